@@ -1,0 +1,88 @@
+#pragma once
+// The host's lists: ordered, 1-based. A search that finds nothing gives position 0.
+// A position outside 1..Size() is a programming error and throws std::out_of_range.
+#include <algorithm>
+#include <stdexcept>
+#include <cstdint>
+#include <vector>
+
+#include "host/base/ZEMString.h"
+#include "host/base/ZEMUnicodeString.h"
+
+template <class T>
+class ZEMListVal {
+ public:
+  ZEMListVal() = default;
+  ZEMListVal(std::initializer_list<T> values) : _Items(values) {}
+
+  int Size() const { return static_cast<int>(_Items.size()); }
+  bool IsEmpty() const { return _Items.empty(); }
+  T& operator[](int position) { return _Items.at(Index(position)); }
+  const T& operator[](int position) const { return _Items.at(Index(position)); }
+
+  ZEMListVal& Append(const T& value) {
+    _Items.push_back(value);
+    return *this;
+  }
+  ZEMListVal& Append(const ZEMListVal& values) {
+    _Items.insert(_Items.end(), values._Items.begin(), values._Items.end());
+    return *this;
+  }
+  ZEMListVal& operator+=(const T& value) { return Append(value); }
+  // Inserts so that the value ends up at `position`; Size() + 1 appends.
+  void InsertBefore(int position, const T& value) {
+    std::size_t at = position == Size() + 1 ? _Items.size() : Index(position);
+    _Items.insert(_Items.begin() + static_cast<std::ptrdiff_t>(at), value);
+  }
+  void RemovePosition(int position) {
+    _Items.erase(_Items.begin() + static_cast<std::ptrdiff_t>(Index(position)));
+  }
+  // Removes the first equal value; its position, or 0 when there is none.
+  int RemoveValue(const T& value) {
+    int at = Locate(value);
+    if (at) RemovePosition(at);
+    return at;
+  }
+  void RemoveAll() { _Items.clear(); }
+  // First position at or after `from` holding an equal value; 0 when there is none or
+  // when `from` lies beyond the end.
+  int Locate(const T& value, int from = 1) const {
+    if (from < 1) from = 1;
+    for (int i = from; i <= Size(); ++i)
+      if (_Items[static_cast<std::size_t>(i - 1)] == value) return i;
+    return 0;
+  }
+  void Swap(int a, int b) { std::swap((*this)[a], (*this)[b]); }
+  // Sorts by a comparison that answers negative, zero or positive; equal values may
+  // change order (the sort is not stable).
+  template <class Compare>
+  void QuickSort(Compare compare) {
+    std::sort(_Items.begin(), _Items.end(),
+              [&](const T& a, const T& b) { return compare(&a, &b) < 0; });
+  }
+
+  friend bool operator==(const ZEMListVal& a, const ZEMListVal& b) { return a._Items == b._Items; }
+
+  auto begin() { return _Items.begin(); }
+  auto end() { return _Items.end(); }
+  auto begin() const { return _Items.begin(); }
+  auto end() const { return _Items.end(); }
+  const std::vector<T>& Std() const { return _Items; }
+
+ private:
+  std::size_t Index(int position) const {
+    if (position < 1 || position > Size()) throw std::out_of_range("host list position");
+    return static_cast<std::size_t>(position - 1);
+  }
+  std::vector<T> _Items;
+};
+
+// Lists of raw pointers: the list does not own what it points to; the caller says who does.
+template <class T>
+using ZEMListPtr = ZEMListVal<T*>;
+
+using ZEMListValZEMUnicodeString = ZEMListVal<ZEMUnicodeString>;
+using ZEMListValZEMString = ZEMListVal<ZEMString>;
+using ZEMRawCollint = ZEMListVal<int>;
+using ZEMRawCollint64 = ZEMListVal<std::int64_t>;
+using ZEMRawCollPV = ZEMListVal<void*>;

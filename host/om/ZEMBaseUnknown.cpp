@@ -1,0 +1,88 @@
+#include "host/om/ZEMBaseUnknown.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "host/om/ZEMBaseUnknown_WR.h"
+#include "host/om/ZEMMetaClass.h"
+
+ZEM_IMPLEMENT_INTERFACE(ZEMBaseUnknown)
+
+namespace {
+std::atomic<long> g_LiveObjects{0};
+// Allocation failure injection for tests: skip this many, then fail that many.
+std::atomic<int> g_FailSkip{0};
+std::atomic<int> g_FailCount{0};
+}  // namespace
+
+ZEMBaseUnknown::ZEMBaseUnknown() { ++g_LiveObjects; }
+
+ZEMBaseUnknown::~ZEMBaseUnknown() {
+  if (_pWeakBlock) {
+    _pWeakBlock->object = nullptr;
+    if (_pWeakBlock->weakRefs == 0) delete _pWeakBlock;
+  }
+  --g_LiveObjects;
+}
+
+unsigned long ZEMBaseUnknown::AddRef() { return ++_RefCount; }
+
+unsigned long ZEMBaseUnknown::Release() {
+  unsigned long left = --_RefCount;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT ZEMBaseUnknown::QueryInterface(const IID& iid, void** ppv) {
+  if (!ppv) return E_INVALIDARG;
+  *ppv = iid.cast ? iid.cast(this) : nullptr;
+  if (!*ppv) return E_NOINTERFACE;
+  AddRef();
+  return S_OK;
+}
+
+ZEMBaseUnknown* ZEMBaseUnknown::GetImpl(int) { return this; }
+
+ZEMMetaClass* ZEMBaseUnknown::MetaObject() {
+  static ZEMMetaClass* meta = [] {
+    std::lock_guard<std::recursive_mutex> lock(om_guard);
+    return fct_RetrieveMetaObject("ZEMBaseUnknown", ZEMMetaClass::Implementation, nullptr,
+                                  "ZEMNull", "System", sizeof(ZEMBaseUnknown));
+  }();
+  return meta;
+}
+
+ZEMMetaClass* ZEMBaseUnknown::GetMetaObject() const { return MetaObject(); }
+
+const char* ZEMBaseUnknown::IsA() const { return GetMetaObject()->IsA(); }
+
+int ZEMBaseUnknown::IsAKindOf(const char* className) const {
+  return GetMetaObject()->IsAKindOf(className);
+}
+
+void* ZEMBaseUnknown::operator new(std::size_t size) noexcept {
+  if (g_FailCount.load() > 0) {
+    if (g_FailSkip.load() > 0) {
+      --g_FailSkip;
+    } else {
+      --g_FailCount;
+      return nullptr;
+    }
+  }
+  return std::malloc(size);
+}
+
+void ZEMBaseUnknown::operator delete(void* p) noexcept { std::free(p); }
+
+long ZEMBaseUnknown::GetLiveObjectCount() { return g_LiveObjects.load(); }
+
+void ZEMBaseUnknown::FailAllocations(int skip, int count) {
+  g_FailSkip = skip;
+  g_FailCount = count;
+}
+
+ZEMWeakBlock* ZEMBaseUnknown::WeakBlock() {
+  if (!_pWeakBlock) _pWeakBlock = new ZEMWeakBlock{this, 0};
+  return _pWeakBlock;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Counted host objects. Creation gives one reference; the last Release deletes. Every host
+// interface and class derives virtually from ZEMBaseUnknown, so an object has exactly one
+// counter whatever set of interfaces it inherits, and QueryInterface finds each of them.
+#include <cstddef>
+
+#include "host/base/ZEMResult.h"
+#include "host/om/ZEMInterfaceId.h"
+
+class ZEMMetaClass;
+struct ZEMWeakBlock;
+
+class ZEMBaseUnknown {
+  ZEM_DECLARE_INTERFACE(ZEMBaseUnknown)
+
+ public:
+  ZEMBaseUnknown();
+  ZEMBaseUnknown(const ZEMBaseUnknown&) = delete;
+  ZEMBaseUnknown& operator=(const ZEMBaseUnknown&) = delete;
+
+  virtual unsigned long AddRef();
+  virtual unsigned long Release();
+  // Gives one reference on the interface in *ppv, or E_NOINTERFACE and null.
+  virtual HRESULT QueryInterface(const IID& iid, void** ppv);
+  // The object that implements this one; an extension answers its base object.
+  virtual ZEMBaseUnknown* GetImpl(int level = 0);
+  unsigned long RefCount() const { return _RefCount; }
+
+  // Run-time class identification; classes that declare a meta-class override these.
+  virtual ZEMMetaClass* GetMetaObject() const;
+  virtual const char* IsA() const;
+  virtual int IsAKindOf(const char* className) const;
+  static ZEMMetaClass* MetaObject();
+
+  // The host allocator: null when no memory is left (or a test made it fail), never throws.
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* p) noexcept;
+
+  // Number of host objects alive in the process: tests check it is back at its start.
+  static long GetLiveObjectCount();
+  // Makes the allocator fail, for tests: the next `skip` allocations succeed, then `count` fail.
+  static void FailAllocations(int skip, int count);
+
+ protected:
+  virtual ~ZEMBaseUnknown();
+
+ private:
+  friend class ZEMBaseUnknown_WR;
+  ZEMWeakBlock* WeakBlock();
+
+  unsigned long _RefCount = 1;
+  ZEMWeakBlock* _pWeakBlock = nullptr;  // shared with weak references, cleared on destruction
+};
+
+// Typed QueryInterface: a new reference on the interface, or null.
+template <class I>
+I* ZEMQueryInterface(ZEMBaseUnknown* object) {
+  if (!object) return nullptr;
+  void* p = nullptr;
+  if (FAILED(object->QueryInterface(I::ClassId(), &p))) return nullptr;
+  return static_cast<I*>(p);
+}
