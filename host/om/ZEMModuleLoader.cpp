@@ -48,11 +48,14 @@ LoadedLibrary& Record(const QString& canonicalPath, void* handle) {
 void WalkNewModules(const QString& loadedPath, void* loadedHandle) {
   while (ZEMOMModule* module = ZEMOMModule::TakePending()) {
     QString where = Canonical(QString::fromUtf8(module->GetLibraryPath().CastToCharPtr()));
+    // A module object outside any file (built on the heap) belongs to the library loading.
+    if (where.isEmpty()) where = loadedPath;
     void* handle = where == loadedPath ? loadedHandle : nullptr;
     if (!handle && !where.isEmpty())
       handle = dlopen(where.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     int before = ZEMFillDictionary::ListRegistered().Size();
     module->Walk();
+    if (where.isEmpty()) continue;
     ZEMListVal<ZEMFillDictionary::Entry> entries = ZEMFillDictionary::ListRegistered();
     LoadedLibrary& library = Record(where, handle);
     ++library.record._ModuleCount;
