@@ -45,11 +45,10 @@ HRESULT ZEMBaseUnknown::QueryInterface(const IID& iid, void** ppv) {
 ZEMBaseUnknown* ZEMBaseUnknown::GetImpl(int) { return this; }
 
 ZEMMetaClass* ZEMBaseUnknown::MetaObject() {
-  static ZEMMetaClass* meta = [] {
-    std::lock_guard<std::recursive_mutex> lock(om_guard);
-    return fct_RetrieveMetaObject("ZEMBaseUnknown", ZEMMetaClass::Implementation, nullptr,
-                                  "ZEMNull", "System", sizeof(ZEMBaseUnknown));
-  }();
+  // fct_RetrieveMetaObject takes om_guard itself; taking it here too, inside the static's
+  // own initialisation guard, could deadlock against a thread that holds om_guard first.
+  static ZEMMetaClass* meta = fct_RetrieveMetaObject(
+      "ZEMBaseUnknown", ZEMMetaClass::Implementation, nullptr, "ZEMNull", "System", sizeof(ZEMBaseUnknown));
   return meta;
 }
 
