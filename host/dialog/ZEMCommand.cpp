@@ -116,6 +116,14 @@ bool ZEMDelayedDestruction::IsRequested(const ZEMBaseUnknown* object) {
   return std::find(q.begin(), q.end(), object) != q.end();
 }
 
+bool ZEMDelayedDestruction::Withdraw(ZEMBaseUnknown* object) {
+  auto& q = Queue();
+  auto it = std::find(q.begin(), q.end(), object);
+  if (it == q.end()) return false;
+  q.erase(it);
+  return true;
+}
+
 int ZEMDelayedDestruction::Run() {
   int released = 0;
   while (!Queue().empty()) {
@@ -128,3 +136,10 @@ int ZEMDelayedDestruction::Run() {
 }
 
 int ZEMDelayedDestruction::Pending() { return static_cast<int>(Queue().size()); }
+
+void ZEMCommandDeletion(ZEMCommand* command) {
+  if (!command) return;
+  ZEMDelayedDestruction::Withdraw(command);
+  command->SetFather(nullptr);
+  command->Release();
+}
