@@ -1,7 +1,6 @@
-#include "host/dialog/ZEMPathElementAgent.h"
-
 #include <gtest/gtest.h>
 
+#include "host/dialog/ZEMPathElementAgent.h"
 #include "host/frame/ZEMIImmFakeIdentifier.h"
 #include "host/frame/ZEMPathElement.h"
 #include "host/frame/ZEMSO.h"
@@ -54,7 +53,8 @@ TEST_F(PathAgent, ElementTypesByNameAndByIdentifier) {
 
 TEST_F(PathAgent, TakesTheFirstOrEveryAcceptedNodeAndForgetsThemWhenRearmed) {
   auto ui2 = ZEMTestTreeNode::Make("ui2");
-  auto single = ZEMVar<ZEMPathElementAgent>::Adopt(new ZEMPathElementAgent("s", "ZEMIImmUITreeNode"));
+  auto single =
+      ZEMVar<ZEMPathElementAgent>::Adopt(new ZEMPathElementAgent("s", "ZEMIImmUITreeNode"));
   auto multi = ZEMVar<ZEMPathElementAgent>::Adopt(
       new ZEMPathElementAgent("m", "ZEMIImmUITreeNode", ZEMDialogAgent::MultiAcquisition));
   ASSERT_EQ(single->OfferPick(PickOf({plain, ui, ui2})), S_OK);

@@ -1,11 +1,10 @@
-#include "host/dialog/ZEMStateCommand.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "host/dialog/ZEMCommandEngine.h"
 #include "host/dialog/ZEMDispatchLoop.h"
+#include "host/dialog/ZEMStateCommand.h"
 #include "host/frame/ZEMPathElement.h"
 #include "tests/dialog/ZEMTestPickCmd.h"
 #include "tests/frame/ZEMHostTest.h"
@@ -91,9 +90,9 @@ TEST_F(StateCommand, RunsThroughStatesPicksAppliesAndEnds) {
   UserAction([&] { command->ClickCancel(); });
   EXPECT_TRUE(life.IsGone());
   EXPECT_EQ(Host().GetEngine()->GetCurrentCommand(), nullptr);
-  EXPECT_EQ(trace.calls, (std::vector<std::string>{"BuildGraph", "Activate", "Check", "Apply", "Apply",
-                                                  "Apply", "CancelAction", "Desactivate", "Cancel",
-                                                  "Destroyed"}));
+  EXPECT_EQ(trace.calls,
+            (std::vector<std::string>{"BuildGraph", "Activate", "Check", "Apply", "Apply", "Apply",
+                                      "CancelAction", "Desactivate", "Cancel", "Destroyed"}));
 }
 
 // Both transitions out of "First" test the check, once negated and once plain: one valuation

@@ -59,10 +59,13 @@ class ZEMTestPickCmd : public ZEMStateCommand {
       AddTransition(first, nullptr,
                     AndCondition(IsOutputSetCondition(_pNodeAgent),
                                  NotCondition(Condition(&ZEMTestPickCmd::CheckPick))));
-    AddTransition(first, second,
-                  AndCondition(IsOutputSetCondition(_pNodeAgent), Condition(&ZEMTestPickCmd::CheckPick)));
-    AddTransition(second, second, IsOutputSetCondition(_pApplyAgent), Action(&ZEMTestPickCmd::Apply));
-    AddTransition(second, nullptr, IsOutputSetCondition(_pCancelAgent), Action(&ZEMTestPickCmd::CancelAction));
+    AddTransition(
+        first, second,
+        AndCondition(IsOutputSetCondition(_pNodeAgent), Condition(&ZEMTestPickCmd::CheckPick)));
+    AddTransition(second, second, IsOutputSetCondition(_pApplyAgent),
+                  Action(&ZEMTestPickCmd::Apply));
+    AddTransition(second, nullptr, IsOutputSetCondition(_pCancelAgent),
+                  Action(&ZEMTestPickCmd::CancelAction));
   }
 
   ZEMStatusChangeRC Activate(ZEMCommand*, ZEMNotification*) override {
@@ -93,7 +96,8 @@ class ZEMTestPickCmd : public ZEMStateCommand {
     for (int i = 0; picked && i < picked->GetSize(); ++i) {
       ZEMPathElement* path = picked->GetPathElement(i);
       ZEMBaseUnknown* leaf = path ? path->GetLeaf() : nullptr;
-      std::unique_ptr<ZEMListValZEMBaseUnknown_var> shown(tree ? tree->GetAssociatedElements(leaf) : nullptr);
+      std::unique_ptr<ZEMListValZEMBaseUnknown_var> shown(tree ? tree->GetAssociatedElements(leaf)
+                                                               : nullptr);
       auto graph = shown && !shown->IsEmpty() ? ZEMQueryVar<ZEMIGraphNode>((*shown)[1]) : nullptr;
       if (graph && graph->IsExpanded()) _Roots.Append(ZEMBaseUnknown_var(leaf));
     }
@@ -114,7 +118,8 @@ class ZEMTestPickCmd : public ZEMStateCommand {
     for (const ZEMBaseUnknown_var& r : _Roots) {
       ZEMVar<ZEMPathElement> rootPath = ZEMImmNavTreeServices::GetPathUI(r);
       auto navigate = ZEMQueryVar<ZEMINavigateObject>(r);
-      std::unique_ptr<ZEMListValZEMBaseUnknown_var> children(navigate ? navigate->ListChildren() : nullptr);
+      std::unique_ptr<ZEMListValZEMBaseUnknown_var> children(navigate ? navigate->ListChildren()
+                                                                      : nullptr);
       for (int i = 1; rootPath && children && i <= children->Size(); ++i) {
         ZEMVar<ZEMPathElement> p = rootPath->Clone();
         p->AddChildElement((*children)[i], nullptr);

@@ -15,7 +15,10 @@ namespace {
 class OrderCmd : public ZEMStateCommand {
  public:
   OrderCmd(std::map<std::string, int>* calls, bool loopGraph, int agentBehaviour = 0)
-      : ZEMStateCommand("OrderCmd"), _pCalls(calls), _LoopGraph(loopGraph), _Behaviour(agentBehaviour) {}
+      : ZEMStateCommand("OrderCmd"),
+        _pCalls(calls),
+        _LoopGraph(loopGraph),
+        _Behaviour(agentBehaviour) {}
 
   void BuildGraph() override {
     _pAgent = new ZEMDialogAgent("A", _Behaviour);
@@ -32,7 +35,8 @@ class OrderCmd : public ZEMStateCommand {
     s->AddDialogAgent(_pAgent);
     s->AddDialogAgent(_pOther);
     AddTransition(s, AddDialogState("X"), Condition(&OrderCmd::No));
-    AddTransition(s, AddDialogState("Y"), AndCondition(IsOutputSetCondition(_pAgent), Condition(&OrderCmd::Yes)));
+    AddTransition(s, AddDialogState("Y"),
+                  AndCondition(IsOutputSetCondition(_pAgent), Condition(&OrderCmd::Yes)));
     AddTransition(s, AddDialogState("Z"), Condition(&OrderCmd::AlsoYes));
   }
   ZEMStatusChangeRC Activate(ZEMCommand*, ZEMNotification*) override {

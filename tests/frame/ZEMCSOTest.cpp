@@ -1,7 +1,6 @@
-#include "host/frame/ZEMCSO.h"
-
 #include <gtest/gtest.h>
 
+#include "host/frame/ZEMCSO.h"
 #include "host/frame/ZEMPathElement.h"
 #include "tests/frame/ZEMTestTreeNode.h"
 #include "tests/support/ZEMTestFixture.h"

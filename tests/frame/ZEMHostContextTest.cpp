@@ -1,11 +1,10 @@
-#include "host/frame/ZEMHostContext.h"
-
 #include <gtest/gtest.h>
 
 #include "host/frame/ZEMApplicationFrame.h"
 #include "host/frame/ZEMFrmEditor.h"
 #include "host/frame/ZEMFrmLayout.h"
 #include "host/frame/ZEMFrmWindow.h"
+#include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMImmNavTreeServices.h"
 #include "host/frame/ZEMPathElement.h"
 #include "host/frame/ZEMScopedHostContext.h"

@@ -1,5 +1,3 @@
-#include "host/frame/ZEMNavigController.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include "host/frame/ZEMFrmEditor.h"
 #include "host/frame/ZEMImmNavTreeServices.h"
 #include "host/frame/ZEMNavigBox.h"
+#include "host/frame/ZEMNavigController.h"
 #include "host/frame/ZEMNavigTreeObserver.h"
 #include "host/frame/ZEMPathElement.h"
 #include "host/frame/ZEMQazCenterGraph.h"
@@ -22,9 +21,15 @@ namespace {
 class Recorder : public ZEMNavigTreeObserver {
  public:
   void OnRootChanged(ZEMNavigBox*) override { events.push_back("root"); }
-  void OnExpanded(ZEMNavigBox*, ZEMIGraphNode* n) override { events.push_back("expand " + Label(n)); }
-  void OnCollapsed(ZEMNavigBox*, ZEMIGraphNode* n) override { events.push_back("collapse " + Label(n)); }
-  void OnChildrenChanged(ZEMNavigBox*, ZEMIGraphNode* n) override { events.push_back("children " + Label(n)); }
+  void OnExpanded(ZEMNavigBox*, ZEMIGraphNode* n) override {
+    events.push_back("expand " + Label(n));
+  }
+  void OnCollapsed(ZEMNavigBox*, ZEMIGraphNode* n) override {
+    events.push_back("collapse " + Label(n));
+  }
+  void OnChildrenChanged(ZEMNavigBox*, ZEMIGraphNode* n) override {
+    events.push_back("children " + Label(n));
+  }
   void OnMarkChanged(ZEMNavigBox*, ZEMIGraphNode* n) override {
     events.push_back(std::string(n->IsMarked() ? "mark " : "unmark ") + Label(n));
   }
@@ -80,7 +85,8 @@ TEST_F(NavigTree, ChildrenAreListedOnFirstExpansionOnly) {
   EXPECT_EQ(g->GetChildCount(), 2);
   EXPECT_EQ(Tree()->GetGraphNodeCount(), 3);  // nothing below the collapsed children
   EXPECT_EQ(shared->ListChildrenCalls(), 0);
-  EXPECT_EQ(recorder.events, (std::vector<std::string>{"expand root", "collapse root", "expand root"}));
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"expand root", "collapse root", "expand root"}));
 }
 
 TEST_F(NavigTree, NodeShownTwiceHasTwoGraphNodes) {

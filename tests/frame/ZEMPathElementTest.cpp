@@ -1,7 +1,6 @@
-#include "host/frame/ZEMPathElement.h"
-
 #include <gtest/gtest.h>
 
+#include "host/frame/ZEMPathElement.h"
 #include "tests/frame/ZEMTestTreeNode.h"
 #include "tests/support/ZEMTestFixture.h"
 
@@ -49,7 +48,7 @@ TEST_F(PathElement, ObjectInsertedAsFatherOfItsLeaf) {
   p->InitToLeafElement();
   EXPECT_EQ(p->NextFatherElement(), leaf.get());
   auto y = ZEMTestTreeNode::Make("y");
-  p->AddFatherElement(y, leaf);               // below the cursor (on x)
+  p->AddFatherElement(y, leaf);                              // below the cursor (on x)
   p->AddFatherElement(ZEMTestTreeNode::Make("z"), nullptr);  // above it
   EXPECT_EQ(p->NextFatherElement(), x.get());
   EXPECT_EQ(p->NextFatherElement(), a.get());
@@ -69,7 +68,7 @@ TEST_F(PathElement, NeverItsOwnFatherAndBadArguments) {
   auto p = MakePath();
   EXPECT_EQ(p->AddFatherElement(root, nullptr), S_FALSE);  // the top again: kept once
   EXPECT_EQ(p->AddChildElement(leaf, nullptr), S_FALSE);
-  EXPECT_EQ(p->AddFatherElement(a, leaf), S_FALSE);        // already directly above
+  EXPECT_EQ(p->AddFatherElement(a, leaf), S_FALSE);  // already directly above
   EXPECT_EQ(p->AddFatherElement(nullptr, leaf), E_INVALIDARG);
   EXPECT_EQ(p->AddFatherElement(x, ZEMTestTreeNode::Make("stranger")), E_FAIL);
   EXPECT_EQ(p->GetSize(), 3);

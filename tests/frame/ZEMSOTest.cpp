@@ -1,8 +1,7 @@
-#include "host/frame/ZEMSO.h"
-
 #include <gtest/gtest.h>
 
 #include "host/frame/ZEMPathElement.h"
+#include "host/frame/ZEMSO.h"
 #include "tests/frame/ZEMTestTreeNode.h"
 #include "tests/support/ZEMTestFixture.h"
 
@@ -23,7 +22,7 @@ TEST_F(SO, EqualPathsHeldOnceWithFlagZero) {
   EXPECT_EQ(set->AddElement(ra, 0), S_OK);
   EXPECT_EQ(set->AddElement(PathOf({r, a}), 0), S_FALSE);  // another object, the same path
   EXPECT_EQ(set->AddElement(PathOf({r, b}), 0), S_OK);
-  EXPECT_EQ(set->AddElement(a, 0), S_OK);                   // a bare object is not a path
+  EXPECT_EQ(set->AddElement(a, 0), S_OK);  // a bare object is not a path
   EXPECT_EQ(set->AddElement(a, 0), S_FALSE);
   EXPECT_EQ(set->GetSize(), 3);
   EXPECT_EQ((*set)[0], static_cast<ZEMBaseUnknown*>(ra.get()));
