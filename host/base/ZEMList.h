@@ -53,12 +53,29 @@ class ZEMListVal {
     return 0;
   }
   void Swap(int a, int b) { std::swap((*this)[a], (*this)[b]); }
-  // Sorts by a comparison that answers negative, zero or positive; equal values may
-  // change order (the sort is not stable).
+  // Sorts by a comparison of two values given by pointer (int (*)(T*, T*) or with const
+  // pointers) that answers negative, zero or positive. Callers must not rely on the order
+  // of values the comparison finds equal. A comparison that is not a consistent order
+  // gives some permutation of the values, never lost or repeated ones.
   template <class Compare>
   void QuickSort(Compare compare) {
-    std::sort(_Items.begin(), _Items.end(),
-              [&](const T& a, const T& b) { return compare(&a, &b) < 0; });
+    // A bottom-up merge sort of our own: the standard sorts may read outside the range when
+    // the comparison contradicts itself; this one only ever takes the next value of one of
+    // two runs.
+    const std::size_t n = _Items.size();
+    std::vector<T> merged;
+    merged.reserve(n);
+    for (std::size_t width = 1; width < n; width *= 2) {
+      merged.clear();
+      for (std::size_t low = 0; low < n; low += 2 * width) {
+        std::size_t a = low, mid = std::min(low + width, n), b = mid, high = std::min(low + 2 * width, n);
+        while (a < mid && b < high)
+          merged.push_back(std::move(compare(&_Items[b], &_Items[a]) < 0 ? _Items[b++] : _Items[a++]));
+        while (a < mid) merged.push_back(std::move(_Items[a++]));
+        while (b < high) merged.push_back(std::move(_Items[b++]));
+      }
+      _Items.swap(merged);
+    }
   }
 
   friend bool operator==(const ZEMListVal& a, const ZEMListVal& b) { return a._Items == b._Items; }

@@ -1,6 +1,63 @@
 #include "host/base/ZEMUnicodeString.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace {
+
+enum class NumFormat { Unknown, Int, Int64 };
+
+NumFormat ReadFormat(const char* format) {
+  if (!format) return NumFormat::Unknown;
+  if (std::strcmp(format, "%d") == 0) return NumFormat::Int;
+  if (std::strcmp(format, "%I64d") == 0 || std::strcmp(format, "%lld") == 0) return NumFormat::Int64;
+  return NumFormat::Unknown;
+}
+
+// The whole text as a decimal number within [low, high], or nothing.
+std::optional<std::int64_t> ParseDecimal(const QString& text, std::int64_t low, std::int64_t high) {
+  qsizetype i = 0, end = text.size();
+  while (i < end && text[i].isSpace()) ++i;
+  while (end > i && text[end - 1].isSpace()) --end;
+  bool negative = false;
+  if (i < end && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  if (i == end) return std::nullopt;
+  // Accumulate the magnitude unsigned, so that the lowest 64-bit value is representable.
+  const std::uint64_t limit = negative ? static_cast<std::uint64_t>(-(low + 1)) + 1
+                                       : static_cast<std::uint64_t>(high);
+  std::uint64_t magnitude = 0;
+  for (; i < end; ++i) {
+    char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return std::nullopt;
+    unsigned digit = c - u'0';
+    if (magnitude > (limit - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (!negative) return static_cast<std::int64_t>(magnitude);
+  if (magnitude == 0) return 0;
+  return -static_cast<std::int64_t>(magnitude - 1) - 1;
+}
+
+// The collator of the current locale, rebuilt when the default locale changes. The "C"
+// locale collates by code point, which puts "Zebra" before "apple": use the root
+// (dictionary) order instead.
+const QCollator& CurrentCollator() {
+  thread_local QString name;
+  thread_local QCollator collator;
+  QLocale locale;
+  if (locale.name() != name) {
+    name = locale.name();
+    collator = QCollator(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
+  }
+  return collator;
+}
+
+}  // namespace
 
 ZEMUnicodeString ZEMUnicodeString::BuildFromChar(const char* text) {
   if (!text) return {};
@@ -14,6 +71,91 @@ ZEMUnicodeString ZEMUnicodeString::BuildFromChar(const char* text) {
 const char* ZEMUnicodeString::ConvertToChar() const {
   _Utf8 = _Text.toUtf8();
   return _Utf8.constData();
+}
+
+ZEMUnicodeString& ZEMUnicodeString::ToLower() {
+  _Text = _Text.toLower();
+  return *this;
+}
+
+int ZEMUnicodeString::WildMatch(const ZEMUnicodeString& pattern) const {
+  const QChar* text = _Text.constData();
+  const QChar* pat = pattern._Text.constData();
+  const qsizetype n = _Text.size(), m = pattern._Text.size();
+  // Greedy scan that remembers only the last '*' seen: when a literal fails, that '*'
+  // swallows one more character and the pattern resumes right after it. Going back to an
+  // earlier '*' is never needed, since the last one can absorb anything an earlier one
+  // could; so each text position is retried at most once per pattern position.
+  qsizetype t = 0, p = 0;
+  qsizetype resume = -1;  // pattern position right after the last '*', -1 before any
+  qsizetype absorbed = 0;  // text position where that '*' match ends now
+  while (t < n) {
+    if (p < m && pat[p] == u'*') {
+      resume = ++p;
+      absorbed = t;
+      continue;
+    }
+    if (p < m) {
+      qsizetype width = 1;
+      QChar literal = pat[p];
+      if (literal == u'\\' && p + 1 < m) {
+        literal = pat[p + 1];
+        width = 2;
+      }
+      if (literal == text[t]) {
+        p += width;
+        ++t;
+        continue;
+      }
+    }
+    if (resume < 0) return 0;
+    p = resume;
+    t = ++absorbed;
+  }
+  while (p < m && pat[p] == u'*') ++p;
+  return p == m ? 1 : 0;
+}
+
+int ZEMUnicodeString::SearchSubString(const ZEMUnicodeString& what, int from, int mode) const {
+  if (from < 0) from = 0;
+  if (from > _Text.size()) return -1;
+  Qt::CaseSensitivity cs = mode == 0 ? Qt::CaseInsensitive : Qt::CaseSensitive;
+  return static_cast<int>(_Text.indexOf(what._Text, from, cs));
+}
+
+int ZEMUnicodeString::SortCompare(const ZEMUnicodeString& other) const {
+  int rc = CurrentCollator().compare(_Text, other._Text);
+  if (rc == 0) rc = QString::compare(_Text, other._Text, Qt::CaseSensitive);
+  return (rc > 0) - (rc < 0);
+}
+
+int ZEMUnicodeString::ConvertToNum(int* value, const char* format) const {
+  if (!value || ReadFormat(format) != NumFormat::Int) return 0;
+  auto number = ParseDecimal(_Text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  if (!number) return 0;
+  *value = static_cast<int>(*number);
+  return 1;
+}
+
+int ZEMUnicodeString::ConvertToNum(std::int64_t* value, const char* format) const {
+  NumFormat kind = ReadFormat(format);
+  if (!value || kind == NumFormat::Unknown) return 0;
+  auto number = kind == NumFormat::Int
+                    ? ParseDecimal(_Text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())
+                    : ParseDecimal(_Text, std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::int64_t>::max());
+  if (!number) return 0;
+  *value = *number;
+  return 1;
+}
+
+ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(int value, const char* format) {
+  return BuildFromNum(static_cast<std::int64_t>(value), format);
+}
+
+ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(std::int64_t value, const char* format) {
+  if (ReadFormat(format) != NumFormat::Unknown) _Text = QString::number(value);
+  return *this;
 }
 
 ZEMUnicodeString& ZEMUnicodeString::Insert(int position, const ZEMUnicodeString& text) {

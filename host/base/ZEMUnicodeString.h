@@ -23,22 +23,41 @@ class ZEMUnicodeString {
   std::string ToUtf8() const { return _Text.toStdString(); }
   const QString& Qt() const { return _Text; }
 
-  // Full Unicode lower-casing of the text in place.
+  // Full Unicode lower-casing of the text in place, with the mappings of QString::toLower:
+  // one character may become several ('\u0130' gives "i\u0307"); no context rules, so a
+  // capital sigma always becomes '\u03c3', never the final form '\u03c2'.
   ZEMUnicodeString& ToLower();
-  // Whole-text match with '*' for any run (empty included) and '\' escaping the next
-  // character. Linear in text length times pattern length. Non-zero when it matches.
+  // Whole-text match of this text against `pattern`. Non-zero when it matches.
+  //  - '*' matches any run of characters, the empty run included; "**" is the same as "*".
+  //  - '\' makes the next character stand for itself ("\*" is a literal '*', "\\" a
+  //    literal '\'); a '\' that ends the pattern stands for itself.
+  //  - every other character stands only for itself; case counts (lower-case both sides
+  //    first for a match that ignores case).
+  //  - characters are compared as UTF-16 units, which for well-formed texts is the same as
+  //    comparing code points.
+  // Time is at most proportional to text length times pattern length: no backtracking
+  // blow-up, whatever the number of '*'.
   int WildMatch(const ZEMUnicodeString& pattern) const;
   // Position (0-based, in UTF-16 units) of the first `what` at or after `from`, or -1.
-  // Mode 1 compares exactly; mode 0 ignores case.
+  // Mode 1 compares exactly; mode 0 ignores case (simple case folding). A negative `from`
+  // counts as 0. An empty `what` is found at `from` when `from` lies within the text.
   int SearchSubString(const ZEMUnicodeString& what, int from = 0, int mode = 1) const;
-  // A consistent locale-aware order: negative, zero or positive.
+  // A total order that follows the collation of the current locale (or a neutral
+  // dictionary order when the locale is "C"); texts the collation finds equal are
+  // ordered by their UTF-16 units, so the result is 0 only for equal texts. Answers -1, 0
+  // or 1.
   int SortCompare(const ZEMUnicodeString& other) const;
 
-  // Reads a number with "%d" (int) or "%I64d" (64-bit). Non-zero on success; on failure
-  // the output is left unchanged.
+  // Reads the whole text as a decimal number: optional blanks, an optional '+' or '-',
+  // ASCII digits, optional blanks. `format` is "%d" (int range) or "%I64d" (64-bit; "%lld"
+  // is the same); the 64-bit form also reads "%d" with the int range. Non-zero on success;
+  // on failure (no number, trailing text, out of range, unknown format, null output) the
+  // output is left unchanged and the result is 0.
   int ConvertToNum(int* value, const char* format = "%d") const;
   int ConvertToNum(std::int64_t* value, const char* format = "%I64d") const;
-  // Replaces the text with the number written with "%d" or "%I64d".
+  // Replaces the text with the number in decimal. `format` is "%d", "%I64d" or "%lld"; the
+  // value is written in full in each case. With any other format the text is left as it
+  // was.
   ZEMUnicodeString& BuildFromNum(int value, const char* format = "%d");
   ZEMUnicodeString& BuildFromNum(std::int64_t value, const char* format = "%I64d");
 
@@ -56,7 +75,12 @@ class ZEMUnicodeString {
 
   friend bool operator==(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return a._Text == b._Text; }
   friend bool operator!=(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return a._Text != b._Text; }
+  // Ordering by UTF-16 units: fast and stable, for maps and sets. For what a user sees
+  // sorted, use SortCompare.
   friend bool operator<(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return a._Text < b._Text; }
+  friend bool operator>(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return b._Text < a._Text; }
+  friend bool operator<=(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return !(b._Text < a._Text); }
+  friend bool operator>=(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return !(a._Text < b._Text); }
 
  private:
   QString _Text;

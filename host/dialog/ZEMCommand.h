@@ -11,7 +11,7 @@
 class ZEMCommand;
 using ZEMCommandClientData = void*;
 using ZEMCommandMethod = void (ZEMCommand::*)(ZEMCommand* sender, ZEMNotification* notification,
-                                               ZEMCommandClientData data);
+                                              ZEMCommandClientData data);
 // Identifies one callback, for RemoveAnalyseNotificationCB.
 using ZEMCallback = unsigned long;
 
@@ -50,8 +50,8 @@ class ZEMCommand : public virtual ZEMBaseUnknown {
   ~ZEMCommand() override;
 
  private:
-  ZEMCallback AddCallback(ZEMCommand* sender, ZEMNotification* notification, ZEMCommandMethod method,
-                          ZEMCommandClientData data);
+  ZEMCallback AddCallback(ZEMCommand* sender, ZEMNotification* notification,
+                          ZEMCommandMethod method, ZEMCommandClientData data);
 
   std::string _Name;
   ZEMBaseUnknown_WR _Father;
@@ -64,7 +64,15 @@ class ZEMDelayedDestruction {
  public:
   static void Request(ZEMBaseUnknown* object);
   static bool IsRequested(const ZEMBaseUnknown* object);
+  // Takes a queued object off the queue and gives its reference back to the caller; false
+  // when it was not queued.
+  static bool Withdraw(ZEMBaseUnknown* object);
   // Releases every queued reference (and those queued meanwhile); the number released.
   static int Run();
   static int Pending();
 };
+
+// Deletes a command that its owner holds, at once: cuts it off its father and releases the
+// owner's reference (taking it back from the delayed-destruction queue first, so it is
+// released once). A send in progress from the command keeps it alive until the send ends.
+void ZEMCommandDeletion(ZEMCommand* command);

@@ -2,10 +2,39 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <new>
+#include <string>
 
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMMetaClass.h"
+
+namespace {
+// Filled during static initialisation of the host and of each module; guarded for modules
+// loaded from another thread.
+std::map<std::string, const IID*>& InterfaceRegistry() {
+  static std::map<std::string, const IID*> registry;
+  return registry;
+}
+std::mutex& InterfaceRegistryLock() {
+  static std::mutex lock;
+  return lock;
+}
+}  // namespace
+
+bool ZEMRegisterInterface(const IID& iid) {
+  if (!iid.name) return false;
+  std::lock_guard<std::mutex> lock(InterfaceRegistryLock());
+  return InterfaceRegistry().emplace(iid.name, &iid).second;
+}
+
+const IID* ZEMFindInterface(const char* name) {
+  if (!name) return nullptr;
+  std::lock_guard<std::mutex> lock(InterfaceRegistryLock());
+  auto it = InterfaceRegistry().find(name);
+  return it == InterfaceRegistry().end() ? nullptr : it->second;
+}
 
 ZEM_IMPLEMENT_INTERFACE(ZEMBaseUnknown)
 
@@ -45,11 +74,10 @@ HRESULT ZEMBaseUnknown::QueryInterface(const IID& iid, void** ppv) {
 ZEMBaseUnknown* ZEMBaseUnknown::GetImpl(int) { return this; }
 
 ZEMMetaClass* ZEMBaseUnknown::MetaObject() {
-  static ZEMMetaClass* meta = [] {
-    std::lock_guard<std::recursive_mutex> lock(om_guard);
-    return fct_RetrieveMetaObject("ZEMBaseUnknown", ZEMMetaClass::Implementation, nullptr,
-                                  "ZEMNull", "System", sizeof(ZEMBaseUnknown));
-  }();
+  // fct_RetrieveMetaObject takes om_guard itself; taking it here too, inside the static's
+  // own initialisation guard, could deadlock against a thread that holds om_guard first.
+  static ZEMMetaClass* meta = fct_RetrieveMetaObject(
+      "ZEMBaseUnknown", ZEMMetaClass::Implementation, nullptr, "ZEMNull", "System", sizeof(ZEMBaseUnknown));
   return meta;
 }
 

@@ -21,4 +21,12 @@ using IID = ZEMIID;
   const IID& Name::ClassId() {                                                                \
     static const IID id{#Name, [](ZEMBaseUnknown* o) -> void* { return dynamic_cast<Name*>(o); }}; \
     return id;                                                                                \
-  }
+  }                                                                                           \
+  [[maybe_unused]] static const bool ZEMInterfaceRegistered_##Name = ZEMRegisterInterface(Name::ClassId());
+
+// Every identifier defined with ZEM_IMPLEMENT_INTERFACE is registered under its class name
+// when its library is loaded, so that callers that know an interface by name (an agent's
+// element type) find it. The first identifier registered under a name stays.
+bool ZEMRegisterInterface(const IID& iid);
+// The identifier registered under `name`, or null.
+const IID* ZEMFindInterface(const char* name);

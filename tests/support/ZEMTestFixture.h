@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "host/om/ZEMBaseUnknown.h"
+#include "host/sys/ZEMSysPreferenceRepository.h"
 
 class ZEMLeakCheckedTest : public ::testing::Test {
  protected:
-  void SetUp() override { _LiveAtStart = ZEMBaseUnknown::GetLiveObjectCount(); }
+  // The preference repositories that the host keeps for the process are dropped on both
+  // sides, so they never count as left alive.
+  void SetUp() override {
+    ZEMSysPreferenceRepository::ReleaseAll();
+    _LiveAtStart = ZEMBaseUnknown::GetLiveObjectCount();
+  }
   void TearDown() override {
+    ZEMSysPreferenceRepository::ReleaseAll();
     EXPECT_EQ(ZEMBaseUnknown::GetLiveObjectCount(), _LiveAtStart) << "host objects left alive";
   }
 

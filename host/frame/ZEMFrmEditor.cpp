@@ -1,0 +1,15 @@
+#include "host/frame/ZEMFrmEditor.h"
+
+#include "host/frame/ZEMCSO.h"
+#include "host/frame/ZEMHostContext.h"
+
+ZEM_IMPLEMENT_INTERFACE(ZEMFrmEditor)
+
+ZEMFrmEditor::ZEMFrmEditor() : _pCSO(ZEMVar<ZEMCSO>::Adopt(new ZEMCSO())) {}
+
+ZEMFrmEditor::~ZEMFrmEditor() = default;
+
+ZEMFrmEditor* ZEMFrmEditor::GetCurrentEditor() {
+  ZEMHostContext* context = ZEMHostContext::GetCurrent();
+  return context ? context->GetEditor() : nullptr;
+}

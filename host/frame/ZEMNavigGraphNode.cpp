@@ -1,0 +1,58 @@
+#include "host/frame/ZEMNavigGraphNode.h"
+
+#include "host/frame/ZEMNavigController.h"
+
+ZEM_IMPLEMENT_INTERFACE(ZEMIGraphNode)
+ZEM_IMPLEMENT_INTERFACE(ZEMNavigGraphNode)
+
+ZEMNavigGraphNode::ZEMNavigGraphNode(ZEMNavigController* controller, ZEMNavigGraphNode* father,
+                                     ZEMBaseUnknown* node)
+    : _pController(controller), _pFather(father), _pNode(node) {}
+
+ZEMIGraphNode* ZEMNavigGraphNode::GetChildGraphNode(int position) {
+  if (position < 1 || position > GetChildCount()) return nullptr;
+  return _Children[static_cast<std::size_t>(position - 1)].get();
+}
+
+HRESULT ZEMNavigGraphNode::Expand() {
+  if (_Expanded) return S_FALSE;
+  if (!_ChildrenListed && _pController) _pController->ListChildren(this);
+  _Expanded = true;
+  if (_pController) _pController->OnExpandChanged(this);
+  return S_OK;
+}
+
+HRESULT ZEMNavigGraphNode::Collapse() {
+  if (!_Expanded) return S_FALSE;
+  _Expanded = false;  // the children stay listed: expanding again is free
+  if (_pController) _pController->OnExpandChanged(this);
+  return S_OK;
+}
+
+HRESULT ZEMNavigGraphNode::MarkNodeStep1(int on) {
+  if (on) {
+    _MarkArmed = true;
+    return S_OK;
+  }
+  _MarkArmed = false;
+  if (_Marked) {
+    _Marked = false;
+    if (_pController) _pController->OnMarkRemoved(this);
+  }
+  return S_OK;
+}
+
+HRESULT ZEMNavigGraphNode::MarkNodeStep2(int color) {
+  _MarkColor = color;
+  return S_OK;
+}
+
+HRESULT ZEMNavigGraphNode::MarkNodeStep3(int on) {
+  if (!on) return S_FALSE;
+  if (!_MarkArmed) return E_UNEXPECTED;
+  _MarkArmed = false;
+  _Marked = true;
+  ++_MarkCount;
+  if (_pController) _pController->OnMarkShown(this);
+  return S_OK;
+}

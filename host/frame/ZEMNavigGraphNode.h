@@ -1,0 +1,52 @@
+#pragma once
+// The graph nodes of ZEMNavigController's trees. Built by the controller only: the root when
+// the tree gets its root, the children of a node when it is first expanded, so a large
+// product structure costs only what the user has opened.
+#include <vector>
+
+#include "host/frame/ZEMIGraphNode.h"
+#include "host/om/ZEMBaseUnknown_var.h"
+
+class ZEMNavigController;
+
+class ZEMNavigGraphNode : public ZEMIGraphNode {
+  ZEM_DECLARE_INTERFACE(ZEMNavigGraphNode)
+ public:
+  ZEMBaseUnknown* GetNode() override { return _pNode.get(); }
+  ZEMIGraphNode* GetFatherGraphNode() override { return _pFather; }
+  int GetChildCount() override { return static_cast<int>(_Children.size()); }
+  ZEMIGraphNode* GetChildGraphNode(int position) override;
+
+  int IsExpanded() override { return _Expanded ? 1 : 0; }
+  HRESULT Expand() override;
+  HRESULT Collapse() override;
+
+  HRESULT MarkNodeStep1(int on) override;
+  HRESULT MarkNodeStep2(int color) override;
+  HRESULT MarkNodeStep3(int on) override;
+  int IsMarked() override { return _Marked ? 1 : 0; }
+  int GetMarkColor() override { return _MarkColor; }
+  int GetMarkCount() override { return _MarkCount; }
+
+  // False once the node left its tree (a new root, or its tree node left its father).
+  bool IsInTree() const { return _pController != nullptr; }
+
+ protected:
+  ~ZEMNavigGraphNode() override = default;
+
+ private:
+  friend class ZEMNavigController;
+  ZEMNavigGraphNode(ZEMNavigController* controller, ZEMNavigGraphNode* father,
+                    ZEMBaseUnknown* node);
+
+  ZEMNavigController* _pController;                  // back-pointer, null once out of the tree
+  ZEMNavigGraphNode* _pFather;                       // back-pointer; the father holds this node
+  ZEMBaseUnknown_var _pNode;                         // counted: the tree node shown
+  std::vector<ZEMVar<ZEMNavigGraphNode>> _Children;  // counted
+  bool _ChildrenListed = false;
+  bool _Expanded = false;
+  bool _MarkArmed = false;
+  bool _Marked = false;
+  int _MarkColor = 0;
+  int _MarkCount = 0;
+};

@@ -1,0 +1,80 @@
+#include "host/frame/ZEMPathElement.h"
+
+#include <functional>
+
+ZEM_IMPLEMENT_INTERFACE(ZEMPathElement)
+
+ZEMPathElement::ZEMPathElement(const std::vector<ZEMBaseUnknown*>& topToLeaf) {
+  _Elements.reserve(topToLeaf.size());
+  for (ZEMBaseUnknown* object : topToLeaf)
+    if (object) _Elements.emplace_back(object);
+}
+
+ZEMBaseUnknown* ZEMPathElement::operator[](int position) const {
+  if (position < 0 || position >= GetSize()) return nullptr;
+  return _Elements[static_cast<std::size_t>(position)].get();
+}
+
+int ZEMPathElement::Locate(const ZEMBaseUnknown* object) const {
+  for (std::size_t i = 0; i < _Elements.size(); ++i)
+    if (_Elements[i].get() == object) return static_cast<int>(i);
+  return -1;
+}
+
+void ZEMPathElement::InitToLeafElement() { _Cursor = GetSize() - 1; }
+
+ZEMBaseUnknown* ZEMPathElement::NextFatherElement() {
+  if (_Cursor < 0 || _Cursor >= GetSize()) return nullptr;
+  return _Elements[static_cast<std::size_t>(_Cursor--)].get();
+}
+
+HRESULT ZEMPathElement::InsertAt(std::size_t index, ZEMBaseUnknown* object) {
+  if (!object) return E_INVALIDARG;
+  if (index < _Elements.size() && _Elements[index].get() == object) return S_FALSE;
+  if (index > 0 && _Elements[index - 1].get() == object) return S_FALSE;
+  _Elements.insert(_Elements.begin() + static_cast<std::ptrdiff_t>(index),
+                   ZEMBaseUnknown_var(object));
+  // Keep the cursor on the element it pointed at.
+  if (_Cursor >= 0 && static_cast<std::size_t>(_Cursor) >= index) ++_Cursor;
+  return S_OK;
+}
+
+HRESULT ZEMPathElement::AddFatherElement(ZEMBaseUnknown* object, ZEMBaseUnknown* reference) {
+  if (!object) return E_INVALIDARG;
+  if (!reference) return InsertAt(0, object);
+  int at = Locate(reference);
+  if (at < 0) return E_FAIL;
+  return InsertAt(static_cast<std::size_t>(at), object);
+}
+
+HRESULT ZEMPathElement::AddChildElement(ZEMBaseUnknown* object, ZEMBaseUnknown* reference) {
+  if (!object) return E_INVALIDARG;
+  if (!reference) return InsertAt(_Elements.size(), object);
+  int at = Locate(reference);
+  if (at < 0) return E_FAIL;
+  return InsertAt(static_cast<std::size_t>(at) + 1, object);
+}
+
+ZEMVar<ZEMPathElement> ZEMPathElement::Clone() const {
+  auto copy = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement());
+  if (copy) copy->_Elements = _Elements;
+  return copy;
+}
+
+bool ZEMPathElement::IsEqual(const ZEMPathElement* other) const {
+  if (!other) return false;
+  if (other == this) return true;
+  if (other->_Elements.size() != _Elements.size()) return false;
+  for (std::size_t i = 0; i < _Elements.size(); ++i)
+    if (_Elements[i].get() != other->_Elements[i].get()) return false;
+  return true;
+}
+
+std::size_t ZEMPathElement::Hash() const {
+  std::size_t h = 1469598103934665603ull;
+  for (const auto& e : _Elements) {
+    h ^= std::hash<const void*>()(e.get());
+    h *= 1099511628211ull;
+  }
+  return h;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// A path of objects from a document root (the top) down to a leaf object, as a selection and
+// the navigation tree hold them. Counted; it holds one reference on each of its objects.
+//
+// Positions run from 0 (the top) to GetSize() - 1 (the leaf). Two paths are equal when they
+// hold the same objects (by identity) in the same order. A path that a ZEMSO holds must not
+// change while it is held: the set indexes it by its hash. Clone it and change the clone.
+#include <cstddef>
+#include <vector>
+
+#include "host/om/ZEMBaseUnknown_var.h"
+
+class ZEMPathElement : public virtual ZEMBaseUnknown {
+  ZEM_DECLARE_INTERFACE(ZEMPathElement)
+ public:
+  ZEMPathElement() = default;
+  // A path from the top object down to the leaf, in that order; null entries are skipped.
+  explicit ZEMPathElement(const std::vector<ZEMBaseUnknown*>& topToLeaf);
+
+  int GetSize() const { return static_cast<int>(_Elements.size()); }
+  // The object at `position` (0 = top), borrowed; null outside the path.
+  ZEMBaseUnknown* operator[](int position) const;
+  ZEMBaseUnknown* GetLeaf() const { return _Elements.empty() ? nullptr : _Elements.back().get(); }
+  // Position of the first element that is `object`, or -1.
+  int Locate(const ZEMBaseUnknown* object) const;
+
+  // Walking up: InitToLeafElement puts the cursor on the leaf; each NextFatherElement then
+  // gives the object under the cursor (borrowed) and moves one up: the leaf first, then each
+  // father, then null past the top.
+  void InitToLeafElement();
+  ZEMBaseUnknown* NextFatherElement();
+
+  // Inserts `object` as father of `reference` (directly above it); with a null reference, at
+  // the top. An object is never made its own father: when the element that would end up
+  // directly below or above it is that same object, the path is left as it is (S_FALSE), so
+  // putting the document root on top of a path that starts with it keeps it once.
+  // E_INVALIDARG for a null object, E_FAIL when the reference is not in the path.
+  HRESULT AddFatherElement(ZEMBaseUnknown* object, ZEMBaseUnknown* reference = nullptr);
+  // Inserts `object` as child of `reference` (directly below it); with a null reference,
+  // below the leaf, so that it becomes the new leaf. Same rules as AddFatherElement.
+  HRESULT AddChildElement(ZEMBaseUnknown* object, ZEMBaseUnknown* reference = nullptr);
+
+  // An independent copy (the same objects, its own cursor), one reference for the caller;
+  // null when the allocator fails.
+  ZEMVar<ZEMPathElement> Clone() const;
+
+  bool IsEqual(const ZEMPathElement* other) const;
+  // Consistent with IsEqual: equal paths have equal hashes.
+  std::size_t Hash() const;
+
+ protected:
+  ~ZEMPathElement() override = default;
+
+ private:
+  HRESULT InsertAt(std::size_t index, ZEMBaseUnknown* object);
+
+  std::vector<ZEMBaseUnknown_var> _Elements;  // counted, top first
+  int _Cursor = -1;                           // position NextFatherElement gives next
+};

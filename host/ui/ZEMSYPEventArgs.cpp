@@ -1,0 +1,3 @@
+#include "host/ui/ZEMSYPEventArgs.h"
+
+ZEM_IMPLEMENT_INTERFACE(ZEMSYPEventArgs)

@@ -1,0 +1,3 @@
+#include "host/ui/ZEMSYPEventHandler.h"
+
+ZEM_IMPLEMENT_INTERFACE(ZEMSYPEventHandler)

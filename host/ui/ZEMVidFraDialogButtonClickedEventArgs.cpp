@@ -1,0 +1,3 @@
+#include "host/ui/ZEMVidFraDialogButtonClickedEventArgs.h"
+
+ZEM_IMPLEMENT_INTERFACE(ZEMVidFraDialogButtonClickedEventArgs)

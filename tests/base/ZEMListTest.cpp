@@ -1,0 +1,116 @@
+#include "host/base/ZEMList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+#include <utility>
+
+#include "tests/support/ZEMTestFixture.h"
+
+namespace {
+
+using Lists = ZEMLeakCheckedTest;
+
+int CompareInt64(std::int64_t* a, std::int64_t* b) { return (*a > *b) - (*a < *b); }
+int CompareNames(ZEMUnicodeString* a, ZEMUnicodeString* b) { return a->SortCompare(*b); }
+
+TEST_F(Lists, PositionsStartAtOne) {
+  ZEMRawCollint64 dates{10, 20, 30};
+  EXPECT_EQ(dates.Size(), 3);
+  EXPECT_EQ(dates[1], 10);
+  EXPECT_EQ(dates[3], 30);
+  EXPECT_THROW(dates[0], std::out_of_range);
+  EXPECT_THROW(dates[4], std::out_of_range);
+  dates[2] = 25;
+  EXPECT_EQ(dates, (ZEMRawCollint64{10, 25, 30}));
+}
+
+TEST_F(Lists, LocateFromAStartPosition) {
+  ZEMListValZEMUnicodeString names{"a", "b", "a", "c"};
+  EXPECT_EQ(names.Locate("a"), 1);
+  EXPECT_EQ(names.Locate("a", 1), 1);
+  EXPECT_EQ(names.Locate("a", 2), 3);
+  EXPECT_EQ(names.Locate("a", 4), 0);
+  EXPECT_EQ(names.Locate("c", 4), 4);
+  EXPECT_EQ(names.Locate("x"), 0);
+  // A start beyond the end finds nothing; one before the start counts from 1.
+  EXPECT_EQ(names.Locate("c", 5), 0);
+  EXPECT_EQ(names.Locate("c", 1000), 0);
+  EXPECT_EQ(names.Locate("a", 0), 1);
+  EXPECT_EQ(names.Locate("a", -3), 1);
+  EXPECT_EQ(ZEMRawCollint().Locate(0), 0);
+}
+
+TEST_F(Lists, InsertBeforeRemoveAndClear) {
+  ZEMRawCollint list;
+  list.InsertBefore(1, 2);  // into the empty list: Size() + 1 appends
+  list.InsertBefore(1, 1);
+  list.InsertBefore(3, 4);
+  list.InsertBefore(3, 3);
+  EXPECT_EQ(list, (ZEMRawCollint{1, 2, 3, 4}));
+  EXPECT_THROW(list.InsertBefore(0, 9), std::out_of_range);
+  EXPECT_THROW(list.InsertBefore(6, 9), std::out_of_range);
+  EXPECT_EQ(list.Size(), 4);
+
+  list.RemovePosition(1);
+  list.RemovePosition(3);
+  EXPECT_EQ(list, (ZEMRawCollint{2, 3}));
+  EXPECT_THROW(list.RemovePosition(3), std::out_of_range);
+  EXPECT_EQ(list.RemoveValue(3), 2);
+  EXPECT_EQ(list.RemoveValue(3), 0);
+  list.Append(ZEMRawCollint{5, 6});
+  EXPECT_EQ(list.Size(), 3);
+  list.RemoveAll();
+  EXPECT_TRUE(list.IsEmpty());
+  EXPECT_EQ(list.Locate(5), 0);
+}
+
+TEST_F(Lists, QuickSortOrdersByTheComparison) {
+  ZEMRawCollint64 dates{30, -5, 20, 30, 0, -5, 9223372036854775807LL, 1};
+  ZEMRawCollint64 expected = dates;
+  std::sort(expected.begin(), expected.end());
+  dates.QuickSort(CompareInt64);
+  EXPECT_EQ(dates, expected);
+
+  ZEMListValZEMUnicodeString names{"b", "C", "a"};
+  names.QuickSort(CompareNames);
+  ASSERT_EQ(names.Size(), 3);
+  for (int i = 1; i < names.Size(); ++i) EXPECT_LE(names[i].SortCompare(names[i + 1]), 0);
+
+  ZEMRawCollint none;
+  none.QuickSort([](const int* a, const int* b) { return *a - *b; });
+  EXPECT_TRUE(none.IsEmpty());
+}
+
+// Values that compare equal end up together and in order, whatever their relative order.
+TEST_F(Lists, QuickSortKeepsEveryValueWithoutAssumingStability) {
+  std::mt19937 random(7);
+  ZEMListVal<std::pair<int, int>> items;  // (key, serial)
+  for (int i = 0; i < 500; ++i) items.Append({static_cast<int>(random() % 20), i});
+  auto before = items.Std();
+  items.QuickSort([](const std::pair<int, int>* a, const std::pair<int, int>* b) {
+    return a->first - b->first;
+  });
+  for (int i = 1; i < items.Size(); ++i) EXPECT_LE(items[i].first, items[i + 1].first);
+  auto after = items.Std();
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+}
+
+// A comparison that contradicts itself must not lose, repeat or read outside the values.
+TEST_F(Lists, QuickSortSurvivesAnInconsistentComparison) {
+  std::mt19937 random(11);
+  ZEMRawCollint list;
+  for (int i = 0; i < 300; ++i) list.Append(i);
+  list.QuickSort([&](int*, int*) { return static_cast<int>(random() % 3) - 1; });
+  auto values = list.Std();
+  std::sort(values.begin(), values.end());
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(values[static_cast<std::size_t>(i)], i);
+  list.QuickSort([](int*, int*) { return -1; });
+  EXPECT_EQ(list.Size(), 300);
+}
+
+}  // namespace

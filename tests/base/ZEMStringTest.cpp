@@ -1,0 +1,39 @@
+#include "host/base/ZEMString.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "host/base/ZEMUnicodeString.h"
+#include "tests/support/ZEMTestFixture.h"
+
+namespace {
+
+using Strings = ZEMLeakCheckedTest;
+
+// Preference keys are joined from 8-bit forms of display names and used as map keys.
+TEST_F(Strings, KeysJoinAndCompareBytewise) {
+  ZEMString type = ZEMUnicodeString("B\xC3\xA4ume").ConvertToChar();
+  ZEMString key = type + ZEMString(".") + "NoExtension" + ".adv_selected_attr";
+  EXPECT_EQ(key, "B\xC3\xA4ume.NoExtension.adv_selected_attr");
+  EXPECT_EQ(key.GetLengthInByte(), 36);
+
+  std::map<ZEMString, int> keys{{"b", 2}, {"a", 1}, {"\xC3\xA4", 3}, {"B", 0}};
+  std::string order;
+  for (const auto& [k, v] : keys) order += std::to_string(v);
+  EXPECT_EQ(order, "0123");  // bytes: 'B' < 'a' < 'b' < 0xC3
+
+  EXPECT_TRUE(ZEMString(nullptr).IsEmpty());
+  EXPECT_EQ(ZEMString(nullptr), "");
+  EXPECT_TRUE(ZEMString("a") != ZEMString("b"));
+}
+
+TEST_F(Strings, EmbeddedZeroBytesCount) {
+  ZEMString a(std::string("a\0b", 3));
+  ZEMString b(std::string("a\0c", 3));
+  EXPECT_EQ(a.GetLengthInByte(), 3);
+  EXPECT_FALSE(a == b);
+  EXPECT_LT(a, b);
+}
+
+}  // namespace
