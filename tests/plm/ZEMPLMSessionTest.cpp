@@ -280,3 +280,45 @@ TEST_F(DamagedDuringSession, CompletionThatCannotReadChangesNothing) {
   QFile::remove(path);
 }
 }  // namespace
+
+#include "host/frame/ZEMFrmEditor.h"
+#include "host/frame/ZEMFrmWindow.h"
+#include "host/frame/ZEMIGraphNode.h"
+#include "host/frame/ZEMNavigBox.h"
+#include "host/frame/ZEMNavigController.h"
+
+namespace {
+
+ZEMIGraphNode* GraphChild(ZEMIGraphNode* graphNode, const std::string& label) {
+  for (int i = 1; graphNode && i <= graphNode->GetChildCount(); ++i)
+    if (Label(graphNode->GetChildGraphNode(i)->GetNode()) == label) return graphNode->GetChildGraphNode(i);
+  return nullptr;
+}
+
+TEST_F(Session, ShownInAWindowTreeThatCompletionRefreshes) {
+  auto window = ZEMVar<ZEMFrmWindow>::Adopt(new ZEMFrmWindow("Main", true));
+  auto editor = ZEMVar<ZEMFrmEditor>::Adopt(new ZEMFrmEditor);
+  ASSERT_EQ(_pSession->ShowInWindow(window, editor), S_OK);
+  ZEMNavigController* controller = window->GetNavigBox()->GetController();
+  EXPECT_EQ(controller->GetRoot(), _Root.get());
+  EXPECT_EQ(Label(editor->GetEditedContents()), "Road Bicycle 56");
+  ZEMIGraphNode* root = controller->GetRootGraphNode();
+  ASSERT_TRUE(root && root->IsExpanded());
+  ZEMIGraphNode* frame = GraphChild(root, "Frame");
+  ASSERT_TRUE(frame && frame->IsExpanded());
+  ZEMIGraphNode* fork = GraphChild(root, "Fork");
+  ASSERT_TRUE(fork);
+  EXPECT_FALSE(fork->IsExpanded()) << "collapsed in the structure";
+  int before = frame->GetChildCount();
+  EXPECT_FALSE(GraphChild(frame, "Frame shape"));
+
+  auto service = ZEMVar<ARQUniSceneQueryServices>::Adopt(ARQUniSceneQueryServices::Factory());
+  ZEMListValZEMString shapes{"BikShape"};
+  ASSERT_EQ(service->EnrichSession(window.get(), {}, shapes, nullptr, nullptr), S_OK);
+  EXPECT_EQ(frame->GetChildCount(), before + 4);
+  EXPECT_TRUE(GraphChild(frame, "Frame shape"));
+  EXPECT_TRUE(frame->IsExpanded());
+  controller->SetRoot(nullptr);
+  editor->SetEditedContents(nullptr);
+}
+}  // namespace
