@@ -432,6 +432,20 @@ TEST_F(DateCombo, CalendarOKWithoutADayLeavesNoDateAndTheLinesAlone) {
   EXPECT_EQ(ZEMDelayedDestruction::Run(), 1);
 }
 
+TEST_F(DateCombo, NoMemoryForTheCalendarOpensNothingAndKeepsTheState) {
+  // The first allocation is the event's arguments, the second the calendar.
+  ZEMBaseUnknown::FailAllocations(1, 1);
+  ASSERT_EQ(combo->UserSelectLine(2), S_OK);
+  ZEMBaseUnknown::FailAllocations(0, 0);
+  EXPECT_EQ(ShownCalendar(), nullptr);
+  EXPECT_EQ(combo->GetDateMode(), 0);
+  EXPECT_EQ(GetLines(), FixedLines());
+  EXPECT_EQ(combo->GetSelectedIndex(), 0);
+  // The next choice is taken as usual.
+  ASSERT_EQ(combo->UserSelectLine(2), S_OK);
+  EXPECT_NE(ShownCalendar(), nullptr);
+}
+
 TEST_F(DateCombo, ComboReleasedWhileTheCalendarIsOpenTakesItAlong) {
   ASSERT_EQ(combo->UserSelectLine(2), S_OK);
   ZEMPLMDlgDate* calendar = ShownCalendar();
