@@ -10,10 +10,10 @@ namespace {
 
 struct Callback {
   ZEMCallback id;
-  ZEMBaseUnknown_WR sender;    // weak: a dead sender sends nothing
-  ZEMBaseUnknown_WR listener;  // weak: a dead listener is skipped, then dropped
-  ZEMCommand* listenerCommand; // valid while `listener` is alive
-  std::string kind;            // empty: every kind
+  ZEMBaseUnknown_WR sender;     // weak: a dead sender sends nothing
+  ZEMBaseUnknown_WR listener;   // weak: a dead listener is skipped, then dropped
+  ZEMCommand* listenerCommand;  // valid while `listener` is alive
+  std::string kind;             // empty: every kind
   ZEMCommandMethod method;
   ZEMCommandClientData data;
   bool removed;
@@ -32,7 +32,9 @@ void Sweep() {
   if (g_SendDepth > 0) return;
   auto& cbs = Callbacks();
   cbs.erase(std::remove_if(cbs.begin(), cbs.end(),
-                           [](const Callback& c) { return c.removed || c.listener.IsGone() || c.sender.IsGone(); }),
+                           [](const Callback& c) {
+                             return c.removed || c.listener.IsGone() || c.sender.IsGone();
+                           }),
             cbs.end());
 }
 
@@ -45,7 +47,9 @@ std::deque<ZEMBaseUnknown*>& Queue() {
 
 ZEMCommand::ZEMCommand(const char* name) : _Name(name ? name : "") {}
 
-ZEMCommand::ZEMCommand(ZEMCommand* father, const char* name) : ZEMCommand(name) { SetFather(father); }
+ZEMCommand::ZEMCommand(ZEMCommand* father, const char* name) : ZEMCommand(name) {
+  SetFather(father);
+}
 
 ZEMCommand::~ZEMCommand() {
   for (Callback& c : Callbacks())

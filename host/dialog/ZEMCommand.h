@@ -11,7 +11,7 @@
 class ZEMCommand;
 using ZEMCommandClientData = void*;
 using ZEMCommandMethod = void (ZEMCommand::*)(ZEMCommand* sender, ZEMNotification* notification,
-                                               ZEMCommandClientData data);
+                                              ZEMCommandClientData data);
 // Identifies one callback, for RemoveAnalyseNotificationCB.
 using ZEMCallback = unsigned long;
 
@@ -50,8 +50,8 @@ class ZEMCommand : public virtual ZEMBaseUnknown {
   ~ZEMCommand() override;
 
  private:
-  ZEMCallback AddCallback(ZEMCommand* sender, ZEMNotification* notification, ZEMCommandMethod method,
-                          ZEMCommandClientData data);
+  ZEMCallback AddCallback(ZEMCommand* sender, ZEMNotification* notification,
+                          ZEMCommandMethod method, ZEMCommandClientData data);
 
   std::string _Name;
   ZEMBaseUnknown_WR _Father;

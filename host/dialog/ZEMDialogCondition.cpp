@@ -29,7 +29,9 @@ class Not : public ZEMDialogCondition {
 class And : public ZEMDialogCondition {
  public:
   And(ZEMDialogCondition* a, ZEMDialogCondition* b) : _pA(a), _pB(b) {}
-  bool Evaluate(Pass& pass) override { return _pA && _pB && _pA->Evaluate(pass) && _pB->Evaluate(pass); }
+  bool Evaluate(Pass& pass) override {
+    return _pA && _pB && _pA->Evaluate(pass) && _pB->Evaluate(pass);
+  }
 
  private:
   ZEMDialogCondition* _pA;  // borrowed from the graph
@@ -53,6 +55,6 @@ std::unique_ptr<ZEMDialogCondition> ZEMDialogCondition::MakeNot(ZEMDialogConditi
 }
 
 std::unique_ptr<ZEMDialogCondition> ZEMDialogCondition::MakeAnd(ZEMDialogCondition* a,
-                                                                 ZEMDialogCondition* b) {
+                                                                ZEMDialogCondition* b) {
   return std::make_unique<And>(a, b);
 }

@@ -13,7 +13,7 @@ class ZEMDialogTransition {
       : _pFrom(from), _pTo(to), _pCondition(condition), _pAction(action) {}
 
   ZEMDialogState* GetSourceState() const { return _pFrom; }
-  ZEMDialogState* GetTargetState() const { return _pTo; }  // null: the end
+  ZEMDialogState* GetTargetState() const { return _pTo; }           // null: the end
   ZEMDialogCondition* GetCondition() const { return _pCondition; }  // null: always holds
   ZEMDialogAction* GetAction() const { return _pAction; }           // null: none
 

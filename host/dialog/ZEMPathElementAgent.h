@@ -40,7 +40,7 @@ class ZEMPathElementAgent : public ZEMDialogAgent {
   ~ZEMPathElementAgent() override;
 
  private:
-  std::vector<const IID*> _Types;        // identifiers added or resolved
-  std::vector<std::string> _TypeNames;   // names not resolved yet (their library may load later)
-  ZEMVar<ZEMSO> _pValues;                // counted, null while armed
+  std::vector<const IID*> _Types;       // identifiers added or resolved
+  std::vector<std::string> _TypeNames;  // names not resolved yet (their library may load later)
+  ZEMVar<ZEMSO> _pValues;               // counted, null while armed
 };

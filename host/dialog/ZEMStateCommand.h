@@ -57,13 +57,15 @@ class ZEMStateCommand : public ZEMDialogAgent {
   ZEMDialogState* AddDialogState(const char* name);
   // `to` null ends the command. The transition belongs to the graph; null when `from` is null.
   ZEMDialogTransition* AddTransition(ZEMDialogState* from, ZEMDialogState* to,
-                                     ZEMDialogCondition* condition, ZEMDialogAction* action = nullptr);
+                                     ZEMDialogCondition* condition,
+                                     ZEMDialogAction* action = nullptr);
 
   // Conditions and actions belong to the graph; the pointers stay valid while the command lives.
   ZEMDialogCondition* IsOutputSetCondition(ZEMDialogAgent* agent);
   template <class Derived>
   ZEMDialogCondition* Condition(bool (Derived::*method)(void*), void* data = nullptr) {
-    return Keep(std::make_unique<ZEMMethodCondition<Derived>>(static_cast<Derived*>(this), method, data));
+    return Keep(
+        std::make_unique<ZEMMethodCondition<Derived>>(static_cast<Derived*>(this), method, data));
   }
   ZEMDialogCondition* NotCondition(ZEMDialogCondition* condition);
   ZEMDialogCondition* AndCondition(ZEMDialogCondition* a, ZEMDialogCondition* b);
@@ -73,7 +75,8 @@ class ZEMStateCommand : public ZEMDialogAgent {
                           bool (Derived::*redo)(void*) = nullptr, void* data = nullptr) {
     (void)undo;
     (void)redo;
-    return Keep(std::make_unique<ZEMMethodAction<Derived>>(static_cast<Derived*>(this), action, data));
+    return Keep(
+        std::make_unique<ZEMMethodAction<Derived>>(static_cast<Derived*>(this), action, data));
   }
 
   // The agent may be valued from the current selection when the command starts.

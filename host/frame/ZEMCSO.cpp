@@ -9,9 +9,7 @@ ZEMCSO::ZEMCSO()
       _pElements(ZEMVar<ZEMSO>::Adopt(new ZEMSO(0))),
       _pChanged(ZEMVar<ZEMNotification>::Adopt(new ZEMNotification("ZEMCSOChanged"))) {}
 
-ZEMBaseUnknown* ZEMCSO::GetElement(int position) const {
-  return (*_pElements)[position - 1];
-}
+ZEMBaseUnknown* ZEMCSO::GetElement(int position) const { return (*_pElements)[position - 1]; }
 
 void ZEMCSO::Changed() {
   ++_ChangeCount;

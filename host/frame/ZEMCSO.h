@@ -39,7 +39,7 @@ class ZEMCSO : public ZEMCommand {
  private:
   void Changed();
 
-  ZEMVar<ZEMSO> _pElements;                // counted
-  ZEMVar<ZEMNotification> _pChanged;       // counted
+  ZEMVar<ZEMSO> _pElements;           // counted
+  ZEMVar<ZEMNotification> _pChanged;  // counted
   int _ChangeCount = 0;
 };

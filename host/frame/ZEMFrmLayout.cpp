@@ -34,7 +34,8 @@ void ZEMFrmLayout::RemoveWindow(ZEMFrmWindow* window) {
   if (it == _Windows.end()) return;
   ZEMVar<ZEMFrmWindow> keep = *it;
   _Windows.erase(it);
-  if (_pCurrentWindow == window) _pCurrentWindow = _Windows.empty() ? nullptr : _Windows.front().get();
+  if (_pCurrentWindow == window)
+    _pCurrentWindow = _Windows.empty() ? nullptr : _Windows.front().get();
 }
 
 HRESULT ZEMFrmLayout::SetCurrentWindow(ZEMFrmWindow* window) {

@@ -41,9 +41,9 @@ class ZEMHostContext {
   ZEMFrmLayout* GetLayout() const { return _pLayout.get(); }
   ZEMFrmEditor* GetEditor() const { return _pEditor.get(); }
   ZEMFrmWindow* GetCurrentWindow() const;
-  ZEMNavigBox* GetNavigBox() const;                 // of the current window
-  ZEMNavigController* GetNavigController() const;   // of the current window's tree
-  ZEMCSO* GetCSO() const;                           // of the editor
+  ZEMNavigBox* GetNavigBox() const;                // of the current window
+  ZEMNavigController* GetNavigController() const;  // of the current window's tree
+  ZEMCSO* GetCSO() const;                          // of the editor
   ZEMCommandEngine* GetEngine() const { return _pEngine.get(); }
 
   // Put another piece in place, or none (null), e.g. a host without active document.

@@ -11,7 +11,8 @@
 ZEM_IMPLEMENT_INTERFACE(ZEMNavigBox)
 
 ZEMNavigBox::ZEMNavigBox(bool withController, const char* name) : ZEMCommand(name) {
-  if (withController) _pController = ZEMVar<ZEMNavigController>::Adopt(new ZEMNavigController(this));
+  if (withController)
+    _pController = ZEMVar<ZEMNavigController>::Adopt(new ZEMNavigController(this));
 }
 
 ZEMNavigBox::~ZEMNavigBox() {

@@ -53,11 +53,11 @@ class ZEMNavigBox : public ZEMCommand {
   void ForEachObserver(F f);
   void OnSelectionChangedCB(ZEMCommand* sender, ZEMNotification* n, ZEMCommandClientData data);
 
-  ZEMVar<ZEMNavigController> _pController;             // counted
-  std::vector<ZEMNavigTreeObserver*> _Observers;       // borrowed
-  ZEMBaseUnknown_WR _WatchedSelection;                 // weak
+  ZEMVar<ZEMNavigController> _pController;        // counted
+  std::vector<ZEMNavigTreeObserver*> _Observers;  // borrowed
+  ZEMBaseUnknown_WR _WatchedSelection;            // weak
   ZEMCallback _SelectionCallback = 0;
-  ZEMListValZEMBaseUnknown_var _CenteredNodes;         // counted graph nodes
-  ZEMVar<ZEMSO> _pCenteredObjects;                     // counted
+  ZEMListValZEMBaseUnknown_var _CenteredNodes;  // counted graph nodes
+  ZEMVar<ZEMSO> _pCenteredObjects;              // counted
   int _CenterCount = 0;
 };

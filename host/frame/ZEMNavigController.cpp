@@ -66,7 +66,8 @@ ZEMBaseUnknown* ZEMNavigController::GetRoot() const {
 
 ZEMIGraphNode* ZEMNavigController::GetRootGraphNode() const { return _pRootGraphNode.get(); }
 
-ZEMListValZEMBaseUnknown_var* ZEMNavigController::GetAssociatedElements(ZEMBaseUnknown* node) const {
+ZEMListValZEMBaseUnknown_var* ZEMNavigController::GetAssociatedElements(
+    ZEMBaseUnknown* node) const {
   if (!node) return nullptr;
   auto it = _Shown.find(node);
   if (it == _Shown.end() || it->second.empty()) return nullptr;
@@ -101,7 +102,8 @@ HRESULT ZEMNavigController::RefreshChildren(ZEMBaseUnknown* node) {
     std::vector<ZEMVar<ZEMNavigGraphNode>> old = std::move(g->_Children);
     g->_Children.clear();
     auto navigate = ZEMQueryVar<ZEMINavigateObject>(g->_pNode);
-    std::unique_ptr<ZEMListValZEMBaseUnknown_var> children(navigate ? navigate->ListChildren() : nullptr);
+    std::unique_ptr<ZEMListValZEMBaseUnknown_var> children(navigate ? navigate->ListChildren()
+                                                                    : nullptr);
     if (children) {
       for (const ZEMBaseUnknown_var& child : *children) {
         if (!child) continue;

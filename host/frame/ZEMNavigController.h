@@ -27,8 +27,8 @@ class ZEMNavigController : public virtual ZEMBaseUnknown {
 
   // Shows the tree below `node`; null empties the tree. E_OUTOFMEMORY when the allocator fails.
   HRESULT SetRoot(ZEMBaseUnknown* node);
-  ZEMBaseUnknown* GetRoot() const;                 // borrowed
-  ZEMIGraphNode* GetRootGraphNode() const;         // borrowed
+  ZEMBaseUnknown* GetRoot() const;          // borrowed
+  ZEMIGraphNode* GetRootGraphNode() const;  // borrowed
 
   // A new list that the caller deletes, of the graph nodes that show `node` in the order
   // they were made; null when no graph node shows it.
@@ -65,10 +65,10 @@ class ZEMNavigController : public virtual ZEMBaseUnknown {
   void OnMarkShown(ZEMNavigGraphNode* graphNode);
   void OnMarkRemoved(ZEMNavigGraphNode* graphNode);
 
-  ZEMNavigBox* _pBox;                                  // back-pointer, may be null
-  ZEMVar<ZEMNavigGraphNode> _pRootGraphNode;           // counted
+  ZEMNavigBox* _pBox;                         // back-pointer, may be null
+  ZEMVar<ZEMNavigGraphNode> _pRootGraphNode;  // counted
   // Tree node -> graph nodes that show it (borrowed; removed when they leave the tree).
   std::unordered_map<const ZEMBaseUnknown*, std::vector<ZEMNavigGraphNode*>> _Shown;
-  ZEMNavigGraphNode* _pMarked = nullptr;               // borrowed, in the tree
+  ZEMNavigGraphNode* _pMarked = nullptr;  // borrowed, in the tree
   int _GraphNodeCount = 0;
 };

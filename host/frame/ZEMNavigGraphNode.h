@@ -39,9 +39,9 @@ class ZEMNavigGraphNode : public ZEMIGraphNode {
   ZEMNavigGraphNode(ZEMNavigController* controller, ZEMNavigGraphNode* father,
                     ZEMBaseUnknown* node);
 
-  ZEMNavigController* _pController;           // back-pointer, null once out of the tree
-  ZEMNavigGraphNode* _pFather;                // back-pointer; the father holds this node
-  ZEMBaseUnknown_var _pNode;                  // counted: the tree node shown
+  ZEMNavigController* _pController;                  // back-pointer, null once out of the tree
+  ZEMNavigGraphNode* _pFather;                       // back-pointer; the father holds this node
+  ZEMBaseUnknown_var _pNode;                         // counted: the tree node shown
   std::vector<ZEMVar<ZEMNavigGraphNode>> _Children;  // counted
   bool _ChildrenListed = false;
   bool _Expanded = false;

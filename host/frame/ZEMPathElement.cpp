@@ -32,7 +32,8 @@ HRESULT ZEMPathElement::InsertAt(std::size_t index, ZEMBaseUnknown* object) {
   if (!object) return E_INVALIDARG;
   if (index < _Elements.size() && _Elements[index].get() == object) return S_FALSE;
   if (index > 0 && _Elements[index - 1].get() == object) return S_FALSE;
-  _Elements.insert(_Elements.begin() + static_cast<std::ptrdiff_t>(index), ZEMBaseUnknown_var(object));
+  _Elements.insert(_Elements.begin() + static_cast<std::ptrdiff_t>(index),
+                   ZEMBaseUnknown_var(object));
   // Keep the cursor on the element it pointed at.
   if (_Cursor >= 0 && static_cast<std::size_t>(_Cursor) >= index) ++_Cursor;
   return S_OK;

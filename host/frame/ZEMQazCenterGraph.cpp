@@ -26,7 +26,8 @@ HRESULT ZEMQazCenterGraph::CenterGraph(const char* mode, ZEMNavigBox* view) {
         object = path->GetLeaf();
       }
       if (!found) {
-        std::unique_ptr<ZEMListValZEMBaseUnknown_var> shown(controller->GetAssociatedElements(object));
+        std::unique_ptr<ZEMListValZEMBaseUnknown_var> shown(
+            controller->GetAssociatedElements(object));
         if (shown && !shown->IsEmpty()) found = dynamic_cast<ZEMIGraphNode*>((*shown)[1].get());
       }
       if (found) nodes.push_back(found);

@@ -41,6 +41,6 @@ class ZEMSO : public virtual ZEMBaseUnknown {
   static bool Same(ZEMBaseUnknown* a, ZEMPathElement* aPath, ZEMBaseUnknown* b);
 
   int _Mode;
-  std::vector<ZEMBaseUnknown_var> _Elements;               // counted, in the order added
-  std::unordered_multimap<std::size_t, int> _Index;        // hash of an element -> its position
+  std::vector<ZEMBaseUnknown_var> _Elements;         // counted, in the order added
+  std::unordered_multimap<std::size_t, int> _Index;  // hash of an element -> its position
 };

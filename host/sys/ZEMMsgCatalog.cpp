@@ -2,7 +2,6 @@
 
 #include <QStringDecoder>
 #include <QtGlobal>
-
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -71,12 +70,23 @@ std::string ParseLine(std::string_view line, std::string& key, ZEMUnicodeString&
     if (pos >= line.size()) return "a '\\' ends the line";
     char e = line[pos++];
     switch (e) {
-      case '"': bytes.push_back('"'); break;
-      case '\\': bytes.push_back('\\'); break;
-      case 'n': bytes.push_back('\n'); break;
-      case 't': bytes.push_back('\t'); break;
-      case 'r': bytes.push_back('\r'); break;
-      default: return std::string("unknown escape '\\") + e + "'";
+      case '"':
+        bytes.push_back('"');
+        break;
+      case '\\':
+        bytes.push_back('\\');
+        break;
+      case 'n':
+        bytes.push_back('\n');
+        break;
+      case 't':
+        bytes.push_back('\t');
+        break;
+      case 'r':
+        bytes.push_back('\r');
+        break;
+      default:
+        return std::string("unknown escape '\\") + e + "'";
     }
   }
   if (!closed) return "the quoted text is not closed on its line";
@@ -216,8 +226,7 @@ ZEMUnicodeString ZEMMsgCatalog::BuildMessage(const char* catalog, const char* ke
   std::string resources = ZEMSysPaths::GetResourceDirectory().Std();
   if (resources.empty()) return defaultText;
   for (const std::string& language : GetLanguages()) {
-    const Entries* entries =
-        Catalog(resources + "/msg/" + language + "/" + catalog + ".msg");
+    const Entries* entries = Catalog(resources + "/msg/" + language + "/" + catalog + ".msg");
     if (!entries) continue;
     auto found = entries->find(key);
     if (found != entries->end()) return Substitute(found->second, params, paramCount);

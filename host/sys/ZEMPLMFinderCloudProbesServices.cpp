@@ -50,7 +50,8 @@ void ZEMPLMFinderCloudProbesServices::AddUsageProbe(const ZEMString& appId,
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
   std::string line = stamp;
-  for (const ZEMString* field : {&appId, &category, &kind, &name, &label}) AppendField(line, *field);
+  for (const ZEMString* field : {&appId, &category, &kind, &name, &label})
+    AppendField(line, *field);
   line.push_back('\n');
 
   // One write on an O_APPEND file: reports of several processes do not interleave.

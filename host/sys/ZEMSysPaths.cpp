@@ -66,6 +66,7 @@ bool ZEMSysPaths::MakeDirectories(const ZEMString& path) {
   if (stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   std::string parent = ParentOf(p);
   if (parent != p && !MakeDirectories(parent)) return false;
-  if (mkdir(p.c_str(), 0700) == 0 || errno == EEXIST) return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (mkdir(p.c_str(), 0700) == 0 || errno == EEXIST)
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   return false;
 }

@@ -7,7 +7,6 @@
 
 #include <QStringDecoder>
 #include <QtGlobal>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -166,11 +165,21 @@ void AppendQuoted(std::string& out, std::string_view bytes, bool rawHighBytes) {
   for (char ch : bytes) {
     auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7f || (c >= 0x80 && !rawHighBytes)) {
           out += "\\x";
@@ -206,11 +215,21 @@ bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& bytes) {
     if (pos >= line.size()) return false;
     char e = line[pos++];
     switch (e) {
-      case '"': bytes.push_back('"'); break;
-      case '\\': bytes.push_back('\\'); break;
-      case 'n': bytes.push_back('\n'); break;
-      case 'r': bytes.push_back('\r'); break;
-      case 't': bytes.push_back('\t'); break;
+      case '"':
+        bytes.push_back('"');
+        break;
+      case '\\':
+        bytes.push_back('\\');
+        break;
+      case 'n':
+        bytes.push_back('\n');
+        break;
+      case 'r':
+        bytes.push_back('\r');
+        break;
+      case 't':
+        bytes.push_back('\t');
+        break;
       case 'x': {
         if (pos + 2 > line.size()) return false;
         int high = HexValue(line[pos]);
@@ -220,7 +239,8 @@ bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& bytes) {
         pos += 2;
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   return false;
@@ -367,7 +387,8 @@ std::string ZEMSysPreferenceRepository::FormatFile(const Entries& entries) {
     AppendQuoted(out, key, IsValidUtf8(key));
     out += " = ";
     QByteArray utf8 = value.Qt().toUtf8();
-    AppendQuoted(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), true);
+    AppendQuoted(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                 true);
     out += '\n';
   }
   out += kEnd;

@@ -51,7 +51,8 @@ class ZEMSysPreferenceRepository : public virtual ZEMBaseUnknown {
   // File text <-> entries. ParseFile returns ParseOk and fills `entries`, or another status
   // and a description of the first fault in `problem` (entries then unspecified).
   enum ParseStatus { ParseOk = 0, ParseDamaged = 1, ParseNewerVersion = 2 };
-  static ParseStatus ParseFile(std::string_view text, Entries& entries, std::string* problem = nullptr);
+  static ParseStatus ParseFile(std::string_view text, Entries& entries,
+                               std::string* problem = nullptr);
   static std::string FormatFile(const Entries& entries);
 
   // For tests: called during a save once the new text is written and synced to the

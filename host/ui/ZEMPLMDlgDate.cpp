@@ -25,6 +25,22 @@ HRESULT ZEMPLMDlgDate::GetDate(int& oYear, int& oMonth, int& oDay) const {
   return S_OK;
 }
 
+void ZEMPLMDlgDate::SetDate(const ZEMTime& date) {
+  if (!date.GetStatus())
+    SetDate(-1, -1, -1);
+  else
+    SetDate(date.GetYear(), date.GetMonth(), date.GetDay());
+}
+
+HRESULT ZEMPLMDlgDate::GetDate(ZEMTime& oDate) const {
+  if (!_Date.isValid()) return E_FAIL;
+  ZEMTime day;
+  day.SetDate(_Date.year(), _Date.month(), _Date.day());
+  day.SetTime(0, 0, 0);
+  oDate = day;
+  return S_OK;
+}
+
 HRESULT ZEMPLMDlgDate::UserPickDate(int year, int month, int day) {
   if (FAILED(CheckUserAction())) return E_UNEXPECTED;
   if (!QDate::isValid(year, month, day)) return E_INVALIDARG;

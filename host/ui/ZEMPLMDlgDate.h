@@ -5,6 +5,7 @@
 // SetVisibility(2) shows it and SetVisibility(4) hides it; GetVisibility answers 2 while shown.
 #include <QDate>
 
+#include "host/base/ZEMTime.h"
 #include "host/ui/ZEMVidFraWindow.h"
 
 class ZEMPLMDlgDate : public ZEMVidFraWindow {
@@ -24,6 +25,10 @@ class ZEMPLMDlgDate : public ZEMVidFraWindow {
   void SetDate(int year, int month, int day);
   // E_FAIL, and the arguments unchanged, while no day is picked.
   HRESULT GetDate(int& oYear, int& oMonth, int& oDay) const;
+  // The same with a host date: its day is shown; an unset date leaves none picked. GetDate
+  // gives the picked day at 00:00:00.
+  void SetDate(const ZEMTime& date);
+  HRESULT GetDate(ZEMTime& oDate) const;
   bool HasDate() const { return _Date.isValid(); }
   int GetFlags() const { return _Flags; }
 

@@ -1,11 +1,8 @@
-#include "host/sys/ZEMMsgCatalog.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -13,9 +10,10 @@
 #include <sstream>
 #include <string_view>
 
+#include "host/sys/ZEMMsgCatalog.h"
+#include "tests/support/ZEMTestFixture.h"
 #include "tests/sys/ZEMScopedEnv.h"
 #include "tests/sys/ZEMUnicodeStringPrinter.h"
-#include "tests/support/ZEMTestFixture.h"
 
 namespace {
 
@@ -44,7 +42,8 @@ class MsgCatalog : public ZEMLeakCheckedTest {
     out << text;
   }
 
-  ZEMUnicodeString Message(const char* catalog, const char* key, const char* fallback = "<default>") {
+  ZEMUnicodeString Message(const char* catalog, const char* key,
+                           const char* fallback = "<default>") {
     return ZEMMsgCatalog::BuildMessage(catalog, key, nullptr, 0, U(fallback));
   }
 
@@ -105,8 +104,9 @@ TEST_F(MsgCatalog, PutsParametersIntoTheirPlaceholders) {
   for (const SubstitutionCase& c : cases) {
     std::vector<ZEMUnicodeString> params;
     for (const char* p : c.params) params.push_back(U(p));
-    EXPECT_EQ(ZEMMsgCatalog::Substitute(U(c.pattern), params.data(), static_cast<int>(params.size())),
-              U(c.expected))
+    EXPECT_EQ(
+        ZEMMsgCatalog::Substitute(U(c.pattern), params.data(), static_cast<int>(params.size())),
+        U(c.expected))
         << c.pattern;
   }
   // No parameter array: placeholders stay, whatever the count says.
@@ -118,8 +118,10 @@ TEST_F(MsgCatalog, PutsParametersIntoTheirPlaceholders) {
 TEST_F(MsgCatalog, BuildMessagePutsParametersIntoTheCatalogueText) {
   WriteCatalog("en", "Cat", "Count = \"%1 object(s) selected\";\n");
   ZEMUnicodeString count[] = {U("42")};
-  EXPECT_EQ(ZEMMsgCatalog::BuildMessage("Cat", "Count", count, 1, U("")), U("42 object(s) selected"));
-  EXPECT_EQ(ZEMMsgCatalog::BuildMessage("Cat", "Count", nullptr, 0, U("")), U("%1 object(s) selected"));
+  EXPECT_EQ(ZEMMsgCatalog::BuildMessage("Cat", "Count", count, 1, U("")),
+            U("42 object(s) selected"));
+  EXPECT_EQ(ZEMMsgCatalog::BuildMessage("Cat", "Count", nullptr, 0, U("")),
+            U("%1 object(s) selected"));
 }
 
 TEST_F(MsgCatalog, FallsBackToEnglishKeyByKey) {
@@ -247,7 +249,8 @@ TEST(MsgCatalogParser, SkipsEachMalformedLineAndKeepsTheRest) {
 }
 
 TEST_F(MsgCatalog, AMalformedFileStillGivesItsGoodLines) {
-  WriteCatalog("en", "Cat", "Good = \"good\";\n\x01\x02 garbage\nAlso = \"also\"\nLater = \"later\";\n");
+  WriteCatalog("en", "Cat",
+               "Good = \"good\";\n\x01\x02 garbage\nAlso = \"also\"\nLater = \"later\";\n");
   EXPECT_EQ(Message("Cat", "Good"), U("good"));
   EXPECT_EQ(Message("Cat", "Also"), U("<default>"));
   EXPECT_EQ(Message("Cat", "Later"), U("later"));
@@ -338,8 +341,9 @@ TEST_F(MsgCatalog, ShippedTextsAreFoundBesideTheHostLibrary) {
               "Expand the node in the tree, or pick a node that has children."));
   EXPECT_EQ(Message("ZEMImmAttributeBasicFrame", "TRUE", "TRUE"), U("True"));
   ZEMUnicodeString count[] = {U("3")};
-  EXPECT_EQ(ZEMMsgCatalog::BuildMessage("ZEMUNISelectUnderDlg", "NbObjectSelected", count, 1, U("")),
-            U("Objects selected: 3"));
+  EXPECT_EQ(
+      ZEMMsgCatalog::BuildMessage("ZEMUNISelectUnderDlg", "NbObjectSelected", count, 1, U("")),
+      U("Objects selected: 3"));
 }
 
 }  // namespace

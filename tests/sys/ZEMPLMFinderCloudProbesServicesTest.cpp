@@ -1,18 +1,16 @@
-#include "host/sys/ZEMPLMFinderCloudProbesServices.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "tests/sys/ZEMScopedEnv.h"
+#include "host/sys/ZEMPLMFinderCloudProbesServices.h"
 #include "tests/support/ZEMTestFixture.h"
+#include "tests/sys/ZEMScopedEnv.h"
 
 namespace {
 

@@ -1,16 +1,14 @@
-#include "host/sys/ZEMSysPaths.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
-
 #include <string>
 
-#include "tests/sys/ZEMScopedEnv.h"
+#include "host/sys/ZEMSysPaths.h"
 #include "tests/support/ZEMTestFixture.h"
+#include "tests/sys/ZEMScopedEnv.h"
 
 namespace {
 

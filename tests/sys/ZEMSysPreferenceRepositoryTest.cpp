@@ -1,21 +1,19 @@
-#include "host/sys/ZEMSysPreferenceRepository.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/sys/ZEMSysPreferenceRepository.h"
+#include "tests/support/ZEMTestFixture.h"
 #include "tests/sys/ZEMScopedEnv.h"
 #include "tests/sys/ZEMUnicodeStringPrinter.h"
-#include "tests/support/ZEMTestFixture.h"
 
 namespace {
 
@@ -156,8 +154,18 @@ TEST_F(Preferences, UnsavedChangesAreLostAndSavedOnesKept) {
 
 TEST_F(Preferences, NamesThatCouldReachOutsideTheDirectoryGiveNoRepository) {
   const std::string rejected[] = {
-      "",          "/etc/passwd", "a/b",  "../outside", "..",   ".",
-      "a\\b",      "a..b",        "x\ny", "tab\tname",  "\x7f", std::string("a\0b", 3),
+      "",
+      "/etc/passwd",
+      "a/b",
+      "../outside",
+      "..",
+      ".",
+      "a\\b",
+      "a..b",
+      "x\ny",
+      "tab\tname",
+      "\x7f",
+      std::string("a\0b", 3),
       std::string(201, 'n'),
   };
   for (const std::string& name : rejected) {
@@ -194,11 +202,11 @@ TEST_F(Preferences, ADamagedFileReadsAsEmptyAndIsKeptAside) {
   const std::string damaged[] = {
       "garbage\n",
       "",
-      "SelectUnderPreferences 1\n\"a\" = \"b\"\n",   // no end line: cut short
-      "SelectUnderPreferences 1\n\"a\" = \"b",       // cut inside a line
+      "SelectUnderPreferences 1\n\"a\" = \"b\"\n",  // no end line: cut short
+      "SelectUnderPreferences 1\n\"a\" = \"b",      // cut inside a line
       "SelectUnderPreferences 1\n\"a\" = \"\xff\"\nend\n",
       "SelectUnderPreferences 1\n\"a\" = \"\xED\xA0\x80\"\nend\n",  // an encoded surrogate
-      "SelectUnderPreferences 1\n\"a\" = \"\\xc3\"\nend\n",          // escaped, still not UTF-8
+      "SelectUnderPreferences 1\n\"a\" = \"\\xc3\"\nend\n",         // escaped, still not UTF-8
       "SelectUnderPreferences 1\n\"a\" = \"\\q\"\nend\n",
       "SelectUnderPreferences 1\n\"a\" \"b\"\nend\n",
       "SelectUnderPreferences 1\nend\n\"a\" = \"b\"\n",
@@ -214,7 +222,8 @@ TEST_F(Preferences, ADamagedFileReadsAsEmptyAndIsKeptAside) {
     ASSERT_NE(repository, nullptr);
     EXPECT_EQ(Read(repository, "a"), ZEMUnicodeString("")) << name;
     EXPECT_FALSE(Exists(FileOf(name))) << name;
-    QStringList aside = QDir(_Dir.path()).entryList({QString::fromStdString(name) + ".prefs.damaged-*"});
+    QStringList aside =
+        QDir(_Dir.path()).entryList({QString::fromStdString(name) + ".prefs.damaged-*"});
     ASSERT_EQ(aside.size(), 1) << name;
     EXPECT_EQ(ReadFile(Dir() + "/" + aside[0].toStdString()), bytes) << name;
 
@@ -385,18 +394,20 @@ TEST_F(Preferences, SavingToAPathWritesACopyAndLeavesItsOwnFile) {
 TEST(PreferenceFile, AcceptsCommentsBlankLinesAndCarriageReturns) {
   Repository::Entries entries;
   std::string problem;
-  EXPECT_EQ(Repository::ParseFile("SelectUnderPreferences 1\r\n# note\n\n  \"a\"\t=\t\"\\x41\\x42\"  \r\n"
-                                  "\"a\" = \"second wins\"\nend\n\n",
-                                  entries, &problem),
-            Repository::ParseOk)
+  EXPECT_EQ(
+      Repository::ParseFile("SelectUnderPreferences 1\r\n# note\n\n  \"a\"\t=\t\"\\x41\\x42\"  \r\n"
+                            "\"a\" = \"second wins\"\nend\n\n",
+                            entries, &problem),
+      Repository::ParseOk)
       << problem;
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries["a"], ZEMUnicodeString("second wins"));
   EXPECT_EQ(Repository::ParseFile("SelectUnderPreferences 1\n\"b\" = \"\\x41\\x42\"\nend", entries),
             Repository::ParseOk);
   EXPECT_EQ(entries["b"], ZEMUnicodeString("AB"));
-  EXPECT_EQ(Repository::ParseFile("SelectUnderPreferences 1\n\"b\" = \"\\x4\"\nend\n", entries, &problem),
-            Repository::ParseDamaged);
+  EXPECT_EQ(
+      Repository::ParseFile("SelectUnderPreferences 1\n\"b\" = \"\\x4\"\nend\n", entries, &problem),
+      Repository::ParseDamaged);
   EXPECT_NE(problem.find("line 2"), std::string::npos) << problem;
 }
 

@@ -70,6 +70,21 @@ TEST_F(Calendar, CancelCloseAndWindowClosesEachSendTheirOwnNotification) {
                                       ZEMVidFraWindow::CloseKind, ZEMPLMDlgDate::MDICloseKind}));
 }
 
+TEST_F(Calendar, HostDatesGoInAsTheirDayAndComeBackAtMidnight) {
+  ZEMTime noon;
+  noon.SetDate(2024, 3, 15);
+  noon.SetTime(12, 30, 0);
+  calendar->SetDate(noon);
+  ZEMTime out;
+  ASSERT_EQ(calendar->GetDate(out), S_OK);
+  EXPECT_EQ(out.ConvertToString("%Y-%m-%d %H:%M:%S").ToUtf8(), "2024-03-15 00:00:00");
+  ZEMTime unset;
+  unset.SetDate(-1, -1, -1);
+  calendar->SetDate(unset);
+  EXPECT_EQ(calendar->GetDate(out), E_FAIL);
+  EXPECT_EQ(out.GetDay(), 15);
+}
+
 TEST_F(Calendar, AnUnsetDateLeavesNoDayPicked) {
   calendar->SetDate(-1, -1, -1);
   int y = 7;

@@ -1,0 +1,59 @@
+#pragma once
+// The PLM dictionary of a session: the types (the six core types first, then the
+// structure's own), their attributes, and the reserved-by attribute name. Types are
+// numbered from 1 in the order added and attributes from 1 in declaration order; the
+// repository stores these numbers. The static host services answer from the current
+// dictionary, which a session sets while it is open.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/om/ZEMBaseUnknown_var.h"
+#include "host/plm/ZEMPLMType.h"
+
+class ZEMPLMDictionary {
+ public:
+  ZEMPLMDictionary();
+  ~ZEMPLMDictionary();
+  ZEMPLMDictionary(const ZEMPLMDictionary&) = delete;
+  ZEMPLMDictionary& operator=(const ZEMPLMDictionary&) = delete;
+
+  // Adds a type and its own attributes; names are resolved by Finish. False with a message
+  // for a name already used, an empty name, a meta type outside 0..5, or no memory.
+  bool AddType(ZEMPLMType::Definition definition,
+               std::vector<ZEMPLMAttribute::Definition> attributes, ZEMUnicodeString& oError);
+  // Resolves super types and extensions, inherits meta types, numbers the attributes and
+  // checks the whole: unknown names, cycles, an attribute declared twice along a chain.
+  bool Finish(ZEMUnicodeString& oError);
+
+  ZEMPLMType* FindType(const ZEMString& name) const;  // borrowed, or null
+  ZEMPLMType* TypeByNumber(std::uint32_t number) const;
+  std::uint32_t TypeNumber(const ZEMPLMType* type) const;  // 0 when not of this dictionary
+  std::uint32_t TypeCount() const { return static_cast<std::uint32_t>(_Types.size()); }
+  const std::vector<ZEMVar<ZEMPLMType>>& Types() const { return _Types; }
+  // Core types are numbered 1..6.
+  static bool IsCoreNumber(std::uint32_t number) { return number >= 1 && number <= 6; }
+
+  ZEMPLMAttribute* AttributeByNumber(std::uint32_t number) const;
+  std::uint32_t AttributeNumber(const ZEMPLMAttribute* attribute) const;
+  std::uint32_t AttributeCount() const { return static_cast<std::uint32_t>(_Attributes.size()); }
+  // The type that declares the attribute (borrowed).
+  ZEMPLMType* AttributeOwner(std::uint32_t number) const;
+
+  const ZEMString& GetReservedByAttribute() const { return _ReservedBy; }
+  void SetReservedByAttribute(const ZEMString& id) { _ReservedBy = id; }
+
+  static ZEMPLMDictionary* GetCurrent();
+  // The session sets itself the dictionary it opened, and null when it closes.
+  static void SetCurrent(ZEMPLMDictionary* dictionary);
+
+ private:
+  std::vector<ZEMVar<ZEMPLMType>> _Types;  // counted
+  std::unordered_map<std::string, std::uint32_t> _TypeNumbers;
+  std::unordered_map<const ZEMPLMType*, std::uint32_t> _TypeNumbersByObject;
+  std::vector<ZEMPLMAttribute*> _Attributes;  // borrowed from their types
+  std::vector<std::uint32_t> _AttributeOwners;
+  std::unordered_map<const ZEMPLMAttribute*, std::uint32_t> _AttributeNumbers;
+  ZEMString _ReservedBy;
+};

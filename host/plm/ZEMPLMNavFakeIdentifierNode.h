@@ -1,0 +1,10 @@
+#pragma once
+// A node that stands for another node of the tree (the identified object).
+#include "host/frame/ZEMIImmFakeIdentifier.h"
+#include "host/plm/ZEMPLMNavNode.h"
+
+class ZEMPLMNavFakeIdentifierNode : public ZEMPLMNavNode, public virtual ZEMIImmFakeIdentifier {
+ public:
+  using ZEMPLMNavNode::ZEMPLMNavNode;
+  HRESULT GetIdentifiedObject(ZEMBaseUnknown_var& oObject) override;
+};

@@ -1,0 +1,8 @@
+#include "host/plm/ZEMPLMNavRepOccurrenceNode.h"
+
+#include "host/plm/ZEMPLMSession.h"
+
+HRESULT ZEMPLMNavRepOccurrenceNode::GetRelatedObject(ZEMBaseUnknown_var& oObject) {
+  oObject = nullptr;
+  return _pSession ? _pSession->NodeObject(_Index, 0, oObject) : E_FAIL;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// A representation occurrence node: its related object is the representation.
+#include "host/plm/ZEMIPLMNavRepOccurrence.h"
+#include "host/plm/ZEMPLMNavNode.h"
+
+class ZEMPLMNavRepOccurrenceNode : public ZEMPLMNavNode, public virtual ZEMIPLMNavRepOccurrence {
+ public:
+  using ZEMPLMNavNode::ZEMPLMNavNode;
+  HRESULT GetRelatedObject(ZEMBaseUnknown_var& oObject) override;
+};

@@ -1,0 +1,613 @@
+#include "host/plm/ZEMPLMRepository.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "host/plm/ZEMPLMDictionary.h"
+#include "host/plm/ZEMPLMStatement.h"
+
+namespace {
+
+// Version 1 of the schema; docs/repository.md describes every column.
+const char* const kSchema[] = {
+    "CREATE TABLE info(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID",
+    "CREATE TABLE types(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, display TEXT NOT NULL,"
+    " super INTEGER, abstract INTEGER NOT NULL, meta INTEGER NOT NULL, modeler TEXT NOT NULL,"
+    " lazy INTEGER NOT NULL)",
+    "CREATE TABLE type_extensions(type INTEGER NOT NULL, position INTEGER NOT NULL,"
+    " extension INTEGER NOT NULL, PRIMARY KEY(type, position)) WITHOUT ROWID",
+    "CREATE TABLE attributes(id INTEGER PRIMARY KEY, type INTEGER NOT NULL, name TEXT NOT NULL,"
+    " display TEXT NOT NULL, kind INTEGER NOT NULL, is_enum INTEGER NOT NULL, has_help INTEGER NOT NULL,"
+    " listed INTEGER NOT NULL, in_select INTEGER NOT NULL)",
+    "CREATE TABLE attribute_values(attribute INTEGER NOT NULL, role INTEGER NOT NULL,"
+    " position INTEGER NOT NULL, key TEXT NOT NULL, display TEXT NOT NULL,"
+    " PRIMARY KEY(attribute, role, position)) WITHOUT ROWID",
+    "CREATE TABLE objects(gate INTEGER NOT NULL, id INTEGER NOT NULL, type INTEGER NOT NULL, key TEXT,"
+    " PRIMARY KEY(gate, id)) WITHOUT ROWID",
+    "CREATE UNIQUE INDEX objects_by_id ON objects(id)",
+    "CREATE TABLE object_values(gate INTEGER NOT NULL, object INTEGER NOT NULL, attribute INTEGER NOT NULL,"
+    " value TEXT NOT NULL, PRIMARY KEY(gate, object, attribute)) WITHOUT ROWID",
+    "CREATE TABLE nodes(gate INTEGER NOT NULL, seq INTEGER NOT NULL, parent INTEGER NOT NULL,"
+    " kind INTEGER NOT NULL, label TEXT NOT NULL, key TEXT, flags INTEGER NOT NULL,"
+    " first INTEGER NOT NULL, second INTEGER NOT NULL, target INTEGER NOT NULL,"
+    " PRIMARY KEY(gate, seq)) WITHOUT ROWID",
+};
+const char* const kTables[] = {"info", "types", "type_extensions", "attributes",
+                               "attribute_values", "objects", "object_values", "nodes"};
+
+enum ValueRole { Role_Enum = 0, Role_Authorized = 1, Role_Help = 2 };
+
+
+ZEMPLMRepository::NodeRow ReadNode(const ZEMPLMStatement& s) {
+  ZEMPLMRepository::NodeRow row;
+  row.Gate = s.Int(0);
+  row.Seq = s.Int(1);
+  row.Parent = s.Int(2);
+  row.Kind = static_cast<int>(s.Int(3));
+  row.Label = s.Text(4);
+  row.Key = s.Text(5);
+  row.Flags = static_cast<int>(s.Int(6));
+  row.First = s.Int(7);
+  row.Second = s.Int(8);
+  row.Target = s.Int(9);
+  return row;
+}
+
+ZEMPLMRepository::ObjectRow ReadObjectRow(const ZEMPLMStatement& s) {
+  ZEMPLMRepository::ObjectRow row;
+  row.Gate = s.Int(0);
+  row.Id = s.Int(1);
+  row.Type = s.Int(2);
+  row.Key = s.Text(3);
+  return row;
+}
+
+ZEMPLMRepository::ValueRow ReadValueRow(const ZEMPLMStatement& s) {
+  ZEMPLMRepository::ValueRow row;
+  row.Gate = s.Int(0);
+  row.Object = s.Int(1);
+  row.Attribute = s.Int(2);
+  row.Value = s.Text(3);
+  return row;
+}
+
+std::string_view View(const ZEMString& text) { return text.Std(); }
+std::string Utf8(const ZEMUnicodeString& text) { return text.ToUtf8(); }
+
+// Readable words for the SQLite failures a user can meet.
+std::string Describe(int code, const char* message) {
+  switch (code & 0xff) {
+    case SQLITE_NOTADB: return "not a repository (not an SQLite database)";
+    case SQLITE_CORRUPT: return std::string("the file is damaged (") + message + ")";
+    case SQLITE_CANTOPEN: return std::string("cannot open the file (") + message + ")";
+    case SQLITE_READONLY: return std::string("the repository is read-only (") + message + ")";
+    case SQLITE_FULL: return "the disk is full";
+    default: return message ? message : "unknown SQLite failure";
+  }
+}
+}  // namespace
+
+ZEMPLMRepository::ZEMPLMRepository() = default;
+
+ZEMPLMRepository::~ZEMPLMRepository() { Close(); }
+
+ZEMUnicodeString ZEMPLMRepository::Problem(const char* what) const {
+  std::string text = _Path.toStdString() + ": ";
+  if (what) text += what;
+  else if (_pDb) text += Describe(sqlite3_extended_errcode(_pDb), sqlite3_errmsg(_pDb));
+  else text += "the repository is not open";
+  return ZEMUnicodeString(text);
+}
+
+bool ZEMPLMRepository::Exec(const char* sql) {
+  ZEMPLMStatement statement(_pDb, sql);
+  return statement.Run();
+}
+
+bool ZEMPLMRepository::Configure(ZEMUnicodeString& oError) {
+  int enabled = 0;
+  bool ok = sqlite3_db_config(_pDb, SQLITE_DBCONFIG_DEFENSIVE, 1, &enabled) == SQLITE_OK && enabled == 1;
+  ok = ok && sqlite3_db_config(_pDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &enabled) == SQLITE_OK && enabled == 0;
+  // The schema has neither triggers nor views; a file that brings some gets no chance to run them.
+  ok = ok && sqlite3_db_config(_pDb, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &enabled) == SQLITE_OK;
+  ok = ok && sqlite3_db_config(_pDb, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &enabled) == SQLITE_OK;
+  if (!ok) oError = Problem("cannot apply the defensive settings");
+  sqlite3_extended_result_codes(_pDb, 1);
+  return ok;
+}
+
+bool ZEMPLMRepository::OpenForReading(const QString& path, ZEMUnicodeString& oError) {
+  Close();
+  _Path = path;
+  QFileInfo info(path);
+  if (!info.exists()) {
+    oError = Problem("no such file");
+    return false;
+  }
+  if (!info.isFile()) {
+    oError = Problem("not a file");
+    return false;
+  }
+  QByteArray native = QFile::encodeName(path);
+  if (sqlite3_open_v2(native.constData(), &_pDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    oError = Problem();
+    Close();
+    return false;
+  }
+  if (!Configure(oError) || !Check(oError)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool ZEMPLMRepository::Check(ZEMUnicodeString& oError) {
+  std::int64_t applicationId = 0;
+  {
+    ZEMPLMStatement statement(_pDb, "PRAGMA application_id");
+    if (!statement.Step()) {
+      oError = Problem();
+      return false;
+    }
+    applicationId = statement.Int(0);
+  }
+  if (applicationId != ApplicationId) {
+    oError = Problem("not a repository (an SQLite database of another application)");
+    return false;
+  }
+  {
+    ZEMPLMStatement statement(_pDb, "PRAGMA user_version");
+    if (!statement.Step()) {
+      oError = Problem();
+      return false;
+    }
+    std::int64_t version = statement.Int(0);
+    if (version != SchemaVersion) {
+      std::string what = "a repository of version " + std::to_string(version) + "; this program reads version " +
+                         std::to_string(SchemaVersion);
+      oError = Problem(what.c_str());
+      return false;
+    }
+  }
+  {
+    ZEMPLMStatement statement(_pDb, "PRAGMA quick_check");
+    std::string problems;
+    while (statement.Step()) {
+      std::string line(statement.Text(0));
+      if (line == "ok") continue;
+      if (!problems.empty()) problems += "; ";
+      problems += line;
+    }
+    if (statement.GetCode() != SQLITE_OK) {
+      oError = Problem();
+      return false;
+    }
+    if (!problems.empty()) {
+      std::string what = "the file is damaged (" + problems.substr(0, 300) + ")";
+      oError = Problem(what.c_str());
+      return false;
+    }
+  }
+  std::set<std::string> tables;
+  {
+    ZEMPLMStatement statement(_pDb, "SELECT name FROM sqlite_schema WHERE type = 'table'");
+    while (statement.Step()) tables.emplace(statement.Text(0));
+    if (statement.GetCode() != SQLITE_OK) {
+      oError = Problem();
+      return false;
+    }
+  }
+  for (const char* table : kTables) {
+    if (!tables.count(table)) {
+      std::string what = std::string("the file is damaged (table ") + table + " is missing)";
+      oError = Problem(what.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ZEMPLMRepository::Create(const QString& path, ZEMUnicodeString& oError) {
+  Close();
+  _Path = path;
+  _WorkPath = path + ".part";
+  QFile::remove(_WorkPath);
+  QByteArray native = QFile::encodeName(_WorkPath);
+  if (sqlite3_open_v2(native.constData(), &_pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    oError = Problem();
+    Close();
+    return false;
+  }
+  _Creating = true;
+  bool ok = Configure(oError);
+  // The side file is thrown away on failure, so it needs no durable journal.
+  ok = ok && Exec("PRAGMA journal_mode = MEMORY") && Exec("PRAGMA synchronous = OFF");
+  ok = ok && Exec("BEGIN");
+  for (const char* sql : kSchema) ok = ok && Exec(sql);
+  if (!ok) {
+    if (oError.IsEmpty()) oError = Problem();
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool ZEMPLMRepository::CreateInMemory(ZEMUnicodeString& oError) {
+  Close();
+  _Path = "(memory)";
+  if (sqlite3_open_v2(":memory:", &_pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    oError = Problem();
+    Close();
+    return false;
+  }
+  _Creating = true;
+  bool ok = Configure(oError) && Exec("BEGIN");
+  for (const char* sql : kSchema) ok = ok && Exec(sql);
+  if (!ok) {
+    if (oError.IsEmpty()) oError = Problem();
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool ZEMPLMRepository::Commit(ZEMUnicodeString& oError) {
+  if (!_pDb || !_Creating) {
+    oError = Problem("nothing to commit");
+    return false;
+  }
+  for (auto& writer : _pWriters) writer.reset();
+  // The stamps come last: a file cut short before them is not taken for a repository.
+  std::string stamp = "PRAGMA application_id = " + std::to_string(ApplicationId);
+  std::string version = "PRAGMA user_version = " + std::to_string(SchemaVersion);
+  bool ok = Exec(stamp.c_str()) && Exec(version.c_str()) && Exec("COMMIT");
+  if (!ok) {
+    oError = Problem();
+    Close();
+    return false;
+  }
+  _Creating = false;
+  if (_WorkPath.isEmpty()) return true;
+  QString work = _WorkPath, target = _Path;
+  _WorkPath.clear();
+  sqlite3_close_v2(_pDb);
+  _pDb = nullptr;
+  QFile::remove(target);
+  if (!QFile::rename(work, target)) {
+    QFile::remove(work);
+    _Path = target;
+    oError = Problem("cannot write the file");
+    return false;
+  }
+  return OpenForReading(target, oError);
+}
+
+void ZEMPLMRepository::Close() {
+  for (auto& writer : _pWriters) writer.reset();
+  if (_pDb) {
+    sqlite3_close_v2(_pDb);
+    _pDb = nullptr;
+  }
+  if (_Creating && !_WorkPath.isEmpty()) QFile::remove(_WorkPath);
+  _WorkPath.clear();
+  _Creating = false;
+}
+
+ZEMPLMStatement* ZEMPLMRepository::Writer(int which, const char* sql) {
+  if (!_pDb || !_Creating) return nullptr;
+  auto& writer = _pWriters[which];
+  if (!writer) writer = std::make_unique<ZEMPLMStatement>(_pDb, sql);
+  return writer->IsValid() ? writer.get() : nullptr;
+}
+
+bool ZEMPLMRepository::WriteInfo(const char* key, std::string_view value) {
+  ZEMPLMStatement* s = Writer(0, "INSERT OR REPLACE INTO info(key, value) VALUES(?1, ?2)");
+  return s && s->Bind(1, std::string_view(key)).Bind(2, value).Run();
+}
+
+bool ZEMPLMRepository::WriteNode(const NodeRow& row) {
+  ZEMPLMStatement* s = Writer(1,
+                              "INSERT INTO nodes(gate, seq, parent, kind, label, key, flags, first, second, target)"
+                              " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  if (!s) return false;
+  s->Bind(1, row.Gate).Bind(2, row.Seq).Bind(3, row.Parent).Bind(4, std::int64_t{row.Kind}).Bind(5, row.Label);
+  if (row.Key.empty()) s->BindNull(6);
+  else s->Bind(6, row.Key);
+  s->Bind(7, std::int64_t{row.Flags}).Bind(8, row.First).Bind(9, row.Second).Bind(10, row.Target);
+  return s->Run();
+}
+
+bool ZEMPLMRepository::WriteObject(const ObjectRow& row) {
+  ZEMPLMStatement* s = Writer(2, "INSERT INTO objects(gate, id, type, key) VALUES(?1, ?2, ?3, ?4)");
+  if (!s) return false;
+  s->Bind(1, row.Gate).Bind(2, row.Id).Bind(3, row.Type);
+  if (row.Key.empty()) s->BindNull(4);
+  else s->Bind(4, row.Key);
+  return s->Run();
+}
+
+bool ZEMPLMRepository::WriteValue(const ValueRow& row) {
+  ZEMPLMStatement* s = Writer(3, "INSERT INTO object_values(gate, object, attribute, value) VALUES(?1, ?2, ?3, ?4)");
+  return s && s->Bind(1, row.Gate).Bind(2, row.Object).Bind(3, row.Attribute).Bind(4, row.Value).Run();
+}
+
+bool ZEMPLMRepository::WriteDictionary(const ZEMPLMDictionary& dictionary, ZEMUnicodeString& oError) {
+  if (!_pDb || !_Creating) {
+    oError = Problem("the repository is not being created");
+    return false;
+  }
+  ZEMPLMStatement type(_pDb,
+                       "INSERT INTO types(id, name, display, super, abstract, meta, modeler, lazy)"
+                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  ZEMPLMStatement extension(_pDb, "INSERT INTO type_extensions(type, position, extension) VALUES(?1, ?2, ?3)");
+  ZEMPLMStatement attribute(_pDb,
+                            "INSERT INTO attributes(id, type, name, display, kind, is_enum, has_help, listed,"
+                            " in_select) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  ZEMPLMStatement value(_pDb,
+                        "INSERT INTO attribute_values(attribute, role, position, key, display)"
+                        " VALUES(?1, ?2, ?3, ?4, ?5)");
+  bool ok = true;
+  for (std::uint32_t number = 7; ok && number <= dictionary.TypeCount(); ++number) {
+    ZEMPLMType* t = dictionary.TypeByNumber(number);
+    const auto& d = t->GetDefinition();
+    type.Bind(1, std::int64_t{number}).Bind(2, View(d.Name)).Bind(3, Utf8(d.Display));
+    if (t->SuperType()) type.Bind(4, std::int64_t{dictionary.TypeNumber(t->SuperType())});
+    else type.BindNull(4);
+    type.Bind(5, std::int64_t{d.Abstract}).Bind(6, std::int64_t{t->Meta()}).Bind(7, View(d.Modeler));
+    type.Bind(8, std::int64_t{d.Lazy});
+    ok = type.Run();
+    std::int64_t position = 0;
+    for (const ZEMString& name : d.Extensions) {
+      ok = ok && extension.Bind(1, std::int64_t{number}).Bind(2, ++position)
+                     .Bind(3, std::int64_t{dictionary.TypeNumber(dictionary.FindType(name))}).Run();
+    }
+  }
+  for (std::uint32_t number = 1; ok && number <= dictionary.AttributeCount(); ++number) {
+    ZEMPLMAttribute* a = dictionary.AttributeByNumber(number);
+    const auto& d = a->GetDefinition();
+    attribute.Bind(1, std::int64_t{number}).Bind(2, std::int64_t{dictionary.TypeNumber(dictionary.AttributeOwner(number))});
+    attribute.Bind(3, View(d.Id)).Bind(4, Utf8(d.Display)).Bind(5, std::int64_t{d.Kind});
+    attribute.Bind(6, std::int64_t{d.IsEnumeration}).Bind(7, std::int64_t{d.HasHelp});
+    attribute.Bind(8, std::int64_t{d.Listed}).Bind(9, std::int64_t{d.InSelectClause});
+    ok = attribute.Run();
+    std::int64_t position = 0;
+    for (const auto& e : d.EnumValues)
+      ok = ok && value.Bind(1, std::int64_t{number}).Bind(2, std::int64_t{Role_Enum}).Bind(3, ++position)
+                     .Bind(4, View(e.Key)).Bind(5, Utf8(e.Display)).Run();
+    position = 0;
+    for (const auto& text : d.Authorized)
+      ok = ok && value.Bind(1, std::int64_t{number}).Bind(2, std::int64_t{Role_Authorized}).Bind(3, ++position)
+                     .Bind(4, Utf8(text)).Bind(5, Utf8(text)).Run();
+    position = 0;
+    for (const auto& text : d.Help)
+      ok = ok && value.Bind(1, std::int64_t{number}).Bind(2, std::int64_t{Role_Help}).Bind(3, ++position)
+                     .Bind(4, Utf8(text)).Bind(5, Utf8(text)).Run();
+  }
+  ok = ok && WriteInfo("reservedByAttribute", View(dictionary.GetReservedByAttribute()));
+  if (!ok) oError = Problem();
+  return ok;
+}
+
+bool ZEMPLMRepository::ReadInfo(const char* key, std::string& oValue, bool& oFound) {
+  oValue.clear();
+  oFound = false;
+  ZEMPLMStatement s(_pDb, "SELECT value FROM info WHERE key = ?1");
+  s.Bind(1, std::string_view(key));
+  if (s.Step()) {
+    oValue = s.Text(0);
+    oFound = true;
+  }
+  return s.GetCode() == SQLITE_OK;
+}
+
+bool ZEMPLMRepository::ReadMaxObjectId(std::int64_t& oId) {
+  ZEMPLMStatement s(_pDb, "SELECT max(id) FROM objects");
+  oId = s.Step() ? s.Int(0) : 0;
+  return s.GetCode() == SQLITE_OK;
+}
+
+bool ZEMPLMRepository::ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeString& oError) {
+  auto damaged = [&](const std::string& what) {
+    std::string text = "the file is damaged (" + what + ")";
+    oError = Problem(text.c_str());
+    return false;
+  };
+  struct TypeRow {
+    ZEMPLMType::Definition Definition;
+    std::int64_t Super = 0;
+  };
+  std::vector<TypeRow> types;
+  std::map<std::int64_t, std::string> names;
+  for (std::uint32_t number = 1; number <= oDictionary.TypeCount(); ++number)
+    names[number] = oDictionary.TypeByNumber(number)->GetName().Std();
+  {
+    ZEMPLMStatement s(_pDb, "SELECT id, name, display, super, abstract, meta, modeler, lazy FROM types ORDER BY id");
+    std::int64_t expected = oDictionary.TypeCount() + 1;
+    while (s.Step()) {
+      if (s.Int(0) != expected++) return damaged("type numbers are not consecutive");
+      TypeRow row;
+      row.Definition.Name = std::string(s.Text(1));
+      row.Definition.Display = ZEMUnicodeString(std::string(s.Text(2)));
+      row.Super = s.IsNull(3) ? 0 : s.Int(3);
+      row.Definition.Abstract = s.Int(4) != 0;
+      row.Definition.Meta = static_cast<int>(s.Int(5));
+      row.Definition.Modeler = std::string(s.Text(6));
+      row.Definition.Lazy = s.Int(7) != 0;
+      names[s.Int(0)] = row.Definition.Name.Std();
+      types.push_back(std::move(row));
+    }
+    if (s.GetCode() != SQLITE_OK) {
+      oError = Problem();
+      return false;
+    }
+  }
+  auto nameOf = [&](std::int64_t number, std::string& oName) {
+    auto it = names.find(number);
+    if (it == names.end()) return false;
+    oName = it->second;
+    return true;
+  };
+  for (TypeRow& row : types) {
+    std::string super;
+    if (row.Super && !nameOf(row.Super, super)) return damaged("a super type number is unknown");
+    row.Definition.Super = super;
+  }
+  {
+    ZEMPLMStatement s(_pDb, "SELECT type, extension FROM type_extensions ORDER BY type, position");
+    while (s.Step()) {
+      std::int64_t owner = s.Int(0) - static_cast<std::int64_t>(oDictionary.TypeCount()) - 1;
+      std::string name;
+      if (owner < 0 || owner >= static_cast<std::int64_t>(types.size()) || !nameOf(s.Int(1), name))
+        return damaged("an extension refers to an unknown type");
+      types[static_cast<std::size_t>(owner)].Definition.Extensions.emplace_back(name);
+    }
+    if (s.GetCode() != SQLITE_OK) {
+      oError = Problem();
+      return false;
+    }
+  }
+  // Attributes by owner, and their value lists.
+  std::map<std::int64_t, std::vector<ZEMPLMAttribute::Definition>> attributes;
+  std::map<std::int64_t, std::pair<std::int64_t, std::size_t>> attributePlace;
+  {
+    ZEMPLMStatement s(_pDb,
+                      "SELECT id, type, name, display, kind, is_enum, has_help, listed, in_select"
+                      " FROM attributes ORDER BY id");
+    std::int64_t expected = 1;
+    while (s.Step()) {
+      if (s.Int(0) != expected++) return damaged("attribute numbers are not consecutive");
+      ZEMPLMAttribute::Definition d;
+      d.Id = std::string(s.Text(2));
+      d.Display = ZEMUnicodeString(std::string(s.Text(3)));
+      std::int64_t kind = s.Int(4);
+      if (kind < AttrType_String || kind > AttrType_Boolean) return damaged("an attribute kind is unknown");
+      d.Kind = static_cast<AttrTypes>(kind);
+      d.IsEnumeration = s.Int(5) != 0;
+      d.HasHelp = s.Int(6) != 0;
+      d.Listed = s.Int(7) != 0;
+      d.InSelectClause = s.Int(8) != 0;
+      auto& list = attributes[s.Int(1)];
+      attributePlace[s.Int(0)] = {s.Int(1), list.size()};
+      list.push_back(std::move(d));
+    }
+    if (s.GetCode() != SQLITE_OK) {
+      oError = Problem();
+      return false;
+    }
+  }
+  {
+    ZEMPLMStatement s(_pDb, "SELECT attribute, role, key, display FROM attribute_values ORDER BY attribute, role, position");
+    while (s.Step()) {
+      auto place = attributePlace.find(s.Int(0));
+      if (place == attributePlace.end()) return damaged("a value list refers to an unknown attribute");
+      auto& d = attributes[place->second.first][place->second.second];
+      ZEMUnicodeString display(std::string(s.Text(3)));
+      switch (s.Int(1)) {
+        case Role_Enum: d.EnumValues.push_back({ZEMString(std::string(s.Text(2))), display}); break;
+        case Role_Authorized: d.Authorized.push_back(display); break;
+        case Role_Help: d.Help.push_back(display); break;
+        default: return damaged("a value list has an unknown role");
+      }
+    }
+    if (s.GetCode() != SQLITE_OK) {
+      oError = Problem();
+      return false;
+    }
+  }
+  for (const auto& [owner, list] : attributes)
+    if (owner < 1 || owner > static_cast<std::int64_t>(oDictionary.TypeCount() + types.size()))
+      return damaged("an attribute belongs to an unknown type");
+  std::uint32_t first = oDictionary.TypeCount() + 1;
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    ZEMUnicodeString problem;
+    auto own = attributes.find(static_cast<std::int64_t>(first + i));
+    std::vector<ZEMPLMAttribute::Definition> list;
+    if (own != attributes.end()) list = std::move(own->second);
+    if (!oDictionary.AddType(std::move(types[i].Definition), std::move(list), problem))
+      return damaged(problem.ToUtf8());
+  }
+  for (std::int64_t core = 1; core < first; ++core)
+    if (attributes.count(core)) return damaged("a core type has attributes");
+  ZEMUnicodeString problem;
+  if (!oDictionary.Finish(problem)) return damaged(problem.ToUtf8());
+  for (const auto& [number, place] : attributePlace)
+    if (oDictionary.TypeNumber(oDictionary.AttributeOwner(static_cast<std::uint32_t>(number))) != place.first)
+      return damaged("attributes are not numbered by type");
+  std::string reservedBy;
+  bool found = false;
+  if (!ReadInfo("reservedByAttribute", reservedBy, found)) {
+    oError = Problem();
+    return false;
+  }
+  oDictionary.SetReservedByAttribute(reservedBy);
+  return true;
+}
+
+bool ZEMPLMRepository::ForEachNode(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) {
+  ZEMPLMStatement s(_pDb,
+                    "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes"
+                    " WHERE gate = ?1 ORDER BY gate, seq");
+  s.Bind(1, gate);
+  while (s.Step()) visit(ReadNode(s));
+  return s.GetCode() == SQLITE_OK;
+}
+
+bool ZEMPLMRepository::ForEachNodeAll(const std::function<void(const NodeRow&)>& visit) {
+  ZEMPLMStatement s(_pDb,
+                    "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes ORDER BY seq");
+  while (s.Step()) visit(ReadNode(s));
+  return s.GetCode() == SQLITE_OK;
+}
+
+bool ZEMPLMRepository::ForEachObject(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) {
+  ZEMPLMStatement s(_pDb, "SELECT gate, id, type, key FROM objects WHERE gate = ?1 ORDER BY gate, id");
+  s.Bind(1, gate);
+  while (s.Step()) visit(ReadObjectRow(s));
+  return s.GetCode() == SQLITE_OK;
+}
+
+bool ZEMPLMRepository::ForEachObjectAll(const std::function<void(const ObjectRow&)>& visit) {
+  ZEMPLMStatement s(_pDb, "SELECT gate, id, type, key FROM objects ORDER BY id");
+  while (s.Step()) visit(ReadObjectRow(s));
+  return s.GetCode() == SQLITE_OK;
+}
+
+bool ZEMPLMRepository::ForEachValue(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) {
+  ZEMPLMStatement s(_pDb,
+                    "SELECT gate, object, attribute, value FROM object_values WHERE gate = ?1"
+                    " ORDER BY gate, object, attribute");
+  s.Bind(1, gate);
+  while (s.Step()) visit(ReadValueRow(s));
+  return s.GetCode() == SQLITE_OK;
+}
+
+bool ZEMPLMRepository::ForEachValueAll(const std::function<void(const ValueRow&)>& visit) {
+  ZEMPLMStatement s(_pDb, "SELECT gate, object, attribute, value FROM object_values");
+  while (s.Step()) visit(ReadValueRow(s));
+  return s.GetCode() == SQLITE_OK;
+}
+
+bool ZEMPLMRepository::ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
+                                  const std::function<void(const ValueRow&)>& visitValue) {
+  std::int64_t gate = 0;
+  {
+    ZEMPLMStatement s(_pDb, "SELECT gate, id, type, key FROM objects WHERE id = ?1");
+    s.Bind(1, id);
+    if (!s.Step()) return false;
+    gate = s.Int(0);
+    visitObject(ReadObjectRow(s));
+  }
+  ZEMPLMStatement s(_pDb,
+                    "SELECT gate, object, attribute, value FROM object_values WHERE gate = ?1 AND object = ?2"
+                    " ORDER BY gate, object, attribute");
+  s.Bind(1, gate).Bind(2, id);
+  while (s.Step()) visitValue(ReadValueRow(s));
+  return s.GetCode() == SQLITE_OK;
+}

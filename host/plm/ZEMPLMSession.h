@@ -1,0 +1,147 @@
+#pragma once
+// A PLM session: a product structure opened from a repository (or a JSON file, imported
+// into memory). It holds the dictionary, which it makes the current one while it is open,
+// and what is loaded of the structure: nodes in tree order and objects in compact arrays,
+// with their counted host objects made the first time they are asked for. Nodes brought in
+// by lazy types are not loaded until a completion asks for their type.
+// One session is open at a time; closing it (or its last release) tears the dictionary down
+// and leaves the node and object objects still held elsewhere answering empty.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/base/ZEMList.h"
+#include "host/om/ZEMBaseUnknown_var.h"
+
+class ZEMPLMDictionary;
+class ZEMPLMDocument;
+class ZEMPLMNavNode;
+class ZEMPLMObject;
+class ZEMPLMRepository;
+
+class ZEMPLMSession : public virtual ZEMBaseUnknown {
+  ZEM_DECLARE_INTERFACE(ZEMPLMSession)
+ public:
+  // Opens the repository file, or the JSON file when the name ends with ".json". The new
+  // session (one reference) in oSession, or null and a message naming the file and the problem.
+  static HRESULT Open(const QString& path, ZEMPLMSession*& oSession, ZEMUnicodeString& oError);
+  // The open session (borrowed), or null.
+  static ZEMPLMSession* GetCurrent();
+  // The open session shown in that window (see SetWindow), or null.
+  static ZEMPLMSession* FindForWindow(ZEMBaseUnknown* window);
+
+  void Close();
+  bool IsOpen() const { return _pDictionary != nullptr; }
+  ZEMPLMDictionary* GetDictionary() const { return _pDictionary.get(); }  // borrowed
+  const ZEMUnicodeString& GetDocumentLabel() const { return _DocumentLabel; }
+  // The document's root occurrence node (one reference).
+  HRESULT GetRootNode(ZEMBaseUnknown_var& oRoot);
+  // The document object, the edited contents: label and the root as its child.
+  HRESULT GetDocument(ZEMBaseUnknown_var& oDocument);
+
+  // The window whose navigation tree shows this session (borrowed; the window tells the
+  // session before it goes).
+  void SetWindow(ZEMBaseUnknown* window) { _pWindow = window; }
+  ZEMBaseUnknown* GetWindow() const { return _pWindow; }
+  // Called after a completion for every node whose children changed, so the tree shows them.
+  using ChildrenChangedHandler = std::function<void(ZEMBaseUnknown* node)>;
+  void SetChildrenChangedHandler(ChildrenChangedHandler handler) { _OnChildrenChanged = std::move(handler); }
+
+  // Session completion: loads the not yet loaded objects of each named type and of its
+  // derived types, with the nodes they bring under the loaded nodes, before returning.
+  // The attribute identifiers are recorded; every attribute of an object is loaded. Fails,
+  // changing nothing, for an unknown type name or a repository read failure.
+  HRESULT Complete(const ZEMListValZEMString& typeNames, const ZEMListValZEMString& attributeIds);
+  // Completion requests so far, in all and for one type name.
+  int GetCompletionCount() const { return _CompletionCount; }
+  int GetCompletionCount(const ZEMString& typeName) const;
+  const ZEMListValZEMString& GetLastCompletionAttributes() const { return _LastCompletionAttributes; }
+
+  std::size_t GetLoadedNodeCount() const { return _Nodes.size(); }
+  std::size_t GetLoadedObjectCount() const { return _Objects.size(); }
+  std::size_t GetPendingNodeCount() const { return _Pending.size(); }
+  // Bytes held by the loaded structure (node, object and value arrays and their texts).
+  std::size_t GetMemoryBytes() const;
+
+  // For the node, object and document classes.
+  ZEMListValZEMUnicodeString* NodeTexts(std::uint32_t index);
+  ZEMListValZEMBaseUnknown_var* NodeChildren(std::uint32_t index);
+  // which 0: instance, representation or component; 1: reference.
+  HRESULT NodeObject(std::uint32_t index, int which, ZEMBaseUnknown_var& oObject);
+  HRESULT NodeTarget(std::uint32_t index, ZEMBaseUnknown_var& oNode);
+  bool IsNodeExpanded(std::uint32_t index) const;
+  HRESULT ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeString& oNames, ZEMListValZEMUnicodeString& oValues);
+
+ protected:
+  ~ZEMPLMSession() override;
+
+ private:
+  ZEMPLMSession();
+  bool Load(ZEMUnicodeString& oError);
+
+  struct NodeRec {
+    std::uint32_t Seq;
+    std::uint32_t Parent;       // index, or None
+    std::uint32_t FirstChild;   // index, or None
+    std::uint32_t NextSibling;  // index, or None
+    std::uint32_t LastChild;    // index, or None
+    std::uint32_t Label;        // offset in _Texts
+    std::uint32_t LabelLength;
+    std::uint32_t First;        // object index + 1, 0 for none
+    std::uint32_t Second;
+    std::uint32_t Target;       // Seq of the identified node
+    std::uint8_t Kind;
+    std::uint8_t Flags;
+  };
+  struct ObjectRec {
+    std::uint32_t Type;  // dictionary number
+    std::uint32_t FirstValue;
+    std::uint32_t ValueCount;
+  };
+  struct ValueRec {
+    std::uint32_t Attribute;  // dictionary number
+    std::uint32_t Text;       // offset in _Texts
+    std::uint32_t Length;
+  };
+  // A node row read from the repository, kept until its parent is loaded.
+  struct PendingNode {
+    std::int64_t Seq, Parent, First, Second, Target;
+    int Kind, Flags;
+    std::string Label;
+  };
+  static constexpr std::uint32_t None = 0xFFFFFFFFu;
+
+  ZEMPLMNavNode* NodeHost(std::uint32_t index);
+  ZEMPLMObject* ObjectHost(std::uint32_t index);
+  bool AddObject(std::int64_t id, std::int64_t type);
+  bool AddValue(std::int64_t object, std::int64_t attribute, std::string_view text);
+  bool AddText(std::string_view text, std::uint32_t& oOffset);
+  bool EnsureObject(std::int64_t id);
+  std::uint32_t ObjectIndex(std::int64_t id) const;
+  bool InsertNode(const PendingNode& row);
+  bool LoadGate(std::int64_t gate, std::vector<PendingNode>& oRows);
+
+  std::unique_ptr<ZEMPLMRepository> _pRepository;
+  std::unique_ptr<ZEMPLMDictionary> _pDictionary;
+  ZEMUnicodeString _DocumentLabel;
+  std::vector<NodeRec> _Nodes;
+  std::vector<ZEMPLMNavNode*> _NodeHosts;  // counted, made on demand (null until then)
+  std::vector<std::uint32_t> _SeqToNode;   // index + 1 of the node of each Seq, 0 while not loaded
+  std::vector<ObjectRec> _Objects;
+  std::vector<ZEMPLMObject*> _ObjectHosts;  // counted, made on demand
+  std::vector<std::uint32_t> _IdToObject;   // index + 1 of the object of each id
+  std::vector<ValueRec> _Values;
+  std::string _Texts;                       // labels and value texts, back to back
+  std::vector<PendingNode> _Pending;
+  std::vector<bool> _CompletedTypes;        // by dictionary number
+  std::unordered_map<std::string, int> _CompletionsByType;
+  int _CompletionCount = 0;
+  ZEMListValZEMString _LastCompletionAttributes;
+  ZEMPLMDocument* _pDocument = nullptr;     // counted, made on demand
+  ZEMBaseUnknown* _pWindow = nullptr;       // borrowed
+  ChildrenChangedHandler _OnChildrenChanged;
+};

@@ -1,0 +1,72 @@
+#include "host/plm/ZEMPLMType.h"
+
+#include "host/plm/ZEMPLMDictionary.h"
+
+ZEM_IMPLEMENT_INTERFACE(ZEMPLMType)
+
+ZEMPLMType::ZEMPLMType(Definition definition, ZEMPLMDictionary* dictionary)
+    : _Definition(std::move(definition)), _pDictionary(dictionary) {}
+
+HRESULT ZEMPLMType::GetTypeId(ZEMPLMTypeId& oId) const {
+  oId = ZEMPLMTypeId(_Definition.Name);
+  return S_OK;
+}
+
+HRESULT ZEMPLMType::GetMetaType(int& oMeta) const {
+  oMeta = _Definition.Meta < 0 ? 0 : _Definition.Meta;
+  return S_OK;
+}
+
+HRESULT ZEMPLMType::GetSuperType(ZEMPLMType*& oSuper) const {
+  oSuper = _pSuper.get();
+  if (!oSuper) return S_FALSE;
+  oSuper->AddRef();
+  return S_OK;
+}
+
+HRESULT ZEMPLMType::IsAbstract() const { return _Definition.Abstract ? S_OK : S_FALSE; }
+
+HRESULT ZEMPLMType::GetAdpTypeFromPLMType(ZEMPLMType* type, ZEMIAdpType*& oAdpType) {
+  oAdpType = nullptr;
+  if (!type) return E_INVALIDARG;
+  type->AddRef();
+  oAdpType = type;
+  return S_OK;
+}
+
+bool ZEMPLMType::DerivesFrom(const ZEMPLMType* other) const {
+  if (!other) return false;
+  for (const ZEMPLMType* t = this; t; t = t->_pSuper.get())
+    if (t == other) return true;
+  return false;
+}
+
+std::vector<ZEMPLMAttribute*> ZEMPLMType::AllAttributes() const {
+  std::vector<const ZEMPLMType*> chain;
+  for (const ZEMPLMType* t = this; t; t = t->_pSuper.get()) chain.push_back(t);
+  std::vector<ZEMPLMAttribute*> all;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    for (const auto& attribute : (*it)->_Attributes) all.push_back(attribute.get());
+  return all;
+}
+
+ZEMPLMAttribute* ZEMPLMType::FindAttribute(const ZEMString& id) const {
+  for (const ZEMPLMType* t = this; t; t = t->_pSuper.get())
+    for (const auto& attribute : t->_Attributes)
+      if (attribute->Id() == id) return attribute.get();
+  return nullptr;
+}
+
+void ZEMPLMType::ListExtensions(ZEMListPtrZEMPLMType& oList) const {
+  if (!_pDictionary) return;
+  for (const ZEMString& name : _Definition.Extensions) {
+    if (ZEMPLMType* extension = _pDictionary->FindType(name)) {
+      extension->AddRef();
+      oList.Append(extension);
+    }
+  }
+}
+
+void ZEMPLMType::SetSuperType(ZEMPLMType* super) { _pSuper = super; }
+
+void ZEMPLMType::AddAttribute(ZEMPLMAttribute* attribute) { _Attributes.emplace_back(attribute); }

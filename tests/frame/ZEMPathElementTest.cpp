@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "host/frame/ZEMPathElement.h"
+#include "tests/frame/ZEMTestTreeNode.h"
+#include "tests/support/ZEMTestFixture.h"
+
+namespace {
+
+class PathElement : public ZEMLeakCheckedTest {
+ protected:
+  void SetUp() override {
+    ZEMLeakCheckedTest::SetUp();
+    root = ZEMTestTreeNode::Make("root");
+    a = ZEMTestTreeNode::Make("a");
+    leaf = ZEMTestTreeNode::Make("leaf");
+    x = ZEMTestTreeNode::Make("x");
+  }
+  void TearDown() override {
+    root = a = leaf = x = nullptr;
+    ZEMLeakCheckedTest::TearDown();
+  }
+  ZEMVar<ZEMPathElement> MakePath() {
+    return ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement({root, a, leaf}));
+  }
+  static std::vector<ZEMBaseUnknown*> Walk(ZEMPathElement* p) {
+    std::vector<ZEMBaseUnknown*> up;
+    p->InitToLeafElement();
+    while (ZEMBaseUnknown* o = p->NextFatherElement()) up.push_back(o);
+    return up;
+  }
+  ZEMVar<ZEMTestTreeNode> root, a, leaf, x;
+};
+
+TEST_F(PathElement, WalksUpFromTheLeaf) {
+  auto p = MakePath();
+  EXPECT_EQ(Walk(p), (std::vector<ZEMBaseUnknown*>{leaf, a, root}));
+  EXPECT_EQ(p->NextFatherElement(), nullptr);  // past the top
+  auto empty = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement());
+  empty->InitToLeafElement();
+  EXPECT_EQ(empty->NextFatherElement(), nullptr);
+}
+
+TEST_F(PathElement, ObjectInsertedAsFatherOfItsLeaf) {
+  auto p = MakePath();
+  EXPECT_EQ(p->AddFatherElement(x, leaf), S_OK);
+  EXPECT_EQ(Walk(p), (std::vector<ZEMBaseUnknown*>{leaf, x, a, root}));
+  // The cursor stays on what it pointed at across an insertion below it or above it.
+  p->InitToLeafElement();
+  EXPECT_EQ(p->NextFatherElement(), leaf.get());
+  auto y = ZEMTestTreeNode::Make("y");
+  p->AddFatherElement(y, leaf);                              // below the cursor (on x)
+  p->AddFatherElement(ZEMTestTreeNode::Make("z"), nullptr);  // above it
+  EXPECT_EQ(p->NextFatherElement(), x.get());
+  EXPECT_EQ(p->NextFatherElement(), a.get());
+}
+
+TEST_F(PathElement, FatherAtTheTopAndChildBelowTheLeaf) {
+  auto p = MakePath();
+  EXPECT_EQ(p->AddFatherElement(x, nullptr), S_OK);
+  EXPECT_EQ((*p)[0], x.get());
+  auto child = ZEMTestTreeNode::Make("child");
+  EXPECT_EQ(p->AddChildElement(child, nullptr), S_OK);
+  EXPECT_EQ(p->GetLeaf(), child.get());
+  EXPECT_EQ(p->GetSize(), 5);
+}
+
+TEST_F(PathElement, NeverItsOwnFatherAndBadArguments) {
+  auto p = MakePath();
+  EXPECT_EQ(p->AddFatherElement(root, nullptr), S_FALSE);  // the top again: kept once
+  EXPECT_EQ(p->AddChildElement(leaf, nullptr), S_FALSE);
+  EXPECT_EQ(p->AddFatherElement(a, leaf), S_FALSE);  // already directly above
+  EXPECT_EQ(p->AddFatherElement(nullptr, leaf), E_INVALIDARG);
+  EXPECT_EQ(p->AddFatherElement(x, ZEMTestTreeNode::Make("stranger")), E_FAIL);
+  EXPECT_EQ(p->GetSize(), 3);
+}
+
+TEST_F(PathElement, CloneIsIndependentAndEqual) {
+  auto p = MakePath();
+  auto c = p->Clone();
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->IsEqual(p));
+  EXPECT_EQ(c->Hash(), p->Hash());
+  c->AddChildElement(x, nullptr);
+  EXPECT_FALSE(c->IsEqual(p));
+  EXPECT_EQ(p->GetSize(), 3);
+  // Same objects in another order, or fewer, are other paths.
+  auto reversed = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement({leaf, a, root}));
+  auto shorter = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement({root, a}));
+  EXPECT_FALSE(reversed->IsEqual(p));
+  EXPECT_FALSE(shorter->IsEqual(p));
+  EXPECT_FALSE(p->IsEqual(nullptr));
+}
+
+TEST_F(PathElement, CloneFailsCleanlyWhenTheAllocatorFails) {
+  auto p = MakePath();
+  ZEMBaseUnknown::FailAllocations(0, 1);
+  auto c = p->Clone();
+  ZEMBaseUnknown::FailAllocations(0, 0);
+  EXPECT_FALSE(c);
+}
+
+}  // namespace
