@@ -1,5 +1,6 @@
 #include "widgets/ZEMUNIDateCombo.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "host/frame/ZEMApplicationFrame.h"
