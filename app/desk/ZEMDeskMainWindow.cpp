@@ -172,18 +172,11 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
     return false;
   }
   _pSession = session;
-  ZEMBaseUnknown_var document, root;
-  _pSession->GetDocument(document);
-  _pSession->GetRootNode(root);
-  _pContext->GetEditor()->SetEditedContents(document);
-  _pSession->SetWindow(_pContext->GetCurrentWindow());
-  // A completion brings new children: the tree lists them again wherever it shows them.
-  ZEMHostContext* context = _pContext.get();
-  _pSession->SetChildrenChangedHandler([context](ZEMBaseUnknown* node) {
-    if (ZEMNavigController* controller = context->GetNavigController()) controller->RefreshChildren(node);
-  });
-  _pContext->GetNavigController()->SetRoot(root);
-  if (ZEMIGraphNode* top = _pContext->GetNavigController()->GetRootGraphNode()) top->Expand();
+  if (FAILED(_pSession->ShowInWindow(_pContext->GetCurrentWindow(), _pContext->GetEditor()))) {
+    oError = path + QStringLiteral(": the structure cannot be shown");
+    closeStructure();
+    return false;
+  }
   _Document = _pSession->GetDocumentLabel().Qt();
   if (_Document.isEmpty()) _Document = QFileInfo(path).fileName();
   setWindowTitle(T1("Window.TitleWithDocument", "%1 - Select Under", _Document));

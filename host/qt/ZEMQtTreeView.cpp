@@ -76,7 +76,9 @@ void ZEMQtTreeView::applyHostSelection() {
   Following f(_Following);
   QItemSelectionModel* model = selectionModel();
   if (!model) return;
-  model->select(_pModel->BuildSelection(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  // No Rows flag: the model has one column, so the ranges are whole rows already, and the
+  // selection model would merge the ranges it widens one by one (quadratic in their number).
+  model->select(_pModel->BuildSelection(), QItemSelectionModel::ClearAndSelect);
 }
 
 void ZEMQtTreeView::onHostCentered(const QModelIndex& index) {
@@ -109,7 +111,12 @@ void ZEMQtTreeView::onUserCollapsed(const QModelIndex& index) {
 }
 
 void ZEMQtTreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
-  QTreeView::selectionChanged(selected, deselected);
+  // Many ranges at once: the view's own repaint region is built range by range (quadratic in
+  // their number); repainting the viewport is as good and stays linear.
+  if (selected.size() + deselected.size() > 64)
+    viewport()->update();
+  else
+    QTreeView::selectionChanged(selected, deselected);
   if (_Following || _PickPending) return;
   _PickPending = true;
   QTimer::singleShot(0, this, &ZEMQtTreeView::flushPick);
