@@ -36,6 +36,7 @@
 #include "host/ui/ZEMVidIntValidator.h"
 #include "host/ui/ZEMVidLayGrid.h"
 #include "host/ui/ZEMVidLayStack.h"
+#include "widgets/ZEMUNIDateCombo.h"
 
 namespace {
 
@@ -61,9 +62,10 @@ struct SharedTexts {
 };
 
 const SharedTexts& Shared() {
-  static const SharedTexts texts{Message(kCatalog, "TreeNodeItem"), Message(kCatalog, "NoExtensionItem"),
-                                 Message(kCatalog, "Sep.Title"), Message(kCatalog, "EmptyString.Title"),
-                                 ZEMUnicodeString("\r\n")};
+  static const SharedTexts texts{Message(kCatalog, "TreeNodeItem"),
+                                 Message(kCatalog, "NoExtensionItem"),
+                                 Message(kCatalog, "Sep.Title"),
+                                 Message(kCatalog, "EmptyString.Title"), ZEMUnicodeString("\r\n")};
   return texts;
 }
 
@@ -80,8 +82,10 @@ const ZEMUnicodeString& NavigationTooltip(Tooltip which) {
 
 const ZEMUnicodeString& BooleanText(bool value) {
   static const ZEMUnicodeString texts[2] = {
-      ZEMMsgCatalog::BuildMessage(kBasicFrameCatalog, "FALSE", nullptr, 0, ZEMUnicodeString("FALSE")),
-      ZEMMsgCatalog::BuildMessage(kBasicFrameCatalog, "TRUE", nullptr, 0, ZEMUnicodeString("TRUE"))};
+      ZEMMsgCatalog::BuildMessage(kBasicFrameCatalog, "FALSE", nullptr, 0,
+                                  ZEMUnicodeString("FALSE")),
+      ZEMMsgCatalog::BuildMessage(kBasicFrameCatalog, "TRUE", nullptr, 0,
+                                  ZEMUnicodeString("TRUE"))};
   return texts[value ? 1 : 0];
 }
 
@@ -96,7 +100,8 @@ W* CreateInGrid(ZEMVidLayGrid* grid, int column, int row, int left, int right, i
   if (!grid) return nullptr;
   W* widget = new W(std::forward<Args>(args)...);
   if (!widget) return nullptr;
-  HRESULT rc = grid->Attach(widget, ZEMVidLayGridConstraints(row, column, 1, 1, left, right, top, bottom));
+  HRESULT rc =
+      grid->Attach(widget, ZEMVidLayGridConstraints(row, column, 1, 1, left, right, top, bottom));
   widget->Release();
   return SUCCEEDED(rc) ? widget : nullptr;
 }
@@ -243,43 +248,62 @@ ZEMVidLayGrid* ZEMUNISelectUnderDlg::Build() {
   if (!main) return nullptr;
   main->SetMinimumDimension(375, 0);
 
-  ZEMVidLayGrid* grid1 = CreateInGrid<ZEMVidLayGrid>(main, 0, 1, 1, 1, 1, 0, this, "SelectUnder_Grid01");
+  ZEMVidLayGrid* grid1 =
+      CreateInGrid<ZEMVidLayGrid>(main, 0, 1, 1, 1, 1, 0, this, "SelectUnder_Grid01");
   if (auto* label = CreateInGrid<ZEMVidGPLabel>(grid1, 0, 0, 1, 1, 1, 0, this, "Id_ObjectType"))
     label->SetText(text("ObjectType"));
   _pTypeCombo = CreateInGrid<ZEMVidCtlSimpleCombo>(grid1, 1, 0, 1, 1, 1, 0, this, "Id_Types", 0);
   if (_pTypeCombo)
-    Handler::Bind(_pTypeCombo, ZEMVidCtlBaseCombo::ComboSelect(), this, &ZEMUNISelectUnderDlg::OnTypeSelected);
+    Handler::Bind(_pTypeCombo, ZEMVidCtlBaseCombo::ComboSelect(), this,
+                  &ZEMUNISelectUnderDlg::OnTypeSelected);
   if (e == 1) {
-    if (auto* label = CreateInGrid<ZEMVidGPLabel>(grid1, 0, 1, 1, 1, 1, 0, this, "Id_ExtensionType"))
+    if (auto* label =
+            CreateInGrid<ZEMVidGPLabel>(grid1, 0, 1, 1, 1, 1, 0, this, "Id_ExtensionType"))
       label->SetText(text("ExtensionType"));
-    _pExtensionCombo = CreateInGrid<ZEMVidCtlSimpleCombo>(grid1, 1, 1, 1, 1, 1, 0, this, "Id_ExtensionTypes", 0);
+    _pExtensionCombo =
+        CreateInGrid<ZEMVidCtlSimpleCombo>(grid1, 1, 1, 1, 1, 1, 0, this, "Id_ExtensionTypes", 0);
     if (_pExtensionCombo)
       Handler::Bind(_pExtensionCombo, ZEMVidCtlBaseCombo::ComboSelect(), this,
                     &ZEMUNISelectUnderDlg::OnExtensionSelected);
   }
 
-  if (auto* label = CreateInGrid<ZEMVidGPLabel>(main, 0, 2 + e, 1, 1, 1, 1, this, "Empty_1")) label->SetText(" ");
+  if (auto* label = CreateInGrid<ZEMVidGPLabel>(main, 0, 2 + e, 1, 1, 1, 1, this, "Empty_1"))
+    label->SetText(" ");
 
-  ZEMVidLayGrid* grid2 = CreateInGrid<ZEMVidLayGrid>(main, 0, 3 + e, 1, 1, 0, 0, this, "SelectUnder_Grid02");
+  ZEMVidLayGrid* grid2 =
+      CreateInGrid<ZEMVidLayGrid>(main, 0, 3 + e, 1, 1, 0, 0, this, "SelectUnder_Grid02");
   if (auto* label = CreateInGrid<ZEMVidGPLabel>(grid2, 0, 0, 1, 1, 1, 1, this, "Id_Attributes"))
     label->SetText(text("Attributes"));
-  _pAttributeCombo = CreateInGrid<ZEMVidCtlSimpleCombo>(grid2, 0, 1, 1, 1, 1, 1, this, "Attributes_Types", 0);
+  _pAttributeCombo =
+      CreateInGrid<ZEMVidCtlSimpleCombo>(grid2, 0, 1, 1, 1, 1, 1, this, "Attributes_Types", 0);
   if (_pAttributeCombo)
     Handler::Bind(_pAttributeCombo, ZEMVidCtlBaseCombo::ComboSelect(), this,
                   &ZEMUNISelectUnderDlg::OnAttributeSelected);
   if (auto* label = CreateInGrid<ZEMVidGPLabel>(grid2, 1, 0, 1, 1, 1, 1, this, "Id_AttrValue"))
     label->SetText(text("AttributeValue"));
-  _pValueCombo = CreateInGrid<ZEMVidCtlSimpleCombo>(grid2, 1, 1, 1, 1, 1, 1, this, "AttrValue_Types",
-                                                    static_cast<int>(ZEMVidCtlBaseCombo::Editable));
+  _pValueCombo =
+      CreateInGrid<ZEMVidCtlSimpleCombo>(grid2, 1, 1, 1, 1, 1, 1, this, "AttrValue_Types",
+                                         static_cast<int>(ZEMVidCtlBaseCombo::Editable));
   if (_pValueCombo) {
     _pValueCombo->SetAutoCompletionEnabledFlag(0);
-    Handler::Bind(_pValueCombo, ZEMVidCtlBaseCombo::ComboSelect(), this, &ZEMUNISelectUnderDlg::OnValueChanged);
-    Handler::Bind(_pValueCombo, ZEMVidCtlBaseCombo::TextChanged(), this, &ZEMUNISelectUnderDlg::OnValueChanged);
+    Handler::Bind(_pValueCombo, ZEMVidCtlBaseCombo::ComboSelect(), this,
+                  &ZEMUNISelectUnderDlg::OnValueChanged);
+    Handler::Bind(_pValueCombo, ZEMVidCtlBaseCombo::TextChanged(), this,
+                  &ZEMUNISelectUnderDlg::OnValueChanged);
+  }
+  _pDateCombo =
+      CreateInGrid<ZEMUNIDateCombo>(grid2, 1, 1, 1, 1, 1, 1, this, ZEMString("DateCombo"));
+  if (_pDateCombo) {
+    _pDateCombo->BuildLines();
+    _pDateCombo->SetVisibleFlag(0);
+    Handler::Bind(_pDateCombo, ZEMVidCtlBaseCombo::ComboSelect(), this,
+                  &ZEMUNISelectUnderDlg::OnValueChanged);
   }
   _pEnumCombo = CreateInGrid<ZEMVidCtlSimpleCombo>(grid2, 1, 1, 1, 1, 1, 1, this, "EnumCombo", 0);
   if (_pEnumCombo) {
     _pEnumCombo->SetVisibleFlag(0);
-    Handler::Bind(_pEnumCombo, ZEMVidCtlBaseCombo::ComboSelect(), this, &ZEMUNISelectUnderDlg::OnValueChanged);
+    Handler::Bind(_pEnumCombo, ZEMVidCtlBaseCombo::ComboSelect(), this,
+                  &ZEMUNISelectUnderDlg::OnValueChanged);
   }
   _pAddButton = CreateInGrid<ZEMVidCtlButton>(grid2, 2, 1, 0, 0, 1, 1, this, "Btn_Add", 0);
   if (_pAddButton) {
@@ -288,8 +312,9 @@ ZEMVidLayGrid* ZEMUNISelectUnderDlg::Build() {
     AddAnalyseNotificationCB(_pAddButton, _pAddButton->GetMouseReleaseNotification(),
                              &ZEMUNISelectUnderDlg::OnAddValue, nullptr);
   }
-  _pFilterEditor = CreateInGrid<ZEMVidCtlLineEditor>(grid2, 1, 2, 1, 1, 1, 0, this, "Edt_FilterEditor",
-                                                     static_cast<int>(ZEMVidCtlLineEditor::ReadOnly));
+  _pFilterEditor =
+      CreateInGrid<ZEMVidCtlLineEditor>(grid2, 1, 2, 1, 1, 1, 0, this, "Edt_FilterEditor",
+                                        static_cast<int>(ZEMVidCtlLineEditor::ReadOnly));
   if (_pFilterEditor) {
     _pFilterEditor->SetText(" ");
     _pFilterEditor->SetReadOnlyFlag(1);
@@ -308,7 +333,8 @@ ZEMVidLayGrid* ZEMUNISelectUnderDlg::Build() {
     AddAnalyseNotificationCB(_pInvertCheck, _pInvertCheck->GetMouseReleaseNotification(),
                              &ZEMUNISelectUnderDlg::OnInvertClicked, nullptr);
   }
-  _pKeepSelectionCheck = CreateInGrid<ZEMVidCtlCheckBox>(grid2, 0, 4, 1, 0, 1, 1, this, "Chkbx_KeepSel");
+  _pKeepSelectionCheck =
+      CreateInGrid<ZEMVidCtlCheckBox>(grid2, 0, 4, 1, 0, 1, 1, this, "Chkbx_KeepSel");
   if (_pKeepSelectionCheck) _pKeepSelectionCheck->SetTitle(text("KeepSelection"));
   if (grid2) {
     // The column of the two small buttons keeps its width.
@@ -317,16 +343,20 @@ ZEMVidLayGrid* ZEMUNISelectUnderDlg::Build() {
     grid2->SetColumnWeight(2, 0.0);
   }
 
-  if (auto* label = CreateInGrid<ZEMVidGPLabel>(main, 0, 4 + e, 1, 1, 1, 1, this, "Empty_2")) label->SetText(" ");
+  if (auto* label = CreateInGrid<ZEMVidGPLabel>(main, 0, 4 + e, 1, 1, 1, 1, this, "Empty_2"))
+    label->SetText(" ");
 
-  ZEMVidLayGrid* grid3 = CreateInGrid<ZEMVidLayGrid>(main, 0, 5 + e, 1, 1, 0, 1, this, "SelectUnder_Grid03");
+  ZEMVidLayGrid* grid3 =
+      CreateInGrid<ZEMVidLayGrid>(main, 0, 5 + e, 1, 1, 0, 1, this, "SelectUnder_Grid03");
   _pCountLabel = CreateInGrid<ZEMVidGPLabel>(grid3, 0, 0, 1, 1, 1, 1, nullptr, "Id_Count");
   if (_pCountLabel) {
     ZEMUnicodeString zero;
     zero.BuildFromNum(0, "%d");
-    _pCountLabel->SetText(ZEMMsgCatalog::BuildMessage(_CatalogName, "NbObjectSelected", &zero, 1, ZEMUnicodeString()));
+    _pCountLabel->SetText(ZEMMsgCatalog::BuildMessage(_CatalogName, "NbObjectSelected", &zero, 1,
+                                                      ZEMUnicodeString()));
   }
-  ZEMVidLayStack* stack = CreateInGrid<ZEMVidLayStack>(grid3, 1, 0, 1, 1, 1, 1, nullptr, "SelectUnder_LayStack");
+  ZEMVidLayStack* stack =
+      CreateInGrid<ZEMVidLayStack>(grid3, 1, 0, 1, 1, 1, 1, nullptr, "SelectUnder_LayStack");
   if (stack) {
     stack->SetOrientation(ZEMVidLayStack::Horizontal);
     stack->SetHAlignment(ZEMVidLayStack::Center);
@@ -338,7 +368,8 @@ ZEMVidLayGrid* ZEMUNISelectUnderDlg::Build() {
     button->SetMinimumDimension(20, 20);
     button->SetTooltipShortHelp(NavigationTooltip(tip));
     button->SetEnableFlag(0);
-    AddAnalyseNotificationCB(button, button->GetClickNotification(), &ZEMUNISelectUnderDlg::OnNavigate, nullptr);
+    AddAnalyseNotificationCB(button, button->GetClickNotification(),
+                             &ZEMUNISelectUnderDlg::OnNavigate, nullptr);
     return button;
   };
   _pFirstButton = iconButton("Btn_First", "I_SUBegin.png", TipFirst);
@@ -528,11 +559,13 @@ void ZEMUNISelectUnderDlg::OnExtensionSelected(ZEMCommand*, ZEMSYPEventArgs*) {
 
 // ---- Attribute chooser -----------------------------------------------------------------
 
-void ZEMUNISelectUnderDlg::CollectAttributes(ZEMPLMType* type, ZEMListPtrZEMPLMAttribute& oAttributes,
+void ZEMUNISelectUnderDlg::CollectAttributes(ZEMPLMType* type,
+                                             ZEMListPtrZEMPLMAttribute& oAttributes,
                                              ZEMListValZEMUnicodeString& oNames) {
   if (!type) return;
   ZEMListPtrZEMPLMAttribute* listed = nullptr;
-  HRESULT rc = ZEMNPXNavMetadataServices::ListAttributesForQuorvel(type, ZEMNPXAttributeFilter_Queryable, listed);
+  HRESULT rc = ZEMNPXNavMetadataServices::ListAttributesForQuorvel(
+      type, ZEMNPXAttributeFilter_Queryable, listed);
   std::unique_ptr<ZEMListPtrZEMPLMAttribute> owned(listed);
   if (FAILED(rc) || !owned) {
     if (owned) ReleaseAll(*owned);
@@ -611,7 +644,8 @@ void ZEMUNISelectUnderDlg::FillAttributeCombo() {
   _pAttributeCombo->Clear();
   ZEMListValZEMUnicodeString lines = _TypeAttributeNames;
   lines.QuickSort(&ZEMUNISelectUnderDlg::CompareNames);
-  if (_pExtensionCombo && _pExtensionCombo->GetSelectedIndex() != 0 && !_ExtensionAttributeNames.IsEmpty()) {
+  if (_pExtensionCombo && _pExtensionCombo->GetSelectedIndex() != 0 &&
+      !_ExtensionAttributeNames.IsEmpty()) {
     lines.Append(ZEMUnicodeString(kSeparatorLine));
     ZEMListValZEMUnicodeString extensionLines = _ExtensionAttributeNames;
     extensionLines.QuickSort(&ZEMUNISelectUnderDlg::CompareNames);
@@ -673,8 +707,8 @@ void ZEMUNISelectUnderDlg::OnAttributeSelected(ZEMCommand*, ZEMSYPEventArgs*) {
 
     // Held for the rest of the step: the fills below raise events.
     ZEMVar<ZEMPLMAttribute> attribute(_pCurrentAttribute);
-    ZEMVar<ZEMPLMType> owner(attribute && _TypeAttributes.Locate(attribute.get()) ? _pCurrentType
-                                                                                  : _pCurrentExtension);
+    ZEMVar<ZEMPLMType> owner(
+        attribute && _TypeAttributes.Locate(attribute.get()) ? _pCurrentType : _pCurrentExtension);
     bool enumeration = false;
     ZEMListValZEMUnicodeString authorized;
     if (attribute && owner) {
@@ -718,14 +752,23 @@ void ZEMUNISelectUnderDlg::OnAttributeSelected(ZEMCommand*, ZEMSYPEventArgs*) {
           for (int i = 1; i <= values.Size(); ++i) {
             ZEMUnicodeString display;
             if (i <= keys.Size())
-              ZEMAdpProtectedDictionaryServices::GetEnumNLSValue(dictionaryType, id, keys[i], display);
+              ZEMAdpProtectedDictionaryServices::GetEnumNLSValue(dictionaryType, id, keys[i],
+                                                                 display);
             _pEnumCombo->SetLine(display);
           }
         } else {
           for (const ZEMUnicodeString& value : authorized) _pEnumCombo->SetLine(value);
         }
         _pValueCombo->SetVisibleFlag(0);
+        _pDateCombo->SetVisibleFlag(0);
         _pEnumCombo->SetVisibleFlag(1);
+      } else if (kind == AttrType_Date) {
+        ZEMTime unset;
+        unset.SetDate(-1, -1, -1, 0);
+        _pDateCombo->SetDateValue(unset);
+        _pValueCombo->SetVisibleFlag(0);
+        _pEnumCombo->SetVisibleFlag(0);
+        _pDateCombo->SetVisibleFlag(1);
       } else {
         _pValueCombo->Clear();
         for (const ZEMUnicodeString& value : _HelpValues) _pValueCombo->SetLine(value);
@@ -734,6 +777,7 @@ void ZEMUNISelectUnderDlg::OnAttributeSelected(ZEMCommand*, ZEMSYPEventArgs*) {
         _pValueCombo->SetMaxVisibleItems(kHistoryLimit);
         _pValueCombo->SetText(entries.IsEmpty() ? ZEMUnicodeString() : entries[1]);
         _pEnumCombo->SetVisibleFlag(0);
+        _pDateCombo->SetVisibleFlag(0);
         _pValueCombo->SetVisibleFlag(1);
         _pValueCombo->SetSelectedIndex(0);
       }
@@ -751,7 +795,8 @@ void ZEMUNISelectUnderDlg::OnAddValue(ZEMCommand*, ZEMNotification*, void*) {
 
 void ZEMUNISelectUnderDlg::OnRemoveValue(ZEMCommand*, ZEMNotification*, void*) {
   if (!_Values.IsEmpty()) _Values.RemovePosition(_Values.Size());
-  if (!_EnumValuePositions.IsEmpty()) _EnumValuePositions.RemovePosition(_EnumValuePositions.Size());
+  if (!_EnumValuePositions.IsEmpty())
+    _EnumValuePositions.RemovePosition(_EnumValuePositions.Size());
   if (!_Dates.IsEmpty()) _Dates.RemovePosition(_Dates.Size());
   if (!_DateModes.IsEmpty()) _DateModes.RemovePosition(_DateModes.Size());
   ShowValues();
@@ -766,6 +811,23 @@ void ZEMUNISelectUnderDlg::AddCurrentValue() {
   if (_pValueCombo && _pValueCombo->GetVisibleFlag()) {
     const ZEMUnicodeString text = _pValueCombo->GetText();
     if (!_Values.Locate(text)) _Values.Append(text);
+  } else if (_pDateCombo && _pDateCombo->GetVisibleFlag()) {
+    ZEMTime date;
+    _pDateCombo->GetDateValue(date);
+    ZEMUnicodeString text;
+    _pDateCombo->GetDateText(text);
+    date.SetTime(0, 0, 0, 0);
+    const std::int64_t seconds = date.Gettime_t();
+    const int mode = _pDateCombo->GetDateMode();
+    if (mode == ZEMUNIDateCombo::BeforeDay)
+      text = ZEMUnicodeString("< ") + text;
+    else if (mode == ZEMUNIDateCombo::AfterDay)
+      text = ZEMUnicodeString("> ") + text;
+    if (!_Values.Locate(text)) {
+      _Values.Append(text);
+      _DateModes.Append(mode);
+      _Dates.Append(seconds);
+    }
   } else if (_pEnumCombo && _pEnumCombo->GetVisibleFlag()) {
     const int index = _pEnumCombo->GetSelectedIndex();
     ZEMUnicodeString text;
@@ -799,6 +861,8 @@ void ZEMUNISelectUnderDlg::UpdateButtonStates() {
   ZEMUnicodeString text;
   if (_pValueCombo && _pValueCombo->GetVisibleFlag())
     text = _pValueCombo->GetText();
+  else if (_pDateCombo && _pDateCombo->GetVisibleFlag())
+    text = _pDateCombo->GetText();
   else if (_pEnumCombo && _pEnumCombo->GetVisibleFlag())
     text = _pEnumCombo->GetText();
   const int enabled = (!text.IsEmpty() || !_Values.IsEmpty()) ? 1 : 0;
@@ -810,10 +874,9 @@ void ZEMUNISelectUnderDlg::UpdateButtonStates() {
 // ---- Criteria capture and value history --------------------------------------------------
 
 void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAttribute,
-                                       ZEMListValZEMUnicodeString& oValues, ZEMRawCollint& oDateModes,
-                                       unsigned char& oKeepSelection, unsigned char& oInvert,
-                                       unsigned char& oExactValues) {
-  (void)oDateModes;
+                                       ZEMListValZEMUnicodeString& oValues,
+                                       ZEMRawCollint& oDateModes, unsigned char& oKeepSelection,
+                                       unsigned char& oInvert, unsigned char& oExactValues) {
   ZEMSysPreferenceRepository* repository = Repository();
   oType = _pCurrentExtension ? _pCurrentExtension : _pCurrentType;
   oAttribute = _pCurrentAttribute;
@@ -830,6 +893,24 @@ void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAt
     const ZEMUnicodeString text = _pValueCombo->GetText();
     if (!text.IsEmpty() && !_Values.Locate(text)) oValues.Append(text);
     remembered = wrapped = true;
+  } else if (_pDateCombo && _pDateCombo->GetVisibleFlag()) {
+    for (int i = 1; i <= _Dates.Size(); ++i) {
+      ZEMUnicodeString seconds;
+      seconds.BuildFromNum(_Dates[i], "%I64d");
+      oValues.Append(seconds);
+      oDateModes.Append(i <= _DateModes.Size() ? _DateModes[i] : 0);
+    }
+    ZEMTime shown;
+    _pDateCombo->GetDateValue(shown);
+    shown.SetTime(0, 0, 0, 0);
+    const std::int64_t seconds = shown.Gettime_t();
+    if (!_Dates.Locate(seconds)) {
+      ZEMUnicodeString text;
+      text.BuildFromNum(seconds, "%I64d");
+      oValues.Append(text);
+      oDateModes.Append(_pDateCombo->GetDateMode());
+    }
+    remembered = true;
   } else if (_pEnumCombo && _pEnumCombo->GetVisibleFlag()) {
     AttrTypes kind = AttrType_String;
     if (_pCurrentAttribute) _pCurrentAttribute->GetAttributeType(kind);
@@ -846,7 +927,8 @@ void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAt
   if (remembered && !oValues.IsEmpty() && repository) {
     const ZEMUnicodeString typeText = _pTypeCombo ? _pTypeCombo->GetText() : ZEMUnicodeString();
     const ZEMUnicodeString extensionText = ExtensionKeyPart();
-    const ZEMUnicodeString attributeText = _pAttributeCombo ? _pAttributeCombo->GetText() : ZEMUnicodeString();
+    const ZEMUnicodeString attributeText =
+        _pAttributeCombo ? _pAttributeCombo->GetText() : ZEMUnicodeString();
     ZEMUnicodeString historyKey = typeText;
     historyKey.Append(".").Append(extensionText).Append(";").Append(attributeText);
     ZEMUnicodeString history;
@@ -873,7 +955,8 @@ void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAt
 
   if (wrapped) {
     for (ZEMUnicodeString& value : oValues)
-      if (!value.IsEmpty() && value.SearchSubString("*") < 0) value = ZEMUnicodeString("*") + value + "*";
+      if (!value.IsEmpty() && value.SearchSubString("*") < 0)
+        value = ZEMUnicodeString("*") + value + "*";
   }
 
   if (oType) oType->AddRef();
@@ -885,7 +968,8 @@ void ZEMUNISelectUnderDlg::ShowValueHistory(const ZEMUnicodeString& history) {
   if (!_pValueCombo || !_pValueCombo->GetVisibleFlag()) return;
   const ZEMUnicodeString kept = _pValueCombo->GetText();
   _pValueCombo->Clear();
-  for (const ZEMUnicodeString& value : HistoryEntries(history)) _pValueCombo->SetLine(value, nullptr, -1, 0);
+  for (const ZEMUnicodeString& value : HistoryEntries(history))
+    _pValueCombo->SetLine(value, nullptr, -1, 0);
   _pValueCombo->SetMaxVisibleItems(kHistoryLimit);
   _pValueCombo->SetText(kept);
 }
@@ -906,7 +990,8 @@ void ZEMUNISelectUnderDlg::ShowSelectedCount(int count) {
   if (_pCountLabel) {
     ZEMUnicodeString number;
     number.BuildFromNum(_SelectedCount, "%d");
-    _pCountLabel->SetText(ZEMMsgCatalog::BuildMessage(_CatalogName, "NbObjectSelected", &number, 1, ZEMUnicodeString()));
+    _pCountLabel->SetText(ZEMMsgCatalog::BuildMessage(_CatalogName, "NbObjectSelected", &number, 1,
+                                                      ZEMUnicodeString()));
   }
   if (_SelectedCount != 0) {
     auto validator = ZEMVar<ZEMVidIntValidator>::Adopt(new ZEMVidIntValidator);
@@ -918,9 +1003,10 @@ void ZEMUNISelectUnderDlg::ShowSelectedCount(int count) {
     _CurrentPosition = 1;
   }
   const int enabled = _SelectedCount != 0 ? 1 : 0;
-  for (ZEMVidWidget* control : {static_cast<ZEMVidWidget*>(_pFirstButton), static_cast<ZEMVidWidget*>(_pPreviousButton),
-                                static_cast<ZEMVidWidget*>(_pNumberEditor), static_cast<ZEMVidWidget*>(_pNextButton),
-                                static_cast<ZEMVidWidget*>(_pLastButton)})
+  for (ZEMVidWidget* control :
+       {static_cast<ZEMVidWidget*>(_pFirstButton), static_cast<ZEMVidWidget*>(_pPreviousButton),
+        static_cast<ZEMVidWidget*>(_pNumberEditor), static_cast<ZEMVidWidget*>(_pNextButton),
+        static_cast<ZEMVidWidget*>(_pLastButton)})
     if (control) control->SetEnableFlag(enabled);
 }
 
@@ -981,7 +1067,8 @@ void ZEMUNISelectUnderDlg::OnNavigate(ZEMCommand* sender, ZEMNotification*, void
       path->InitToLeafElement();
       ZEMBaseUnknown* leaf = path->NextFatherElement();
       cso->Empty(1);
-      std::unique_ptr<ZEMListValZEMBaseUnknown_var> shown(leaf ? controller->GetAssociatedElements(leaf) : nullptr);
+      std::unique_ptr<ZEMListValZEMBaseUnknown_var> shown(
+          leaf ? controller->GetAssociatedElements(leaf) : nullptr);
       if (shown && !shown->IsEmpty()) {
         marked = ZEMQueryVar<ZEMIGraphNode>((*shown)[1].get());
         if (marked) mark(marked);
@@ -1008,7 +1095,8 @@ ZEMUnicodeString ZEMUNISelectUnderDlg::SelectedLineText(ZEMVidCtlSimpleCombo* co
 }
 
 ZEMUnicodeString ZEMUNISelectUnderDlg::ExtensionKeyPart() const {
-  if (_pExtensionCombo && _pExtensionCombo->GetSelectedIndex() != 0) return SelectedLineText(_pExtensionCombo);
+  if (_pExtensionCombo && _pExtensionCombo->GetSelectedIndex() != 0)
+    return SelectedLineText(_pExtensionCombo);
   return _NoExtensionName;
 }
 

@@ -141,7 +141,7 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   ZEMPLMType* _pCurrentType = nullptr;  // counted
   ZEMListPtrZEMPLMType _Types;          // each counted
   ZEMListValZEMUnicodeString _TypeAttributeNames;
-  ZEMListPtrZEMPLMAttribute _TypeAttributes;  // each counted
+  ZEMListPtrZEMPLMAttribute _TypeAttributes;      // each counted
   ZEMPLMAttribute* _pCurrentAttribute = nullptr;  // counted
   ZEMListPtrZEMPLMAttribute _Attributes;          // each counted
   ZEMListValZEMUnicodeString _AttributeNames;
