@@ -371,7 +371,6 @@ TEST_F(SelectUnder, AFakeIdentifierStandsBelowItsExpandedObject) {
 
 TEST_F(SelectUnder, EnumerationBooleanAndExactMultiValues) {
   StartOn({{"Bike"}});
-  if (!D().FindWidget("DateCombo")) GTEST_SKIP() << "the panel shows no date combo yet, so no value editor but the text one";
   Choose("Assembly", "Status");
   ASSERT_EQ(D().SelectLine("EnumCombo", ZEMUnicodeString("Released")), S_OK) << Error();
   Apply();
@@ -388,7 +387,6 @@ TEST_F(SelectUnder, EnumerationBooleanAndExactMultiValues) {
 
 TEST_F(SelectUnder, DatesBeforeADayAndInverted) {
   StartOn({{"Bike"}});
-  if (!D().FindWidget("DateCombo")) GTEST_SKIP() << "the panel shows no date combo yet, so no value editor but the text one";
   Choose("Assembly", "Modified");
   std::vector<std::string> lines = Lines("DateCombo");
   auto before = std::find(lines.begin(), lines.end(), "Before a date...");
