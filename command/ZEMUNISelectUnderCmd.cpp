@@ -1,0 +1,679 @@
+#include "command/ZEMUNISelectUnderCmd.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "host/base/ZEMEnvironment.h"
+#include "host/base/ZEMTime.h"
+#include "host/dialog/ZEMDialogAgent.h"
+#include "host/dialog/ZEMPathElementAgent.h"
+#include "host/frame/ZEMApplicationFrame.h"
+#include "host/frame/ZEMCSO.h"
+#include "host/frame/ZEMFrmEditor.h"
+#include "host/frame/ZEMFrmLayout.h"
+#include "host/frame/ZEMFrmWindow.h"
+#include "host/frame/ZEMIGraphNode.h"
+#include "host/frame/ZEMIImmFakeIdentifier.h"
+#include "host/frame/ZEMIImmUITreeNode.h"
+#include "host/frame/ZEMINavigateObject.h"
+#include "host/frame/ZEMIWindowWithGraph.h"
+#include "host/frame/ZEMImmNavTreeServices.h"
+#include "host/frame/ZEMNavigBox.h"
+#include "host/frame/ZEMNavigController.h"
+#include "host/frame/ZEMPathElement.h"
+#include "host/frame/ZEMSO.h"
+#include "host/plm/ARQUniSceneQueryServices.h"
+#include "host/plm/ZEMAttributeInfos.h"
+#include "host/plm/ZEMCkePLMNavPublicServices.h"
+#include "host/plm/ZEMICkeObject.h"
+#include "host/plm/ZEMIPLMComponent.h"
+#include "host/plm/ZEMIPLMNavEntity.h"
+#include "host/plm/ZEMIPLMNavOccurrence.h"
+#include "host/plm/ZEMIPLMNavRepOccurrence.h"
+#include "host/plm/ZEMPLMAttribute.h"
+#include "host/plm/ZEMPLMCoreTypes.h"
+#include "host/plm/ZEMPLMRepositoryName.h"
+#include "host/plm/ZEMPLMTypeDescriptor.h"
+#include "host/plm/ZEMPLMTypeH.h"
+#include "host/sys/ZEMMsgCatalog.h"
+#include "host/sys/ZEMPLMFinderCloudProbesServices.h"
+#include "host/sys/ZEMRecord.h"
+#include "host/ui/ZEMDlgNotify.h"
+#include "host/ui/ZEMSYPWRefMethEventHandler.h"
+#include "host/ui/ZEMVidFraDialog.h"
+#include "host/ui/ZEMVidFraDialogButtonClickedEventArgs.h"
+#include "panel/ZEMUNISelectUnderDlg.h"
+
+namespace {
+
+constexpr const char* kCatalog = "ZEMUNISelectUnderCmd";
+constexpr const char* kExitLevel = "SelectUnder_ExitOnNotExpandedNode";
+constexpr const char* kTreeNodeType = "TreeNode";
+constexpr int kNotifyStyle = 0x4004000;  // information icon, OK button
+
+// The node agent takes several nodes at once: 0x40000 is the engine's MultiAcquisition; the
+// other bits are kept by the engine and have no effect. No Repeat bit: the check re-arms the
+// agent itself after a refusal.
+constexpr int kNodeAgentBehaviour = 0x840800;
+// The button agents are valued only by Accept and by the panel's close: the engine's
+// OnlyByProgram. The mode 3 is kept and has no effect.
+constexpr int kButtonAgentBehaviour = 0x10;
+constexpr int kButtonAgentMode = 3;
+
+ZEMUnicodeString Message(const char* key, const ZEMUnicodeString* params = nullptr, int count = 0,
+                         const ZEMUnicodeString& fallback = ZEMUnicodeString()) {
+  return ZEMMsgCatalog::BuildMessage(kCatalog, key, params, count, fallback);
+}
+
+// The PLM component behind `object`, one reference, or null; the host's result in oRc.
+ZEMVar<ZEMIPLMComponent> QueryComponent(ZEMBaseUnknown* object, HRESULT* oRc = nullptr) {
+  void* p = nullptr;
+  HRESULT rc = object ? object->QueryInterface(IID_ZEMIPLMComponent, &p) : E_NOINTERFACE;
+  if (oRc) *oRc = rc;
+  return ZEMVar<ZEMIPLMComponent>::Adopt(SUCCEEDED(rc) ? static_cast<ZEMIPLMComponent*>(p) : nullptr);
+}
+
+// The first text of a navigable node (its label); false when it has none.
+bool FirstText(ZEMBaseUnknown* node, ZEMUnicodeString& oText) {
+  auto navigate = ZEMQueryVar<ZEMINavigateObject>(node);
+  if (!navigate) return false;
+  std::unique_ptr<ZEMListValZEMUnicodeString> texts(navigate->ListNodeTexts());
+  if (!texts || texts->IsEmpty()) return false;
+  oText = (*texts)[1];
+  return true;
+}
+
+void ReleaseTypes(ZEMListPtrZEMPLMType& types) {
+  for (ZEMPLMType* type : types)
+    if (type) type->Release();
+  types.RemoveAll();
+}
+
+std::int64_t ToNumber(const ZEMUnicodeString& text) {
+  std::int64_t value = 0;
+  text.ConvertToNum(&value, "%I64d");
+  return value;
+}
+
+}  // namespace
+
+ZEMUNISelectUnderCmd::ZEMUNISelectUnderCmd() : ZEMStateCommand("ZEMUNISelectUnderCmd", 0, 0) {
+  _pRootNodes = new ZEMListValZEMBaseUnknown_var;
+  _pResultSet = new ZEMSO(0);
+  ZEMPLMFinderCloudProbesServices::AddUsageProbe(ZEMPLMFinderCloudProbesServices::_appIdPF, "usage", "command",
+                                                 "ARQPRFI_PF_SelectUnder",
+                                                 ZEMPLMFinderCloudProbesServices::_lblPF_Commands);
+}
+
+ZEMUNISelectUnderCmd::~ZEMUNISelectUnderCmd() {
+  _pCSO = nullptr;
+  if (_pResultSet) {
+    _pResultSet->Release();
+    _pResultSet = nullptr;
+  }
+  if (_pApplyAgent) ZEMCommandDeletion(_pApplyAgent);
+  if (_pCancelAgent) ZEMCommandDeletion(_pCancelAgent);
+  if (_pNodeAgent) ZEMCommandDeletion(_pNodeAgent);
+  _pApplyAgent = nullptr;
+  _pCancelAgent = nullptr;
+  _pNodeAgent = nullptr;
+  if (_pRootNodes) {
+    _pRootNodes->RemoveAll();
+    delete _pRootNodes;
+    _pRootNodes = nullptr;
+  }
+  // Cancel released the panel.
+  _pPanel = nullptr;
+}
+
+ZEMStatusChangeRC ZEMUNISelectUnderCmd::Activate(ZEMCommand*, ZEMNotification*) {
+  return ZEMStatusChangeRCCompleted;
+}
+
+ZEMStatusChangeRC ZEMUNISelectUnderCmd::Desactivate(ZEMCommand*, ZEMNotification*) {
+  return ZEMStatusChangeRCCompleted;
+}
+
+ZEMStatusChangeRC ZEMUNISelectUnderCmd::Cancel(ZEMCommand*, ZEMNotification*) {
+  if (_pPanel) {
+    _pPanel->SetVisibleFlag(0);
+    _pPanel->Release();
+    _pPanel = nullptr;
+  }
+  RequestDelayedDestruction();
+  return ZEMStatusChangeRCCompleted;
+}
+
+const char* ZEMUNISelectUnderCmd::GetResourceFilename(int index) const {
+  if (index <= 0) return "ZEMUNISelectUnderCmd";
+  return ZEMDialogAgent::GetResourceFilename(index - 1);
+}
+
+void ZEMUNISelectUnderCmd::BuildGraph() {
+  _pNodeAgent = new ZEMPathElementAgent("ImmersiveObject", ZEMIPLMNavOccurrence::ClassName(), kNodeAgentBehaviour);
+  if (_pNodeAgent) {
+    _pNodeAgent->AddElementType(ZEMIImmUITreeNode::ClassId());
+    AddCSOClient(_pNodeAgent);
+  }
+
+  ZEMApplicationFrame* frame = ZEMApplicationFrame::GetFrame();
+  _pPanel = new ZEMUNISelectUnderDlg(frame ? frame->GetMainWindow() : nullptr, "Select Under");
+
+  _pApplyAgent = new ZEMDialogAgent("ApplyAgent", kButtonAgentBehaviour, kButtonAgentMode);
+  _pCancelAgent = new ZEMDialogAgent("CancelAgent", kButtonAgentBehaviour, kButtonAgentMode);
+  if (_pCancelAgent && _pPanel) _pCancelAgent->AcceptOnNotify(_pPanel, _pPanel->GetCloseNotification());
+
+  ZEMDialogState* first = GetInitialState("First");
+  ZEMDialogState* second = AddDialogState("Second");
+  if (first) first->AddDialogAgent(_pNodeAgent);
+  if (second) {
+    second->AddDialogAgent(_pCancelAgent);
+    second->AddDialogAgent(_pApplyAgent);
+  }
+
+  int level = 1;
+  if (ZEMRecord* record = ZEMRecord::GetMain()) {
+    if (record->IsCapture())
+      record->SetSoftwareRecordLevel(kExitLevel, 1);
+    else if (record->IsReplay())
+      record->GetSoftwareRecordLevel(kExitLevel, level);
+  }
+
+  ZEMDialogCondition* picked = IsOutputSetCondition(_pNodeAgent);
+  if (level != 0)
+    AddTransition(first, nullptr, AndCondition(picked, NotCondition(Condition(&ZEMUNISelectUnderCmd::CheckRootNodes))));
+  AddTransition(first, second, AndCondition(picked, Condition(&ZEMUNISelectUnderCmd::CheckRootNodes)));
+  AddTransition(second, second, IsOutputSetCondition(_pApplyAgent), Action(&ZEMUNISelectUnderCmd::ApplyAction));
+  AddTransition(second, nullptr, IsOutputSetCondition(_pCancelAgent), Action(&ZEMUNISelectUnderCmd::CancelAction));
+
+  // The handlers find their target as a state command, by the base's meta-class.
+  using Handler = ZEMSYPWRefMethEventHandler<ZEMStateCommand, ZEMVidFraDialogButtonClickedEventArgs>;
+  Handler::Bind(_pPanel, ZEMVidFraDialog::ApplyButtonClicked(), this,
+                static_cast<Handler::Method>(&ZEMUNISelectUnderCmd::OnApplyButton));
+  Handler::Bind(_pPanel, ZEMVidFraDialog::RejectButtonClicked(), this,
+                static_cast<Handler::Method>(&ZEMUNISelectUnderCmd::OnRejectButton));
+}
+
+void ZEMUNISelectUnderCmd::OnApplyButton(ZEMCommand*, ZEMVidFraDialogButtonClickedEventArgs*) {
+  if (_pApplyAgent) _pApplyAgent->Accept(nullptr, 0);
+}
+
+void ZEMUNISelectUnderCmd::OnRejectButton(ZEMCommand*, ZEMVidFraDialogButtonClickedEventArgs*) {
+  if (_pCancelAgent) _pCancelAgent->Accept(nullptr, 0);
+}
+
+bool ZEMUNISelectUnderCmd::CancelAction(void*) { return true; }
+
+void ZEMUNISelectUnderCmd::ShowMessage(const char* windowName, const char* titleKey, const char* textKey) {
+  ZEMDlgNotify* window = new ZEMDlgNotify(ZEMFrmLayout::applicationWindow(), windowName, kNotifyStyle);
+  if (!window) return;
+  ZEMUnicodeString title = Message(titleKey);
+  ZEMUnicodeString text = Message(textKey);
+  window->DisplayBlocked(text, title);
+  window->RequestDelayedDestruction();  // takes over the creation reference
+}
+
+// ---------------------------------------------------------------------------------------------
+// Root-node check
+
+bool ZEMUNISelectUnderCmd::CheckRootNodes(void*) {
+  if (!_pRootNodes) return false;
+
+  if (_pNodeAgent) {
+    if (ZEMBaseUnknown* picked = _pNodeAgent->GetElementValue()) {
+      if (auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(picked)) _pRootNodes->Append(ZEMBaseUnknown_var(picked));
+    } else if (ZEMSO* paths = _pNodeAgent->GetListOfValues()) {
+      for (int i = 0; i < paths->GetSize(); ++i) {
+        ZEMPathElement* path = paths->GetPathElement(i);
+        if (!path) continue;
+        path->InitToLeafElement();
+        ZEMBaseUnknown* leaf = path->NextFatherElement();
+        if (leaf && ZEMQueryVar<ZEMIPLMNavOccurrence>(leaf)) _pRootNodes->Append(ZEMBaseUnknown_var(leaf));
+      }
+    }
+  }
+  if (_pRootNodes->IsEmpty()) return true;
+
+  ZEMNavigController* controller = nullptr;
+  FindNavigController(controller);
+  for (int i = _pRootNodes->Size(); i >= 1; --i)
+    if (FAILED(IsExpandedInTree(controller, (*_pRootNodes)[i]))) _pRootNodes->RemovePosition(i);
+
+  ZEMListPtrZEMPLMType types;
+  // Only 0 accepts: S_FALSE from the walk means the last root listed no children.
+  HRESULT rc = _pRootNodes->IsEmpty() ? E_FAIL : CollectChildTypes(&types);
+  bool accepted = false;
+  if (rc == S_OK && _pPanel) {
+    _pPanel->SetTypes(&types);
+    ZEMUnicodeString title = Message("TitleCmd");
+    if (_pRootNodes->Size() == 1) {
+      ZEMUnicodeString label;
+      FirstText((*_pRootNodes)[1], label);
+      title = Message("PanelTitle", &label, 1, "Select Under");
+    }
+    _pPanel->SetTitle(title);
+    accepted = true;
+  } else {
+    _pRootNodes->RemoveAll();
+    ShowMessage("SelectUnder_Info", "NoChildren.Title", "NoChildren.Text");
+    if (_pNodeAgent) _pNodeAgent->InitializeAcquisition();
+  }
+  ReleaseTypes(types);
+  return accepted;
+}
+
+HRESULT ZEMUNISelectUnderCmd::CollectChildTypes(ZEMListPtrZEMPLMType* oTypes) {
+  if (!_pRootNodes || !_pResultSet || _pRootNodes->IsEmpty()) return E_FAIL;
+
+  if (ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor()) {
+    _pCSO = editor->GetCSO();
+    if (_pCSO) {
+      _pCSO->Empty(1);
+      if (ZEMSO* paths = _pNodeAgent ? _pNodeAgent->GetListOfValues() : nullptr) {
+        for (int i = 0; i < paths->GetSize(); ++i) {
+          ZEMBaseUnknown* path = (*paths)[i];
+          if (!path) continue;
+          _pCSO->AddElement(path, 1);
+          // Flag 0: a path picked again is held once, so the count never counts it twice.
+          _pResultSet->AddElement(path, 0);
+        }
+      }
+    }
+  }
+
+  ZEMListPtrZEMPLMType superTypes, types;
+  HRESULT rc = E_FAIL;
+  for (int i = 1; i <= _pRootNodes->Size(); ++i) rc = CollectTypesUnder((*_pRootNodes)[i], &superTypes, &types, true);
+  if (oTypes) {
+    oTypes->Append(superTypes);
+    oTypes->Append(types);
+  } else {
+    ReleaseTypes(superTypes);
+    ReleaseTypes(types);
+  }
+  return oTypes && !oTypes->IsEmpty() ? S_OK : rc;
+}
+
+HRESULT ZEMUNISelectUnderCmd::CollectTypesUnder(ZEMBaseUnknown_var& node, ZEMListPtrZEMPLMType* ioSuperTypes,
+                                                ZEMListPtrZEMPLMType* ioTypes, bool isRoot) {
+  HRESULT rc = E_UNEXPECTED;
+  auto navigate = ZEMQueryVar<ZEMINavigateObject>(node);
+  if (!navigate || !ioSuperTypes || !ioTypes) return rc;
+
+  if (ZEMListValZEMBaseUnknown_var* children = navigate->ListChildren()) {
+    for (int i = 1; i <= children->Size(); ++i) rc = CollectTypesUnder((*children)[i], ioSuperTypes, ioTypes, false);
+    children->RemoveAll();
+    delete children;
+  } else {
+    rc = S_FALSE;
+  }
+  if (isRoot) return rc;
+
+  ZEMListValZEMBaseUnknown_var components;
+  auto takeComponent = [&](ZEMBaseUnknown_var& related) {
+    if (!related) return;
+    auto component = QueryComponent(related, &rc);
+    if (component) components.Append(ZEMBaseUnknown_var(component.get()));
+    related = nullptr;
+  };
+  if (auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(node)) {
+    ZEMBaseUnknown_var second, first;
+    occurrence->GetSecondRelatedObject(second);
+    takeComponent(second);
+    occurrence->GetFirstRelatedObject(first);
+    takeComponent(first);
+  } else if (auto repOccurrence = ZEMQueryVar<ZEMIPLMNavRepOccurrence>(node)) {
+    ZEMBaseUnknown_var related;
+    repOccurrence->GetRelatedObject(related);
+    takeComponent(related);
+  }
+
+  for (ZEMBaseUnknown_var& object : components) {
+    auto component = ZEMQueryVar<ZEMIPLMComponent>(object);
+    ZEMPLMTypeH handle(component.get(), ZEMPLMRepositoryName_Null);
+    ZEMPLMType* rawType = nullptr;
+    rc = handle.GetPLMType(rawType);
+    auto type = ZEMVar<ZEMPLMType>::Adopt(rawType);
+    if (!type) continue;
+    ZEMPLMTypeId id;
+    rc = type->GetTypeId(id);
+    if (FAILED(rc)) continue;
+
+    ZEMPLMTypeDescriptor descriptor(id, ZEMPLMRepositoryName_Null);
+    ZEMUnicodeString typeName;
+    if (descriptor.IsValid()) descriptor.GetTypeName(typeName);
+    ZEMString name(typeName.ToUtf8());
+    ZEMString coreName;
+    GetCoreTypeName(id, coreName);
+    ZEMString modeler;
+    ZEMPLMTypeDescriptor(ZEMPLMTypeH(id, ZEMPLMRepositoryName_Null)).GetModelerName(modeler);
+
+    bool filtered = name == "Subtask" || name == "Data Vaults" ||
+                    (coreName == "PLMCoreInstance" && modeler == "ARQFLD_FOLDER_REF") || ioTypes->Locate(type.get()) != 0;
+    if (filtered) continue;
+    type->AddRef();
+    ioTypes->Append(type.get());
+    ZEMPLMType* from = type.get();
+    for (;;) {
+      ZEMPLMType* super = nullptr;
+      from->GetSuperType(super);
+      if (!super) break;
+      if (super->IsAbstract() == S_OK || ioSuperTypes->Locate(super) != 0) {
+        super->Release();
+        break;
+      }
+      ioSuperTypes->Append(super);  // keeps the reference GetSuperType gave
+      from = super;
+    }
+  }
+  return rc;
+}
+
+void ZEMUNISelectUnderCmd::GetCoreTypeName(const ZEMPLMTypeId& id, ZEMString& name) {
+  static constexpr const char* kCoreNames[] = {"PLMCoreReference", "PLMCoreInstance", "PLMCoreRepReference",
+                                               "PLMCoreRepInstance", "PLMPort", "PLMConnection"};
+  static constexpr const char* kCoreTypes[] = {PLMType_CoreReference,    PLMType_CoreInstance,
+                                               PLMType_CoreRepReference, PLMType_CoreRepInstance,
+                                               PLMType_CorePort,         PLMType_CoreConnection};
+  ZEMPLMTypeDescriptor descriptor(id, ZEMPLMRepositoryName_Null);
+  for (int i = 0; i < 6; ++i) {
+    if (descriptor.IsKindOf(ZEMPLMTypeH(kCoreTypes[i], ZEMPLMRepositoryName_Null)) == S_OK) {
+      name = kCoreNames[i];
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Apply
+
+void ZEMUNISelectUnderCmd::ReadCriteria() {
+  _TypeName = ZEMString();
+  _AttributeId = ZEMString();
+  _AttributeKind = 0;
+  _Invert = 0;
+  _ExactValues = 0;
+  _CriteriaValues.RemoveAll();
+  _CriteriaDateModes.RemoveAll();
+  if (!_pPanel) return;
+
+  ZEMPLMType* rawType = nullptr;
+  ZEMPLMAttribute* rawAttribute = nullptr;
+  _pPanel->GetCriteria(rawType, rawAttribute, _CriteriaValues, _CriteriaDateModes, _KeepSelection, _Invert,
+                       _ExactValues);
+  auto type = ZEMVar<ZEMPLMType>::Adopt(rawType);
+  auto attribute = ZEMVar<ZEMPLMAttribute>::Adopt(rawAttribute);
+  if (_CriteriaValues.IsEmpty()) return;
+  for (ZEMUnicodeString& value : _CriteriaValues) value.ToLower();
+  if (!type) {
+    _TypeName = kTreeNodeType;
+    return;
+  }
+
+  _UseSecondRelatedObject = 0;
+  _UseFirstRelatedObject = 0;
+  int meta = -1;
+  type->GetMetaType(meta);
+  if (meta == 0 || meta == 2 || meta == 3) _UseSecondRelatedObject = 1;
+  if (meta == 1) _UseFirstRelatedObject = 1;
+
+  ZEMPLMTypeId id;
+  if (SUCCEEDED(type->GetTypeId(id))) {
+    ZEMPLMTypeDescriptor descriptor(id, ZEMPLMRepositoryName_Null);
+    ZEMUnicodeString name;
+    if (descriptor.IsValid()) descriptor.GetTypeName(name);
+    _TypeName = ZEMString(name.ToUtf8());
+  }
+
+  if (attribute) {
+    ZEMString* attributeId = nullptr;
+    if (SUCCEEDED(attribute->GetId(attributeId)) && attributeId) _AttributeId = *attributeId;
+    delete attributeId;
+    AttrTypes kind = AttrTypes(0);
+    attribute->GetAttributeType(kind);
+    _AttributeKind = kind;
+  }
+}
+
+bool ZEMUNISelectUnderCmd::ApplyAction(void*) {
+  if (_pApplyAgent) _pApplyAgent->InitializeAcquisition();
+  ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor();
+  if (!editor) return true;
+
+  ReadCriteria();
+  if (_CriteriaValues.IsEmpty()) {
+    ShowMessage("SelectUnder_NoAttrValue", "TitleCmd", "InvalidCriteria.Text");
+    return true;
+  }
+
+  ZEMNavigController* controller = nullptr;
+  if (_pRootNodes && !_pRootNodes->IsEmpty() && SUCCEEDED(FindNavigController(controller))) {
+    if (!_KeepSelection && _pResultSet) _pResultSet->Empty();
+
+    ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout();
+    ZEMFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
+    if (!ZEMGetEnv("IPD_SelectUnder_CompleteSession") && _pPanel && !(_TypeName == kTreeNodeType) &&
+        _EnrichedTypeNames.Locate(_TypeName) == 0 && window) {
+      ZEMListValZEMString attributeIds;
+      _pPanel->ListAttributeIds(attributeIds);
+      ZEMListValZEMString typeNames{_TypeName};
+      _EnrichedTypeNames.Append(_TypeName);
+      if (auto service = ZEMVar<ARQUniSceneQueryServices>::Adopt(ARQUniSceneQueryServices::Factory()))
+        service->EnrichSession(static_cast<ZEMCommand*>(window), attributeIds, typeNames, nullptr, nullptr);
+    }
+
+    const int count = _pRootNodes->Size();
+    for (int i = 1; i <= count; ++i) {
+      ZEMBaseUnknown_var node = (*_pRootNodes)[i];
+      if (!node) continue;
+      ZEMVar<ZEMPathElement> path = ZEMImmNavTreeServices::GetPathUI(node);
+      if (!path) continue;
+      if (!ResolveFakeIdentifier(controller, path)) continue;
+      if (FAILED(IsExpandedInTree(controller, node))) continue;
+      WalkChildren(controller, node, path);
+    }
+  }
+
+  if (_pCSO) {
+    _pCSO->AddSO(_pResultSet, 1);
+    int size = _pCSO->GetSize();
+    if (_pPanel) _pPanel->ShowSelectedCount(size);
+  }
+  return true;
+}
+
+HRESULT ZEMUNISelectUnderCmd::FindNavigController(ZEMNavigController*& oController) {
+  if (oController) return E_INVALIDARG;
+  ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout();
+  ZEMFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
+  if (!window) return E_FAIL;
+  auto withGraph = ZEMQueryVar<ZEMIWindowWithGraph>(static_cast<ZEMCommand*>(window));
+  if (!withGraph) return E_FAIL;
+  ZEMNavigBox* box = withGraph->GetNavigBox();
+  if (!box) return E_FAIL;
+  oController = box->GetController();
+  return S_OK;
+}
+
+HRESULT ZEMUNISelectUnderCmd::IsExpandedInTree(ZEMNavigController* controller, ZEMBaseUnknown_var node) {
+  if (!controller) return E_FAIL;
+  std::unique_ptr<ZEMListValZEMBaseUnknown_var> shown(controller->GetAssociatedElements(node));
+  if (!shown) return E_FAIL;
+  int expanded = 0;
+  if (!shown->IsEmpty())
+    if (auto graphNode = ZEMQueryVar<ZEMIGraphNode>((*shown)[1])) expanded = graphNode->IsExpanded();
+  return expanded ? S_OK : E_FAIL;
+}
+
+bool ZEMUNISelectUnderCmd::ResolveFakeIdentifier(ZEMNavigController* controller, ZEMPathElement* path) {
+  path->InitToLeafElement();
+  ZEMBaseUnknown* leaf = path->NextFatherElement();
+  bool usable = true;
+  if (auto fake = ZEMQueryVar<ZEMIImmFakeIdentifier>(leaf)) {
+    ZEMBaseUnknown_var identified;
+    fake->GetIdentifiedObject(identified);
+    if (identified) {
+      if (SUCCEEDED(IsExpandedInTree(controller, identified)))
+        path->AddFatherElement(identified, leaf);
+      else
+        usable = false;
+    }
+  }
+  path->InitToLeafElement();
+  return usable;
+}
+
+void ZEMUNISelectUnderCmd::WalkChildren(ZEMNavigController* controller, ZEMBaseUnknown* node, ZEMPathElement* path) {
+  // A node that passed the expanded test but offers no navigation has no children.
+  auto navigate = ZEMQueryVar<ZEMINavigateObject>(node);
+  if (!navigate) return;
+  std::unique_ptr<ZEMListValZEMBaseUnknown_var> children(navigate->ListChildren());
+  if (!children) return;
+  for (int i = 1; i <= children->Size(); ++i) {
+    ZEMBaseUnknown* child = (*children)[i];
+    ZEMVar<ZEMPathElement> childPath = path->Clone();
+    if (!childPath) continue;
+    childPath->AddChildElement(child, nullptr);
+    WalkNode(controller, child, childPath);
+  }
+}
+
+void ZEMUNISelectUnderCmd::WalkNode(ZEMNavigController* controller, ZEMBaseUnknown_var node, ZEMPathElement* path) {
+  if (!controller || !node || !path) return;
+  if (!ResolveFakeIdentifier(controller, path)) return;
+
+  if (MatchesCriteria(node)) {
+    // The selected path is a copy with the document on top; the walk goes on from the tree
+    // path, so a match below this one gets the document once too.
+    ZEMVar<ZEMPathElement> selected = path->Clone();
+    ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor();
+    ZEMBaseUnknown_var contents = editor ? editor->GetEditedContents() : nullptr;
+    if (selected) {
+      if (contents) selected->AddFatherElement(contents, nullptr);
+      if (_pResultSet) _pResultSet->AddElement(selected, 0);
+    }
+  }
+
+  if (FAILED(IsExpandedInTree(controller, node))) return;
+  WalkChildren(controller, node, path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Matching
+
+bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node) {
+  if (!node) return false;
+
+  if (_pPanel && _TypeName == kTreeNodeType) {
+    ZEMUnicodeString label;
+    if (!FirstText(node, label)) return false;
+    label.ToLower();
+    bool match = false;
+    for (const ZEMUnicodeString& value : _CriteriaValues)
+      if ((match = label.WildMatch(value) != 0)) break;
+    return _Invert == 1 ? !match : match;
+  }
+
+  ZEMVar<ZEMIPLMComponent> component;
+  if (auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(node)) {
+    ZEMBaseUnknown_var related;
+    if (_UseSecondRelatedObject)
+      occurrence->GetSecondRelatedObject(related);
+    else if (_UseFirstRelatedObject)
+      occurrence->GetFirstRelatedObject(related);
+    if (related) component = QueryComponent(related);
+  } else if (auto repOccurrence = ZEMQueryVar<ZEMIPLMNavRepOccurrence>(node)) {
+    ZEMBaseUnknown_var related;
+    repOccurrence->GetRelatedObject(related);
+    if (related) component = QueryComponent(related);
+  } else {
+    component = QueryComponent(node);
+  }
+  if (!component) return false;
+
+  ZEMPLMTypeH componentType(component.get(), ZEMPLMRepositoryName_Null);
+  ZEMPLMTypeId typeId;
+  componentType.GetPLMTypeId(typeId);
+  if (ZEMPLMTypeDescriptor(typeId, ZEMPLMRepositoryName_Null).IsKindOf(ZEMPLMTypeH(_TypeName, ZEMPLMRepositoryName_Null)) !=
+      S_OK)
+    return false;
+
+  bool match = true;
+  ZEMListValZEMUnicodeString names, texts;
+  if (auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(component)) entity->ListAttributeValues(names, texts);
+
+  if (!_AttributeId.IsEmpty() && !_CriteriaValues.IsEmpty()) {
+    match = false;
+    const ZEMUnicodeString attributeId(_AttributeId);
+    ZEMUnicodeString value;
+    if (int at = names.Locate(attributeId)) value = texts[at];
+
+    ZEMICkeType* rawCkeType = nullptr;
+    componentType.GetIType(rawCkeType);
+    auto ckeType = ZEMVar<ZEMICkeType>::Adopt(rawCkeType);
+    ZEMListValZEMAttributeInfos descriptions;
+    if (auto object = ZEMQueryVar<ZEMICkeObject>(component))
+      ZEMCkePLMNavPublicServices::ListAttributesFromObject(0, object, descriptions, 0);
+    for (const ZEMAttributeInfos& description : descriptions) {
+      if (!(description.Name() == _AttributeId)) continue;
+      int required = 0;
+      ZEMListValZEMUnicodeString stored;
+      ZEMAttributeInfos::RequireTranslationForValues(ckeType, description, required, stored);
+      if (required) {
+        ZEMListValZEMUnicodeString display;
+        ZEMAttributeInfos::TranslateValues(ckeType, description, stored, display);
+        int at = stored.Locate(value);
+        if (at && at <= display.Size()) value = display[at];
+      }
+      break;
+    }
+
+    if (_AttributeKind == AttrType_Date && !value.IsEmpty()) {
+      ZEMTime day(ToNumber(value));
+      if (day.SetTime(0, 0, 0, 0)) value.BuildFromNum(day.Gettime_t(), "%I64d");
+    }
+    value.ToLower();
+
+    const bool dateRule = _AttributeKind == AttrType_Date;
+    const std::int64_t objectDate = dateRule ? ToNumber(value) : 0;
+    bool allInverted = true;  // conjunction of the inverted date tests
+    const int count = _CriteriaValues.Size();
+    for (int i = 1; i <= count && !match; ++i) {
+      const ZEMUnicodeString& criterion = _CriteriaValues[i];
+      if (criterion == ZEMUnicodeString("*")) {
+        match = true;
+        ZEMString reservedBy;
+        ZEMCkePLMNavPublicServices::GetReservedByAttributeName(ckeType, reservedBy);
+        if (_AttributeId == reservedBy) match = !value.IsEmpty();
+      } else if (_ExactValues == 1) {
+        if (value.SearchSubString(";", 0, 1) < 0)
+          match = value == criterion;
+        else
+          match = value.SearchSubString(ZEMUnicodeString(";") + criterion + ";", 0, 1) >= 0;
+      } else if (dateRule) {
+        const int mode = i <= _CriteriaDateModes.Size() ? _CriteriaDateModes[i] : 0;
+        const std::int64_t wanted = ToNumber(criterion);
+        if (_Invert == 0) {
+          if (!value.IsEmpty())
+            match = mode == 1 ? objectDate < wanted : mode == 2 ? objectDate > wanted : objectDate == wanted;
+        } else {
+          bool result = !value.IsEmpty() &&
+                        (mode == 1 ? objectDate > wanted : mode == 2 ? objectDate < wanted : objectDate != wanted);
+          allInverted = allInverted && result;
+          if (i == count) match = allInverted;
+        }
+      } else {
+        match = value.WildMatch(criterion) != 0;
+      }
+    }
+    if (_AttributeKind != AttrType_Date && _Invert == 1) match = !match;
+  }
+
+  if (match) {
+    if (int at = names.Locate(ZEMUnicodeString("PLM_ExternalID")))
+      if (texts[at].SearchSubString("_NavRepRef", 0, 1) >= 0) match = false;
+    if (int at = names.Locate(ZEMUnicodeString("V_discipline")))
+      if (texts[at] == ZEMUnicodeString("NavRep") || texts[at] == ZEMUnicodeString("InstNavRep")) match = false;
+  }
+  return match;
+}

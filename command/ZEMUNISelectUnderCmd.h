@@ -1,0 +1,102 @@
+#pragma once
+// The "Select Under" command. In its state "First" it waits for a pick in the navigation
+// tree; an accepted pick fills and shows the panel and leads to "Second", where each click on
+// the panel's apply button selects, below the picked nodes, the nodes that meet the panel's
+// criteria. The reject button, Escape or closing the panel end it.
+//
+// Created by the module's factory (fctCreateZEMUNISelectUnderCmd) and run by the host's
+// engine; it asks for its own delayed destruction in Cancel.
+#include "host/base/ZEMList.h"
+#include "host/base/ZEMString.h"
+#include "host/base/ZEMUnicodeString.h"
+#include "host/dialog/ZEMStateCommand.h"
+#include "host/om/ZEMBaseUnknown_var.h"
+#include "host/plm/ZEMPLMType.h"
+#include "host/plm/ZEMPLMTypeId.h"
+
+class ZEMCSO;
+class ZEMDialogAgent;
+class ZEMNavigController;
+class ZEMPathElement;
+class ZEMPathElementAgent;
+class ZEMSO;
+class ZEMUNISelectUnderDlg;
+class ZEMVidFraDialogButtonClickedEventArgs;
+
+class ZEMUNISelectUnderCmd : public ZEMStateCommand {
+ public:
+  ZEMUNISelectUnderCmd();
+
+  ZEMStatusChangeRC Activate(ZEMCommand* from, ZEMNotification* notification) override;
+  ZEMStatusChangeRC Desactivate(ZEMCommand* from, ZEMNotification* notification) override;
+  // Hides and releases the panel, then asks for the command's delayed destruction.
+  ZEMStatusChangeRC Cancel(ZEMCommand* from, ZEMNotification* notification) override;
+  // 0 and below: the command's own file; n >= 1: the base's file n - 1.
+  const char* GetResourceFilename(int index) const override;
+  void BuildGraph() override;
+
+  // Handlers of the panel's apply and reject buttons: they value the matching agent.
+  void OnApplyButton(ZEMCommand* sender, ZEMVidFraDialogButtonClickedEventArgs* args);
+  void OnRejectButton(ZEMCommand* sender, ZEMVidFraDialogButtonClickedEventArgs* args);
+
+ protected:
+  ~ZEMUNISelectUnderCmd() override;
+
+  // Condition of the transitions that leave "First": true accepts the pick (roots kept,
+  // selection seeded, panel filled and titled); false refuses it with a message and
+  // re-arms the node agent.
+  bool CheckRootNodes(void* data);
+  // Seeds the current selection and the result set with the picked paths and appends the
+  // types found below the roots (supertypes first) to *oTypes, one reference each.
+  HRESULT CollectChildTypes(ZEMListPtrZEMPLMType* oTypes);
+  // Walks below `node` depth first (every descendant, expanded or not) and gathers the types
+  // of its descendants' components and their supertype chains.
+  HRESULT CollectTypesUnder(ZEMBaseUnknown_var& node, ZEMListPtrZEMPLMType* ioSuperTypes,
+                            ZEMListPtrZEMPLMType* ioTypes, bool isRoot);
+  // The name of the core type that `id` derives from; `name` is unchanged for none.
+  void GetCoreTypeName(const ZEMPLMTypeId& id, ZEMString& name);
+
+  // Action of the loop on "Second": reads the criteria, completes the session for the chosen
+  // type once, walks the expanded tree below the roots and hands the matches to the current
+  // selection. Always true.
+  bool ApplyAction(void* data);
+  bool CancelAction(void* data);
+  // Rebuilds the selection criteria from the panel.
+  void ReadCriteria();
+  // The controller of the current window's tree into oController, which must be null.
+  HRESULT FindNavigController(ZEMNavigController*& oController);
+  // S_OK when `node` is shown expanded in the tree of `controller`, else E_FAIL.
+  HRESULT IsExpandedInTree(ZEMNavigController* controller, ZEMBaseUnknown_var node);
+  // Tests `node` (whose path is `path`, owned by the caller) and walks below it.
+  void WalkNode(ZEMNavigController* controller, ZEMBaseUnknown_var node, ZEMPathElement* path);
+  // True when `node` meets the selection criteria.
+  bool MatchesCriteria(ZEMBaseUnknown_var node);
+
+  ZEMListValZEMBaseUnknown_var* _pRootNodes = nullptr;  // owned
+  ZEMUNISelectUnderDlg* _pPanel = nullptr;              // counted
+  ZEMPathElementAgent* _pNodeAgent = nullptr;           // owned
+  ZEMDialogAgent* _pApplyAgent = nullptr;               // owned
+  ZEMDialogAgent* _pCancelAgent = nullptr;              // owned
+  ZEMCSO* _pCSO = nullptr;                              // borrowed: the editor's selection
+  ZEMSO* _pResultSet = nullptr;                         // counted
+  unsigned char _UseSecondRelatedObject = 0;
+  unsigned char _UseFirstRelatedObject = 0;
+  ZEMString _TypeName;
+  ZEMListValZEMString _EnrichedTypeNames;  // types whose completion was asked already
+  ZEMString _AttributeId;
+  int _AttributeKind = 0;
+  ZEMListValZEMUnicodeString _CriteriaValues;  // lower case
+  ZEMRawCollint _CriteriaDateModes;
+  unsigned char _Invert = 0;
+  unsigned char _KeepSelection = 0;
+  unsigned char _ExactValues = 0;
+
+ private:
+  // Puts the identified object of a fake-identifier leaf above it when that object is
+  // expanded in the tree; false when the leaf is such a node and its object is not.
+  bool ResolveFakeIdentifier(ZEMNavigController* controller, ZEMPathElement* path);
+  // Walks the children of `node`, each with a clone of `path` ending in the child.
+  void WalkChildren(ZEMNavigController* controller, ZEMBaseUnknown* node, ZEMPathElement* path);
+  // Modal message of the command's catalogue, parented to the application window.
+  static void ShowMessage(const char* windowName, const char* titleKey, const char* textKey);
+};

@@ -1,0 +1,431 @@
+// Whole uses of "Select Under" as a user plays them: the host loads the module library at run
+// time, starts the command by its class name, and the automation driver picks tree nodes,
+// chooses in the panel, applies and steps through the results, on the structure of
+// tests/scenarios/data/structure.json:
+//
+//   Bike (expanded)
+//     Frame (expanded; Assembly "Steel frame", Released, 2020-03-10, heavy)
+//       Bolt.1 (Bolt, steel, tags a;b;c)   Nut.1 (Nut, brass)
+//       Bracket (expanded; Assembly "steel bracket", 2020-02-15)
+//         Bolt.2 (the same Bolt)   Washer.1 (lazy type: loaded by completion only)
+//       Clamp (collapsed; Assembly "steel clamp") > Bolt.4
+//     Wheel (collapsed; Assembly "Wheel", 2020-04-01) > Bolt.3
+//     Tasks (Subtask, expanded) > Nut.2 (steel)    Vault (Data Vaults)
+//     Docs (a folder instance of a Sheet)    Empty (expanded, no children)
+//     Frame (link) -> Frame    Wheel (link) -> Wheel    Notes > Bolt note
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "host/automation/ZEMAutoDriver.h"
+#include "host/dialog/ZEMCommand.h"
+#include "host/dialog/ZEMCommandEngine.h"
+#include "host/dialog/ZEMStateCommand.h"
+#include "host/frame/ZEMCSO.h"
+#include "host/frame/ZEMPathElement.h"
+#include "host/om/ZEMBaseUnknown_WR.h"
+#include "host/om/ZEMModuleLoader.h"
+#include "host/plm/ZEMPLMSession.h"
+#include "host/sys/ZEMRecord.h"
+#include "host/ui/ZEMDlgNotify.h"
+#include "host/ui/ZEMVidFraDialog.h"
+#include "tests/command/ZEMSelectUnderTestHost.h"
+#include "tests/support/ZEMTestFixture.h"
+
+namespace {
+
+using Path = std::vector<std::string>;
+using Paths = std::vector<Path>;
+constexpr const char* kPanel = "SelectUnder_MainPanel";
+
+Paths Utf8(const std::vector<ZEMAutoDriver::LabelPath>& paths) {
+  Paths out;
+  for (const auto& p : paths) {
+    Path labels;
+    for (const auto& t : p) labels.push_back(t.ToUtf8());
+    out.push_back(labels);
+  }
+  return out;
+}
+
+ZEMAutoDriver::LabelPath Labels(const Path& path) {
+  ZEMAutoDriver::LabelPath out;
+  for (const std::string& label : path) out.emplace_back(label.c_str());
+  return out;
+}
+
+class SelectUnder : public ZEMLeakCheckedTest {
+ protected:
+  void SetUp() override {
+    // Fresh preferences and UTC days for every scenario: nothing carries over.
+    char dir[] = "/tmp/su-scenario-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    _PrefsDir = dir;
+    setenv("SELECTUNDER_PREFS_DIR", dir, 1);
+    setenv("TZ", "UTC", 1);
+    unsetenv("IPD_SelectUnder_CompleteSession");
+    ZEMUnicodeString message;
+    ASSERT_EQ(ZEMModuleLoader::Load(ZEM_SELECTUNDER_MODULE_PATH, &message), S_OK) << message.ToUtf8();
+    ZEMLeakCheckedTest::SetUp();
+    _pHost = std::make_unique<ZEMSelectUnderTestHost>();
+    std::string error;
+    ASSERT_TRUE(_pHost->Open("scenarios/data/structure.json", error)) << error;
+    _pDriver = std::make_unique<ZEMAutoDriver>();
+  }
+  void TearDown() override {
+    _pDriver.reset();
+    _pHost.reset();
+    ZEMRecord::SetMain(nullptr);
+    ZEMDelayedDestruction::Run();
+    ZEMLeakCheckedTest::TearDown();
+    std::string rm = "rm -rf '" + _PrefsDir + "'";
+    if (std::system(rm.c_str()) != 0) ADD_FAILURE() << "cannot remove " << _PrefsDir;
+  }
+
+  ZEMAutoDriver& D() { return *_pDriver; }
+  ZEMHostContext& Host() { return _pHost->Host(); }
+  ZEMStateCommand* Running() { return Host().GetEngine()->GetCurrentCommand(); }
+  std::string StateName() {
+    ZEMStateCommand* c = Running();
+    return c && c->GetCurrentState() ? c->GetCurrentState()->GetName() : "<none>";
+  }
+  std::string Error() { return D().GetLastError().ToUtf8(); }
+
+  void Start() { ASSERT_EQ(D().StartCommand("ZEMUNISelectUnderCmd"), S_OK) << Error(); }
+  void Pick(const Paths& paths) {
+    std::vector<ZEMAutoDriver::LabelPath> labels;
+    for (const Path& p : paths) labels.push_back(Labels(p));
+    ASSERT_EQ(D().Pick(labels), S_OK) << Error();
+  }
+  // Starts the command and picks; the pick is expected to be accepted.
+  void StartOn(const Paths& paths) {
+    Start();
+    Pick(paths);
+    ASSERT_EQ(StateName(), "Second");
+  }
+  void Choose(const char* type, const char* attribute) {
+    ASSERT_EQ(D().SelectLine("Id_Types", ZEMUnicodeString(type)), S_OK) << Error();
+    if (attribute) {
+      ASSERT_EQ(D().SelectLine("Attributes_Types", ZEMUnicodeString(attribute)), S_OK) << Error();
+    }
+  }
+  void ChooseTreeNodeLine() {
+    std::vector<ZEMUnicodeString> lines = D().GetLines("Id_Types");
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(D().SelectLine("Id_Types", static_cast<int>(lines.size()) - 1), S_OK) << Error();
+  }
+  void Type(const char* value) { ASSERT_EQ(D().TypeText("AttrValue_Types", value), S_OK) << Error(); }
+  void Apply() { ASSERT_EQ(D().ClickDialogButton(kPanel, ZEMVidFraDialog::Apply), S_OK) << Error(); }
+  Paths Selection() { return Utf8(D().GetSelection()); }
+  std::vector<std::string> Lines(const char* widget) {
+    std::vector<std::string> out;
+    for (const auto& line : D().GetLines(widget)) out.push_back(line.ToUtf8());
+    return out;
+  }
+  std::string Count() { return D().GetText("Id_Count").ToUtf8(); }
+  // The selected path at `position` (from 1), as the objects' labels from the top.
+  std::vector<std::string> SelectedPathLabels(int position) {
+    std::vector<std::string> labels;
+    auto path = ZEMQueryVar<ZEMPathElement>(Host().GetCSO()->GetElement(position));
+    for (int i = 0; path && i < path->GetSize(); ++i) labels.push_back(ZEMSelectUnderTestHost::Label((*path)[i]));
+    return labels;
+  }
+
+  std::unique_ptr<ZEMSelectUnderTestHost> _pHost;
+  std::unique_ptr<ZEMAutoDriver> _pDriver;
+  std::string _PrefsDir;
+};
+
+TEST_F(SelectUnder, PickChooseApplyStepAndReject) {
+  Start();
+  EXPECT_EQ(StateName(), "First");
+  EXPECT_EQ(D().IsVisible("Id_Types"), -1) << "the panel is built hidden";
+  Pick({{"Bike"}});
+  ASSERT_EQ(StateName(), "Second");
+  EXPECT_EQ(D().IsVisible("Id_Types"), 1);
+  EXPECT_EQ(Selection(), (Paths{{"Bike"}})) << "the pick is the selection";
+  Choose("Assembly", "Name");
+  Type("steel");
+  Apply();
+  // A match below a match comes after it; the collapsed Clamp is tested, the collapsed
+  // Wheel too (no match); the picked node itself is not added.
+  EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame"}, {"Bike", "Frame", "Bracket"}, {"Bike", "Frame", "Clamp"}}));
+  EXPECT_EQ(Count(), "Objects selected: 3");
+  EXPECT_EQ(StateName(), "Second");
+  // The document stands once on top of every selected path, whatever its depth.
+  EXPECT_EQ(SelectedPathLabels(1), (std::vector<std::string>{"Test bike", "Bike", "Frame"}));
+  EXPECT_EQ(SelectedPathLabels(2), (std::vector<std::string>{"Test bike", "Bike", "Frame", "Bracket"}));
+
+  ASSERT_EQ(D().Click("Btn_Next"), S_OK) << Error();
+  EXPECT_EQ(Utf8({D().GetMarkedNode()}), (Paths{{"Bike", "Frame", "Bracket"}}));
+  EXPECT_EQ(Selection().size(), 3u) << "stepping leaves the selection as Apply made it";
+
+  ASSERT_EQ(D().ClickDialogButton(kPanel, ZEMVidFraDialog::Reject), S_OK) << Error();
+  EXPECT_EQ(Running(), nullptr);
+  EXPECT_EQ(D().IsVisible("Id_Types"), -1);
+  EXPECT_EQ(Selection().size(), 3u);
+}
+
+TEST_F(SelectUnder, TheLabelRuleEntersExpandedNodesOnly) {
+  StartOn({{"Bike"}});
+  ChooseTreeNodeLine();
+  Type("bolt*");
+  Apply();
+  // Bolt.3 (under the collapsed Wheel), Bolt.4 (under the collapsed Clamp) and the plain
+  // node under the collapsed Notes are never reached.
+  EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame", "Bolt.1"}, {"Bike", "Frame", "Bracket", "Bolt.2"}}));
+  ASSERT_EQ(D().Check("Chkbx_Invert", 1), S_OK);
+  Type("*");
+  Apply();
+  EXPECT_EQ(Selection(), Paths{}) << "every node has a label";
+  EXPECT_EQ(Count(), "Objects selected: 0");
+}
+
+TEST_F(SelectUnder, FilteredTypesAreNotOfferedButTheirChildrenAre) {
+  StartOn({{"Bike"}});
+  std::vector<std::string> lines = Lines("Id_Types");
+  auto has = [&](const char* name) { return std::find(lines.begin(), lines.end(), name) != lines.end(); };
+  EXPECT_TRUE(has("Sheet")) << "the folder instance's reference is offered";
+  EXPECT_TRUE(has("Nut")) << "the child of the subtask is offered";
+  EXPECT_TRUE(has("Part")) << "the non-abstract supertype";
+  for (const char* hidden : {"Subtask", "Data Vaults", "Folder", "Washer"}) EXPECT_FALSE(has(hidden)) << hidden;
+}
+
+TEST_F(SelectUnder, TwoRootsGiveTheCommandTitleOneRootItsLabel) {
+  StartOn({{"Bike", "Frame"}});
+  ZEMVidFraWindow* panel = ZEMVidFraWindow::FindShownWindow(kPanel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->GetTitle().ToUtf8(), "Select Under: Frame");
+  ASSERT_EQ(D().ClickDialogButton(kPanel, ZEMVidFraDialog::Reject), S_OK);
+  Host().GetCSO()->Empty(1);  // else the next command takes the selection as its pick
+  StartOn({{"Bike", "Frame"}, {"Bike", "Tasks"}});
+  panel = ZEMVidFraWindow::FindShownWindow(kPanel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->GetTitle().ToUtf8(), "Select Under");
+  // Both roots are walked, in the order picked; the roots themselves are not added.
+  Choose("Part", "Material");
+  Type("steel");
+  Apply();
+  EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame", "Bolt.1"},
+                               {"Bike", "Frame", "Bracket", "Bolt.2"},
+                               {"Bike", "Frame", "Bracket", "Washer.1"},
+                               {"Bike", "Tasks", "Nut.2"}}));
+}
+
+TEST_F(SelectUnder, ACollapsedPickIsRefusedAndEndsTheCommand) {
+  Start();
+  Pick({{"Bike", "Wheel"}});
+  ASSERT_EQ(D().GetMessages().size(), 1u);
+  EXPECT_EQ(D().GetMessages()[0].name, "SelectUnder_Info");
+  EXPECT_EQ(D().GetMessages()[0].title.ToUtf8(), "Select Under");
+  EXPECT_EQ(D().GetMessages()[0].text.ToUtf8().rfind("No children to search", 0), 0u);
+  EXPECT_EQ(Running(), nullptr) << "without a recorder a refused pick ends the command";
+  EXPECT_EQ(D().IsVisible("Id_Types"), -1);
+}
+
+TEST_F(SelectUnder, APickWithoutChildrenIsRefused) {
+  Start();
+  Pick({{"Bike", "Empty"}});
+  ASSERT_EQ(D().GetMessages().size(), 1u);
+  EXPECT_EQ(D().GetMessages()[0].name, "SelectUnder_Info");
+  EXPECT_EQ(Running(), nullptr);
+  // The roots had been kept: the selection holds the pick.
+  EXPECT_EQ(Selection(), (Paths{{"Bike", "Empty"}}));
+}
+
+TEST_F(SelectUnder, ReplayWithLevelZeroWaitsInFirstAfterARefusal) {
+  std::string path = _PrefsDir + "/level0.surec";
+  {
+    std::ofstream out(path);
+    out << ZEMRecord::Header << "\nlevel \"SelectUnder_ExitOnNotExpandedNode\" 0\nend\n";
+  }
+  ZEMUnicodeString error;
+  auto record = ZEMVar<ZEMRecord>::Adopt(ZEMRecord::StartReplay(path.c_str(), error));
+  ASSERT_TRUE(record) << error.ToUtf8();
+  ZEMRecord::Entry entry;
+  EXPECT_EQ(record->ReadNext(entry), ZEMRecord::Ended);  // takes the level in
+  ZEMRecord::SetMain(record);
+  Start();
+  Pick({{"Bike", "Wheel"}});
+  EXPECT_EQ(D().GetMessages().size(), 1u);
+  EXPECT_EQ(StateName(), "First") << "the refused pick leaves the command waiting";
+  Pick({{"Bike", "Frame"}});
+  EXPECT_EQ(StateName(), "Second");
+  EXPECT_EQ(D().IsVisible("Id_Types"), 1);
+  ZEMRecord::SetMain(nullptr);
+}
+
+TEST_F(SelectUnder, CaptureWritesLevelOneAndARefusalEnds) {
+  std::string path = _PrefsDir + "/capture.surec";
+  ZEMUnicodeString error;
+  auto record = ZEMVar<ZEMRecord>::Adopt(ZEMRecord::StartCapture(path.c_str(), error));
+  ASSERT_TRUE(record) << error.ToUtf8();
+  ZEMRecord::SetMain(record);
+  Start();
+  int level = -1;
+  EXPECT_EQ(record->GetSoftwareRecordLevel("SelectUnder_ExitOnNotExpandedNode", level), S_OK);
+  EXPECT_EQ(level, 1);
+  Pick({{"Bike", "Wheel"}});
+  EXPECT_EQ(Running(), nullptr);
+  ZEMRecord::SetMain(nullptr);
+}
+
+TEST_F(SelectUnder, ANodeThatIsNoOccurrenceIsAcceptedSilently) {
+  Start();
+  Pick({{"Bike", "Notes"}});
+  EXPECT_TRUE(D().GetMessages().empty());
+  EXPECT_EQ(StateName(), "Second");
+  EXPECT_EQ(D().IsVisible("Id_Types"), -1) << "nothing was found to show";
+}
+
+TEST_F(SelectUnder, ApplyRunsAtEveryClickAndKeepsTheState) {
+  StartOn({{"Bike"}});
+  Choose("Assembly", "Name");
+  Type("steel");
+  for (int i = 0; i < 3; ++i) {
+    Apply();
+    EXPECT_EQ(StateName(), "Second");
+    EXPECT_EQ(Selection().size(), 3u) << "click " << i;
+  }
+}
+
+TEST_F(SelectUnder, ClosingThePanelOrEscapeEndsTheCommand) {
+  StartOn({{"Bike"}});
+  ASSERT_EQ(D().CloseWindow(kPanel), S_OK) << Error();
+  EXPECT_EQ(Running(), nullptr);
+  EXPECT_EQ(D().IsVisible("Id_Types"), -1);
+  StartOn({{"Bike"}});
+  ASSERT_EQ(D().PressEscape(kPanel), S_OK) << Error();
+  EXPECT_EQ(Running(), nullptr);
+}
+
+TEST_F(SelectUnder, KeepSelectionAddsToThePickAndEarlierMatchesOnce) {
+  StartOn({{"Bike"}});
+  Choose("Assembly", "Name");
+  Type("bracket");
+  ASSERT_EQ(D().Check("Chkbx_KeepSel", 1), S_OK);
+  Apply();
+  EXPECT_EQ(Selection(), (Paths{{"Bike"}, {"Bike", "Frame", "Bracket"}}));
+  Type("frame");
+  Apply();
+  Apply();  // the same matches again: each path is held once
+  EXPECT_EQ(Selection(), (Paths{{"Bike"}, {"Bike", "Frame", "Bracket"}, {"Bike", "Frame"}}));
+  EXPECT_EQ(Count(), "Objects selected: 3");
+  ASSERT_EQ(D().Check("Chkbx_KeepSel", 0), S_OK);
+  Apply();
+  EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame"}}));
+  EXPECT_EQ(Count(), "Objects selected: 1");
+}
+
+TEST_F(SelectUnder, CompletionIsAskedOncePerTypeAndNeverForTheTreeNodeLine) {
+  ZEMPLMSession* session = _pHost->Session();
+  StartOn({{"Bike"}});
+  Choose("Part", "Material");
+  Type("steel");
+  Apply();
+  // The completion of Part loaded the washer of its derived lazy type; the walk found it.
+  EXPECT_EQ(session->GetCompletionCount("Part"), 1);
+  EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame", "Bolt.1"},
+                               {"Bike", "Frame", "Bracket", "Bolt.2"},
+                               {"Bike", "Frame", "Bracket", "Washer.1"},
+                               {"Bike", "Tasks", "Nut.2"}}));
+  Apply();
+  EXPECT_EQ(session->GetCompletionCount("Part"), 1);
+  Choose("Bolt", "Material");
+  Type("steel");
+  Apply();
+  EXPECT_EQ(session->GetCompletionCount("Bolt"), 1);
+  ChooseTreeNodeLine();
+  Type("*");
+  Apply();
+  EXPECT_EQ(session->GetCompletionCount(), 2);
+  EXPECT_EQ(session->GetCompletionCount("TreeNode"), 0);
+}
+
+TEST_F(SelectUnder, CompletionOffWhenTheVariableIsDefinedEvenEmpty) {
+  setenv("IPD_SelectUnder_CompleteSession", "", 1);
+  StartOn({{"Bike"}});
+  Choose("Part", "Material");
+  Type("steel");
+  Apply();
+  unsetenv("IPD_SelectUnder_CompleteSession");
+  EXPECT_EQ(_pHost->Session()->GetCompletionCount(), 0);
+  EXPECT_EQ(Selection().size(), 3u) << "no washer without completion";
+}
+
+TEST_F(SelectUnder, AFakeIdentifierStandsBelowItsExpandedObject) {
+  StartOn({{"Bike"}});
+  ChooseTreeNodeLine();
+  Type("*(link)");
+  Apply();
+  // The link to the collapsed Wheel is not usable: neither tested nor entered.
+  ASSERT_EQ(Host().GetCSO()->GetSize(), 1);
+  EXPECT_EQ(SelectedPathLabels(1), (std::vector<std::string>{"Test bike", "Bike", "Frame", "Frame (link)"}));
+}
+
+TEST_F(SelectUnder, EnumerationBooleanAndExactMultiValues) {
+  StartOn({{"Bike"}});
+  Choose("Assembly", "Status");
+  ASSERT_EQ(D().SelectLine("EnumCombo", ZEMUnicodeString("Released")), S_OK) << Error();
+  Apply();
+  EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame"}}));
+  Choose("Assembly", "Heavy");
+  ASSERT_EQ(D().SelectLine("EnumCombo", 0), S_OK) << Error();
+  Apply();
+  EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame"}}));
+  Choose("Bolt", "Tags");
+  ASSERT_EQ(D().SelectLine("EnumCombo", ZEMUnicodeString("B")), S_OK) << Error();
+  Apply();
+  EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame", "Bolt.1"}, {"Bike", "Frame", "Bracket", "Bolt.2"}}));
+}
+
+TEST_F(SelectUnder, DatesBeforeADayAndInverted) {
+  StartOn({{"Bike"}});
+  Choose("Assembly", "Modified");
+  std::vector<std::string> lines = Lines("DateCombo");
+  auto before = std::find(lines.begin(), lines.end(), "Before a date...");
+  ASSERT_NE(before, lines.end());
+  ASSERT_EQ(D().SelectLine("DateCombo", static_cast<int>(before - lines.begin())), S_OK) << Error();
+  ASSERT_EQ(D().PickCalendarDate(2020, 3, 1), S_OK) << Error();
+  ASSERT_EQ(D().PressCalendar("OK"), S_OK) << Error();
+  Apply();
+  EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame", "Bracket"}}));
+  ASSERT_EQ(D().Check("Chkbx_Invert", 1), S_OK);
+  Apply();
+  // Not before the day: Frame and the collapsed (tested) Wheel; objects without a date never.
+  EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame"}, {"Bike", "Wheel"}}));
+}
+
+TEST_F(SelectUnder, NoMatchEmptiesTheSelection) {
+  StartOn({{"Bike"}});
+  Choose("Assembly", "Name");
+  Type("titanium");
+  Apply();
+  EXPECT_EQ(Selection(), Paths{});
+  EXPECT_EQ(Count(), "Objects selected: 0");
+}
+
+TEST_F(SelectUnder, ANewCommandTakesTheCurrentSelectionAsItsPick) {
+  StartOn({{"Bike", "Frame"}});
+  ZEMBaseUnknown_WR first(Running());
+  Start();  // interrupts the first one, which goes away
+  ZEMDelayedDestruction::Run();
+  EXPECT_TRUE(first.IsGone());
+  // The selection [Bike, Frame] was offered to the node agent of the new command.
+  EXPECT_EQ(StateName(), "Second");
+  ZEMVidFraWindow* panel = ZEMVidFraWindow::FindShownWindow(kPanel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->GetTitle().ToUtf8(), "Select Under: Frame");
+  Choose("Assembly", "Name");
+  Type("steel");
+  Apply();
+  EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame", "Bracket"}, {"Bike", "Frame", "Clamp"}}));
+}
+
+}  // namespace
