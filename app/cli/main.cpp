@@ -1,6 +1,6 @@
 // selectunder: the command-line tool. Subcommands are rows of a table; each gets the
-// arguments after its name and answers an exit code: 0 done, 1 failed, 2 bad arguments
-// or bad input.
+// arguments after its name and answers an exit code: 0 done, 1 failed (for select: the
+// command refused), 2 bad arguments or bad input. docs/cli.md describes them.
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -8,10 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/ZEMCliHost.h"
+#include "app/cli/ZEMCliSelect.h"
+#include "host/automation/ZEMAutoDriver.h"
+#include "host/om/ZEMBaseUnknown_var.h"
 #include "host/plm/ZEMPLMGenerator.h"
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/sys/ZEMRecord.h"
+#include "host/sys/ZEMSysPaths.h"
 
 namespace {
 
@@ -83,6 +89,47 @@ int Generate(const Arguments& args) {
   return 0;
 }
 
+int Select(const Arguments& args) {
+  ZEMCliSelect select;
+  std::string error;
+  if (!select.Parse(args, error)) return Usage(error.c_str());
+  return select.Run();
+}
+
+// Plays a recorded session on the structure and prints the selection it leaves, as select
+// prints it. 0 when the record played to its end, 2 when it could not be (the recorder's
+// message names the line).
+int Replay(const Arguments& args) {
+  std::vector<std::string> files;
+  bool json = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--json") {
+      json = true;
+    } else if (args[i] == "--prefs") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return Usage("--prefs needs a directory");
+      const std::string& dir = args[++i];
+      if (!ZEMSysPaths::MakeDirectories(dir)) return Usage(("--prefs " + dir + ": not a directory that can be made").c_str());
+      setenv("SELECTUNDER_PREFS_DIR", dir.c_str(), 1);
+    } else if (args[i].rfind("--", 0) == 0) {
+      return Usage(("unknown option " + args[i]).c_str());
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 2) return Usage("replay takes a repository file and a session record");
+  ZEMCliHost host;
+  std::string error;
+  if (!host.LoadModules(error) || !host.Open(files[0], error)) return Report(ZEMUnicodeString(error));
+  ZEMUnicodeString why;
+  auto record = ZEMVar<ZEMRecord>::Adopt(ZEMRecord::StartReplay(files[1].c_str(), why));
+  if (!record) return Report(why);
+  const HRESULT rc = host.Driver().Replay(record);
+  host.ReportNewMessages();
+  if (FAILED(rc)) return Report(host.Driver().GetLastError());
+  host.PrintSelection(json);
+  return 0;
+}
+
 struct Subcommand {
   const char* Name;
   const char* Synopsis;
@@ -90,6 +137,10 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
+    {"select", ZEMCliSelect::Synopsis(), Select},
+    {"replay", "replay DB RECORD [--json] [--prefs DIR]\n"
+               "                             play a recorded session on DB and print the selection",
+     Replay},
     {"import", "import JSON DB               make the repository DB from the structure JSON", Import},
     {"export", "export DB JSON               write the structure of DB (or of a JSON file) to JSON", Export},
     {"generate", "generate DB --nodes N --depth D --fanout F --seed S\n"

@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+// The resource folder seen from the host library's folder in an install prefix.
+#ifndef SU_LIBDIR_TO_RESOURCES
+#define SU_LIBDIR_TO_RESOURCES "../share/selectunder"
+#endif
+
 namespace {
 
 std::string NonEmptyEnv(const char* name) {
@@ -41,10 +46,16 @@ std::string OwnLibraryDirectory() {
 ZEMString ZEMSysPaths::GetResourceDirectory() {
   std::string overridden = NonEmptyEnv("SELECTUNDER_RESOURCES");
   if (!overridden.empty()) return overridden;
-  // The library's place does not change during a run.
+  // The library's place does not change during a run. An install keeps the resources at
+  // SU_LIBDIR_TO_RESOURCES from the library folder, which can be several levels deep
+  // (lib/x86_64-linux-gnu); the build tree keeps its libraries in lib/, one level down.
   static const std::string installed = [] {
     std::string lib = OwnLibraryDirectory();
-    return lib.empty() ? std::string() : ParentOf(lib) + "/share/selectunder";
+    if (lib.empty()) return std::string();
+    struct stat st {};
+    const std::string prefix = lib + "/" SU_LIBDIR_TO_RESOURCES;
+    if (stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return prefix;
+    return ParentOf(lib) + "/share/selectunder";
   }();
   return installed;
 }

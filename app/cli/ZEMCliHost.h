@@ -1,0 +1,65 @@
+#pragma once
+// The host of the command-line tool: a host context current for the object's life, the
+// module libraries of the module search path, one product structure opened and shown in the
+// current window's tree, and the automation driver that plays the user on it, with no
+// display. It reads back what a user would see (the current selection, the panel's title,
+// the message windows shown) and prints it.
+//
+// Output: each selected path on its own line (labels from the tree root down, see
+// ZEMCliPath), then "N selected"; as JSON {"selected": [[labels...]...], "count": N,
+// "title": PANEL_TITLE or null, "messages": [{"title": T, "text": X}...]}.
+#include <memory>
+#include <string>
+#include <vector>
+
+class ZEMAutoDriver;
+class ZEMBaseUnknown;
+class ZEMHostContext;
+class ZEMPLMSession;
+class ZEMScopedHostContext;
+
+class ZEMCliHost {
+ public:
+  using Labels = std::vector<std::string>;
+
+  ZEMCliHost();
+  // Ends the running command, then lets go of the tree, the context and the structure.
+  ~ZEMCliHost();
+  ZEMCliHost(const ZEMCliHost&) = delete;
+  ZEMCliHost& operator=(const ZEMCliHost&) = delete;
+
+  // Loads the module libraries; false, with the loader's messages, when the "Select Under"
+  // command is not registered afterwards.
+  bool LoadModules(std::string& oError);
+  // Opens a repository (.db) or a JSON structure and shows it; false with a message that
+  // names the file and the problem.
+  bool Open(const std::string& path, std::string& oError);
+
+  ZEMAutoDriver& Driver() const { return *_pDriver; }
+  ZEMHostContext& Context() const;
+
+  // The label of a tree node (its first text); empty when it has none.
+  static std::string LabelOf(ZEMBaseUnknown* node);
+  // The label of the tree's root; empty when nothing is shown.
+  std::string GetRootLabel() const;
+  // The current selection, each path as the labels of its objects from the tree root down:
+  // the document on top is left out, an identified object inserted for a fake-identifier
+  // node is kept.
+  std::vector<Labels> GetSelection() const;
+  // The title of the shown "Select Under" panel; false when it is not shown.
+  bool GetPanelTitle(std::string& oTitle) const;
+
+  // Writes the message windows met since the last call to standard error as "TITLE: TEXT";
+  // how many there were.
+  int ReportNewMessages();
+  // Prints the current selection to standard output, as lines or as JSON.
+  void PrintSelection(bool json) const;
+  // Prints lines read from the panel, one per line or as {"lines": [...]}.
+  static void PrintLines(const std::vector<std::string>& lines, bool json);
+
+ private:
+  std::unique_ptr<ZEMScopedHostContext> _pHost;
+  ZEMPLMSession* _pSession = nullptr;  // counted: the open structure, or null
+  std::unique_ptr<ZEMAutoDriver> _pDriver;
+  std::size_t _ReportedMessages = 0;
+};

@@ -1,0 +1,458 @@
+#include "app/cli/ZEMCliSelect.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <unordered_set>
+
+#include "app/cli/ZEMCliHost.h"
+#include "app/cli/ZEMCliProgress.h"
+#include "host/automation/ZEMAutoDriver.h"
+#include "host/base/ZEMEnvironment.h"
+#include "host/dialog/ZEMDispatchLoop.h"
+#include "host/frame/ZEMHostContext.h"
+#include "host/frame/ZEMIGraphNode.h"
+#include "host/frame/ZEMNavigController.h"
+#include "host/om/ZEMBaseUnknown_var.h"
+#include "host/sys/ZEMRecord.h"
+#include "host/sys/ZEMSysPaths.h"
+#include "host/ui/ZEMVidFraDialog.h"
+
+namespace {
+constexpr const char* kCommandClass = "ZEMUNISelectUnderCmd";
+constexpr const char* kPanel = "SelectUnder_MainPanel";
+// The date combo's fixed lines after its date line: blank, today, before, after, on a day.
+constexpr int kDateFixedLines = 5;
+
+ZEMAutoDriver::LabelPath Labels(const ZEMCliPath::Labels& labels) {
+  ZEMAutoDriver::LabelPath out;
+  for (const std::string& label : labels) out.emplace_back(label);
+  return out;
+}
+
+std::vector<std::string> Utf8(const std::vector<ZEMUnicodeString>& lines) {
+  std::vector<std::string> out;
+  for (const ZEMUnicodeString& line : lines) out.push_back(line.ToUtf8());
+  return out;
+}
+
+void Timing(const char* phase, const QElapsedTimer& timer) {
+  std::fprintf(stderr, "timing: %s %.6f\n", phase, static_cast<double>(timer.nsecsElapsed()) / 1e9);
+}
+
+// The installed main recorder is finished and taken away when the run ends, before the host.
+struct RecordGuard {
+  ZEMVar<ZEMRecord> record;
+  ~RecordGuard() {
+    if (!record) return;
+    record->Finish();
+    ZEMRecord::SetMain(nullptr);
+  }
+};
+}  // namespace
+
+const char* ZEMCliSelect::Synopsis() {
+  return "select DB [--expand PATH]... [--expand-all] [--collapse PATH]... [--pick PATH]...\n"
+         "                [--type TEXT | --tree-node] [--extension TEXT] [--attribute TEXT]\n"
+         "                [--value TEXT]... [--date MODE[:YYYY-MM-DD]]... [--invert] [--keep-selection]\n"
+         "                [--list types|extensions|attributes|values] [--prefs DIR] [--json]\n"
+         "                [--timing] [--record FILE]\n"
+         "                             run Select Under on DB and print the selection";
+}
+
+bool ZEMCliSelect::IsPanelStep(Kind kind) {
+  return kind != Kind::Expand && kind != Kind::ExpandAll && kind != Kind::Collapse && kind != Kind::Pick;
+}
+
+bool ZEMCliSelect::ParseDate(const std::string& value, Step& step, std::string& oError) {
+  const std::string::size_type colon = value.find(':');
+  const std::string mode = value.substr(0, colon);
+  const bool hasDay = colon != std::string::npos;
+  const struct {
+    const char* name;
+    int line;
+  } modes[] = {{"today", 1}, {"before", 2}, {"after", 3}, {"other", 4}};
+  step.dateLine = 0;
+  for (const auto& m : modes)
+    if (mode == m.name) step.dateLine = m.line;
+  if (!step.dateLine) {
+    oError = "--date " + value + ": the mode is today, before, after or other";
+    return false;
+  }
+  if (step.dateLine == 1) {
+    if (hasDay) oError = "--date " + value + ": today takes no day";
+    return !hasDay;
+  }
+  const std::string day = hasDay ? value.substr(colon + 1) : std::string();
+  const QDate date = QDate::fromString(QString::fromStdString(day), QStringLiteral("yyyy-MM-dd"));
+  if (day.size() != 10 || !date.isValid()) {
+    oError = "--date " + value + ": " + mode + " needs a day as " + mode + ":YYYY-MM-DD";
+    return false;
+  }
+  step.year = date.year();
+  step.month = date.month();
+  step.day = date.day();
+  return true;
+}
+
+bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
+  if (args.empty() || args[0].rfind("--", 0) == 0) {
+    oError = "select takes a repository file first";
+    return false;
+  }
+  _Repository = args[0];
+  std::vector<ZEMCliPath::Labels> picks;
+  bool picked = false;      // a pick step is in the list
+  bool panelSeen = false;   // a panel step is in the list
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& name = args[i];
+    std::string value;
+    auto takeValue = [&]() {
+      if (i + 1 >= args.size()) {
+        oError = "missing value after " + name;
+        return false;
+      }
+      value = args[++i];
+      return true;
+    };
+    auto takePath = [&](ZEMCliPath::Labels& oLabels) {
+      if (!takeValue()) return false;
+      std::string why;
+      if (ZEMCliPath::Parse(value, oLabels, why)) return true;
+      oError = name + " " + value + ": " + why;
+      return false;
+    };
+
+    if (name == "--prefs") {
+      if (!takeValue()) return false;
+      if (value.empty()) {
+        oError = "--prefs needs a directory";
+        return false;
+      }
+      _Prefs = value;
+      continue;
+    }
+    if (name == "--record") {
+      if (!takeValue()) return false;
+      _Record = value;
+      continue;
+    }
+    if (name == "--json" || name == "--timing") {
+      (name == "--json" ? _Json : _Timing) = true;
+      continue;
+    }
+
+    Step step{Kind::Expand, name, {}, {}};
+    if (name == "--expand" || name == "--collapse") {
+      step.kind = name == "--expand" ? Kind::Expand : Kind::Collapse;
+      step.paths.emplace_back();
+      if (!takePath(step.paths.back())) return false;
+    } else if (name == "--expand-all") {
+      step.kind = Kind::ExpandAll;
+    } else if (name == "--pick") {
+      step.kind = Kind::Pick;
+      ZEMCliPath::Labels labels;
+      if (!takePath(labels)) return false;
+      picks.push_back(labels);
+    } else if (name == "--type" || name == "--extension" || name == "--attribute" || name == "--value") {
+      step.kind = name == "--type" ? Kind::Type
+                  : name == "--extension" ? Kind::Extension
+                  : name == "--attribute" ? Kind::Attribute
+                                          : Kind::Value;
+      if (!takeValue()) return false;
+      step.text = value;
+      if (step.kind == Kind::Extension) _Extensions = true;
+    } else if (name == "--tree-node") {
+      step.kind = Kind::TreeNode;
+    } else if (name == "--date") {
+      step.kind = Kind::Date;
+      if (!takeValue() || !ParseDate(value, step, oError)) return false;
+    } else if (name == "--invert" || name == "--keep-selection") {
+      step.kind = name == "--invert" ? Kind::Invert : Kind::KeepSelection;
+    } else if (name == "--list") {
+      step.kind = Kind::List;
+      if (!takeValue()) return false;
+      if (value != "types" && value != "extensions" && value != "attributes" && value != "values") {
+        oError = "--list " + value + ": the lines are types, extensions, attributes or values";
+        return false;
+      }
+      step.text = value;
+      if (value == "extensions") _Extensions = true;
+    } else if (name.rfind("--", 0) == 0) {
+      oError = "unknown option " + name;
+      return false;
+    } else {
+      oError = "unexpected argument " + name + " (a path goes after --pick, --expand or --collapse)";
+      return false;
+    }
+    if (!value.empty()) step.option += " " + value;
+
+    if (_Listed) {
+      oError = name + " comes after --list: --list is the last step";
+      return false;
+    }
+    if (step.kind == Kind::Pick) {
+      if (panelSeen) {
+        oError = step.option + " comes after a panel option: pick first, then choose in the panel";
+        return false;
+      }
+      // The paths make one pick, played where the last of them stands.
+      std::erase_if(_Steps, [](const Step& s) { return s.kind == Kind::Pick; });
+      step.paths = picks;
+      picked = true;
+    } else if (IsPanelStep(step.kind)) {
+      if (!picked) _Steps.push_back(Step{Kind::Pick, "the pick of the tree's root", {}, {}});
+      picked = panelSeen = true;
+    }
+    if (step.kind == Kind::List) _Listed = true;
+    _Steps.push_back(step);
+  }
+  if (!picked) _Steps.push_back(Step{Kind::Pick, "the pick of the tree's root", {}, {}});
+  return true;
+}
+
+int ZEMCliSelect::Fail(const Step& step, const std::string& why) const {
+  std::fprintf(stderr, "selectunder: %s: %s\n", step.option.c_str(), why.c_str());
+  return 2;
+}
+
+int ZEMCliSelect::Refused(ZEMCliHost& host) {
+  if (host.ReportNewMessages() == 0) return 0;
+  if (_Json) host.PrintSelection(true);
+  return 1;
+}
+
+int ZEMCliSelect::ExpandAll(ZEMCliHost& host, ZEMCliProgress& progress) {
+  ZEMNavigController* controller = host.Context().GetNavigController();
+  ZEMIGraphNode* root = controller ? controller->GetRootGraphNode() : nullptr;
+  if (!root) return 0;
+  // A capture needs one "expand" line per node, found again by its labels; a node that shares
+  // its label with an earlier sibling cannot be, so it (and what is below it) is expanded
+  // directly, as it is without a capture.
+  ZEMRecord* record = ZEMRecord::GetMain();
+  const bool recorded = record && record->IsCapture();
+  struct Item {
+    ZEMIGraphNode* node;
+    bool addressable;
+  };
+  std::vector<Item> todo{{root, true}};
+  long long count = 0;
+  std::string failure;
+  while (!todo.empty() && failure.empty()) {
+    const Item item = todo.back();
+    todo.pop_back();
+    if (!item.node->IsExpanded()) {
+      if (recorded && item.addressable) {
+        ZEMAutoDriver::LabelPath path;
+        for (ZEMIGraphNode* n = item.node; n; n = n->GetFatherGraphNode())
+          path.insert(path.begin(), ZEMUnicodeString(ZEMCliHost::LabelOf(n->GetNode())));
+        if (FAILED(host.Driver().Expand(path))) failure = host.Driver().GetLastError().ToUtf8();
+      } else {
+        ZEMDispatchLoop::Dispatch([&] { item.node->Expand(); });
+      }
+    }
+    if (++count % 4096 == 0) progress.Show("expanding: " + std::to_string(count) + " nodes");
+    std::unordered_set<std::string> labels;
+    const int children = item.node->GetChildCount();
+    std::vector<Item> next;
+    for (int c = 1; c <= children; ++c) {
+      ZEMIGraphNode* child = item.node->GetChildGraphNode(c);
+      if (!child) continue;
+      const bool unique = !recorded || labels.insert(ZEMCliHost::LabelOf(child->GetNode())).second;
+      next.push_back({child, item.addressable && unique});
+    }
+    // The first child is expanded first, as a user goes down the tree.
+    todo.insert(todo.end(), next.rbegin(), next.rend());
+  }
+  progress.Done();
+  return failure.empty() ? 0 : Fail(Step{Kind::ExpandAll, "--expand-all", {}, {}}, failure);
+}
+
+int ZEMCliSelect::EnterValue(ZEMCliHost& host, const Step& step) {
+  ZEMAutoDriver& d = host.Driver();
+  HRESULT rc;
+  if (d.IsVisible("AttrValue_Types") == 1)
+    rc = d.TypeText("AttrValue_Types", ZEMUnicodeString(step.text));
+  else if (d.IsVisible("EnumCombo") == 1)
+    rc = d.SelectLine("EnumCombo", ZEMUnicodeString(step.text));
+  else if (d.IsVisible("DateCombo") == 1)
+    return Fail(step, "the attribute takes dates: give them with --date");
+  else
+    return Fail(step, "the panel shows no value editor");
+  if (FAILED(rc)) return Fail(step, d.GetLastError().ToUtf8() + "; see --list values");
+  if (FAILED(d.Click("Btn_Add"))) return Fail(step, d.GetLastError().ToUtf8());
+  return 0;
+}
+
+int ZEMCliSelect::EnterDate(ZEMCliHost& host, const Step& step) {
+  ZEMAutoDriver& d = host.Driver();
+  if (d.IsVisible("DateCombo") != 1)
+    return Fail(step, d.IsVisible("AttrValue_Types") == 1 || d.IsVisible("EnumCombo") == 1
+                          ? "the attribute takes no dates: give its values with --value"
+                          : "the panel shows no value editor");
+  // The combo shows a line for the day it holds above its fixed lines.
+  const int offset = static_cast<int>(d.GetLines("DateCombo").size()) - kDateFixedLines;
+  if (offset < 0) return Fail(step, "the date combo has no lines to choose from");
+  if (FAILED(d.SelectLine("DateCombo", offset + step.dateLine))) return Fail(step, d.GetLastError().ToUtf8());
+  if (step.year) {
+    if (FAILED(d.PickCalendarDate(step.year, step.month, step.day)) || FAILED(d.PressCalendar("OK")))
+      return Fail(step, d.GetLastError().ToUtf8());
+  }
+  if (FAILED(d.Click("Btn_Add"))) return Fail(step, d.GetLastError().ToUtf8());
+  return 0;
+}
+
+int ZEMCliSelect::List(ZEMCliHost& host, const Step& step) {
+  ZEMAutoDriver& d = host.Driver();
+  const char* widget = step.text == "types"        ? "Id_Types"
+                       : step.text == "extensions" ? "Id_ExtensionTypes"
+                       : step.text == "attributes" ? "Attributes_Types"
+                                                   : nullptr;
+  if (!widget)
+    for (const char* editor : {"AttrValue_Types", "EnumCombo", "DateCombo"})
+      if (d.IsVisible(editor) == 1) widget = editor;
+  if (!widget || !d.FindWidget(widget))
+    return Fail(step, step.text == "values" ? "the panel shows no value editor" : "the panel is not shown");
+  ZEMCliHost::PrintLines(Utf8(d.GetLines(widget)), _Json);
+  return 0;
+}
+
+int ZEMCliSelect::Play(ZEMCliHost& host, Step& step) {
+  ZEMAutoDriver& d = host.Driver();
+  auto played = [&](HRESULT rc, const char* hint = nullptr) {
+    if (SUCCEEDED(rc)) return 0;
+    return Fail(step, d.GetLastError().ToUtf8() + (hint ? hint : ""));
+  };
+  int rc = 0;
+  switch (step.kind) {
+    case Kind::Expand:
+      rc = played(d.Expand(Labels(step.paths[0])));
+      break;
+    case Kind::Collapse:
+      rc = played(d.Collapse(Labels(step.paths[0])));
+      break;
+    case Kind::ExpandAll: {
+      ZEMCliProgress progress;
+      rc = ExpandAll(host, progress);
+      break;
+    }
+    case Kind::Pick: {
+      std::vector<ZEMAutoDriver::LabelPath> paths;
+      for (const ZEMCliPath::Labels& p : step.paths) paths.push_back(Labels(p));
+      if (paths.empty()) {
+        const std::string root = host.GetRootLabel();
+        if (root.empty()) return Fail(step, "the structure shows no tree");
+        paths.push_back({ZEMUnicodeString(root)});
+      }
+      QElapsedTimer timer;
+      timer.start();
+      rc = played(d.Pick(paths));
+      if (_Timing && !rc) Timing("pick", timer);
+      break;
+    }
+    case Kind::Type:
+      rc = played(d.SelectLine("Id_Types", ZEMUnicodeString(step.text)), "; see --list types");
+      break;
+    case Kind::TreeNode: {
+      const int lines = static_cast<int>(d.GetLines("Id_Types").size());
+      if (lines == 0) return Fail(step, "the panel offers no types");
+      rc = played(d.SelectLine("Id_Types", lines - 1));
+      break;
+    }
+    case Kind::Extension:
+      if (!d.FindWidget("Id_ExtensionTypes") && d.FindWidget("Id_Types"))
+        return Fail(step, "the panel has no extension chooser");
+      rc = played(d.SelectLine("Id_ExtensionTypes", ZEMUnicodeString(step.text)), "; see --list extensions");
+      break;
+    case Kind::Attribute:
+      rc = played(d.SelectLine("Attributes_Types", ZEMUnicodeString(step.text)), "; see --list attributes");
+      break;
+    case Kind::Value:
+      rc = EnterValue(host, step);
+      break;
+    case Kind::Date:
+      rc = EnterDate(host, step);
+      break;
+    case Kind::Invert:
+      rc = played(d.Check("Chkbx_Invert", 1));
+      break;
+    case Kind::KeepSelection:
+      rc = played(d.Check("Chkbx_KeepSel", 1));
+      break;
+    case Kind::List:
+      rc = List(host, step);
+      break;
+  }
+  // A message window that a step opened is the command refusing it: nothing more is played.
+  const int refused = Refused(host);
+  return refused ? refused : rc;
+}
+
+int ZEMCliSelect::Apply(ZEMCliHost& host) {
+  const Step apply{Kind::List, "Apply", {}, {}};
+  auto* panel = dynamic_cast<ZEMVidFraDialog*>(ZEMVidFraWindow::FindShownWindow(kPanel));
+  if (!panel) return Fail(apply, "the panel is not shown");
+  if (!panel->GetButtonEnableFlag(ZEMVidFraDialog::Apply))
+    return Fail(apply, "the panel has no value to match: give one with --value or --date");
+  QElapsedTimer timer;
+  timer.start();
+  HRESULT rc;
+  {
+    ZEMCliProgress progress;
+    progress.Show("applying...");
+    rc = host.Driver().ClickDialogButton(kPanel, ZEMVidFraDialog::Apply);
+  }
+  if (FAILED(rc)) return Fail(apply, host.Driver().GetLastError().ToUtf8());
+  if (_Timing) Timing("apply", timer);
+  if (const int refused = Refused(host)) return refused;
+  host.PrintSelection(_Json);
+  return 0;
+}
+
+int ZEMCliSelect::Run() {
+  std::string error;
+  if (!_Prefs.empty()) {
+    if (!ZEMSysPaths::MakeDirectories(_Prefs)) {
+      std::fprintf(stderr, "selectunder: --prefs %s: not a directory that can be made\n", _Prefs.c_str());
+      return 2;
+    }
+    setenv("SELECTUNDER_PREFS_DIR", _Prefs.c_str(), 1);
+  }
+  // The extension chooser is a setting of the host's environment; asking for an extension
+  // turns it on for this run.
+  if (_Extensions && !ZEMGetEnv("UWP_SelectUnderOnExtension")) setenv("UWP_SelectUnderOnExtension", "1", 1);
+
+  ZEMCliHost host;
+  if (!host.LoadModules(error)) {
+    std::fprintf(stderr, "selectunder: %s\n", error.c_str());
+    return 2;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  if (!host.Open(_Repository, error)) {
+    std::fprintf(stderr, "selectunder: %s\n", error.c_str());
+    return 2;
+  }
+  if (_Timing) Timing("open", timer);
+
+  RecordGuard capture;
+  if (!_Record.empty()) {
+    ZEMUnicodeString why;
+    capture.record = ZEMVar<ZEMRecord>::Adopt(ZEMRecord::StartCapture(_Record.c_str(), why));
+    if (!capture.record) {
+      std::fprintf(stderr, "selectunder: --record %s: %s\n", _Record.c_str(), why.ToUtf8().c_str());
+      return 2;
+    }
+    ZEMRecord::SetMain(capture.record);
+  }
+  if (FAILED(host.Driver().StartCommand(kCommandClass))) {
+    std::fprintf(stderr, "selectunder: %s\n", host.Driver().GetLastError().ToUtf8().c_str());
+    return 2;
+  }
+  for (Step& step : _Steps)
+    if (const int rc = Play(host, step)) return rc;
+  return _Listed ? 0 : Apply(host);
+}

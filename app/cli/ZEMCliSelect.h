@@ -1,0 +1,70 @@
+#pragma once
+// `selectunder select REPOSITORY [options]`: runs the "Select Under" command on a product
+// structure through the same panel a user sees, played by the automation driver, with no
+// display. The options are carried out in the order given (see docs/cli.md):
+//
+//   tree      --expand PATH, --expand-all, --collapse PATH, --pick PATH (repeatable: the
+//             paths make one multiple pick, played at the last --pick; the tree's root when
+//             none is given)
+//   panel     --type TEXT, --tree-node, --extension TEXT, --attribute TEXT, --value TEXT,
+//             --date MODE[:YYYY-MM-DD], --invert, --keep-selection; they follow the pick
+//   instead of Apply   --list types|extensions|attributes|values (last)
+//   anywhere  --prefs DIR, --json, --timing, --record FILE
+//
+// Then Apply is clicked and the selection printed (ZEMCliHost). Exit status: 0 when Apply
+// ran (or the lines were listed), 1 when the command refused (a message window was shown),
+// 2 for bad arguments or input, with a message that says which.
+#include <string>
+#include <vector>
+
+#include "app/cli/ZEMCliPath.h"
+
+class ZEMCliHost;
+class ZEMCliProgress;
+
+class ZEMCliSelect {
+ public:
+  using Arguments = std::vector<std::string>;
+
+  // The lines of the usage text.
+  static const char* Synopsis();
+
+  // Reads the arguments after "select"; false with a message for bad ones.
+  bool Parse(const Arguments& args, std::string& oError);
+  // Opens the structure, plays the options and prints the result; the exit status.
+  int Run();
+
+ private:
+  enum class Kind { Expand, ExpandAll, Collapse, Pick, Type, TreeNode, Extension, Attribute, Value, Date, Invert, KeepSelection, List };
+  struct Step {
+    Kind kind;
+    std::string option;  // as given, for messages: "--pick Bicycle/Frame"
+    std::string text;
+    std::vector<ZEMCliPath::Labels> paths;  // Expand, Collapse: one; Pick: all (empty: the root)
+    int dateLine = 0;                       // Date: the line of the date combo, after its date line
+    int year = 0, month = 0, day = 0;
+  };
+
+  static bool IsPanelStep(Kind kind);
+  bool ParseDate(const std::string& value, Step& step, std::string& oError);
+  // Each returns 0 when the step was played, else the exit status (a message printed).
+  int Play(ZEMCliHost& host, Step& step);
+  int ExpandAll(ZEMCliHost& host, ZEMCliProgress& progress);
+  int EnterValue(ZEMCliHost& host, const Step& step);
+  int EnterDate(ZEMCliHost& host, const Step& step);
+  int List(ZEMCliHost& host, const Step& step);
+  int Apply(ZEMCliHost& host);
+  // The status after a step: 1, with the messages on standard error, when the command showed
+  // a message window; else 0.
+  int Refused(ZEMCliHost& host);
+  int Fail(const Step& step, const std::string& why) const;
+
+  std::string _Repository;
+  std::vector<Step> _Steps;
+  std::string _Prefs;
+  std::string _Record;
+  bool _Json = false;
+  bool _Timing = false;
+  bool _Extensions = false;  // the panel needs its extension chooser
+  bool _Listed = false;
+};

@@ -1,0 +1,53 @@
+// Node paths on the command line: labels joined by "/", with "\" escaping a "/" or a "\" that
+// belongs to a label, so every printed path can be given back.
+#include <gtest/gtest.h>
+
+#include "app/cli/ZEMCliPath.h"
+#include "tests/support/ZEMTestFixture.h"
+
+namespace {
+
+class CliPath : public ZEMLeakCheckedTest {};
+
+TEST_F(CliPath, LabelsRoundTripThroughTheirText) {
+  struct Case {
+    const char* text;
+    ZEMCliPath::Labels labels;
+  } cases[] = {
+      {"Bicycle", {"Bicycle"}},
+      {"Bicycle/Front Wheel/Spoke.1", {"Bicycle", "Front Wheel", "Spoke.1"}},
+      {"A\\/B/C", {"A/B", "C"}},
+      {"back\\\\slash/x", {"back\\slash", "x"}},
+      {"\\/", {"/"}},
+      {"Fahrrad/Gepäckträger", {"Fahrrad", "Gepäckträger"}},
+  };
+  for (const Case& c : cases) {
+    ZEMCliPath::Labels labels;
+    std::string why;
+    ASSERT_TRUE(ZEMCliPath::Parse(c.text, labels, why)) << c.text << ": " << why;
+    EXPECT_EQ(labels, c.labels) << c.text;
+    EXPECT_EQ(ZEMCliPath::Join(labels), c.text);
+  }
+}
+
+TEST_F(CliPath, MalformedPathsAreRefusedWithTheReason) {
+  struct Case {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"", "the path is empty"},
+      {"/Bicycle", "the path has an empty label"},
+      {"Bicycle/", "the path has an empty label"},
+      {"Bicycle//Frame", "the path has an empty label"},
+      {"Bicycle\\Frame", "a \"\\\" must be followed by \"/\" or \"\\\""},
+      {"Bicycle\\", "a \"\\\" must be followed by \"/\" or \"\\\""},
+  };
+  for (const Case& c : cases) {
+    ZEMCliPath::Labels labels{"left over"};
+    std::string why;
+    EXPECT_FALSE(ZEMCliPath::Parse(c.text, labels, why)) << c.text;
+    EXPECT_EQ(why, c.why) << c.text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// `selectunder select` and `selectunder replay` run as a user runs them, on the bundled sample
+// (samples/bicycle.json): what they print, what they print to standard error, and their exit
+// status. Each test has its own preference folder and runs the days in UTC.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/ZEMTestFixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct ToolRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+  Lines OutLines() const {
+    Lines lines;
+    for (const QString& line : QString::fromStdString(out).split(u'\n', Qt::SkipEmptyParts))
+      lines.push_back(line.toStdString());
+    return lines;
+  }
+};
+
+const QString kSample = QString::fromUtf8(SU_SOURCE_DIR) + "/samples/bicycle.json";
+const QString kDemo = QString::fromUtf8(SU_SOURCE_DIR) + "/samples/demo.record";
+
+class SelectTool : public ZEMLeakCheckedTest {
+ protected:
+  // Runs the tool with this test's preference folder.
+  ToolRun Tool(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SELECTUNDER_PREFS_DIR", _Prefs.path());
+    env.insert("TZ", "UTC");
+    env.remove("UWP_SelectUnderOnExtension");
+    env.remove("IPD_SelectUnder_CompleteSession");
+    process.setProcessEnvironment(env);
+    process.start(QString::fromUtf8(SU_SELECTUNDER), arguments);
+    if (!process.waitForFinished(60000)) process.kill();
+    ToolRun run;
+    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+  }
+  ToolRun Select(const QStringList& options) { return Tool(QStringList{"select", kSample} + options); }
+  QString File(const char* name) const { return _Scratch.filePath(name); }
+
+  QTemporaryDir _Prefs;
+  QTemporaryDir _Scratch;
+};
+
+// The selection lines followed by the count line.
+Lines Printed(Lines paths) {
+  paths.push_back(std::to_string(paths.size()) + " selected");
+  return paths;
+}
+
+TEST_F(SelectTool, SelectPrintsTheMatchesBelowThePick) {
+  struct Case {
+    QStringList options;
+    Lines selected;
+  } cases[] = {
+      // A text pattern: "tube" anywhere in the name, in the expanded nodes only (the Fork's
+      // "Steerer tube" and the "Spare Tube" of the collapsed task are not entered).
+      {{"--type", "Part", "--attribute", "Name", "--value", "tube"},
+       {"Bicycle/Frame/Top Tube", "Bicycle/Frame/Down Tube", "Bicycle/Frame/Seat Tube", "Bicycle/Frame/Head Tube",
+        "Bicycle/Front Wheel/Tube", "Bicycle/Rear Wheel/Tube"}},
+      // Two enumeration values: either matches.
+      {{"--type", "Part", "--attribute", "Color", "--value", "Red", "--value", "Black"},
+       {"Bicycle/Frame/Top Tube", "Bicycle/Frame/Down Tube", "Bicycle/Frame/Seat Tube", "Bicycle/Front Wheel/Rim",
+        "Bicycle/Front Wheel/Tyre", "Bicycle/Rear Wheel/Rim", "Bicycle/Rear Wheel/Tyre"}},
+      // Date rules: before a day, after a day.
+      {{"--type", "Assembly", "--attribute", "Modified", "--date", "before:2023-03-20"},
+       {"Bicycle/Frame", "Bicycle/Drivetrain"}},
+      // A collapsed node is tested, not entered (Brakes, Seat); a Kit is an Assembly.
+      {{"--type", "Assembly", "--attribute", "Modified", "--date", "after:2023-06-01"},
+       {"Bicycle/Rear Wheel", "Bicycle/Cockpit", "Bicycle/Brakes", "Bicycle/Seat", "Bicycle/Tool Kit"}},
+      // A pick below the root, and a boolean.
+      {{"--pick", "Bicycle/Front Wheel", "--type", "Part", "--attribute", "Purchased", "--value", "True"},
+       {"Bicycle/Front Wheel/Tyre", "Bicycle/Front Wheel/Tube"}},
+      // Two picks make one pick: both are searched, in the order given.
+      {{"--pick", "Bicycle/Rear Wheel", "--pick", "Bicycle/Frame", "--tree-node", "--value", "*Tube"},
+       {"Bicycle/Rear Wheel/Tube", "Bicycle/Frame/Top Tube", "Bicycle/Frame/Down Tube", "Bicycle/Frame/Seat Tube",
+        "Bicycle/Frame/Head Tube"}},
+      // The tree's state decides what is searched.
+      {{"--collapse", "Bicycle/Frame", "--tree-node", "--value", "*Tube*"},
+       {"Bicycle/Front Wheel/Tube", "Bicycle/Rear Wheel/Tube"}},
+      {{"--expand", "Bicycle/Fork", "--tree-node", "--value", "Fork Blade*"},
+       {"Bicycle/Fork/Fork Blade.1", "Bicycle/Fork/Fork Blade.2"}},
+      {{"--expand-all", "--tree-node", "--value", "*Tube"},
+       {"Bicycle/Frame/Top Tube", "Bicycle/Frame/Down Tube", "Bicycle/Frame/Seat Tube", "Bicycle/Frame/Head Tube",
+        "Bicycle/Front Wheel/Tube", "Bicycle/Rear Wheel/Tube", "Bicycle/Assembly task/Spare Tube"}},
+      // The identified object stands above its fake-identifier node.
+      {{"--tree-node", "--value", "*(link)"}, {"Bicycle/Frame/Front Wheel/Front Wheel (link)"}},
+      // The options: the pick stays selected; not red.
+      {{"--keep-selection", "--type", "Part", "--attribute", "Color", "--value", "Red"},
+       {"Bicycle", "Bicycle/Frame/Top Tube", "Bicycle/Frame/Down Tube", "Bicycle/Frame/Seat Tube"}},
+      {{"--pick", "Bicycle/Frame", "--invert", "--type", "Part", "--attribute", "Color", "--value", "Red"},
+       {"Bicycle/Frame/Head Tube", "Bicycle/Frame/Chain Stay.1", "Bicycle/Frame/Chain Stay.2",
+        "Bicycle/Frame/Seat Stay.1", "Bicycle/Frame/Seat Stay.2", "Bicycle/Frame/Dropout.1",
+        "Bicycle/Frame/Dropout.2"}},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Select(c.options);
+    EXPECT_EQ(run.code, 0) << c.options.join(' ').toStdString() << "\n" << run.err;
+    EXPECT_EQ(run.OutLines(), Printed(c.selected)) << c.options.join(' ').toStdString();
+  }
+}
+
+TEST_F(SelectTool, ListShowsTheLinesAsTheOptionsBeforeItLeaveThem) {
+  ToolRun types = Select({"--list", "types"});
+  ASSERT_EQ(types.code, 0) << types.err;
+  Lines lines = types.OutLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), "Product");
+  EXPECT_EQ(lines.back(), "Any node (by its label)");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Kit"), lines.end());
+  // Below the front wheel: parts, no assembly.
+  ToolRun wheel = Select({"--pick", "Bicycle/Front Wheel", "--list", "types"});
+  ASSERT_EQ(wheel.code, 0) << wheel.err;
+  lines = wheel.OutLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Part"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Kit"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Assembly"), lines.end());
+  EXPECT_EQ(lines.back(), "Any node (by its label)");
+
+  struct Case {
+    QStringList options;
+    Lines lines;
+  } cases[] = {
+      {{"--type", "Kit", "--list", "extensions"}, {"No extension", "Cost", "Supplier"}},
+      {{"--type", "Part", "--attribute", "Color", "--list", "values"}, {"Black", "Red", "Silver"}},
+      {{"--type", "Part", "--attribute", "Purchased", "--list", "values"}, {"True", "False"}},
+      {{"--type", "Part", "--attribute", "Modified", "--list", "values"},
+       {" ", "Today", "Before a date...", "After a date...", "On a date..."}},
+      // The help values of a text attribute.
+      {{"--type", "Part", "--attribute", "Materials", "--list", "values"}, {"steel", "aluminium", "carbon", "rubber"}},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Select(c.options);
+    EXPECT_EQ(run.code, 0) << c.options.join(' ').toStdString() << "\n" << run.err;
+    EXPECT_EQ(run.OutLines(), c.lines) << c.options.join(' ').toStdString();
+  }
+  // An extension's attributes come after the type's, below a separator.
+  ToolRun attributes = Select({"--type", "Part", "--list", "attributes"});
+  lines = attributes.OutLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Color"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Currency"), lines.end()) << "no extension chosen";
+  ToolRun extended = Select({"--type", "Part", "--extension", "Cost", "--list", "attributes"});
+  ASSERT_EQ(extended.code, 0) << extended.err;
+  lines = extended.OutLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{"Cost", "Currency"}));
+  EXPECT_EQ(lines.front(), "Color");
+}
+
+TEST_F(SelectTool, TheValueHistoryIsKeptInThePreferenceFolder) {
+  QTemporaryDir other;
+  const QStringList options{"select", kSample, "--prefs", other.path()};
+  ASSERT_EQ(Tool(options + QStringList{"--type", "Part", "--attribute", "Name", "--value", "stay"}).code, 0);
+  // The last type and attribute are chosen again, and the value is offered again: in that
+  // folder only.
+  ToolRun values = Tool(options + QStringList{"--list", "values"});
+  ASSERT_EQ(values.code, 0) << values.err;
+  ASSERT_FALSE(values.OutLines().empty());
+  EXPECT_EQ(values.OutLines().back(), "stay");
+  ToolRun elsewhere = Select({"--type", "Part", "--attribute", "Name", "--list", "values"});
+  ASSERT_EQ(elsewhere.code, 0) << elsewhere.err;
+  EXPECT_EQ(elsewhere.OutLines(), (Lines{"Frame", "Wheel", "Fork"})) << "the help values alone";
+}
+
+TEST_F(SelectTool, ARefusedPickExitsOneWithTheMessage) {
+  // The Seat is collapsed: nothing to search below it.
+  ToolRun run = Select({"--pick", "Bicycle/Seat", "--type", "Part", "--attribute", "Name", "--value", "x"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("Select Under: No children to search under the picked node.", 0), 0u) << run.err;
+
+  ToolRun json = Select({"--pick", "Bicycle/Accessories/Bell", "--json"});
+  EXPECT_EQ(json.code, 1);
+  nlohmann::json parsed = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << json.out;
+  ASSERT_EQ(parsed["messages"].size(), 1u);
+  EXPECT_EQ(parsed["messages"][0]["title"], "Select Under");
+  EXPECT_EQ(parsed["messages"][0]["text"].get<std::string>().rfind("No children to search", 0), 0u);
+  EXPECT_TRUE(parsed["title"].is_null()) << "no panel is shown";
+}
+
+TEST_F(SelectTool, BadArgumentsAndInputExitTwoSayingWhich) {
+  QFile broken(File("broken.db"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write(QByteArray(4096, 'x'));
+  broken.close();
+  struct Case {
+    QStringList arguments;
+    std::string message;
+  } cases[] = {
+      {{"select", kSample, "--pick", "Bicycle/Framx"}, "--pick Bicycle/Framx: the tree has no node [Bicycle / Framx]"},
+      {{"select", kSample, "--pick", "Bicycle/Seat/Saddle"}, "[Bicycle / Seat] is collapsed"},
+      {{"select", kSample, "--expand", "Bike"}, "--expand Bike: the tree has no root [Bike]"},
+      {{"select", kSample, "--pick", "Bicycle//Frame"}, "--pick Bicycle//Frame: the path has an empty label"},
+      {{"select", File("missing.db")}, "missing.db"},
+      {{"select", File("broken.db")}, File("broken.db").toStdString() + ": not a repository"},
+      {{"select"}, "select takes a repository file first"},
+      {{"select", kSample, "--type"}, "missing value after --type"},
+      {{"select", kSample, "--colour", "red"}, "unknown option --colour"},
+      {{"select", kSample, "Bicycle"}, "unexpected argument Bicycle"},
+      {{"select", kSample, "--type", "Part", "--pick", "Bicycle"}, "--pick Bicycle comes after a panel option"},
+      {{"select", kSample, "--list", "types", "--type", "Part"}, "--type comes after --list"},
+      {{"select", kSample, "--list", "colours"}, "--list colours: the lines are types, extensions, attributes or values"},
+      {{"select", kSample, "--date", "yesterday"}, "--date yesterday: the mode is today, before, after or other"},
+      {{"select", kSample, "--date", "before:2023-02-30"}, "before needs a day as before:YYYY-MM-DD"},
+      {{"select", kSample, "--date", "today:2023-01-01"}, "today takes no day"},
+      {{"select", kSample, "--type", "Wheel"}, "--type Wheel: the combo \"Id_Types\" has no line \"Wheel\"; see --list types"},
+      {{"select", kSample, "--type", "Part", "--attribute", "Color", "--value", "Green"},
+       "--value Green: the combo \"EnumCombo\" has no line \"Green\""},
+      {{"select", kSample, "--type", "Part", "--attribute", "Modified", "--value", "x"}, "the attribute takes dates"},
+      {{"select", kSample, "--type", "Part", "--attribute", "Name", "--date", "today"}, "the attribute takes no dates"},
+      {{"select", kSample, "--type", "Part", "--attribute", "Color"}, "Apply: the panel has no value to match"},
+      {{"replay", kSample}, "replay takes a repository file and a session record"},
+      {{"replay", kSample, File("missing.record")}, "missing.record"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Tool(c.arguments);
+    EXPECT_EQ(run.code, 2) << c.arguments.join(' ').toStdString() << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.arguments.join(' ').toStdString();
+  }
+}
+
+TEST_F(SelectTool, JsonOutputParsesBackToTheSelection) {
+  ToolRun run = Select({"--pick", "Bicycle/Frame", "--tree-node", "--value", "*(link)", "--json"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  nlohmann::json parsed = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << run.out;
+  EXPECT_EQ(parsed["selected"],
+            nlohmann::json::parse(R"json([["Bicycle", "Frame", "Front Wheel", "Front Wheel (link)"]])json"));
+  EXPECT_EQ(parsed["count"], 1);
+  EXPECT_EQ(parsed["title"], "Select Under: Frame");
+  EXPECT_EQ(parsed["messages"], nlohmann::json::array());
+
+  ToolRun lines = Select({"--type", "Part", "--attribute", "Color", "--list", "values", "--json"});
+  ASSERT_EQ(lines.code, 0) << lines.err;
+  EXPECT_EQ(nlohmann::json::parse(lines.out, nullptr, false), nlohmann::json::parse(R"({"lines": ["Black", "Red", "Silver"]})"));
+}
+
+TEST_F(SelectTool, TimingGivesOneLinePerPhase) {
+  ToolRun run = Select({"--timing", "--type", "Part", "--attribute", "Color", "--value", "Red"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const QRegularExpression line(QStringLiteral("^timing: (open|pick|apply) \\d+\\.\\d+$"),
+                                QRegularExpression::MultilineOption);
+  QStringList phases;
+  for (auto it = line.globalMatch(QString::fromStdString(run.err)); it.hasNext();) phases << it.next().captured(1);
+  EXPECT_EQ(phases, (QStringList{"open", "pick", "apply"})) << run.err;
+  EXPECT_EQ(run.OutLines().size(), 4u) << "timing goes to standard error only";
+}
+
+TEST_F(SelectTool, AReplayedCaptureGivesTheSameSelection) {
+  const QString record = File("session.record");
+  ToolRun captured = Select({"--expand", "Bicycle/Fork", "--type", "Part", "--attribute", "Modified", "--date",
+                         "other:2023-04-02", "--date", "after:2023-08-01", "--invert", "--record", record});
+  ASSERT_EQ(captured.code, 0) << captured.err;
+  ASSERT_GT(captured.OutLines().size(), 10u);
+  ToolRun replayed = Tool({"replay", kSample, record});
+  EXPECT_EQ(replayed.code, 0) << replayed.err;
+  EXPECT_EQ(replayed.out, captured.out);
+
+  // The bundled demo session is the use that the README shows.
+  ToolRun demo = Tool({"replay", kSample, kDemo, "--json"});
+  ASSERT_EQ(demo.code, 0) << demo.err;
+  ToolRun direct = Select({"--pick", "Bicycle", "--type", "Part", "--attribute", "Maturity", "--value", "Frozen", "--json"});
+  EXPECT_EQ(demo.out, direct.out);
+  EXPECT_EQ(nlohmann::json::parse(demo.out, nullptr, false)["count"], 15);
+
+  // A record damaged half way: what came before its line is played, then exit 2.
+  QFile file(record);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QStringList recorded = QString::fromUtf8(file.readAll()).split(u'\n');
+  file.close();
+  const int at = static_cast<int>(recorded.indexOf(QRegularExpression(QStringLiteral("^selecttext \"Attributes_Types\".*"))));
+  ASSERT_GT(at, 0);
+  recorded[at] = QStringLiteral("selecttext \"Attributes_Types\" \"Colour\"");
+  const QString damaged = File("damaged.record");
+  QFile out(damaged);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(recorded.join(u'\n').toUtf8());
+  out.close();
+  ToolRun failed = Tool({"replay", kSample, damaged});
+  EXPECT_EQ(failed.code, 2);
+  EXPECT_NE(failed.err.find("line " + std::to_string(at + 1)), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("no line \"Colour\""), std::string::npos) << failed.err;
+}
+
+}  // namespace
