@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -263,6 +264,28 @@ TEST_F(SelectTool, TimingGivesOneLinePerPhase) {
   for (auto it = line.globalMatch(QString::fromStdString(run.err)); it.hasNext();) phases << it.next().captured(1);
   EXPECT_EQ(phases, (QStringList{"open", "pick", "apply"})) << run.err;
   EXPECT_EQ(run.OutLines().size(), 4u) << "timing goes to standard error only";
+}
+
+TEST_F(SelectTool, ProgressIsShownOnATerminalOnly) {
+  ToolRun piped = Select({"--type", "Part", "--attribute", "Color", "--value", "Red"});
+  ASSERT_EQ(piped.code, 0) << piped.err;
+  EXPECT_EQ(piped.err, "") << "no progress line in a pipe";
+  // script(1) gives the tool a terminal; its output then holds both streams.
+  const QString script = QStandardPaths::findExecutable("script");
+  if (script.isEmpty()) GTEST_SKIP() << "script(1) is not installed";
+  const QString command = QString::fromUtf8(SU_SELECTUNDER) + " select '" + kSample +
+                          "' --type Part --attribute Color --value Red";
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("SELECTUNDER_PREFS_DIR", _Prefs.path());
+  process.setProcessEnvironment(env);
+  process.start(script, {"-qec", command, "/dev/null"});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const std::string shown = process.readAllStandardOutput().toStdString();
+  EXPECT_EQ(process.exitCode(), 0) << shown;
+  for (const char* line : {"\r\033[Kselectunder: opening ", "\r\033[Kselectunder: applying...\r\033[K"})
+    EXPECT_NE(shown.find(line), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Bicycle/Frame/Top Tube"), std::string::npos) << shown;
 }
 
 TEST_F(SelectTool, AReplayedCaptureGivesTheSameSelection) {
