@@ -1,5 +1,6 @@
 #include "widgets/ZEMUNIDateCombo.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "host/frame/ZEMApplicationFrame.h"
@@ -196,12 +197,7 @@ void ZEMUNIDateCombo::OnComboSelect(ZEMCommand*, ZEMSYPEventArgs*) {
                  : AddAnalyseNotificationCB(_pCalendar, notifications[n],
                                             &ZEMUNIDateCombo::OnCalendarCancel, nullptr);
     }
-    // The calendar's own date API works on days; the held date's day is what it shows.
-    if (_CurrentDate.GetStatus())
-      _pCalendar->SetDate(_CurrentDate.GetYear(0), _CurrentDate.GetMonth(0),
-                          _CurrentDate.GetDay(0));
-    else
-      _pCalendar->SetDate(-1, -1, -1);
+    _pCalendar->SetDate(_CurrentDate);
     _pCalendar->SetVisibility(ZEMPLMDlgDate::Shown);
     _CurrentMode = i - _LineOffset - 1;  // 1 before, 2 after, 3 another date
     return;
@@ -225,12 +221,9 @@ void ZEMUNIDateCombo::OnPreDropDown(ZEMCommand*, ZEMSYPEventArgs*) {
 void ZEMUNIDateCombo::OnCalendarOK(ZEMCommand*, ZEMNotification*, ZEMCommandClientData) {
   if (_pCalendar) {
     _pCalendar->SetVisibility(ZEMPLMDlgDate::Hidden);
-    int year = -1;
-    int month = -1;
-    int day = -1;
-    // No day picked: the combo holds no date.
-    if (FAILED(_pCalendar->GetDate(year, month, day)) || !_CurrentDate.SetDate(year, month, day, 0))
-      _CurrentDate.SetDate(-1, -1, -1, 0);
+    // A calendar without a picked day leaves the combo without date.
+    _CurrentDate.SetDate(-1, -1, -1, 0);
+    _pCalendar->GetDate(_CurrentDate);
     _CurrentDate.SetTime(0, 0, 0, 0);
     if (_CurrentDate.GetStatus()) RefreshLines();
   }

@@ -11,7 +11,6 @@
 //
 // The combo owns the calendar while it is open: it holds its creation reference and hands it
 // to the delayed destruction when the calendar closes.
-#include <atomic>
 
 #include "host/base/ZEMList.h"
 #include "host/base/ZEMString.h"

@@ -74,11 +74,11 @@ HRESULT ZEMBaseUnknown::QueryInterface(const IID& iid, void** ppv) {
 ZEMBaseUnknown* ZEMBaseUnknown::GetImpl(int) { return this; }
 
 ZEMMetaClass* ZEMBaseUnknown::MetaObject() {
-  // fct_RetrieveMetaObject takes om_guard itself; taking it here too, inside the static's
-  // own initialisation guard, could deadlock against a thread that holds om_guard first.
-  static ZEMMetaClass* meta = fct_RetrieveMetaObject(
-      "ZEMBaseUnknown", ZEMMetaClass::Implementation, nullptr, "ZEMNull", "System", sizeof(ZEMBaseUnknown));
-  return meta;
+  static std::atomic<ZEMMetaClass*> slot{nullptr};
+  return ZEMRetrieveMetaOnce(slot, [] {
+    return fct_RetrieveMetaObject("ZEMBaseUnknown", ZEMMetaClass::Implementation, nullptr,
+                                  "ZEMNull", "System", sizeof(ZEMBaseUnknown));
+  });
 }
 
 ZEMMetaClass* ZEMBaseUnknown::GetMetaObject() const { return MetaObject(); }

@@ -1,6 +1,7 @@
 #pragma once
 // Meta-classes: the run-time description of a host class (its name, its base's meta-class,
 // the framework that declares it). Created once per class and kept for the process.
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -42,3 +43,18 @@ ZEMMetaClass* fct_RetrieveMetaObject(const char* className, int kind, ZEMMetaCla
                                      std::size_t objectSize);
 // Number of meta-classes made so far (tests check a class gets exactly one).
 int fct_MetaObjectCount();
+
+// The meta-class kept in `slot`, made by `make` the first time, under om_guard. The slot is
+// read without the lock once it is set. A function-local static is not used for this: its own
+// initialisation guard, taken while another thread holds om_guard, could deadlock.
+template <class Make>
+ZEMMetaClass* ZEMRetrieveMetaOnce(std::atomic<ZEMMetaClass*>& slot, Make make) {
+  if (ZEMMetaClass* meta = slot.load(std::memory_order_acquire)) return meta;
+  std::lock_guard<std::recursive_mutex> lock(om_guard);
+  ZEMMetaClass* meta = slot.load(std::memory_order_relaxed);
+  if (!meta) {
+    meta = make();
+    slot.store(meta, std::memory_order_release);
+  }
+  return meta;
+}

@@ -78,20 +78,21 @@ bool ZEMPLMDictionary::Finish(ZEMUnicodeString& oError) {
              (other.IsEmpty() ? ZEMUnicodeString() : Quoted(other));
     return false;
   };
+  // Names first, cycles by name, and only then the counted links (a cycle of counted
+  // super types would never be freed).
   for (auto& type : _Types) {
     const ZEMString& superName = type->GetDefinition().Super;
-    if (superName.IsEmpty()) continue;
-    ZEMPLMType* super = FindType(superName);
-    if (!super) return fail(type->GetName(), ": unknown super type ", superName);
-    type->SetSuperType(super);
+    if (!superName.IsEmpty() && !FindType(superName))
+      return fail(type->GetName(), ": unknown super type ", superName);
   }
-  // Cycles, then meta types from the top down (a chain is at most as long as the list).
   for (auto& type : _Types) {
     std::size_t steps = 0;
-    for (ZEMPLMType* t = type->SuperType(); t; t = t->SuperType())
+    for (ZEMPLMType* t = FindType(type->GetDefinition().Super); t; t = FindType(t->GetDefinition().Super))
       if (++steps > _Types.size() || t == type.get())
         return fail(type->GetName(), ": its super types form a cycle", ZEMString());
   }
+  for (auto& type : _Types)
+    if (!type->GetDefinition().Super.IsEmpty()) type->SetSuperType(FindType(type->GetDefinition().Super));
   for (auto& type : _Types) {
     if (type->Meta() >= 0) continue;
     std::vector<ZEMPLMType*> unresolved;

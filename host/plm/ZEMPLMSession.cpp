@@ -4,6 +4,11 @@
 #include <charconv>
 #include <limits>
 
+#include "host/frame/ZEMFrmEditor.h"
+#include "host/frame/ZEMFrmWindow.h"
+#include "host/frame/ZEMIGraphNode.h"
+#include "host/frame/ZEMNavigBox.h"
+#include "host/frame/ZEMNavigController.h"
 #include "host/plm/ZEMPLMDictionary.h"
 #include "host/plm/ZEMPLMDocument.h"
 #include "host/plm/ZEMPLMJsonImport.h"
@@ -34,7 +39,7 @@ ZEMPLMSession::~ZEMPLMSession() { Close(); }
 ZEMPLMSession* ZEMPLMSession::GetCurrent() { return g_pCurrent; }
 
 ZEMPLMSession* ZEMPLMSession::FindForWindow(ZEMBaseUnknown* window) {
-  return window && g_pCurrent && g_pCurrent->_pWindow == window ? g_pCurrent : nullptr;
+  return window && g_pCurrent && g_pCurrent->_Window.Get().get() == window ? g_pCurrent : nullptr;
 }
 
 HRESULT ZEMPLMSession::Open(const QString& path, ZEMPLMSession*& oSession, ZEMUnicodeString& oError) {
@@ -94,7 +99,7 @@ void ZEMPLMSession::Close() {
   _Values.clear();
   _Texts.clear();
   _Pending.clear();
-  _pWindow = nullptr;
+  _Window.Reset();
   _OnChildrenChanged = nullptr;
 }
 
@@ -456,4 +461,37 @@ std::size_t ZEMPLMSession::GetMemoryBytes() const {
          _SeqToNode.capacity() * sizeof(std::uint32_t) + _Objects.capacity() * sizeof(ObjectRec) +
          _ObjectHosts.capacity() * sizeof(void*) + _IdToObject.capacity() * sizeof(std::uint32_t) +
          _Values.capacity() * sizeof(ValueRec) + _Texts.capacity();
+}
+
+HRESULT ZEMPLMSession::ShowInWindow(ZEMFrmWindow* window, ZEMFrmEditor* editor) {
+  if (!window || !IsOpen()) return E_INVALIDARG;
+  ZEMNavigBox* box = window->GetNavigBox();
+  ZEMNavigController* controller = box ? box->GetController() : nullptr;
+  ZEMBaseUnknown_var root;
+  if (!controller || FAILED(GetRootNode(root))) return E_FAIL;
+  HRESULT rc = controller->SetRoot(root);
+  if (FAILED(rc)) return rc;
+  // Expanded as the structure says, from the root down, without recursion.
+  std::vector<ZEMIGraphNode*> stack;
+  if (ZEMIGraphNode* top = controller->GetRootGraphNode()) stack.push_back(top);
+  while (!stack.empty()) {
+    ZEMIGraphNode* graphNode = stack.back();
+    stack.pop_back();
+    auto node = ZEMQueryVar<ZEMPLMNavNode>(graphNode->GetNode());
+    if (!node || !node->IsInitiallyExpanded()) continue;
+    graphNode->Expand();
+    for (int i = graphNode->GetChildCount(); i >= 1; --i) stack.push_back(graphNode->GetChildGraphNode(i));
+  }
+  SetWindow(window);
+  ZEMBaseUnknown_WR shown(window);
+  _OnChildrenChanged = [shown](ZEMBaseUnknown* node) {
+    auto alive = ZEMQueryVar<ZEMFrmWindow>(shown.Get().get());
+    ZEMNavigBox* box = alive ? alive->GetNavigBox() : nullptr;
+    if (ZEMNavigController* controller = box ? box->GetController() : nullptr) controller->RefreshChildren(node);
+  };
+  if (editor) {
+    ZEMBaseUnknown_var document;
+    if (SUCCEEDED(GetDocument(document))) editor->SetEditedContents(document);
+  }
+  return S_OK;
 }

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "host/base/ZEMList.h"
+#include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMBaseUnknown_var.h"
 
+class ZEMFrmEditor;
+class ZEMFrmWindow;
 class ZEMPLMDictionary;
 class ZEMPLMDocument;
 class ZEMPLMNavNode;
@@ -43,10 +46,13 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // The document object, the edited contents: label and the root as its child.
   HRESULT GetDocument(ZEMBaseUnknown_var& oDocument);
 
-  // The window whose navigation tree shows this session (borrowed; the window tells the
-  // session before it goes).
-  void SetWindow(ZEMBaseUnknown* window) { _pWindow = window; }
-  ZEMBaseUnknown* GetWindow() const { return _pWindow; }
+  // Shows the structure in the window's navigation tree: the root node becomes the tree's
+  // root, the nodes the structure marks expanded are expanded, completions refresh the tree,
+  // and the editor (when given) gets the document as its edited contents.
+  HRESULT ShowInWindow(ZEMFrmWindow* window, ZEMFrmEditor* editor);
+  // The window whose navigation tree shows this session (referenced weakly).
+  void SetWindow(ZEMBaseUnknown* window) { _Window = window; }
+  ZEMBaseUnknown_var GetWindow() const { return _Window.Get(); }
   // Called after a completion for every node whose children changed, so the tree shows them.
   using ChildrenChangedHandler = std::function<void(ZEMBaseUnknown* node)>;
   void SetChildrenChangedHandler(ChildrenChangedHandler handler) { _OnChildrenChanged = std::move(handler); }
@@ -142,6 +148,6 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   int _CompletionCount = 0;
   ZEMListValZEMString _LastCompletionAttributes;
   ZEMPLMDocument* _pDocument = nullptr;     // counted, made on demand
-  ZEMBaseUnknown* _pWindow = nullptr;       // borrowed
+  ZEMBaseUnknown_WR _Window;
   ChildrenChangedHandler _OnChildrenChanged;
 };

@@ -43,8 +43,9 @@ bool ZEMPLMStatement::Step() {
 
 bool ZEMPLMStatement::Run() {
   if (!_pStatement || _Code != SQLITE_OK) return false;
-  bool row = Step();
-  bool ok = !row && _Code == SQLITE_OK;
+  while (Step()) {
+  }
+  bool ok = _Code == SQLITE_OK;
   Reset();
   return ok;
 }

@@ -25,7 +25,7 @@ class ZEMPLMStatement {
   ZEMPLMStatement& BindNull(int position);
   // True with a row ready; false at the end or on an error (GetCode tells which).
   bool Step();
-  // Runs a statement that returns no row; true on success.
+  // Runs the statement to its end, rows ignored; true on success.
   bool Run();
   void Reset();
 

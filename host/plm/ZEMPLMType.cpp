@@ -1,5 +1,7 @@
 #include "host/plm/ZEMPLMType.h"
 
+#include <algorithm>
+
 #include "host/plm/ZEMPLMDictionary.h"
 
 ZEM_IMPLEMENT_INTERFACE(ZEMPLMType)
@@ -59,11 +61,15 @@ ZEMPLMAttribute* ZEMPLMType::FindAttribute(const ZEMString& id) const {
 
 void ZEMPLMType::ListExtensions(ZEMListPtrZEMPLMType& oList) const {
   if (!_pDictionary) return;
-  for (const ZEMString& name : _Definition.Extensions) {
-    if (ZEMPLMType* extension = _pDictionary->FindType(name)) {
-      extension->AddRef();
-      oList.Append(extension);
-    }
+  // The type's own extensions first, then those its super types bring, each once.
+  std::vector<ZEMPLMType*> found;
+  for (const ZEMPLMType* t = this; t; t = t->_pSuper.get())
+    for (const ZEMString& name : t->_Definition.Extensions)
+      if (ZEMPLMType* extension = _pDictionary->FindType(name))
+        if (std::find(found.begin(), found.end(), extension) == found.end()) found.push_back(extension);
+  for (ZEMPLMType* extension : found) {
+    extension->AddRef();
+    oList.Append(extension);
   }
 }
 

@@ -56,7 +56,8 @@ class ZEMPLMType : public virtual ZEMIAdpType, public virtual ZEMICkeType {
   std::vector<ZEMPLMAttribute*> AllAttributes() const;
   // The attribute of that identifier among AllAttributes, or null. Borrowed.
   ZEMPLMAttribute* FindAttribute(const ZEMString& id) const;
-  // The extension types, one reference each for the caller; empty once the dictionary is gone.
+  // The extension types (own, then those of the super types), one reference each for the
+  // caller; empty once the dictionary is gone.
   void ListExtensions(ZEMListPtrZEMPLMType& oList) const;
 
   // Set up by the dictionary while it loads.

@@ -17,12 +17,11 @@
 // In the source file: `Base` is the class whose meta-class is the parent.
 #define ZEM_VID_IMPLEMENT_META(Class, Base)                                                  \
   ZEMMetaClass* Class::MetaObject() {                                                        \
-    static ZEMMetaClass* meta = [] {                                                         \
-      std::lock_guard<std::recursive_mutex> lock(om_guard);                                  \
+    static std::atomic<ZEMMetaClass*> slot{nullptr};                                         \
+    return ZEMRetrieveMetaOnce(slot, [] {                                                    \
       return fct_RetrieveMetaObject(#Class, ZEMMetaClass::Implementation, Base::MetaObject(), \
                                     "ZEMNull", "VisualizationBase", sizeof(Class));          \
-    }();                                                                                     \
-    return meta;                                                                             \
+    });                                                                                      \
   }                                                                                          \
   ZEMMetaClass* Class::GetMetaObject() const { return MetaObject(); }                        \
   const char* Class::IsA() const { return MetaObject()->IsA(); }                             \

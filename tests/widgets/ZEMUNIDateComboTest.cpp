@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/automation/ZEMAutoDriver.h"
 #include "host/frame/ZEMScopedHostContext.h"
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMMetaClass.h"
@@ -14,6 +15,7 @@
 #include "host/ui/ZEMCheckReport.h"
 #include "host/ui/ZEMPLMDlgDate.h"
 #include "host/ui/ZEMSYPWRefMethEventHandler.h"
+#include "host/ui/ZEMVidFraWindow.h"
 #include "tests/support/ZEMTestFixture.h"
 #include "tests/sys/ZEMScopedEnv.h"
 #include "widgets/ZEMUNIDateCombo.h"
@@ -64,15 +66,21 @@ class DateCombo : public ZEMLeakCheckedTest {
     ASSERT_EQ(ZEMTime(0).GetHour(), 12) << "Pacific/Auckland missing from the time-zone data";
     ZEMCheckReport::Clear();
     _Host = std::make_unique<ZEMScopedHostContext>();
-    combo = ZEMVar<ZEMUNIDateCombo>::Adopt(new ZEMUNIDateCombo(nullptr, "DateCombo"));
+    driver = std::make_unique<ZEMAutoDriver>();
+    combo = ZEMVar<ZEMUNIDateCombo>::Adopt(new ZEMUNIDateCombo(nullptr, kCombo));
     combo->BuildLines();
+    _Window = ZEMVar<ZEMVidFraWindow>::Adopt(new ZEMVidFraWindow(nullptr, "DatePanel"));
+    ASSERT_EQ(_Window->SetApplicativeWidget(combo), S_OK);
+    _Window->SetVisibleFlag(1);
     counter = ZEMVar<SelectCounter>::Adopt(new SelectCounter);
     ZEMSYPWRefMethEventHandler<SelectCounter>::Bind(combo, ZEMVidCtlBaseCombo::ComboSelect(),
                                                     counter, &SelectCounter::OnSelect);
   }
   void TearDown() override {
+    driver.reset();
     combo = nullptr;
     counter = nullptr;
+    _Window = nullptr;
     ZEMDelayedDestruction::Run();
     _Host.reset();
     EXPECT_TRUE(ZEMCheckReport::Entries().empty()) << ZEMCheckReport::Entries()[0].check;
@@ -83,11 +91,7 @@ class DateCombo : public ZEMLeakCheckedTest {
 
   Lines GetLines() const {
     Lines lines;
-    for (int i = 0; i < combo->GetLineCount(); ++i) {
-      ZEMUnicodeString text;
-      combo->GetLine(i, text);
-      lines.push_back(text.ToUtf8());
-    }
+    for (const ZEMUnicodeString& line : driver->GetLines(kCombo)) lines.push_back(line.ToUtf8());
     return lines;
   }
   static Lines FixedLines() {
@@ -98,18 +102,31 @@ class DateCombo : public ZEMLeakCheckedTest {
     lines.insert(lines.begin(), dateLine);
     return lines;
   }
-  // The calendar the combo shows, or null.
-  static ZEMPLMDlgDate* ShownCalendar() {
-    return dynamic_cast<ZEMPLMDlgDate*>(ZEMVidFraWindow::FindShownWindow("Calendar"));
+  // The user's actions, played by the driver.
+  ::testing::AssertionResult Played(HRESULT rc) const {
+    if (rc == S_OK) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << driver->GetLastError().ToUtf8();
   }
+  ::testing::AssertionResult Select(int line) { return Played(driver->SelectLine(kCombo, line)); }
+  ::testing::AssertionResult OpenList() { return Played(driver->OpenDropDown(kCombo)); }
+  ::testing::AssertionResult Pick(int y, int m, int d) {
+    return Played(driver->PickCalendarDate(y, m, d));
+  }
+  ::testing::AssertionResult Press(const char* button) {
+    return Played(driver->PressCalendar(button));
+  }
+  // The panel goes, with the combo it shows.
+  void ReleasePanel() {
+    combo = nullptr;
+    _Window = nullptr;
+  }
+  // The calendar shown, or null.
+  ZEMPLMDlgDate* ShownCalendar() const { return driver->FindShownCalendar(); }
   // The user chooses line `line`, which opens the calendar, picks the day and presses OK.
   void ChooseInCalendar(int line, int y, int m, int d) {
-    ASSERT_EQ(combo->UserSelectLine(line), S_OK);
-    ZEMPLMDlgDate* calendar = ShownCalendar();
-    ASSERT_NE(calendar, nullptr);
-    ASSERT_EQ(calendar->UserPickDate(y, m, d), S_OK);
-    ASSERT_EQ(calendar->UserPressOK(), S_OK);
-    ZEMDelayedDestruction::Run();
+    ASSERT_TRUE(Select(line));
+    ASSERT_TRUE(Pick(y, m, d));
+    ASSERT_TRUE(Press("OK"));
   }
   ZEMTime HeldDate() const {
     ZEMTime held = Unset();
@@ -117,10 +134,13 @@ class DateCombo : public ZEMLeakCheckedTest {
     return held;
   }
 
+  static constexpr const char* kCombo = "DateCombo";
+  std::unique_ptr<ZEMAutoDriver> driver;
   ZEMVar<ZEMUNIDateCombo> combo;
   ZEMVar<SelectCounter> counter;
 
  private:
+  ZEMVar<ZEMVidFraWindow> _Window;  // counted: shows the combo
   std::optional<ZEMScopedEnv> _Env;
   std::unique_ptr<ZEMScopedHostContext> _Host;
 };
@@ -142,7 +162,7 @@ TEST_F(DateCombo, NewComboOffersTheFixedLinesWithoutSelectionOrDate) {
 }
 
 TEST_F(DateCombo, TodayLineGivesTodayAtMidnightAndLeavesTheLinesAlone) {
-  ASSERT_EQ(combo->UserSelectLine(1), S_OK);
+  ASSERT_TRUE(Select(1));
   ZEMTime now;
   ZEMTime held = HeldDate();
   EXPECT_EQ(held.GetYear(), now.GetYear());
@@ -160,7 +180,7 @@ TEST_F(DateCombo, TodayLineGivesTodayAtMidnightAndLeavesTheLinesAlone) {
 }
 
 TEST_F(DateCombo, BeforeLineOpensTheOwnedCalendarWithTheModeAlreadySet) {
-  ASSERT_EQ(combo->UserSelectLine(2), S_OK);
+  ASSERT_TRUE(Select(2));
   ZEMPLMDlgDate* calendar = ShownCalendar();
   ASSERT_NE(calendar, nullptr);
   EXPECT_EQ(calendar->GetStyle(), 0x40e00);
@@ -217,19 +237,21 @@ TEST_F(DateCombo, PickedDayComesAtMidnightWhateverTheTimeHeldBefore) {
 }
 
 TEST_F(DateCombo, CalendarGoesAwayAtTheDelayedDestructionAfterOK) {
-  ASSERT_EQ(combo->UserSelectLine(4), S_OK);
+  ASSERT_TRUE(Select(4));
   ZEMBaseUnknown_WR calendar(ShownCalendar());
   ASSERT_FALSE(calendar.IsGone());
-  ASSERT_EQ(ShownCalendar()->UserPickDate(2024, 3, 15), S_OK);
+  ASSERT_TRUE(Pick(2024, 3, 15));
+  // Pressed outside the loop's dispatch: the combo asks for the calendar's destruction, which
+  // never happens inside the caller's stack.
   ASSERT_EQ(ShownCalendar()->UserPressOK(), S_OK);
-  EXPECT_FALSE(calendar.IsGone());  // never inside the caller's stack
+  EXPECT_FALSE(calendar.IsGone());
   EXPECT_EQ(ZEMDelayedDestruction::Run(), 1);
   EXPECT_TRUE(calendar.IsGone());
 }
 
 TEST_F(DateCombo, BlankLineBelowTheDateLineClearsTheDate) {
   ChooseInCalendar(4, 2024, 3, 15);
-  ASSERT_EQ(combo->UserSelectLine(1), S_OK);  // the blank line, now below the date line
+  ASSERT_TRUE(Select(1));  // the blank line, now below the date line
   EXPECT_EQ(GetLines(), FixedLines());
   EXPECT_EQ(combo->GetSelectedIndex(), 0);
   EXPECT_EQ(combo->GetDateMode(), 0);
@@ -238,13 +260,13 @@ TEST_F(DateCombo, BlankLineBelowTheDateLineClearsTheDate) {
 }
 
 TEST_F(DateCombo, ChoosingLineZeroChangesNothing) {
-  ASSERT_EQ(combo->UserSelectLine(0), S_OK);  // the blank line of a combo without date
+  ASSERT_TRUE(Select(0));  // the blank line of a combo without date
   EXPECT_EQ(combo->GetDateMode(), 0);
   EXPECT_EQ(GetLines(), FixedLines());
 
   ChooseInCalendar(2, 2024, 3, 15);
   counter->count = 0;
-  ASSERT_EQ(combo->UserSelectLine(0), S_OK);  // the date line
+  ASSERT_TRUE(Select(0));  // the date line
   EXPECT_EQ(GetLines(), WithDateLine("< 03/15/24"));
   EXPECT_EQ(combo->GetSelectedIndex(), 0);
   EXPECT_EQ(combo->GetDateMode(), 1);
@@ -284,7 +306,7 @@ TEST_F(DateCombo, SetDateValueReplacesAHeldDateAndTheUnsetDateClearsIt) {
 }
 
 TEST_F(DateCombo, ModeZeroSelectsTheTodayLineOnlyForADateWithinToday) {
-  ASSERT_EQ(combo->UserSelectLine(1), S_OK);  // today: mode 0 with a date
+  ASSERT_TRUE(Select(1));  // today: mode 0 with a date
   const ZEMTime today = HeldDate();
   const std::int64_t start = today.Gettime_t();
   struct Case {
@@ -303,35 +325,34 @@ TEST_F(DateCombo, ModeZeroSelectsTheTodayLineOnlyForADateWithinToday) {
 
 TEST_F(DateCombo, OpeningTheListWhileTheCalendarIsShownClosesItAndKeepsTheDate) {
   ChooseInCalendar(2, 2024, 3, 15);
-  ASSERT_EQ(combo->UserSelectLine(4), S_OK);  // after, below the date line
+  ASSERT_TRUE(Select(4));  // after, below the date line
   ZEMPLMDlgDate* calendar = ShownCalendar();
   ASSERT_NE(calendar, nullptr);
   int y = 0, m = 0, d = 0;
   ASSERT_EQ(calendar->GetDate(y, m, d), S_OK);  // opened on the held date
   EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{2024, 3, 15}));
-  ASSERT_EQ(calendar->UserPickDate(2024, 4, 1), S_OK);
+  ASSERT_TRUE(Pick(2024, 4, 1));
   ZEMBaseUnknown_WR weak(calendar);
 
-  ASSERT_EQ(combo->UserOpenDropDown(), S_OK);
+  ASSERT_TRUE(OpenList());
   EXPECT_EQ(ShownCalendar(), nullptr);
   EXPECT_EQ(HeldDate(), Day(2024, 3, 15));
   EXPECT_EQ(combo->GetDateMode(), 2);  // set when the calendar opened
   EXPECT_EQ(GetLines(), WithDateLine("> 03/15/24"));
   EXPECT_EQ(combo->GetSelectedIndex(), 0);
-  EXPECT_EQ(ZEMDelayedDestruction::Run(), 1);
-  EXPECT_TRUE(weak.IsGone());
+  EXPECT_TRUE(weak.IsGone());  // deleted when the action returned to the loop
 
   counter->count = 0;
-  ASSERT_EQ(combo->UserOpenDropDown(), S_OK);  // no calendar: nothing happens
+  ASSERT_TRUE(OpenList());  // no calendar: nothing happens
   EXPECT_EQ(counter->count, 0);
   EXPECT_EQ(GetLines(), WithDateLine("> 03/15/24"));
 }
 
 TEST_F(DateCombo, ALineChosenWhileTheCalendarIsShownOnlyClosesIt) {
   ChooseInCalendar(2, 2024, 3, 15);
-  ASSERT_EQ(combo->UserSelectLine(5), S_OK);  // another date: mode 3
+  ASSERT_TRUE(Select(5));  // another date: mode 3
   ASSERT_NE(ShownCalendar(), nullptr);
-  ASSERT_EQ(combo->UserSelectLine(2), S_OK);  // today, not taken
+  ASSERT_TRUE(Select(2));  // today, not taken
   EXPECT_EQ(ShownCalendar(), nullptr);
   EXPECT_EQ(HeldDate(), Day(2024, 3, 15));
   EXPECT_EQ(combo->GetDateMode(), 3);
@@ -342,7 +363,7 @@ TEST_F(DateCombo, ALineChosenWhileTheCalendarIsShownOnlyClosesIt) {
 TEST_F(DateCombo, TodayWhileADateLineIsShownTakesTodayButKeepsTheOldLine) {
   ChooseInCalendar(2, 2024, 3, 15);
   counter->count = 0;
-  ASSERT_EQ(combo->UserSelectLine(2), S_OK);  // today, below the date line
+  ASSERT_TRUE(Select(2));  // today, below the date line
   ZEMTime now;
   EXPECT_EQ(HeldDate().GetDay(), now.GetDay());
   EXPECT_EQ(HeldDate().ConvertToString("%H:%M:%S").ToUtf8(), "00:00:00");
@@ -352,61 +373,29 @@ TEST_F(DateCombo, TodayWhileADateLineIsShownTakesTodayButKeepsTheOldLine) {
   EXPECT_EQ(counter->count, 1);
 }
 
-// The ways the user leaves the calendar without OK.
-enum class Leave { Cancel, CloseButton, WindowClose, MDIClose };
-
-const char* LeaveName(Leave how) {
-  switch (how) {
-    case Leave::Cancel:
-      return "Cancel";
-    case Leave::CloseButton:
-      return "CloseButton";
-    case Leave::WindowClose:
-      return "WindowClose";
-    case Leave::MDIClose:
-      return "MDIClose";
-  }
-  return "Unknown";
-}
-void PrintTo(Leave how, std::ostream* os) { *os << LeaveName(how); }
-
-HRESULT LeaveCalendar(ZEMPLMDlgDate* calendar, Leave how) {
-  switch (how) {
-    case Leave::Cancel:
-      return calendar->UserPressCancel();
-    case Leave::CloseButton:
-      return calendar->UserPressClose();
-    case Leave::WindowClose:
-      return calendar->UserClose();
-    case Leave::MDIClose:
-      return calendar->UserCloseMDI();
-  }
-  return E_FAIL;
-}
-
-class DateComboLeave : public DateCombo, public ::testing::WithParamInterface<Leave> {};
+// The ways the user leaves the calendar without OK, as the driver names them.
+class DateComboLeave : public DateCombo, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DateComboLeave, WithoutDateKeepsTheModeAndSelectsTheBlankLine) {
-  ASSERT_EQ(combo->UserSelectLine(3), S_OK);  // after
+  ASSERT_TRUE(Select(3));  // after
   ZEMBaseUnknown_WR weak(ShownCalendar());
   ASSERT_FALSE(weak.IsGone());
-  ASSERT_EQ(ShownCalendar()->UserPickDate(2024, 3, 15), S_OK);
-  ASSERT_EQ(LeaveCalendar(ShownCalendar(), GetParam()), S_OK);
+  ASSERT_TRUE(Pick(2024, 3, 15));
+  ASSERT_TRUE(Press(GetParam()));
   EXPECT_EQ(ShownCalendar(), nullptr);
   EXPECT_EQ(combo->GetDateMode(), 2);
   ZEMTime untouched = Day(2001, 2, 3);
   EXPECT_EQ(combo->GetDateValue(untouched), E_FAIL);  // the picked day is not taken
   EXPECT_EQ(GetLines(), FixedLines());
   EXPECT_EQ(combo->GetSelectedIndex(), 0);
-  EXPECT_EQ(ZEMDelayedDestruction::Run(), 1);
   EXPECT_TRUE(weak.IsGone());
 }
 
 TEST_P(DateComboLeave, WithADateShowsItWithTheNewModesPrefix) {
-  ChooseInCalendar(3, 2024, 3, 15);           // after
-  ASSERT_EQ(combo->UserSelectLine(3), S_OK);  // before, below the date line
+  ChooseInCalendar(3, 2024, 3, 15);  // after
+  ASSERT_TRUE(Select(3));            // before, below the date line
   ASSERT_NE(ShownCalendar(), nullptr);
-  ASSERT_EQ(LeaveCalendar(ShownCalendar(), GetParam()), S_OK);
+  ASSERT_TRUE(Press(GetParam()));
   EXPECT_EQ(combo->GetDateMode(), 1);
   EXPECT_EQ(HeldDate(), Day(2024, 3, 15));
   EXPECT_EQ(GetLines(), WithDateLine("< 03/15/24"));
@@ -414,14 +403,14 @@ TEST_P(DateComboLeave, WithADateShowsItWithTheNewModesPrefix) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DateComboLeave,
-                         ::testing::Values(Leave::Cancel, Leave::CloseButton, Leave::WindowClose,
-                                           Leave::MDIClose),
-                         [](const auto& info) { return std::string(LeaveName(info.param)); });
+                         ::testing::Values("Cancel", "Close", "WindowClose", "MDIClose"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(DateCombo, CalendarOKWithoutADayLeavesNoDateAndTheLinesAlone) {
-  ASSERT_EQ(combo->UserSelectLine(2), S_OK);
-  ASSERT_NE(ShownCalendar(), nullptr);
-  ASSERT_EQ(ShownCalendar()->UserPressOK(), S_OK);  // no day picked
+  ASSERT_TRUE(Select(2));
+  ZEMBaseUnknown_WR weak(ShownCalendar());
+  ASSERT_FALSE(weak.IsGone());
+  ASSERT_TRUE(Press("OK"));  // no day picked
   EXPECT_EQ(ShownCalendar(), nullptr);
   ZEMTime untouched = Day(2001, 2, 3);
   EXPECT_EQ(combo->GetDateValue(untouched), E_FAIL);
@@ -429,33 +418,34 @@ TEST_F(DateCombo, CalendarOKWithoutADayLeavesNoDateAndTheLinesAlone) {
   EXPECT_EQ(GetLines(), FixedLines());
   EXPECT_EQ(combo->GetSelectedIndex(), 2);  // not rebuilt
   EXPECT_EQ(counter->count, 1);
-  EXPECT_EQ(ZEMDelayedDestruction::Run(), 1);
+  EXPECT_TRUE(weak.IsGone());
 }
 
 TEST_F(DateCombo, NoMemoryForTheCalendarOpensNothingAndKeepsTheState) {
   // The first allocation is the event's arguments, the second the calendar.
   ZEMBaseUnknown::FailAllocations(1, 1);
-  ASSERT_EQ(combo->UserSelectLine(2), S_OK);
+  ASSERT_TRUE(Select(2));
   ZEMBaseUnknown::FailAllocations(0, 0);
   EXPECT_EQ(ShownCalendar(), nullptr);
   EXPECT_EQ(combo->GetDateMode(), 0);
   EXPECT_EQ(GetLines(), FixedLines());
   EXPECT_EQ(combo->GetSelectedIndex(), 0);
   // The next choice is taken as usual.
-  ASSERT_EQ(combo->UserSelectLine(2), S_OK);
+  ASSERT_TRUE(Select(2));
   EXPECT_NE(ShownCalendar(), nullptr);
 }
 
 TEST_F(DateCombo, ComboReleasedWhileTheCalendarIsOpenTakesItAlong) {
-  ASSERT_EQ(combo->UserSelectLine(2), S_OK);
+  ASSERT_TRUE(Select(2));
   ZEMPLMDlgDate* calendar = ShownCalendar();
   ASSERT_NE(calendar, nullptr);
   ZEMBaseUnknown_WR weak(calendar);
-  combo = nullptr;
+  ZEMBaseUnknown_WR weakCombo(combo);
+  ReleasePanel();
+  ASSERT_TRUE(weakCombo.IsGone());
   ASSERT_FALSE(weak.IsGone());
   // Its buttons reach nobody now; pressing one is harmless.
-  EXPECT_EQ(calendar->UserPressOK(), S_OK);
-  EXPECT_EQ(ZEMDelayedDestruction::Run(), 1);
+  EXPECT_TRUE(Press("OK"));
   EXPECT_TRUE(weak.IsGone());
 }
 

@@ -1,0 +1,356 @@
+#include "app/desk/ZEMDeskMainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include "host/automation/ZEMAutoDriver.h"
+#include "host/dialog/ZEMCommandEngine.h"
+#include "host/dialog/ZEMStateCommand.h"
+#include "host/frame/ZEMCSO.h"
+#include "host/frame/ZEMFrmEditor.h"
+#include "host/frame/ZEMFrmWindow.h"
+#include "host/frame/ZEMHostContext.h"
+#include "host/frame/ZEMNavigController.h"
+#include "host/om/ZEMFillDictionary.h"
+#include "host/om/ZEMModuleLoader.h"
+#include "host/plm/ZEMPLMSession.h"
+#include "host/qt/ZEMQtDialogWindow.h"
+#include "host/qt/ZEMQtFrontEnd.h"
+#include "host/qt/ZEMQtResources.h"
+#include "host/qt/ZEMQtTreeModel.h"
+#include "host/qt/ZEMQtTreeView.h"
+#include "host/qt/ZEMQtUserAction.h"
+#include "host/sys/ZEMMsgCatalog.h"
+#include "host/sys/ZEMRecord.h"
+#include "host/sys/ZEMSysPaths.h"
+#include "host/ui/ZEMVidGPLabel.h"
+
+namespace {
+QString T(const char* key, const char* text) { return ZEMQtResources::Text("ZEMDeskHost", key, text); }
+
+QString T1(const char* key, const char* text, const QString& param) {
+  const ZEMUnicodeString p(param);
+  return ZEMMsgCatalog::BuildMessage("ZEMDeskHost", key, &p, 1, ZEMUnicodeString(text)).Qt();
+}
+
+// The recent files live beside the user's preferences.
+std::unique_ptr<QSettings> Settings() {
+  const QString dir = QString::fromStdString(ZEMSysPaths::GetConfigDirectory().Std());
+  if (dir.isEmpty()) return std::make_unique<QSettings>();
+  ZEMSysPaths::MakeDirectories(ZEMSysPaths::GetConfigDirectory());
+  return std::make_unique<QSettings>(dir + QStringLiteral("/desk.ini"), QSettings::IniFormat);
+}
+
+constexpr int kRecentCount = 8;
+}  // namespace
+
+ZEMDeskMainWindow::ZEMDeskMainWindow()
+    : _pContext(std::make_unique<ZEMHostContext>()),
+      _pPreviousContext(ZEMHostContext::SetCurrent(_pContext.get())),
+      _pTree(new ZEMQtTreeView(this)),
+      _pFrontEnd(new ZEMQtFrontEnd(this)),
+      _pCount(new QLabel(this)) {
+  setObjectName(QStringLiteral("SelectUnderDesk"));
+  setWindowTitle(T("Window.Title", "Select Under"));
+  setCentralWidget(_pTree);
+  _pTree->setNavigBox(_pContext->GetNavigBox());
+  connect(_pTree->treeModel(), &ZEMQtTreeModel::hostSelectionChanged, this, &ZEMDeskMainWindow::updateStatus);
+
+  QMenu* file = menuBar()->addMenu(T("Menu.File", "&File"));
+  QAction* open = file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), T("Action.Open", "&Open..."),
+                                  this, &ZEMDeskMainWindow::onOpen);
+  open->setShortcut(QKeySequence::Open);
+  _pRecentMenu = file->addMenu(T("Action.OpenRecent", "Open &Recent"));
+  connect(_pRecentMenu, &QMenu::aboutToShow, this, &ZEMDeskMainWindow::fillRecentMenu);
+  file->addSeparator();
+  QAction* quit = file->addAction(T("Action.Quit", "&Quit"), this, &QWidget::close);
+  quit->setShortcut(QKeySequence::Quit);
+
+  QMenu* tools = menuBar()->addMenu(T("Menu.Tools", "&Tools"));
+  QIcon icon = ZEMQtResources::Icon("I_SelectUnder.png");
+  if (icon.isNull()) icon = ZEMQtResources::Icon("I_SUNext.png");
+  _pSelectUnder = tools->addAction(icon, T("Action.SelectUnder", "Select &Under"), this,
+                                   [this] { startSelectUnder(); });
+  _pSelectUnder->setObjectName(QStringLiteral("SelectUnderAction"));
+  _pSelectUnder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+  tools->addSeparator();
+  _pRecord = tools->addAction(T("Action.Record", "&Record Session..."), this, &ZEMDeskMainWindow::onRecord);
+  _pStopRecord = tools->addAction(T("Action.StopRecord", "&Stop Recording"), this, &ZEMDeskMainWindow::stopRecording);
+  tools->addAction(T("Action.Replay", "Re&play Session..."), this, &ZEMDeskMainWindow::onReplay);
+  connect(tools, &QMenu::aboutToShow, this, &ZEMDeskMainWindow::updateActions);
+
+  QToolBar* bar = addToolBar(T("Menu.Tools", "&Tools").remove(u'&'));
+  bar->setObjectName(QStringLiteral("MainToolBar"));
+  bar->addAction(open);
+  bar->addAction(_pSelectUnder);
+  bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+
+  statusBar()->addPermanentWidget(_pCount);
+  ZEMVidObserver::Attach(this);
+  resize(720, 640);
+  updateActions();
+  updateStatus();
+}
+
+ZEMDeskMainWindow::~ZEMDeskMainWindow() {
+  ZEMVidObserver::Detach(this);
+  shutdownHost();
+}
+
+void ZEMDeskMainWindow::shutdownHost() {
+  if (!_pContext) return;
+  stopRecording();
+  // The running command ends while the structure it searched is still there.
+  if (ZEMCommandEngine* engine = _pContext->GetEngine()) engine->Interrupt();
+  ZEMDelayedDestruction::Run();
+  closeStructure();
+  _pTree->setNavigBox(nullptr);
+  _pContext->Shutdown();
+  ZEMHostContext::SetCurrent(_pPreviousContext);
+  _pContext.reset();
+}
+
+void ZEMDeskMainWindow::closeEvent(QCloseEvent* event) {
+  shutdownHost();
+  QMainWindow::closeEvent(event);
+}
+
+QString ZEMDeskMainWindow::LoadModules() {
+  QStringList problems;
+  for (const ZEMUnicodeString& library : ZEMModuleLoader::FindLibraries(ZEMModuleLoader::GetSearchPath())) {
+    ZEMUnicodeString message;
+    if (FAILED(ZEMModuleLoader::Load(library, &message))) problems << message.Qt();
+  }
+  return problems.join(u'\n');
+}
+
+void ZEMDeskMainWindow::closeStructure() {
+  if (!_pContext) return;
+  if (ZEMCommandEngine* engine = _pContext->GetEngine()) engine->Interrupt();
+  ZEMDelayedDestruction::Run();
+  if (ZEMCSO* cso = _pContext->GetCSO()) cso->Empty();
+  if (ZEMNavigController* controller = _pContext->GetNavigController()) controller->SetRoot(nullptr);
+  if (ZEMFrmEditor* editor = _pContext->GetEditor()) editor->SetEditedContents(nullptr);
+  if (_pSession) {
+    _pSession->SetChildrenChangedHandler(nullptr);
+    _pSession->SetWindow(nullptr);
+    _pSession->Close();
+    _pSession->Release();
+    _pSession = nullptr;
+  }
+  _Document.clear();
+  setWindowTitle(T("Window.Title", "Select Under"));
+  updateStatus();
+}
+
+bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
+  closeStructure();
+  QProgressDialog progress(T1("Open.Progress", "Opening %1...", QFileInfo(path).fileName()), QString(), 0, 0, this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.show();
+  QApplication::processEvents();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ZEMPLMSession* session = nullptr;
+  ZEMUnicodeString error;
+  const HRESULT rc = ZEMPLMSession::Open(path, session, error);
+  QApplication::restoreOverrideCursor();
+  if (FAILED(rc) || !session) {
+    oError = error.Qt();
+    return false;
+  }
+  _pSession = session;
+  if (FAILED(_pSession->ShowInWindow(_pContext->GetCurrentWindow(), _pContext->GetEditor()))) {
+    oError = path + QStringLiteral(": the structure cannot be shown");
+    closeStructure();
+    return false;
+  }
+  _Document = _pSession->GetDocumentLabel().Qt();
+  if (_Document.isEmpty()) _Document = QFileInfo(path).fileName();
+  setWindowTitle(T1("Window.TitleWithDocument", "%1 - Select Under", _Document));
+  addRecent(QFileInfo(path).absoluteFilePath());
+  updateStatus();
+  return true;
+}
+
+HRESULT ZEMDeskMainWindow::startSelectUnder() {
+  if (!ZEMFillDictionary::Lookup(CommandClass)) return E_FAIL;
+  return ZEMQtUserAction::Run(ZEMQtUserAction::Make("start", {ZEMQtUserAction::Text(CommandClass)}), [this] {
+    ZEMBaseUnknown* made = ZEMFillDictionary::CreateByName(CommandClass);
+    if (!made) return E_FAIL;
+    ZEMStateCommand* command = ZEMQueryInterface<ZEMStateCommand>(made);
+    made->Release();
+    if (!command) return E_NOINTERFACE;
+    // The engine takes over the one reference left.
+    return _pContext->GetEngine()->StartCommand(command);
+  });
+}
+
+bool ZEMDeskMainWindow::startRecording(const QString& path, QString& oError) {
+  stopRecording();
+  ZEMUnicodeString error;
+  ZEMRecord* record = ZEMRecord::StartCapture(path.toUtf8().constData(), error);
+  if (!record) {
+    oError = error.Qt();
+    return false;
+  }
+  ZEMRecord::SetMain(record);
+  record->Release();
+  statusBar()->showMessage(T("Record.Started", "Recording the session"));
+  updateActions();
+  return true;
+}
+
+void ZEMDeskMainWindow::stopRecording() {
+  ZEMRecord* record = ZEMRecord::GetMain();
+  if (!record || !record->IsCapture()) return;
+  record->Finish();
+  ZEMRecord::SetMain(nullptr);
+  statusBar()->clearMessage();
+  updateActions();
+}
+
+bool ZEMDeskMainWindow::replaySession(const QString& path, QString& oError) {
+  stopRecording();
+  ZEMUnicodeString error;
+  auto record = ZEMVar<ZEMRecord>::Adopt(ZEMRecord::StartReplay(path.toUtf8().constData(), error));
+  if (!record) {
+    oError = error.Qt();
+    return false;
+  }
+  // The driver answers the message windows the record answers, while it plays.
+  ZEMAutoDriver driver(_pContext.get());
+  const HRESULT rc = driver.Replay(record);
+  if (FAILED(rc)) {
+    oError = driver.GetLastError().Qt();
+    return false;
+  }
+  statusBar()->showMessage(T("Replay.Done", "Session replayed"), 5000);
+  return true;
+}
+
+void ZEMDeskMainWindow::onOpen() {
+  const QString path = QFileDialog::getOpenFileName(this, T("Open.Title", "Open Product Structure"), QString(),
+                                                    T("Open.Filter", "Product structures (*.db *.json)"));
+  if (path.isEmpty()) return;
+  QString error;
+  if (!openStructure(path, error)) QMessageBox::warning(this, T("Open.Failed.Title", "Open"), error);
+}
+
+void ZEMDeskMainWindow::onRecord() {
+  const QString path = QFileDialog::getSaveFileName(this, T("Record.Title", "Record Session"), QStringLiteral("session.surec"),
+                                                    T("Record.Filter", "Session records (*.surec)"));
+  if (path.isEmpty()) return;
+  QString error;
+  if (!startRecording(path, error)) QMessageBox::warning(this, T("Record.Failed.Title", "Record Session"), error);
+}
+
+void ZEMDeskMainWindow::onReplay() {
+  const QString path = QFileDialog::getOpenFileName(this, T("Replay.Title", "Replay Session"), QString(),
+                                                    T("Record.Filter", "Session records (*.surec)"));
+  if (path.isEmpty()) return;
+  QString error;
+  if (!replaySession(path, error)) QMessageBox::warning(this, T("Replay.Failed.Title", "Replay Session"), error);
+}
+
+void ZEMDeskMainWindow::addRecent(const QString& path) {
+  auto settings = Settings();
+  QStringList files = settings->value(QStringLiteral("recentFiles")).toStringList();
+  files.removeAll(path);
+  files.prepend(path);
+  while (files.size() > kRecentCount) files.removeLast();
+  settings->setValue(QStringLiteral("recentFiles"), files);
+}
+
+void ZEMDeskMainWindow::fillRecentMenu() {
+  _pRecentMenu->clear();
+  const QStringList files = Settings()->value(QStringLiteral("recentFiles")).toStringList();
+  for (const QString& f : files) {
+    _pRecentMenu->addAction(QFileInfo(f).fileName(), this, [this, f] {
+      QString error;
+      if (!openStructure(f, error)) QMessageBox::warning(this, T("Open.Failed.Title", "Open"), error);
+    })->setToolTip(f);
+  }
+  if (files.isEmpty()) return;
+  _pRecentMenu->addSeparator();
+  _pRecentMenu->addAction(T("Action.ClearRecent", "Clear Recent Files"), this,
+                          [] { Settings()->remove(QStringLiteral("recentFiles")); });
+}
+
+void ZEMDeskMainWindow::updateActions() {
+  const bool registered = ZEMFillDictionary::Lookup(CommandClass) != nullptr;
+  _pSelectUnder->setEnabled(registered);
+  _pSelectUnder->setToolTip(registered ? T("Action.SelectUnder.Tip", "Select the objects below the picked nodes")
+                                       : T("Action.SelectUnder.Missing", "The Select Under module is not loaded"));
+  ZEMRecord* record = ZEMRecord::GetMain();
+  const bool capturing = record && record->IsCapture();
+  _pRecord->setEnabled(!capturing);
+  _pStopRecord->setEnabled(capturing);
+}
+
+QString ZEMDeskMainWindow::statusText() const { return _pCount->text(); }
+
+void ZEMDeskMainWindow::updateStatus() {
+  // The panel's count while it shows one; else the size of the current selection.
+  if (auto* label = dynamic_cast<ZEMVidGPLabel*>(_pCountLabel))
+    if (label->IsShown() && !label->GetText().Qt().isEmpty()) {
+      _pCount->setText(label->GetText().Qt());
+      return;
+    }
+  ZEMCSO* cso = _pContext ? _pContext->GetCSO() : nullptr;
+  if (!_pSession)
+    _pCount->setText(T("Status.NoDocument", "No structure open: File > Open"));
+  else
+    _pCount->setText(T1("Status.Selected", "%1 selected", QString::number(cso ? cso->GetSize() : 0)));
+}
+
+void ZEMDeskMainWindow::OnPropertyChanged(ZEMVidWidget* widget, const char* property) {
+  if (qstrcmp(property, ZEMVidProperty::Text) != 0 || qstrcmp(widget->GetName(), "Id_Count") != 0) return;
+  _pCountLabel = widget;
+  updateStatus();
+}
+
+void ZEMDeskMainWindow::OnShownHidden(ZEMVidWidget* widget, bool) {
+  if (_pCountLabel) updateStatus();
+  if (qstrcmp(widget->GetName(), "Id_Count") == 0) {
+    _pCountLabel = widget;
+    updateStatus();
+  }
+}
+
+void ZEMDeskMainWindow::OnDestroyed(ZEMVidWidget* widget) {
+  if (widget != _pCountLabel) return;
+  _pCountLabel = nullptr;
+  updateStatus();
+}
+
+QImage ZEMDeskMainWindow::grabWithToolWindows() {
+  QList<QWidget*> windows{this};
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isVisible() && (qobject_cast<ZEMQtDialogWindow*>(w) || w->inherits("ZEMQtCalendarWindow")))
+      windows << w;
+  QRect area;
+  for (QWidget* w : windows) area |= w->frameGeometry();
+  QImage image(area.size(), QImage::Format_ARGB32);
+  image.fill(QColor(0x3c, 0x3f, 0x44));
+  QPainter painter(&image);
+  for (QWidget* w : windows) {
+    const QPoint at = w->geometry().topLeft() - area.topLeft();
+    painter.drawPixmap(at, w->grab());
+    painter.setPen(QColor(0x20, 0x20, 0x20));
+    painter.drawRect(QRect(at, w->size()).adjusted(0, 0, -1, -1));
+  }
+  return image;
+}

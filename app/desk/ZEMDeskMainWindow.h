@@ -1,0 +1,87 @@
+#pragma once
+// The desktop host's main window. It owns the host context (current while the window lives),
+// shows the current window's navigation tree, opens product structures (repositories and
+// JSON files) as the PLM session, starts the "Select Under" command from the class
+// dictionary, and records and replays sessions. Every host window a command shows opens
+// beside it through the Qt front-end.
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+#include "host/base/ZEMResult.h"
+#include "host/om/ZEMBaseUnknown_var.h"
+#include "host/ui/ZEMVidObserver.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class ZEMHostContext;
+class ZEMPLMSession;
+class ZEMQtFrontEnd;
+class ZEMQtTreeView;
+class ZEMRecord;
+
+class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
+  Q_OBJECT
+ public:
+  static constexpr const char* CommandClass = "ZEMUNISelectUnderCmd";
+
+  ZEMDeskMainWindow();
+  ~ZEMDeskMainWindow() override;
+
+  // Loads the module libraries of the module search path; the messages of those that
+  // failed, one per line (empty when all loaded).
+  static QString LoadModules();
+
+  // Opens a structure in place of the one shown. False, with a message in oError, when it
+  // cannot be read; the earlier structure is closed either way.
+  bool openStructure(const QString& path, QString& oError);
+  // Starts the command through the class dictionary. S_OK when it runs.
+  HRESULT startSelectUnder();
+  // Replays a session record; false with the recorder's message when it stopped early.
+  bool replaySession(const QString& path, QString& oError);
+  bool startRecording(const QString& path, QString& oError);
+  void stopRecording();
+
+  ZEMHostContext* hostContext() const { return _pContext.get(); }
+  ZEMQtTreeView* treeView() const { return _pTree; }
+  ZEMQtFrontEnd* frontEnd() const { return _pFrontEnd; }
+  QAction* selectUnderAction() const { return _pSelectUnder; }
+  QString statusText() const;
+  // The main window with the shown host windows over it, placed as on the screen.
+  QImage grabWithToolWindows();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private slots:
+  void onOpen();
+  void onRecord();
+  void onReplay();
+  void updateActions();
+  void updateStatus();
+
+ private:
+  void OnPropertyChanged(ZEMVidWidget* widget, const char* property) override;
+  void OnLinesChanged(ZEMVidWidget*) override {}
+  void OnShownHidden(ZEMVidWidget* widget, bool visible) override;
+  void OnDestroyed(ZEMVidWidget* widget) override;
+
+  void closeStructure();
+  void shutdownHost();
+  void addRecent(const QString& path);
+  void fillRecentMenu();
+
+  std::unique_ptr<ZEMHostContext> _pContext;
+  ZEMHostContext* _pPreviousContext = nullptr;
+  ZEMPLMSession* _pSession = nullptr;  // counted: the open structure, or null
+  ZEMVidWidget* _pCountLabel = nullptr;  // borrowed: the panel's "Id_Count", while it lives
+  ZEMQtTreeView* _pTree;         // Qt children of this window
+  ZEMQtFrontEnd* _pFrontEnd;
+  QAction* _pSelectUnder;
+  QAction* _pRecord;
+  QAction* _pStopRecord;
+  QMenu* _pRecentMenu;
+  QLabel* _pCount;
+  QString _Document;
+};

@@ -1,0 +1,75 @@
+#include "host/qt/ZEMQtFrontEnd.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "host/qt/ZEMQtCalendarWindow.h"
+#include "host/qt/ZEMQtDialogWindow.h"
+#include "host/qt/ZEMQtMessageBoxRunner.h"
+#include "host/ui/ZEMDlgNotify.h"
+#include "host/ui/ZEMPLMDlgDate.h"
+#include "host/ui/ZEMVidFraWindow.h"
+
+ZEMQtFrontEnd::ZEMQtFrontEnd(QWidget* parent)
+    : QObject(parent), _pParent(parent), _pRunner(std::make_unique<ZEMQtMessageBoxRunner>(parent)) {
+  ZEMVidObserver::Attach(this);
+}
+
+ZEMQtFrontEnd::~ZEMQtFrontEnd() {
+  ZEMVidObserver::Detach(this);
+  // The windows follow host objects that may outlive the front-end: they go with it.
+  for (const QPointer<ZEMQtDialogWindow>& d : _Dialogs) delete d.data();
+  delete _pCalendar.data();
+}
+
+ZEMQtDialogWindow* ZEMQtFrontEnd::dialogFor(const ZEMVidFraWindow* window) const {
+  for (const QPointer<ZEMQtDialogWindow>& d : _Dialogs)
+    if (d && d->hostWindow() == window) return d;
+  return nullptr;
+}
+
+ZEMQtDialogWindow* ZEMQtFrontEnd::findDialog(const char* name) const {
+  const QString n = QString::fromUtf8(name);
+  for (auto it = _Dialogs.rbegin(); it != _Dialogs.rend(); ++it)
+    if (*it && (*it)->hostWindow() && (*it)->objectName() == n) return *it;
+  return nullptr;
+}
+
+void ZEMQtFrontEnd::OnShownHidden(ZEMVidWidget* widget, bool visible) {
+  if (!visible) return;
+  auto* window = dynamic_cast<ZEMVidFraWindow*>(widget);
+  // Message windows run modally through the runner, not as windows of their own.
+  if (!window || dynamic_cast<ZEMDlgNotify*>(window)) return;
+  if (auto* calendar = dynamic_cast<ZEMPLMDlgDate*>(window)) {
+    if (_pCalendar && _pCalendar->hostCalendar() == calendar) return;  // it follows by itself
+    _pCalendar = new ZEMQtCalendarWindow(calendar, _pParent);
+    _pCalendar->placeBeside(_pLastActed);
+    _pCalendar->show();
+    return;
+  }
+  if (dialogFor(window)) return;
+  _Dialogs.removeAll(nullptr);
+  auto* dialog = new ZEMQtDialogWindow(window, _pParent);
+  connect(dialog, &ZEMQtDialogWindow::userActing, this, [this](QWidget* w) { _pLastActed = w; });
+  _Dialogs.append(dialog);
+  dialog->adjustSize();
+  placeBesideParent(dialog);
+  dialog->show();
+  emit dialogCreated(dialog);
+}
+
+void ZEMQtFrontEnd::placeBesideParent(QWidget* window) {
+  QWidget* parent = _pParent ? _pParent->window() : nullptr;
+  if (!parent || !parent->isVisible()) return;
+  const QRect frame = parent->frameGeometry();
+  QPoint at(frame.right() - window->width() - 16, frame.top() + 60);
+  if (QScreen* screen = parent->screen()) {
+    const QRect area = screen->availableGeometry();
+    // Beside the main window when there is room, else over its right part.
+    if (frame.right() + 8 + window->width() <= area.right()) at.setX(frame.right() + 8);
+  }
+  window->move(at);
+}
+
+ZEMQtCalendarWindow* ZEMQtFrontEnd::calendar() const { return _pCalendar.data(); }

@@ -1,0 +1,302 @@
+#include "host/qt/ZEMQtTreeModel.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QStyle>
+#include <algorithm>
+#include <memory>
+
+#include "host/frame/ZEMCSO.h"
+#include "host/frame/ZEMIGraphNode.h"
+#include "host/frame/ZEMINavigateObject.h"
+#include "host/frame/ZEMNavigBox.h"
+#include "host/frame/ZEMNavigController.h"
+#include "host/frame/ZEMPathElement.h"
+
+ZEMQtTreeModel::ZEMQtTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+ZEMQtTreeModel::~ZEMQtTreeModel() {
+  if (_pBox) _pBox->RemoveObserver(this);
+}
+
+void ZEMQtTreeModel::SetNavigBox(ZEMNavigBox* box) {
+  if (box == _pBox.get()) return;
+  beginResetModel();
+  if (_pBox) _pBox->RemoveObserver(this);
+  _pBox = box;
+  if (_pBox) _pBox->AddObserver(this);
+  Rebuild();
+  endResetModel();
+}
+
+void ZEMQtTreeModel::Rebuild() {
+  _Nodes.clear();
+  _pRoot = nullptr;
+  ZEMNavigController* controller = _pBox ? _pBox->GetController() : nullptr;
+  if (!controller || !controller->GetRootGraphNode()) return;
+  _pRoot = controller->GetRootGraphNode();
+  _Nodes[_pRoot].row = 0;
+  Announce(_pRoot, false);
+}
+
+ZEMQtTreeModel::Info* ZEMQtTreeModel::Find(ZEMIGraphNode* node) const {
+  if (!node) return nullptr;
+  auto it = _Nodes.find(node);
+  return it == _Nodes.end() ? nullptr : &it->second;
+}
+
+void ZEMQtTreeModel::Announce(ZEMIGraphNode* node, bool notify) {
+  // Iterative: an expanded structure may be deep. Only the first node's rows are reported;
+  // the rows below it are new along with it.
+  std::vector<ZEMIGraphNode*> todo{node};
+  bool first = true;
+  while (!todo.empty()) {
+    ZEMIGraphNode* g = todo.back();
+    todo.pop_back();
+    Info* info = Find(g);
+    if (!info || info->listed) continue;
+    const int count = g->GetChildCount();
+    if (count == 0 && !g->IsExpanded()) continue;  // not listed by the host yet
+    const bool report = notify && first && count > 0;
+    if (report) beginInsertRows(IndexOf(g), 0, count - 1);
+    std::vector<ZEMIGraphNode*> children;
+    children.reserve(static_cast<std::size_t>(count));
+    for (int i = 1; i <= count; ++i) {
+      ZEMIGraphNode* c = g->GetChildGraphNode(i);
+      children.push_back(c);
+      Info& ci = _Nodes[c];
+      ci.row = i - 1;
+      if (c->GetChildCount() > 0) todo.push_back(c);
+    }
+    // The map may have grown: look the father up again.
+    Info& again = _Nodes[g];
+    again.children = std::move(children);
+    again.listed = true;
+    if (report) endInsertRows();
+    first = false;
+  }
+}
+
+void ZEMQtTreeModel::Forget(ZEMIGraphNode* node) {
+  Info* info = Find(node);
+  if (!info) return;
+  std::vector<ZEMIGraphNode*> todo = std::move(info->children);
+  info->children.clear();
+  info->listed = false;
+  info->probe = -1;
+  while (!todo.empty()) {
+    ZEMIGraphNode* g = todo.back();
+    todo.pop_back();
+    auto it = _Nodes.find(g);
+    if (it == _Nodes.end()) continue;
+    for (ZEMIGraphNode* c : it->second.children) todo.push_back(c);
+    _Nodes.erase(it);
+  }
+}
+
+ZEMIGraphNode* ZEMQtTreeModel::GetGraphNode(const QModelIndex& index) const {
+  if (!index.isValid() || index.model() != this) return nullptr;
+  return static_cast<ZEMIGraphNode*>(index.internalPointer());
+}
+
+QModelIndex ZEMQtTreeModel::IndexOf(ZEMIGraphNode* node) const {
+  Info* info = Find(node);
+  if (!info) return {};
+  return createIndex(info->row, 0, node);
+}
+
+QModelIndex ZEMQtTreeModel::index(int row, int column, const QModelIndex& parent) const {
+  if (column != 0 || row < 0) return {};
+  if (!parent.isValid()) return (row == 0 && _pRoot) ? createIndex(0, 0, _pRoot) : QModelIndex();
+  Info* info = Find(GetGraphNode(parent));
+  if (!info || row >= static_cast<int>(info->children.size())) return {};
+  return createIndex(row, 0, info->children[static_cast<std::size_t>(row)]);
+}
+
+QModelIndex ZEMQtTreeModel::parent(const QModelIndex& index) const {
+  ZEMIGraphNode* node = GetGraphNode(index);
+  if (!node || node == _pRoot) return {};
+  return IndexOf(node->GetFatherGraphNode());
+}
+
+int ZEMQtTreeModel::rowCount(const QModelIndex& parent) const {
+  if (!parent.isValid()) return _pRoot ? 1 : 0;
+  Info* info = Find(GetGraphNode(parent));
+  return info ? static_cast<int>(info->children.size()) : 0;
+}
+
+int ZEMQtTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool ZEMQtTreeModel::hasChildren(const QModelIndex& parent) const {
+  if (!parent.isValid()) return _pRoot != nullptr;
+  ZEMIGraphNode* node = GetGraphNode(parent);
+  Info* info = Find(node);
+  if (!info) return false;
+  if (info->listed) return !info->children.empty();
+  if (info->probe < 0) {
+    // Asked once per node, for the rows the view lays out: the expander only shows where
+    // there is something to expand.
+    auto navigate = ZEMQueryVar<ZEMINavigateObject>(node->GetNode());
+    std::unique_ptr<ZEMListValZEMBaseUnknown_var> children(navigate ? navigate->ListChildren() : nullptr);
+    info->probe = (children && children->Size() > 0) ? 1 : 0;
+  }
+  return info->probe == 1;
+}
+
+QString ZEMQtTreeModel::LabelOf(ZEMIGraphNode* node) {
+  auto navigate = ZEMQueryVar<ZEMINavigateObject>(node ? node->GetNode() : nullptr);
+  if (!navigate) return {};
+  std::unique_ptr<ZEMListValZEMUnicodeString> texts(navigate->ListNodeTexts());
+  if (!texts || texts->IsEmpty()) return {};
+  return (*texts)[1].Qt();
+}
+
+QVariant ZEMQtTreeModel::data(const QModelIndex& index, int role) const {
+  ZEMIGraphNode* node = GetGraphNode(index);
+  if (!node) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return LabelOf(node);
+    case Qt::ToolTipRole: {
+      auto navigate = ZEMQueryVar<ZEMINavigateObject>(node->GetNode());
+      std::unique_ptr<ZEMListValZEMUnicodeString> texts(navigate ? navigate->ListNodeTexts() : nullptr);
+      if (!texts) return {};
+      QStringList lines;
+      for (const ZEMUnicodeString& t : *texts) lines << t.Qt();
+      return lines.join(u'\n');
+    }
+    case Qt::FontRole:
+      if (node->IsMarked()) {
+        QFont font;
+        font.setBold(true);
+        return font;
+      }
+      return {};
+    case Qt::BackgroundRole:
+      if (node->IsMarked()) {
+        // The host's mark colours are indexes; a few distinct soft colours cover them.
+        static const QColor colours[] = {QColor(255, 224, 130), QColor(166, 214, 255),
+                                         QColor(183, 235, 170), QColor(255, 190, 190)};
+        const int c = node->GetMarkColor();
+        return QBrush(colours[(c < 0 ? -c : c) % 4]);
+      }
+      return {};
+    case Qt::DecorationRole:
+      if (node->IsMarked()) return QApplication::style()->standardIcon(QStyle::SP_ArrowRight);
+      return {};
+    default:
+      return {};
+  }
+}
+
+Qt::ItemFlags ZEMQtTreeModel::flags(const QModelIndex& index) const {
+  if (!GetGraphNode(index)) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QItemSelection ZEMQtTreeModel::BuildSelection() const {
+  QItemSelection selection;
+  ZEMCSO* cso = _pBox ? _pBox->GetWatchedSelection() : nullptr;
+  ZEMNavigController* controller = _pBox ? _pBox->GetController() : nullptr;
+  if (!cso || !controller) return selection;
+  struct Spot {
+    ZEMIGraphNode* father;
+    int row;
+    ZEMIGraphNode* node;
+  };
+  std::vector<Spot> spots;
+  spots.reserve(static_cast<std::size_t>(cso->GetSize()));
+  for (int i = 1; i <= cso->GetSize(); ++i) {
+    auto path = ZEMQueryVar<ZEMPathElement>(cso->GetElement(i));
+    ZEMIGraphNode* node = path ? controller->FindGraphNode(path) : nullptr;
+    Info* info = Find(node);
+    if (!info) continue;
+    spots.push_back({node == _pRoot ? nullptr : node->GetFatherGraphNode(), info->row, node});
+  }
+  std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) {
+    return a.father != b.father ? std::less<ZEMIGraphNode*>()(a.father, b.father) : a.row < b.row;
+  });
+  for (std::size_t i = 0; i < spots.size();) {
+    std::size_t j = i;
+    while (j + 1 < spots.size() && spots[j + 1].father == spots[i].father &&
+           spots[j + 1].row <= spots[j].row + 1)
+      ++j;
+    selection.append(QItemSelectionRange(createIndex(spots[i].row, 0, spots[i].node),
+                                         createIndex(spots[j].row, 0, spots[j].node)));
+    i = j + 1;
+  }
+  return selection;
+}
+
+std::vector<ZEMIGraphNode*> ZEMQtTreeModel::ListExpanded() const {
+  std::vector<ZEMIGraphNode*> expanded;
+  if (!_pRoot) return expanded;
+  std::vector<ZEMIGraphNode*> todo{_pRoot};
+  while (!todo.empty()) {
+    ZEMIGraphNode* g = todo.back();
+    todo.pop_back();
+    if (!g->IsExpanded()) continue;
+    expanded.push_back(g);
+    Info* info = Find(g);
+    if (!info) continue;
+    for (auto it = info->children.rbegin(); it != info->children.rend(); ++it) todo.push_back(*it);
+  }
+  return expanded;
+}
+
+void ZEMQtTreeModel::OnRootChanged(ZEMNavigBox*) {
+  beginResetModel();
+  Rebuild();
+  endResetModel();
+}
+
+void ZEMQtTreeModel::OnExpanded(ZEMNavigBox*, ZEMIGraphNode* node) {
+  Info* info = Find(node);
+  if (!info) return;
+  if (!info->listed) Announce(node, true);
+  emit hostExpanded(IndexOf(node));
+}
+
+void ZEMQtTreeModel::OnCollapsed(ZEMNavigBox*, ZEMIGraphNode* node) {
+  if (Find(node)) emit hostCollapsed(IndexOf(node));
+}
+
+void ZEMQtTreeModel::OnChildrenChanged(ZEMNavigBox*, ZEMIGraphNode* node) {
+  Info* info = Find(node);
+  if (!info) return;
+  const QModelIndex at = IndexOf(node);
+  const int shown = static_cast<int>(info->children.size());
+  if (shown > 0) {
+    beginRemoveRows(at, 0, shown - 1);
+    Forget(node);
+    endRemoveRows();
+  } else {
+    Forget(node);
+  }
+  Announce(node, true);
+  // Kept children keep their expanded state in the host; the view learns it again.
+  for (ZEMIGraphNode* g : ListExpanded())
+    if (g != node) emit hostExpanded(IndexOf(g));
+}
+
+void ZEMQtTreeModel::OnMarkChanged(ZEMNavigBox*, ZEMIGraphNode* node) {
+  const QModelIndex at = IndexOf(node);
+  if (at.isValid()) emit dataChanged(at, at, {Qt::FontRole, Qt::BackgroundRole, Qt::DecorationRole});
+}
+
+void ZEMQtTreeModel::OnCentered(ZEMNavigBox* box) {
+  std::unique_ptr<ZEMListValZEMBaseUnknown_var> nodes(box->GetCenteredNodes());
+  if (!nodes || nodes->IsEmpty()) return;
+  auto node = ZEMQueryVar<ZEMIGraphNode>((*nodes)[1]);
+  // Centring never expands: the view is scrolled to the deepest node it shows.
+  ZEMIGraphNode* target = node.get();
+  for (ZEMIGraphNode* g = target ? target->GetFatherGraphNode() : nullptr; g; g = g->GetFatherGraphNode())
+    if (!g->IsExpanded()) target = g;
+  const QModelIndex at = IndexOf(target);
+  if (at.isValid()) emit hostCentered(at);
+}
+
+void ZEMQtTreeModel::OnSelectionChanged(ZEMNavigBox*) { emit hostSelectionChanged(); }

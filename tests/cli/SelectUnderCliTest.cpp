@@ -1,0 +1,98 @@
+// The selectunder tool run as a user runs it: exit codes, messages, and the files it writes.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct ToolRun {
+  int Code = -1;
+  std::string Errors;
+};
+
+ToolRun Tool(const QStringList& arguments) {
+  QProcess process;
+  process.start(QString::fromUtf8(SU_SELECTUNDER), arguments);
+  process.waitForFinished(60000);
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardError().toStdString()};
+}
+
+QString Scratch(const char* name) {
+  QString dir = QDir::tempPath() + "/su-cli-" + QString::number(QCoreApplication::applicationPid());
+  QDir().mkpath(dir);
+  return dir + "/" + name;
+}
+
+nlohmann::json Read(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+const QString kSample = QString::fromUtf8(SU_SOURCE_DIR) + "/samples/bicycle.json";
+
+TEST(SelectUnderTool, ImportExportRoundTrip) {
+  QString db = Scratch("bike.db"), out = Scratch("bike.json"), direct = Scratch("direct.json");
+  QFile::remove(db);
+  ToolRun import = Tool({"import", kSample, db});
+  EXPECT_EQ(import.Code, 0) << import.Errors;
+  ToolRun exported = Tool({"export", db, out});
+  EXPECT_EQ(exported.Code, 0) << exported.Errors;
+  EXPECT_EQ(Read(out), Read(kSample));
+  ToolRun fromJson = Tool({"export", kSample, direct});
+  EXPECT_EQ(fromJson.Code, 0) << fromJson.Errors;
+  EXPECT_EQ(Read(direct), Read(kSample));
+}
+
+TEST(SelectUnderTool, GenerateWritesARepositoryOfTheAskedSize) {
+  QString db = Scratch("gen.db"), out = Scratch("gen.json");
+  ToolRun generate = Tool({"generate", db, "--nodes", "250", "--depth", "4", "--fanout", "5", "--seed", "9"});
+  ASSERT_EQ(generate.Code, 0) << generate.Errors;
+  ASSERT_EQ(Tool({"export", db, out}).Code, 0);
+  std::function<int(const nlohmann::json&)> count = [&](const nlohmann::json& n) {
+    int total = 1;
+    for (const auto& c : n.value("children", nlohmann::json::array())) total += count(c);
+    return total;
+  };
+  EXPECT_EQ(count(Read(out)["root"]), 250);
+}
+
+TEST(SelectUnderTool, BadArgumentsAndInputExitTwoWithAMessage) {
+  QString broken = Scratch("broken.json");
+  {
+    QFile file(broken);
+    file.open(QIODevice::WriteOnly);
+    file.write("{\"format\": \"selectunder-structure\", \"version\": 3}");
+  }
+  QString notDb = Scratch("not.db");
+  {
+    QFile file(notDb);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(5000, 'x'));
+  }
+  struct Case {
+    QStringList arguments;
+    std::string message;
+  } cases[] = {
+      {{}, "no subcommand"},
+      {{"frobnicate"}, "unknown subcommand frobnicate"},
+      {{"import", kSample}, "import takes a JSON file and a repository file"},
+      {{"import", broken, Scratch("x.db")}, broken.toStdString() + ": version: 3 is not supported"},
+      {{"export", notDb, Scratch("x.json")}, notDb.toStdString() + ": not a repository"},
+      {{"generate", Scratch("g.db"), "--nodes", "ten"}, "--nodes has a wrong value: ten"},
+      {{"generate", Scratch("g.db"), "--colour", "1"}, "unknown option --colour"},
+      {{"generate", Scratch("g.db"), "--nodes", "100", "--depth", "1", "--fanout", "2"}, "cannot fit 100 nodes"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Tool(c.arguments);
+    EXPECT_EQ(run.Code, 2) << c.arguments.join(' ').toStdString();
+    EXPECT_NE(run.Errors.find(c.message), std::string::npos) << run.Errors;
+  }
+  EXPECT_FALSE(QFile::exists(Scratch("x.db")));
+}
+}  // namespace

@@ -1,0 +1,155 @@
+// The JSON exchange format: the sample's round trip, the sample's features, and the
+// messages for wrong input.
+#include "host/plm/ZEMPLMJsonImport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <nlohmann/json.hpp>
+
+#include "host/plm/ZEMPLMDictionary.h"
+#include "host/plm/ZEMPLMJsonExport.h"
+#include "host/plm/ZEMPLMRepository.h"
+#include "tests/plm/ZEMPLMTestSupport.h"
+
+namespace {
+
+using nlohmann::json;
+
+class JsonFormat : public ZEMLeakCheckedTest {
+ protected:
+  static json Read(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return json::parse(file.readAll().toStdString());
+  }
+  static std::string Import(const std::string& text) {
+    ZEMPLMRepository repository;
+    ZEMUnicodeString error;
+    EXPECT_TRUE(repository.CreateInMemory(error));
+    if (ZEMPLMJsonImport::ImportText(text, "case.json", repository, error)) return "";
+    return error.ToUtf8();
+  }
+};
+
+TEST_F(JsonFormat, ImportThenExportGivesTheSampleBack) {
+  QString db = ScratchPath("roundtrip.db"), out = ScratchPath("roundtrip.json");
+  ZEMUnicodeString error;
+  ASSERT_TRUE(ZEMPLMJsonImport::ImportToFile(SamplePath(), db, error)) << error.ToUtf8();
+  EXPECT_FALSE(QFile::exists(db + ".part"));
+  ASSERT_TRUE(ZEMPLMJsonExport::ExportToFile(db, out, error)) << error.ToUtf8();
+  EXPECT_EQ(Read(out), Read(SamplePath()));
+}
+
+TEST_F(JsonFormat, SampleShowsEveryFeature) {
+  json sample = Read(SamplePath());
+  int nodes = 0, reps = 0, fakes = 0, components = 0, plain = 0, hidden = 0, shared = 0;
+  std::function<void(const json&)> walk = [&](const json& n) {
+    ++nodes;
+    reps += n.contains("rep");
+    fakes += n.contains("identifies");
+    components += n.contains("component");
+    plain += !n.contains("reference") && !n.contains("rep") && !n.contains("component") && !n.contains("identifies");
+    hidden += n.value("navigable", true) ? 0 : 1;
+    shared += n.contains("reference") && n["reference"].is_string();
+    for (const json& c : n.value("children", json::array())) walk(c);
+  };
+  walk(sample["root"]);
+  EXPECT_GE(nodes, 150);
+  EXPECT_LE(nodes, 400);
+  EXPECT_GT(reps, 0);
+  EXPECT_GT(fakes, 0);
+  EXPECT_GT(components, 0);
+  EXPECT_GT(plain, 0);
+  EXPECT_GT(hidden, 0);
+  EXPECT_GT(shared, 0);
+  std::set<std::string> kinds, names, features;
+  for (const json& t : sample["types"]) {
+    names.insert(t["name"]);
+    if (t.contains("extensions")) features.insert("extensions");
+    if (t.value("lazy", false)) features.insert("lazy");
+    if (t.value("modeler", "") == "ARQFLD_FOLDER_REF") features.insert("folder");
+    for (const json& a : t.value("attributes", json::array())) {
+      kinds.insert(a["kind"]);
+      for (const char* f : {"enum", "authorized", "help"})
+        if (a.contains(f)) features.insert(f);
+    }
+  }
+  EXPECT_EQ(kinds, (std::set<std::string>{"string", "integer", "real", "date", "boolean"}));
+  EXPECT_EQ(features, (std::set<std::string>{"extensions", "lazy", "folder", "enum", "authorized", "help"}));
+  EXPECT_TRUE(names.count("Subtask") && names.count("Data Vaults"));
+  EXPECT_EQ(sample["reservedByAttribute"], "V_reservedBy");
+}
+
+TEST_F(JsonFormat, WrongInputGetsAMessageWithItsPlace) {
+  const std::string types = R"("types": [{"name": "P", "super": "PLMCoreReference", "attributes": [
+      {"id": "d", "kind": "date"}, {"id": "e", "kind": "string", "enum": [{"key": "K"}]}, {"id": "b", "kind": "boolean"}]},
+      {"name": "I", "super": "PLMCoreInstance"}, {"name": "L", "super": "PLMCoreReference", "lazy": true}])";
+  auto structure = [&](const std::string& root, const std::string& t = "") {
+    return R"({"format": "selectunder-structure", "version": 1, "document": "D", )" + (t.empty() ? types : t) +
+           R"(, "root": )" + root + "}";
+  };
+  const std::string ref = R"({"type": "P"})";
+  struct Case {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"{\"format\": ", "case.json: not valid JSON: "},
+      {R"({"format": "other", "version": 1})", "case.json: format: must be \"selectunder-structure\""},
+      {R"({"format": "selectunder-structure", "version": 2})", "version: 2 is not supported; this program reads version 1"},
+      {structure(R"({"label": "R", "reference": )" + ref + "}",
+                 R"("types": [{"name": "P", "super": "Nope"}])"),
+       "types: type \"P\": unknown super type \"Nope\""},
+      {structure(R"({"label": "R", "reference": )" + ref + R"(, "colour": 1})"), "root: unknown field \"colour\""},
+      {structure(R"({"label": "R", "reference": {"type": "Q"}})"), "root.reference: unknown type \"Q\""},
+      {structure(R"({"label": "R", "reference": {"type": "P", "attrs": {"x": "1"}}})"),
+       "\"x\" is not an attribute of type \"P\""},
+      {structure(R"({"label": "R", "reference": {"type": "P", "attrs": {"d": "yesterday"}}})"),
+       "root.reference.attrs.d: value \"yesterday\" of attribute \"d\" is not a date"},
+      {structure(R"({"label": "R", "reference": {"type": "P", "attrs": {"e": "Z"}}})"), "is not a key of the enumeration"},
+      {structure(R"({"label": "R", "reference": {"type": "P", "attrs": {"b": "yes"}}})"), "is not \"true\" or \"false\""},
+      {structure(R"({"label": "R", "reference": {"type": "P", "attrs": {"b": true}}})"), "a value must be a text"},
+      {structure(R"({"label": "R", "reference": "nobody"})"), "root: no object has the id \"nobody\""},
+      {structure(R"({"label": "R", "reference": )" + ref + R"(, "children": [{"label": "a", "identifies": "zz"}]})"),
+       "root.children[0]: no node has the id \"zz\""},
+      {structure(R"({"label": "R", "reference": )" + ref +
+                 R"(, "children": [{"label": "a", "id": "n"}, {"label": "b", "id": "n"}]})"),
+       "root.children[1]: node id \"n\" is used twice"},
+      {structure(R"({"label": "R", "instance": {"type": "I"}, "reference": )" + ref + "}"),
+       "root: the root is the document's occurrence"},
+      {structure(R"({"label": "R", "reference": {"type": "L"}})"), "the root's reference cannot be of a lazy type"},
+      {structure(R"({"label": "R", "reference": )" + ref + R"(, "children": [{"label": "a", "reference": {"type": "P"}}]})"),
+       "root.children[0]: an occurrence needs an \"instance\""},
+      {structure(R"({"label": "R", "reference": )" + ref + R"(, "children": [{"label": "a", "rep": {"type": "P"},
+                 "component": {"type": "P"}}]})"),
+       "a node is one of"},
+  };
+  for (const Case& c : cases) {
+    std::string error = Import(c.text);
+    EXPECT_NE(error.find(c.message), std::string::npos) << "got: " << error << "\nwanted: " << c.message;
+  }
+  EXPECT_EQ(Import(structure(R"({"label": "R", "reference": {"type": "P", "attrs": {"d": "-86400;0;", "e": "K",
+      "b": "false"}}, "children": [{"label": "c", "instance": {"type": "I"}, "reference": {"type": "L"}}]})")),
+            "");
+}
+
+TEST_F(JsonFormat, OpenedDirectlyFromJsonAndFailedImportLeavesNoFile) {
+  ZEMPLMSession* session = nullptr;
+  ZEMUnicodeString error;
+  ASSERT_EQ(ZEMPLMSession::Open(SamplePath(), session, error), S_OK) << error.ToUtf8();
+  EXPECT_GT(session->GetLoadedNodeCount(), 100u);
+  session->Close();
+  session->Release();
+  QString bad = ScratchPath("bad.json"), db = ScratchPath("bad.db");
+  {
+    QFile file(bad);
+    file.open(QIODevice::WriteOnly);
+    file.write("{\"format\": \"selectunder-structure\", \"version\": 1}");
+  }
+  QFile::remove(db);
+  EXPECT_FALSE(ZEMPLMJsonImport::ImportToFile(bad, db, error));
+  EXPECT_EQ(error.ToUtf8(), bad.toStdString() + ": missing field \"document\"");
+  EXPECT_FALSE(QFile::exists(db));
+  EXPECT_FALSE(QFile::exists(db + ".part"));
+}
+}  // namespace

@@ -1,0 +1,324 @@
+// The session on the sample: the tree and its node kinds, the objects behind the nodes,
+// shared references, completion of lazy types, and what is left once it closes.
+#include "host/plm/ZEMPLMSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "host/frame/ZEMIImmFakeIdentifier.h"
+#include "host/frame/ZEMIImmUITreeNode.h"
+#include "host/plm/ARQUniSceneQueryServices.h"
+#include "host/plm/ZEMCkePLMNavPublicServices.h"
+#include "host/plm/ZEMIPLMComponent.h"
+#include "host/plm/ZEMIPLMNavEntity.h"
+#include "host/plm/ZEMIPLMNavOccurrence.h"
+#include "host/plm/ZEMIPLMNavRepOccurrence.h"
+#include "host/plm/ZEMPLMGenerator.h"
+#include "host/plm/ZEMPLMNavNode.h"
+#include "host/plm/ZEMPLMTypeDescriptor.h"
+#include "host/plm/ZEMPLMTypeH.h"
+#include "tests/plm/ZEMPLMTestSupport.h"
+
+namespace {
+
+using Session = ZEMPLMSessionFixture;
+
+ZEMBaseUnknown_var Related(ZEMBaseUnknown* node, bool second) {
+  auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(node);
+  ZEMBaseUnknown_var object;
+  if (occurrence) second ? occurrence->GetSecondRelatedObject(object) : occurrence->GetFirstRelatedObject(object);
+  return object;
+}
+
+std::string TypeName(ZEMBaseUnknown* object) {
+  auto component = ZEMQueryVar<ZEMIPLMComponent>(object);
+  if (!component) return "<none>";
+  ZEMPLMTypeH handle(component.get(), ZEMPLMRepositoryName_Null);
+  ZEMPLMTypeId id;
+  handle.GetPLMTypeId(id);
+  return id.GetName().Std();
+}
+
+std::string Value(ZEMBaseUnknown* object, const char* attribute) {
+  auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(object);
+  if (!entity) return "<none>";
+  ZEMListValZEMUnicodeString names, values;
+  entity->ListAttributeValues(names, values);
+  int at = names.Locate(ZEMUnicodeString(attribute));
+  return at ? values[at].ToUtf8() : "<absent>";
+}
+
+// A window stand-in: the session only compares its address.
+class Window : public ZEMBaseUnknown {};
+
+TEST_F(Session, RootIsTheDocumentOccurrence) {
+  EXPECT_EQ(Label(_Root), "Bicycle");
+  EXPECT_FALSE(Related(_Root, false)) << "the root occurrence has no instance";
+  EXPECT_EQ(TypeName(Related(_Root, true)), "BikAssembly");
+  ZEMBaseUnknown_var document;
+  ASSERT_EQ(_pSession->GetDocument(document), S_OK);
+  EXPECT_EQ(Label(document), "Road Bicycle 56");
+  auto under = Children(document);
+  ASSERT_EQ(under.size(), 1u);
+  EXPECT_EQ(under[0], _Root);
+  auto node = ZEMQueryVar<ZEMPLMNavNode>(_Root);
+  ASSERT_TRUE(node);
+  EXPECT_TRUE(node->IsInitiallyExpanded());
+  EXPECT_FALSE(ZEMQueryVar<ZEMPLMNavNode>(Node({"Fork"}))->IsInitiallyExpanded());
+}
+
+TEST_F(Session, SharedReferenceIsOneObjectAndInstancesAreNot) {
+  auto a = Node({"Frame", "Chain Stay.1"}), b = Node({"Frame", "Chain Stay.2"});
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(Related(a, true), Related(b, true));
+  EXPECT_NE(Related(a, false), Related(b, false));
+  EXPECT_EQ(Value(Related(a, true), "V_Name"), "Chain stay");
+  EXPECT_EQ(TypeName(Related(a, false)), "BikInstance");
+  // Also shared across subtrees: the spare tube of the subtask and the tube of the front wheel.
+  EXPECT_EQ(Related(Node({"Assembly task", "Spare Tube"}), true), Related(Node({"Front Wheel", "Tube"}), true));
+  // The same node object every time it is asked for.
+  EXPECT_EQ(Node({"Frame"}), Node({"Frame"}));
+}
+
+TEST_F(Session, NodeKindsOfferTheirInterfaces) {
+  auto port = Node({"Frame", "Bottom Bracket Port"});
+  ASSERT_TRUE(port);
+  EXPECT_FALSE(ZEMQueryVar<ZEMIPLMNavOccurrence>(port));
+  void* p = nullptr;
+  ASSERT_EQ(port->QueryInterface(IID_ZEMIPLMComponent, &p), S_OK);
+  auto component = ZEMVar<ZEMIPLMComponent>::Adopt(static_cast<ZEMIPLMComponent*>(p));
+  EXPECT_EQ(TypeName(component), "BikPort");
+  EXPECT_EQ(Value(port, "V_Name"), "BB shell");
+
+  auto link = Node({"Frame", "Front Wheel (link)"});
+  auto fake = ZEMQueryVar<ZEMIImmFakeIdentifier>(link);
+  ASSERT_TRUE(fake);
+  ZEMBaseUnknown_var identified;
+  ASSERT_EQ(fake->GetIdentifiedObject(identified), S_OK);
+  EXPECT_EQ(identified, Node({"Front Wheel"}));
+
+  auto notes = Node({"Notes"});
+  EXPECT_TRUE(ZEMQueryVar<ZEMIImmUITreeNode>(notes));
+  EXPECT_FALSE(ZEMQueryVar<ZEMIPLMComponent>(notes));
+  auto hidden = Child(notes, "<not navigable>");
+  ASSERT_TRUE(hidden);
+  EXPECT_FALSE(ZEMQueryVar<ZEMINavigateObject>(hidden));
+  EXPECT_TRUE(ZEMQueryVar<ZEMIImmUITreeNode>(hidden));
+  EXPECT_FALSE(ZEMQueryVar<ZEMIPLMComponent>(Node({"Frame"}))) << "an occurrence is not itself a component";
+}
+
+TEST_F(Session, ValuesAsStoredTextsQuotesIncluded) {
+  auto cockpit = Related(Node({"Cockpit"}), true);
+  EXPECT_EQ(Value(cockpit, "V_notes"), "check 'torque'; \"5 Nm\"");
+  auto frame = Related(Node({"Frame"}), true);
+  EXPECT_EQ(Value(frame, "V_description"), "Frame \"Road 56\" with 6061 tubes");
+  EXPECT_EQ(Value(frame, "V_materials"), ";aluminium;");
+  EXPECT_EQ(Value(Related(_Root, true), "V_materials"), ";aluminium;carbon;steel;rubber;");
+  EXPECT_EQ(Value(frame, "V_color"), "<absent>");
+  std::string date = Value(frame, "V_modified");
+  EXPECT_FALSE(date.empty());
+  EXPECT_EQ(date.find_first_not_of("0123456789"), std::string::npos);
+  std::string flag = Value(frame, "V_purchased");
+  EXPECT_TRUE(flag == "true" || flag == "false") << flag;
+}
+
+TEST_F(Session, KnowledgeDescriptionsTranslateEnumerationKeys) {
+  auto rim = Related(Node({"Front Wheel", "Rim"}), true);
+  auto object = ZEMQueryVar<ZEMICkeObject>(rim);
+  ASSERT_TRUE(object);
+  ZEMListValZEMAttributeInfos infos;
+  ASSERT_EQ(ZEMCkePLMNavPublicServices::ListAttributesFromObject(0, object, infos, 0), S_OK);
+  ZEMPLMTypeH handle(ZEMQueryVar<ZEMIPLMComponent>(rim).get(), ZEMPLMRepositoryName_Null);
+  ZEMICkeType* knowledge = nullptr;
+  ASSERT_EQ(handle.GetIType(knowledge), S_OK);
+  auto release = ZEMVar<ZEMICkeType>::Adopt(knowledge);
+  int color = 0, cost = 0;
+  for (int i = 1; i <= infos.Size(); ++i) {
+    if (infos[i].Name() == "V_color") color = i;
+    if (infos[i].Name() == "V_cost") cost = i;
+  }
+  ASSERT_GT(color, 0);
+  EXPECT_GT(cost, color) << "extension attributes after the type's";
+  int required = -1;
+  ZEMListValZEMUnicodeString stored, display;
+  ASSERT_EQ(ZEMAttributeInfos::RequireTranslationForValues(knowledge, infos[color], required, stored), S_OK);
+  EXPECT_EQ(required, 1);
+  EXPECT_EQ(stored, (ZEMListValZEMUnicodeString{"BLK", "RED", "SLV"}));
+  ZEMAttributeInfos::TranslateValues(knowledge, infos[color], stored, display);
+  EXPECT_EQ(display, (ZEMListValZEMUnicodeString{"Black", "Red", "Silver"}));
+  EXPECT_EQ(Value(rim, "V_color"), "BLK");
+  stored.RemoveAll();
+  ZEMAttributeInfos::RequireTranslationForValues(knowledge, infos[1], required, stored);
+  EXPECT_EQ(required, 0);
+  ZEMString reservedBy;
+  EXPECT_EQ(ZEMCkePLMNavPublicServices::GetReservedByAttributeName(knowledge, reservedBy), S_OK);
+  EXPECT_EQ(reservedBy, "V_reservedBy");
+}
+
+TEST_F(Session, CompletionLoadsALazyTypeOnceAndShowsItsNodes) {
+  Window window;
+  _pSession->SetWindow(&window);
+  std::vector<ZEMBaseUnknown*> refreshed;
+  _pSession->SetChildrenChangedHandler([&](ZEMBaseUnknown* node) { refreshed.push_back(node); });
+  auto frame = Node({"Frame"});
+  std::vector<std::string> before = ChildLabels(frame);
+  EXPECT_EQ(std::count(before.begin(), before.end(), "Frame shape"), 0);
+  EXPECT_TRUE(Child(_Root, "Front Wheel") && !Child(Node({"Front Wheel"}), "Front wheel shape"));
+  std::size_t loaded = _pSession->GetLoadedNodeCount();
+
+  auto service = ZEMVar<ARQUniSceneQueryServices>::Adopt(ARQUniSceneQueryServices::Factory());
+  ASSERT_TRUE(service);
+  ZEMListValZEMString attributes{"V_Name"}, types{"BikShape"};
+  EXPECT_EQ(service->EnrichSession(&window, attributes, types, nullptr, nullptr), S_OK);
+  // BikShape and the derived BikDrawing, in their places among the loaded children.
+  std::vector<std::string> after = ChildLabels(frame);
+  std::vector<std::string> expected = before;
+  auto at = std::find(expected.begin(), expected.end(), "Bottom Bracket Port");
+  expected.insert(at, {"Frame shape", "Frame drawing", "Frame nav rep", "Frame nav rep ref"});
+  EXPECT_EQ(after, expected);
+  EXPECT_NE(std::find(refreshed.begin(), refreshed.end(), frame.get()), refreshed.end());
+  auto shape = Child(frame, "Frame shape");
+  auto rep = ZEMQueryVar<ZEMIPLMNavRepOccurrence>(shape);
+  ASSERT_TRUE(rep);
+  ZEMBaseUnknown_var object;
+  ASSERT_EQ(rep->GetRelatedObject(object), S_OK);
+  EXPECT_EQ(TypeName(object), "BikShape");
+  EXPECT_EQ(Value(object, "V_format"), "step");
+  EXPECT_EQ(_pSession->GetCompletionCount(ZEMString("BikShape")), 1);
+  EXPECT_EQ(_pSession->GetLastCompletionAttributes(), attributes);
+  std::size_t afterShapes = _pSession->GetLoadedNodeCount();
+  EXPECT_GT(afterShapes, loaded);
+
+  // Asked again: counted, nothing more loaded, no refresh.
+  refreshed.clear();
+  EXPECT_EQ(service->EnrichSession(&window, attributes, types, nullptr, nullptr), S_OK);
+  EXPECT_EQ(_pSession->GetCompletionCount(ZEMString("BikShape")), 2);
+  EXPECT_EQ(_pSession->GetLoadedNodeCount(), afterShapes);
+  EXPECT_TRUE(refreshed.empty());
+
+  // A lazy reference type brings its occurrences, and the plain nodes below them.
+  EXPECT_FALSE(Child(_Root, "Service Guide"));
+  ZEMListValZEMString documents{"BikDocument"};
+  EXPECT_EQ(service->EnrichSession(&window, attributes, documents, nullptr, nullptr), S_OK);
+  auto guide = Child(_Root, "Service Guide");
+  ASSERT_TRUE(guide);
+  EXPECT_EQ(ChildLabels(guide), (std::vector<std::string>{"Torque Card"}));
+  EXPECT_EQ(TypeName(Related(guide, true)), "BikDocument");
+  std::vector<std::string> top = ChildLabels(_Root);
+  EXPECT_EQ(top[std::find(top.begin(), top.end(), "Service Guide") - top.begin() - 1], "Assembly Manual");
+  EXPECT_EQ(_pSession->GetCompletionCount(), 3);
+}
+
+TEST_F(Session, CompletionOfASuperTypeBringsEveryLazyTypeBelowIt) {
+  ZEMListValZEMString types{"PLMCoreRepReference"};
+  EXPECT_EQ(_pSession->Complete(types, {}), S_OK);
+  EXPECT_TRUE(Child(Node({"Frame"}), "Frame drawing"));
+  EXPECT_FALSE(Child(_Root, "Service Guide")) << "BikDocument is no representation";
+}
+
+TEST_F(Session, FailedCompletionLeavesTheTreeUnchanged) {
+  Window window, other;
+  _pSession->SetWindow(&window);
+  auto service = ZEMVar<ARQUniSceneQueryServices>::Adopt(ARQUniSceneQueryServices::Factory());
+  std::vector<std::string> before = ChildLabels(Node({"Frame"}));
+  std::size_t loaded = _pSession->GetLoadedNodeCount();
+  ZEMListValZEMString unknown{"NoSuchType"}, shapes{"BikShape"};
+  EXPECT_LT(service->EnrichSession(&window, {}, unknown, nullptr, nullptr), 0);
+  EXPECT_LT(service->EnrichSession(&other, {}, shapes, nullptr, nullptr), 0) << "not this session's window";
+  EXPECT_EQ(ChildLabels(Node({"Frame"})), before);
+  EXPECT_EQ(_pSession->GetLoadedNodeCount(), loaded);
+  // A failed request does not use the type up: it can be completed afterwards.
+  EXPECT_EQ(service->EnrichSession(&window, {}, shapes, nullptr, nullptr), S_OK);
+  EXPECT_GT(_pSession->GetLoadedNodeCount(), loaded);
+}
+
+TEST_F(Session, ObjectsHeldAfterCloseAnswerEmpty) {
+  auto frame = Node({"Frame"});
+  auto reference = Related(frame, true);
+  _pSession->Close();
+  EXPECT_EQ(ZEMPLMSession::GetCurrent(), nullptr);
+  EXPECT_EQ(Children(frame).size(), 0u);
+  EXPECT_EQ(Value(reference, "V_Name"), "<absent>");
+  EXPECT_FALSE(ZEMPLMTypeH("BikPart", ZEMPLMRepositoryName_Null).IsValid());
+  EXPECT_EQ(ARQUniSceneQueryServices::Factory(), nullptr);
+}
+
+TEST_F(Session, OnlyOneSessionAtATime) {
+  ZEMPLMSession* second = nullptr;
+  ZEMUnicodeString error;
+  EXPECT_LT(ZEMPLMSession::Open(SamplePath(), second, error), 0);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(error.ToUtf8().find("another session is open"), std::string::npos);
+}
+
+class DamagedDuringSession : public ZEMLeakCheckedTest {};
+
+TEST_F(DamagedDuringSession, CompletionThatCannotReadChangesNothing) {
+  QString path = ScratchPath("damaged-later.db");
+  ZEMUnicodeString error;
+  ASSERT_TRUE(ZEMPLMGenerator::Generate(path, {60000, 8, 6, 11}, error)) << error.ToUtf8();
+  ZEMPLMSession* session = nullptr;
+  ASSERT_EQ(ZEMPLMSession::Open(path, session, error), S_OK) << error.ToUtf8();
+  std::size_t loaded = session->GetLoadedNodeCount();
+  std::size_t objects = session->GetLoadedObjectCount();
+  {
+    // Every page but the first: the pages of the lazy rows were never read.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray garbage(static_cast<int>(file.size() - 4096), '\x5a');
+    file.seek(4096);
+    file.write(garbage);
+  }
+  ZEMListValZEMString shapes{"GenShape"};
+  EXPECT_LT(session->Complete(shapes, {}), 0);
+  EXPECT_EQ(session->GetLoadedNodeCount(), loaded);
+  EXPECT_EQ(session->GetLoadedObjectCount(), objects);
+  session->Close();
+  session->Release();
+  QFile::remove(path);
+}
+}  // namespace
+
+#include "host/frame/ZEMFrmEditor.h"
+#include "host/frame/ZEMFrmWindow.h"
+#include "host/frame/ZEMIGraphNode.h"
+#include "host/frame/ZEMNavigBox.h"
+#include "host/frame/ZEMNavigController.h"
+
+namespace {
+
+ZEMIGraphNode* GraphChild(ZEMIGraphNode* graphNode, const std::string& label) {
+  for (int i = 1; graphNode && i <= graphNode->GetChildCount(); ++i)
+    if (Label(graphNode->GetChildGraphNode(i)->GetNode()) == label) return graphNode->GetChildGraphNode(i);
+  return nullptr;
+}
+
+TEST_F(Session, ShownInAWindowTreeThatCompletionRefreshes) {
+  auto window = ZEMVar<ZEMFrmWindow>::Adopt(new ZEMFrmWindow("Main", true));
+  auto editor = ZEMVar<ZEMFrmEditor>::Adopt(new ZEMFrmEditor);
+  ASSERT_EQ(_pSession->ShowInWindow(window, editor), S_OK);
+  ZEMNavigController* controller = window->GetNavigBox()->GetController();
+  EXPECT_EQ(controller->GetRoot(), _Root.get());
+  EXPECT_EQ(Label(editor->GetEditedContents()), "Road Bicycle 56");
+  ZEMIGraphNode* root = controller->GetRootGraphNode();
+  ASSERT_TRUE(root && root->IsExpanded());
+  ZEMIGraphNode* frame = GraphChild(root, "Frame");
+  ASSERT_TRUE(frame && frame->IsExpanded());
+  ZEMIGraphNode* fork = GraphChild(root, "Fork");
+  ASSERT_TRUE(fork);
+  EXPECT_FALSE(fork->IsExpanded()) << "collapsed in the structure";
+  int before = frame->GetChildCount();
+  EXPECT_FALSE(GraphChild(frame, "Frame shape"));
+
+  auto service = ZEMVar<ARQUniSceneQueryServices>::Adopt(ARQUniSceneQueryServices::Factory());
+  ZEMListValZEMString shapes{"BikShape"};
+  ASSERT_EQ(service->EnrichSession(window.get(), {}, shapes, nullptr, nullptr), S_OK);
+  EXPECT_EQ(frame->GetChildCount(), before + 4);
+  EXPECT_TRUE(GraphChild(frame, "Frame shape"));
+  EXPECT_TRUE(frame->IsExpanded());
+  controller->SetRoot(nullptr);
+  editor->SetEditedContents(nullptr);
+}
+}  // namespace
