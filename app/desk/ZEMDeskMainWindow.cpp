@@ -105,8 +105,9 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
 }
 
 ZEMDeskMainWindow::~ZEMDeskMainWindow() {
-  ZEMVidObserver::Detach(this);
+  // Still observing while the host goes: the panel's count label says it is destroyed.
   shutdownHost();
+  ZEMVidObserver::Detach(this);
 }
 
 void ZEMDeskMainWindow::shutdownHost() {
