@@ -14,6 +14,7 @@
 #include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "host/qt/ZEMQtComboBox.h"
@@ -33,6 +34,16 @@ using A = ZEMQtUserAction;
 
 // Line editors that take at most this many characters are sized for them.
 constexpr int kShortEditor = 12;
+
+// The height of a one-line field (editor, combo) in the current style.
+int FieldHeight() {
+  static const int height = [] {
+    QLineEdit line;
+    QComboBox combo;
+    return std::max(line.sizeHint().height(), combo.sizeHint().height());
+  }();
+  return height;
+}
 
 QString Q(const ZEMUnicodeString& s) { return s.Qt(); }
 
@@ -322,7 +333,12 @@ void ZEMQtDialogWindow::refresh(ZEMVidWidget* w) {
     }
     if (line->text() != Q(editor->GetText())) line->setText(Q(editor->GetText()));
   } else if (auto* label = dynamic_cast<ZEMVidGPLabel*>(w)) {
-    static_cast<QLabel*>(qt)->setText(Q(label->GetText()));
+    auto* text = static_cast<QLabel*>(qt);
+    text->setText(Q(label->GetText()));
+    // As tall as the fields beside it, its text centred: a label lines up with its field. A
+    // blank label is a spacer and keeps the height of a line of text.
+    const bool blank = text->text().trimmed().isEmpty();
+    text->setMinimumHeight(blank ? mh : std::max(mh, FieldHeight()));
   }
 }
 

@@ -343,6 +343,9 @@ TEST_F(DeskSelectUnder, APickInTheTreeShowsThePanelAsAToolWindowWithEveryWidget)
   for (const char* label : {"Id_ObjectType", "Empty_1", "Id_Attributes", "Id_AttrValue", "Empty_2", "Id_Count"})
     EXPECT_TRUE(Widget<QLabel>(label)) << label;
   EXPECT_EQ(Widget<QLabel>("Id_ObjectType")->text(), "Object type:");
+  EXPECT_NEAR(Widget<QLabel>("Id_ObjectType")->geometry().center().y(), Combo("Id_Types")->geometry().center().y(), 2)
+      << "a label lines up with the field beside it";
+  EXPECT_LT(Widget<QLabel>("Empty_1")->height(), Combo("Id_Types")->height()) << "a blank spacer stays a line high";
   EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 0");
   for (const char* combo : {"Id_Types", "Attributes_Types", "AttrValue_Types", "DateCombo", "EnumCombo"})
     EXPECT_TRUE(Combo(combo)) << combo;
@@ -490,6 +493,12 @@ TEST_F(DeskSelectUnder, TypesChosenValuesAddedAndApplySelectTheMatchingRows) {
   EXPECT_EQ(validator->top(), 43);
   for (const char* name : {"Btn_First", "Btn_Previous", "Btn_Next", "Btn_Last"}) EXPECT_TRUE(Button(name)->isEnabled()) << name;
   EXPECT_EQ(StateName(), "Second");
+
+  // The picture of the desktop holds both windows, each under a title bar.
+  const QImage picture = _pWindow->grabWithToolWindows();
+  const QRect both = _pWindow->geometry() | Panel()->geometry();
+  EXPECT_GE(picture.width(), both.width());
+  EXPECT_GT(picture.height(), both.height());
 
   // Applying again with the option to invert: every part that is neither steel nor alu.
   QTest::mouseClick(Widget<QCheckBox>("Chkbx_Invert"), Qt::LeftButton);
