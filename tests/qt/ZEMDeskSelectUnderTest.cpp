@@ -9,6 +9,7 @@
 //                        Rim (alu, 2020-04-01)   Valve (brass, 2020-04-02)
 //     Saddle (leather, 2019-11-30; no children)
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -38,13 +39,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "app/desk/ZEMDeskMainWindow.h"
 #include "host/dialog/ZEMCommandEngine.h"
 #include "host/dialog/ZEMStateCommand.h"
 #include "host/frame/ZEMHostContext.h"
-#include "host/frame/ZEMIGraphNode.h"
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMModuleLoader.h"
 #include "host/qt/ZEMQtCalendarWindow.h"
@@ -58,7 +57,9 @@
 
 // Readable values in the failure messages.
 void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-void PrintTo(const QStringList& list, std::ostream* os) { *os << '{' << list.join(", ").toStdString() << '}'; }
+void PrintTo(const QStringList& list, std::ostream* os) {
+  *os << '{' << list.join(", ").toStdString() << '}';
+}
 void PrintTo(const QImage& image, std::ostream* os) {
   *os << image.width() << 'x' << image.height() << " image, key " << image.cacheKey();
 }
@@ -95,11 +96,15 @@ QStringList Items(const QComboBox* box) {
 
 QImage IconFile(const char* name) {
   const QString dir = QString::fromStdString(ZEMSysPaths::GetResourceDirectory().Std());
-  return QImage(dir + QStringLiteral("/icons/") + QString::fromUtf8(name)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return QImage(dir + QStringLiteral("/icons/") + QString::fromUtf8(name))
+      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QImage IconImage(const QIcon& icon, QIcon::Mode mode = QIcon::Normal, QIcon::State state = QIcon::Off) {
-  return icon.pixmap(QSize(20, 20), mode, state).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+QImage IconImage(const QIcon& icon, QIcon::Mode mode = QIcon::Normal,
+                 QIcon::State state = QIcon::Off) {
+  return icon.pixmap(QSize(20, 20), mode, state)
+      .toImage()
+      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 class DeskSelectUnder : public ZEMLeakCheckedTest {
@@ -113,7 +118,8 @@ class DeskSelectUnder : public ZEMLeakCheckedTest {
     setenv("TZ", "UTC", 1);
     unsetenv("UWP_SelectUnderOnExtension");
     ZEMUnicodeString message;
-    ASSERT_EQ(ZEMModuleLoader::Load(ZEM_SELECTUNDER_MODULE_PATH, &message), S_OK) << message.ToUtf8();
+    ASSERT_EQ(ZEMModuleLoader::Load(ZEM_SELECTUNDER_MODULE_PATH, &message), S_OK)
+        << message.ToUtf8();
     ZEMLeakCheckedTest::SetUp();
 
     _pWindow = std::make_unique<ZEMDeskMainWindow>();
@@ -123,7 +129,8 @@ class DeskSelectUnder : public ZEMLeakCheckedTest {
     _pWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(_pWindow.get()));
     QString error;
-    const QString data = qEnvironmentVariable("SELECTUNDER_TEST_DATA") + QStringLiteral("/qt/data/desk.json");
+    const QString data =
+        qEnvironmentVariable("SELECTUNDER_TEST_DATA") + QStringLiteral("/qt/data/desk.json");
     ASSERT_TRUE(_pWindow->openStructure(data, error)) << error.toStdString();
 
     // A modal window nobody answers would hang the test: it is closed, and the test fails.
@@ -160,7 +167,9 @@ class DeskSelectUnder : public ZEMLeakCheckedTest {
 
   ZEMQtTreeView* Tree() const { return _pWindow->treeView(); }
   ZEMQtTreeModel* Model() const { return Tree()->treeModel(); }
-  ZEMStateCommand* Running() const { return _pWindow->hostContext()->GetEngine()->GetCurrentCommand(); }
+  ZEMStateCommand* Running() const {
+    return _pWindow->hostContext()->GetEngine()->GetCurrentCommand();
+  }
   std::string StateName() const {
     ZEMStateCommand* c = Running();
     return c && c->GetCurrentState() ? c->GetCurrentState()->GetName() : "<none>";
@@ -181,13 +190,13 @@ class DeskSelectUnder : public ZEMLeakCheckedTest {
   }
 
   // A left click on the row, as the user makes it; the pick is made once the click is over.
-  void ClickRow(const std::string& path) {
+  void ClickRow(const std::string& path, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QModelIndex row = Row(path);
     ASSERT_TRUE(row.isValid()) << path;
     Tree()->scrollTo(row);
     const QRect rect = Tree()->visualRect(row);
     ASSERT_TRUE(Tree()->viewport()->rect().contains(rect.center())) << path;
-    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, modifiers, rect.center());
     Settle();
   }
 
@@ -251,7 +260,8 @@ class DeskSelectUnder : public ZEMLeakCheckedTest {
     QAbstractItemView* list = box->view();
     ASSERT_TRUE(list->isVisible()) << combo;
     const int line = box->findText(text);
-    ASSERT_GE(line, 0) << combo << ": no line " << text.toStdString() << " in " << Items(box).join(", ").toStdString();
+    ASSERT_GE(line, 0) << combo << ": no line " << text.toStdString() << " in "
+                       << Items(box).join(", ").toStdString();
     const QModelIndex item = list->model()->index(line, 0);
     list->scrollTo(item);
     const QPoint at = list->visualRect(item).center();
@@ -335,21 +345,28 @@ TEST_F(DeskSelectUnder, APickInTheTreeShowsThePanelAsAToolWindowWithEveryWidget)
   EXPECT_TRUE(panel->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(panel->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_EQ(panel->windowTitle(), "Select Under: Bike");
-  EXPECT_GE(panel->frameGeometry().left(), _pWindow->frameGeometry().right()) << "beside the tree, not over it";
-  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(panel->frameGeometry()))
+  EXPECT_GE(panel->frameGeometry().left(), _pWindow->frameGeometry().right())
+      << "beside the tree, not over it";
+  EXPECT_TRUE(
+      QGuiApplication::primaryScreen()->availableGeometry().contains(panel->frameGeometry()))
       << "the whole panel on the screen";
 
   // Every widget of the panel, by its host name, as the Qt widget of its kind.
-  for (const char* label : {"Id_ObjectType", "Empty_1", "Id_Attributes", "Id_AttrValue", "Empty_2", "Id_Count"})
+  for (const char* label :
+       {"Id_ObjectType", "Empty_1", "Id_Attributes", "Id_AttrValue", "Empty_2", "Id_Count"})
     EXPECT_TRUE(Widget<QLabel>(label)) << label;
   EXPECT_EQ(Widget<QLabel>("Id_ObjectType")->text(), "Object type:");
-  EXPECT_NEAR(Widget<QLabel>("Id_ObjectType")->geometry().center().y(), Combo("Id_Types")->geometry().center().y(), 2)
+  EXPECT_NEAR(Widget<QLabel>("Id_ObjectType")->geometry().center().y(),
+              Combo("Id_Types")->geometry().center().y(), 2)
       << "a label lines up with the field beside it";
-  EXPECT_LT(Widget<QLabel>("Empty_1")->height(), Combo("Id_Types")->height()) << "a blank spacer stays a line high";
+  EXPECT_LT(Widget<QLabel>("Empty_1")->height(), Combo("Id_Types")->height())
+      << "a blank spacer stays a line high";
   EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 0");
-  for (const char* combo : {"Id_Types", "Attributes_Types", "AttrValue_Types", "DateCombo", "EnumCombo"})
+  for (const char* combo :
+       {"Id_Types", "Attributes_Types", "AttrValue_Types", "DateCombo", "EnumCombo"})
     EXPECT_TRUE(Combo(combo)) << combo;
-  EXPECT_FALSE(panel->findWidget("Id_ExtensionTypes")) << "no extension chooser without its variable";
+  EXPECT_FALSE(panel->findWidget("Id_ExtensionTypes"))
+      << "no extension chooser without its variable";
   EXPECT_FALSE(Combo("Id_Types")->isEditable());
   EXPECT_TRUE(Combo("AttrValue_Types")->isEditable());
   EXPECT_EQ(Combo("AttrValue_Types")->completer(), nullptr) << "automatic completion off";
@@ -479,9 +496,9 @@ TEST_F(DeskSelectUnder, TypesChosenValuesAddedAndApplySelectTheMatchingRows) {
   EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 43");
   EXPECT_EQ(_pWindow->statusText(), "Objects selected: 43");
   const QList<QLabel*> status = _pWindow->statusBar()->findChildren<QLabel*>();
-  EXPECT_TRUE(std::any_of(status.begin(), status.end(),
-                          [](QLabel* l) { return l->isVisible() && l->text() == "Objects selected: 43"; }))
-      << "shown in the status bar";
+  EXPECT_TRUE(std::any_of(status.begin(), status.end(), [](QLabel* l) {
+    return l->isVisible() && l->text() == "Objects selected: 43";
+  })) << "shown in the status bar";
 
   // The navigation row is enabled, the number field accepts whole numbers from 1 to 43.
   auto* number = Widget<QLineEdit>("Id_Number");
@@ -491,7 +508,8 @@ TEST_F(DeskSelectUnder, TypesChosenValuesAddedAndApplySelectTheMatchingRows) {
   ASSERT_TRUE(validator);
   EXPECT_EQ(validator->bottom(), 1);
   EXPECT_EQ(validator->top(), 43);
-  for (const char* name : {"Btn_First", "Btn_Previous", "Btn_Next", "Btn_Last"}) EXPECT_TRUE(Button(name)->isEnabled()) << name;
+  for (const char* name : {"Btn_First", "Btn_Previous", "Btn_Next", "Btn_Last"})
+    EXPECT_TRUE(Button(name)->isEnabled()) << name;
   EXPECT_EQ(StateName(), "Second");
 
   // The picture of the desktop holds both windows, each under a title bar.
@@ -604,14 +622,17 @@ TEST_F(DeskSelectUnder, TheDateComboOpensTheCalendarBesideItAndTakesTheDayClicke
 
   // The user goes to March 2020 and clicks the 15th.
   calendar->calendar()->setCurrentPage(2020, 3);
-  auto* days = calendar->calendar()->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+  auto* days =
+      calendar->calendar()->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
   ASSERT_TRUE(days);
   QModelIndex fifteenth;
   for (int r = 0; r < days->model()->rowCount() && !fifteenth.isValid(); ++r)
     for (int c = 0; c < days->model()->columnCount() && !fifteenth.isValid(); ++c)
-      if (days->model()->index(r, c).data().toString() == "15") fifteenth = days->model()->index(r, c);
+      if (days->model()->index(r, c).data().toString() == "15")
+        fifteenth = days->model()->index(r, c);
   ASSERT_TRUE(fifteenth.isValid());
-  QTest::mouseClick(days->viewport(), Qt::LeftButton, Qt::NoModifier, days->visualRect(fifteenth).center());
+  QTest::mouseClick(days->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    days->visualRect(fifteenth).center());
   EXPECT_EQ(calendar->calendar()->selectedDate(), QDate(2020, 3, 15));
   QTest::mouseClick(calendar->okButton(), Qt::LeftButton);
   Settle();
@@ -620,7 +641,8 @@ TEST_F(DeskSelectUnder, TheDateComboOpensTheCalendarBesideItAndTakesTheDayClicke
   Click("Btn_Add");
   EXPECT_EQ(Widget<QLineEdit>("Edt_FilterEditor")->text(), "< 03/15/20");
   ClickApply();
-  EXPECT_EQ(SelectedRows(), Sorted({"Bike/Frame/Top Tube", "Bike/Saddle"})) << "the parts modified before the day";
+  EXPECT_EQ(SelectedRows(), Sorted({"Bike/Frame/Top Tube", "Bike/Saddle"}))
+      << "the parts modified before the day";
 }
 
 TEST_F(DeskSelectUnder, EscapeTheCloseButtonAndTheTitleBarEndTheCommand) {
@@ -674,13 +696,30 @@ TEST_F(DeskSelectUnder, EscapeTheCloseButtonAndTheTitleBarEndTheCommand) {
   }
 }
 
+TEST_F(DeskSelectUnder, RowsSelectedBeforeTheStartAreOnePickOfSeveralRoots) {
+  ClickRow("Bike/Frame");
+  ClickRow("Bike/Wheel", Qt::ControlModifier);
+  EXPECT_EQ(SelectedRows(), Sorted({"Bike/Frame", "Bike/Wheel"}));
+  StartFromToolbar();
+  ASSERT_EQ(StateName(), "Second") << "the selection is the pick";
+  ASSERT_TRUE(Panel());
+  EXPECT_EQ(Panel()->windowTitle(), "Select Under") << "several roots: the command's title";
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  TypeValue("alu");
+  ClickApply();
+  EXPECT_EQ(SelectedRows(), Sorted({"Bike/Frame/Down Tube", "Bike/Wheel/Rim"}));
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2");
+}
+
 TEST_F(DeskSelectUnder, APickWithNothingBelowItIsRefusedInAMessageBox) {
   StartFromToolbar();
   AnswerNextBox(QMessageBox::Ok);
   ClickRow("Bike/Saddle");
   EXPECT_EQ(_BoxName, "SelectUnder_Info");
   EXPECT_EQ(_BoxTitle, "Select Under");
-  EXPECT_TRUE(_BoxText.startsWith("No children to search under the picked node.")) << _BoxText.toStdString();
+  EXPECT_TRUE(_BoxText.startsWith("No children to search under the picked node."))
+      << _BoxText.toStdString();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "answered";
   EXPECT_EQ(Running(), nullptr) << "the refused pick ends the command";
   EXPECT_EQ(Panel(), nullptr) << "the panel was never shown";
