@@ -195,8 +195,6 @@ ZEMUNISelectUnderDlg::ZEMUNISelectUnderDlg(ZEMCommand* parent, const ZEMString& 
   SetCompactFlag(0);
   SetResizableFlag(1);
   SetMinimizeFlag(1);
-  // The standard buttons exist only now: Build could not disable the apply button yet.
-  SetButtonEnableFlag(Apply, 0);
 }
 
 ZEMUNISelectUnderDlg::~ZEMUNISelectUnderDlg() {

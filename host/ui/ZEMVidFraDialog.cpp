@@ -23,16 +23,15 @@ const ZEMSYPEvent* ZEMVidFraDialog::HelpButtonClicked() {
 
 void ZEMVidFraDialog::SetStandardButtons(int buttons) {
   _Buttons = buttons & 0xFF;
-  _DisabledButtons &= _Buttons;
   ZEMVidObserver::NotifyPropertyChanged(this, ZEMVidProperty::Buttons);
 }
 
 HRESULT ZEMVidFraDialog::SetButtonEnableFlag(int button, int enabled) {
-  if (!IsSingleButton(button) || !(_Buttons & button)) return E_INVALIDARG;
+  if (!IsSingleButton(button)) return E_INVALIDARG;
   const int disabled = enabled ? (_DisabledButtons & ~button) : (_DisabledButtons | button);
   if (disabled == _DisabledButtons) return S_OK;
   _DisabledButtons = disabled;
-  ZEMVidObserver::NotifyPropertyChanged(this, ZEMVidProperty::Buttons);
+  if (_Buttons & button) ZEMVidObserver::NotifyPropertyChanged(this, ZEMVidProperty::Buttons);
   return S_OK;
 }
 

@@ -32,7 +32,8 @@ class ZEMVidFraDialog : public ZEMVidFraWindow {
   // The set of buttons shown, a mask of StandardButton values. New buttons are enabled.
   void SetStandardButtons(int buttons);
   int GetStandardButtons() const { return _Buttons; }
-  // Enables or disables one shown button; E_INVALIDARG for a button that is not shown.
+  // Enables or disables one standard button. A button that is not shown yet keeps the state
+  // until SetStandardButtons shows it. E_INVALIDARG for a value that is not one button.
   HRESULT SetButtonEnableFlag(int button, int enabled);
   int GetButtonEnableFlag(int button) const;
   // The button Escape clicks (NoButton: Escape does nothing).

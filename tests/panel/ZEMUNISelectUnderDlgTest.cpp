@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "host/frame/ZEMNavigBox.h"
 #include "host/frame/ZEMNavigController.h"
 #include "host/frame/ZEMScopedHostContext.h"
+#include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/plm/ZEMPLMDictionary.h"
 #include "host/plm/ZEMPLMSession.h"
 #include "host/sys/ZEMMsgCatalog.h"
@@ -115,15 +117,17 @@ class Panel : public ZEMLeakCheckedTest {
     ASSERT_NE(data, nullptr);
     ZEMPLMSession* session = nullptr;
     ZEMUnicodeString error;
-    ASSERT_EQ(
-        ZEMPLMSession::Open(QString::fromUtf8(data) + "/panel/data/panel.json", session, error),
-        S_OK)
+    ASSERT_EQ(ZEMPLMSession::Open(QString::fromUtf8(data) + "/" + Structure(), session, error),
+              S_OK)
         << error.ToUtf8();
     _Session = ZEMVar<ZEMPLMSession>::Adopt(session);
     ZEMBaseUnknown_var root;
     ASSERT_EQ(_Session->GetRootNode(root), S_OK);
     (*_Host)->GetNavigController()->SetRoot(root);
   }
+
+  // The structure file, under the tests folder.
+  virtual const char* Structure() const { return "panel/data/panel.json"; }
 
   void TearDown() override {
     _Panel = nullptr;
@@ -521,6 +525,21 @@ TEST_F(Panel, EscapeActsAsTheRejectingButtonAndInvertOnlyChecks) {
   EXPECT_EQ(rejected->count, 1);
   EXPECT_EQ(applied->count, 0);
   EXPECT_EQ(_Panel->GetVisibleFlag(), 1) << "the panel does not close itself";
+}
+
+TEST_F(Panel, EventsAfterThePanelIsGoneAreDropped) {
+  Build();
+  Offer({"Part"});
+  ZEMVar<ZEMVidCtlSimpleCombo> types(Combo("Id_Types"));
+  ZEMVar<ZEMVidCtlButton> add(Widget<ZEMVidCtlButton>("Btn_Add"));
+  ZEMBaseUnknown_WR panel;
+  panel.Set(_Panel.get());
+  _Panel = nullptr;
+  EXPECT_TRUE(panel.IsGone());
+  EXPECT_EQ(types->GetHandlerCount(ZEMVidCtlBaseCombo::ComboSelect()), 0);
+  EXPECT_EQ(types->SetSelectedIndex(1), S_OK);
+  add->SetEnableFlag(1);
+  add->SendKindNotification(ZEMVidCtlButton::MouseReleaseKind);
 }
 
 // Every host allocation of the construction fails in turn: the control concerned is left
@@ -1194,6 +1213,68 @@ TEST_F(Navigation, WithoutEditorTheCountIsTheOnePassedAndNothingIsCentred) {
   Select({"P1", "P2", "P3", "P4"});
   ASSERT_EQ(_Driver->Click("Btn_Next"), S_OK);
   EXPECT_EQ(TextOf("Id_Number"), "1");
+}
+
+// ---- The sample structure ------------------------------------------------------------------
+
+class Sample : public Panel {
+ protected:
+  const char* Structure() const override { return "../samples/bicycle.json"; }
+};
+
+// Every type, extension and attribute of the sample can be chosen, given a value, applied
+// with the history written, and offered again.
+TEST_F(Sample, EveryAttributeTakesAValueAndComesBack) {
+  _Env.Set("UWP_SelectUnderOnExtension", "1");
+  Build();
+  ZEMListPtrZEMPLMType offered;
+  for (const auto& type : _Session->GetDictionary()->Types()) offered.Append(type.get());
+  _Panel->SetTypes(&offered);
+  int captured = 0, remembered = 0;
+  const int typeLines = static_cast<int>(LinesOf("Id_Types").size());
+  ASSERT_GT(typeLines, 10);
+  for (int t = 0; t < typeLines; ++t) {
+    ASSERT_EQ(_Driver->SelectLine("Id_Types", t), S_OK);
+    const int extensionLines = static_cast<int>(LinesOf("Id_ExtensionTypes").size());
+    for (int e = 0; e < extensionLines; ++e) {
+      if (_Driver->IsEnabled("Id_ExtensionTypes")) {
+        ASSERT_EQ(_Driver->SelectLine("Id_ExtensionTypes", e), S_OK);
+      }
+      const Lines attributes = LinesOf("Attributes_Types");
+      for (int a = 0; a < static_cast<int>(attributes.size()); ++a) {
+        SCOPED_TRACE(SelectedText("Id_Types") + " / " + SelectedText("Id_ExtensionTypes") + " / " +
+                     attributes[a]);
+        ASSERT_EQ(_Driver->SelectLine("Attributes_Types", a), S_OK);
+        const std::string editor = ShownEditor();
+        if (editor == "AttrValue_Types") {
+          ASSERT_EQ(_Driver->TypeText("AttrValue_Types", "v"), S_OK);
+        } else if (editor == "EnumCombo") {
+          ASSERT_FALSE(LinesOf("EnumCombo").empty());
+          ASSERT_EQ(_Driver->SelectLine("EnumCombo", 0), S_OK);
+        } else {
+          ASSERT_EQ(editor, "DateCombo");
+          ASSERT_EQ(_Driver->SelectLine("DateCombo", 1), S_OK);  // today
+        }
+        ASSERT_EQ(_Driver->Click("Btn_Add"), S_OK) << _Driver->GetLastError().ToUtf8();
+        ASSERT_EQ(_Driver->Click("Btn_Remove"), S_OK);
+        ASSERT_EQ(_Driver->Click("Btn_Add"), S_OK);
+        ASSERT_EQ(_Panel->GetButtonEnableFlag(0x80), 1);
+        Criteria c = Capture();
+        ASSERT_FALSE(c.values.empty());
+        ++captured;
+        if (editor == "AttrValue_Types") {
+          ++remembered;
+          EXPECT_EQ(c.values.front(), "*v*");
+          ASSERT_EQ(_Driver->SelectLine("Attributes_Types", a), S_OK);
+          const Lines offered = LinesOf("AttrValue_Types");
+          EXPECT_NE(std::find(offered.begin(), offered.end(), "v"), offered.end())
+              << "offered again";
+        }
+      }
+    }
+  }
+  EXPECT_GT(captured, 40);
+  EXPECT_GT(remembered, 20);
 }
 
 }  // namespace

@@ -93,13 +93,24 @@ TEST_F(Dialog, DisabledOrMissingButtonsAndHiddenDialogsAreRefused) {
   EXPECT_EQ(p->GetButtonEnableFlag(ZEMVidFraDialog::Apply), 0);
   EXPECT_EQ(p->UserClickButton(ZEMVidFraDialog::Apply), E_UNEXPECTED);
   EXPECT_EQ(p->UserClickButton(ZEMVidFraDialog::OK), E_UNEXPECTED);
-  EXPECT_EQ(p->SetButtonEnableFlag(ZEMVidFraDialog::OK, 1), E_INVALIDARG);
+  EXPECT_EQ(p->SetButtonEnableFlag(ZEMVidFraDialog::Apply | ZEMVidFraDialog::OK, 1), E_INVALIDARG);
   p->SetVisibleFlag(0);
   EXPECT_EQ(p->UserPressEscape(), E_UNEXPECTED);
   p->SetEscapeButton(ZEMVidFraDialog::NoButton);
   p->SetVisibleFlag(1);
   EXPECT_EQ(p->UserPressEscape(), E_UNEXPECTED);
   EXPECT_TRUE(owner->log.empty());
+}
+
+TEST_F(Dialog, AButtonDisabledBeforeItIsShownStaysDisabled) {
+  ZEMVidFraDialog* p = owner->panel;
+  ASSERT_EQ(p->SetButtonEnableFlag(ZEMVidFraDialog::Help, 0), S_OK);
+  EXPECT_EQ(p->GetButtonEnableFlag(ZEMVidFraDialog::Help), 0);  // not shown
+  p->SetStandardButtons(p->GetStandardButtons() | ZEMVidFraDialog::Help);
+  EXPECT_EQ(p->GetButtonEnableFlag(ZEMVidFraDialog::Help), 0);
+  EXPECT_EQ(p->UserClickButton(ZEMVidFraDialog::Help), E_UNEXPECTED);
+  ASSERT_EQ(p->SetButtonEnableFlag(ZEMVidFraDialog::Help, 1), S_OK);
+  EXPECT_EQ(p->GetButtonEnableFlag(ZEMVidFraDialog::Help), 1);
 }
 
 TEST_F(Dialog, AutoCloseHidesAfterTheEvent) {
