@@ -99,14 +99,15 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
 
   statusBar()->addPermanentWidget(_pCount);
   ZEMVidObserver::Attach(this);
-  resize(720, 640);
+  resize(640, 640);
   updateActions();
   updateStatus();
 }
 
 ZEMDeskMainWindow::~ZEMDeskMainWindow() {
-  ZEMVidObserver::Detach(this);
+  // Still observing while the host goes: the panel's count label says it is destroyed.
   shutdownHost();
+  ZEMVidObserver::Detach(this);
 }
 
 void ZEMDeskMainWindow::shutdownHost() {
@@ -341,16 +342,48 @@ QImage ZEMDeskMainWindow::grabWithToolWindows() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w != this && w->isVisible() && (qobject_cast<ZEMQtDialogWindow*>(w) || w->inherits("ZEMQtCalendarWindow")))
       windows << w;
+  // Without a window manager (offscreen, a bare X server) the windows have no frame: the
+  // picture draws a plain title bar over each, as a desktop shows them.
+  const int bar = fontMetrics().height() + 10;
+  auto outer = [bar](QWidget* w) {
+    return w->frameGeometry() == w->geometry() ? w->geometry().adjusted(0, -bar, 0, 0) : w->frameGeometry();
+  };
   QRect area;
-  for (QWidget* w : windows) area |= w->frameGeometry();
+  for (QWidget* w : windows) area |= outer(w);
+  area.adjust(-12, -12, 12, 12);
   QImage image(area.size(), QImage::Format_ARGB32);
   image.fill(QColor(0x3c, 0x3f, 0x44));
   QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
   for (QWidget* w : windows) {
+    const QRect frame = outer(w).translated(-area.topLeft());
     const QPoint at = w->geometry().topLeft() - area.topLeft();
+    // A soft shadow, then the title bar with the title and a close mark.
+    for (int i = 1; i <= 6; ++i) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor(0, 0, 0, 10 * (7 - i)));
+      painter.drawRoundedRect(frame.adjusted(-i, -i + 2, i, i + 2), 6, 6);
+    }
+    if (frame.top() < at.y()) {
+      const QRect title(frame.left(), frame.top(), frame.width(), at.y() - frame.top());
+      const bool main = w == this;
+      painter.setBrush(main ? QColor(0xd6, 0xda, 0xe0) : QColor(0xe6, 0xe8, 0xeb));
+      painter.drawRect(title);
+      QFont font = painter.font();
+      font.setBold(true);
+      painter.setFont(font);
+      painter.setPen(QColor(0x30, 0x33, 0x38));
+      painter.drawText(title.adjusted(12, 0, -36, 0), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
+      const QPoint c(title.right() - title.height() / 2 - 2, title.center().y());
+      const int r = title.height() / 5;
+      painter.setPen(QPen(QColor(0x50, 0x54, 0x5a), 1.6));
+      painter.drawLine(c + QPoint(-r, -r), c + QPoint(r, r));
+      painter.drawLine(c + QPoint(-r, r), c + QPoint(r, -r));
+    }
     painter.drawPixmap(at, w->grab());
     painter.setPen(QColor(0x20, 0x20, 0x20));
-    painter.drawRect(QRect(at, w->size()).adjusted(0, 0, -1, -1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
   }
   return image;
 }

@@ -3,11 +3,17 @@
 //
 //   selectunder-desk [REPOSITORY] [--generate NODES] [--replay RECORD] [--screenshot PNG]
 //                    [--measure NODES]
+//
+// --screenshot draws the main window with the tool windows over it (a plain title bar on
+// each when there is no window manager) and quits; on the offscreen platform the screen is
+// 1280 x 800.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <cstdio>
 
@@ -83,9 +89,26 @@ int Measure(ZEMDeskMainWindow& window, qint64 nodes) {
   return 0;
 }
 
+// A picture made on Qt's offscreen platform is drawn on a virtual screen of a desktop's size
+// (the platform's own screen is 800 x 600), so the tool windows open beside the main window.
+// The settings file must exist until the application is made.
+void UseDesktopSizedOffscreenScreen(int argc, char** argv, QTemporaryFile& settings) {
+  bool shot = false;
+  for (int i = 1; i < argc; ++i)
+    if (qstrcmp(argv[i], "--screenshot") == 0 || QByteArray(argv[i]).startsWith("--screenshot=")) shot = true;
+  if (!shot || qgetenv("QT_QPA_PLATFORM") != "offscreen" || !settings.open()) return;
+  settings.write(R"({"windowFrameMargins": false,
+                    "screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1280, "height": 800,
+                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  settings.flush();
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(settings.fileName()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  QTemporaryFile screens;
+  UseDesktopSizedOffscreenScreen(argc, argv, screens);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("selectunder-desk"));
   QCommandLineParser parser;

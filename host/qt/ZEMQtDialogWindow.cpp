@@ -11,7 +11,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOptionFrame>
 #include <QTimer>
+#include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "host/qt/ZEMQtComboBox.h"
@@ -28,6 +31,19 @@
 
 namespace {
 using A = ZEMQtUserAction;
+
+// Line editors that take at most this many characters are sized for them.
+constexpr int kShortEditor = 12;
+
+// The height of a one-line field (editor, combo) in the current style.
+int FieldHeight() {
+  static const int height = [] {
+    QLineEdit line;
+    QComboBox combo;
+    return std::max(line.sizeHint().height(), combo.sizeHint().height());
+  }();
+  return height;
+}
 
 QString Q(const ZEMUnicodeString& s) { return s.Qt(); }
 
@@ -218,14 +234,24 @@ QWidget* ZEMQtDialogWindow::build(ZEMVidWidget* w) {
     });
     qt = box;
   } else if (auto* button = dynamic_cast<ZEMVidCtlButton*>(w)) {
-    auto* push = new QPushButton;
-    push->setAutoDefault(false);
-    push->setCheckable(button->GetStyle() == ZEMVidCtlButton::Check);
-    connect(push, &QPushButton::clicked, this, [this, button] {
+    QAbstractButton* qbutton = nullptr;
+    if (dynamic_cast<ZEMVidCtlButtonIcon*>(button)) {
+      // Drawn by its textures alone: a flat tool button that shows its frame under the pointer.
+      auto* tool = new QToolButton;
+      tool->setAutoRaise(true);
+      tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+      qbutton = tool;
+    } else {
+      auto* push = new QPushButton;
+      push->setAutoDefault(false);
+      qbutton = push;
+    }
+    qbutton->setCheckable(button->GetStyle() == ZEMVidCtlButton::Check);
+    connect(qbutton, &QAbstractButton::clicked, this, [this, button] {
       act(button, A::Make("click", {A::Text(ZEMUnicodeString(button->GetName()))}),
           [button] { return button->UserClick(); });
     });
-    qt = push;
+    qt = qbutton;
   } else if (auto* editor = dynamic_cast<ZEMVidCtlLineEditor*>(w)) {
     auto* line = new QLineEdit;
     connect(line, &QLineEdit::textEdited, this, [this, editor](const QString& text) {
@@ -270,17 +296,31 @@ void ZEMQtDialogWindow::refresh(ZEMVidWidget* w) {
     box->setText(Q(check->GetTitle()));
     box->setChecked(check->GetCheckState() != 0);
   } else if (auto* button = dynamic_cast<ZEMVidCtlButton*>(w)) {
-    auto* push = static_cast<QPushButton*>(qt);
+    auto* push = static_cast<QAbstractButton*>(qt);
     push->setText(Q(button->GetTitle()));
-    push->setIcon(ButtonIcon(button));
+    const QIcon icon = ButtonIcon(button);
+    push->setIcon(icon);
     int iw = 0, ih = 0;
     button->GetIconDimension(iw, ih);
-    if (iw > 0 && ih > 0) push->setIconSize(QSize(iw, ih));
+    // Without a dimension of its own a texture is drawn at its size.
+    QSize size(iw, ih);
+    if ((iw <= 0 || ih <= 0) && !icon.availableSizes().isEmpty()) size = icon.availableSizes().first();
+    if (size.isValid() && !size.isEmpty()) push->setIconSize(size);
     if (push->isCheckable()) push->setChecked(button->GetCheckState() != 0);
   } else if (auto* editor = dynamic_cast<ZEMVidCtlLineEditor*>(w)) {
     auto* line = static_cast<QLineEdit*>(qt);
     line->setReadOnly(editor->GetReadOnlyFlag() != 0);
     line->setMaxLength(editor->GetMaxLength() > 0 ? editor->GetMaxLength() : 32767);
+    if (editor->GetMaxLength() > 0 && editor->GetMaxLength() <= kShortEditor) {
+      // A field for a few characters is as wide as they are, not as a text editor.
+      QStyleOptionFrame option;
+      option.initFrom(line);
+      const QSize text(line->fontMetrics().horizontalAdvance(QString(editor->GetMaxLength() + 1, u'0')),
+                       line->fontMetrics().height());
+      const int wide = line->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, line).width();
+      line->setMaximumWidth(std::max(wide, mw));
+      line->setSizePolicy(QSizePolicy::Preferred, line->sizePolicy().verticalPolicy());
+    }
     if (ZEMVidIntValidator* v = editor->GetValidator()) {
       auto* qv = qobject_cast<QIntValidator*>(const_cast<QValidator*>(line->validator()));
       if (!qv) {
@@ -293,7 +333,12 @@ void ZEMQtDialogWindow::refresh(ZEMVidWidget* w) {
     }
     if (line->text() != Q(editor->GetText())) line->setText(Q(editor->GetText()));
   } else if (auto* label = dynamic_cast<ZEMVidGPLabel*>(w)) {
-    static_cast<QLabel*>(qt)->setText(Q(label->GetText()));
+    auto* text = static_cast<QLabel*>(qt);
+    text->setText(Q(label->GetText()));
+    // As tall as the fields beside it, its text centred: a label lines up with its field. A
+    // blank label is a spacer and keeps the height of a line of text.
+    const bool blank = text->text().trimmed().isEmpty();
+    text->setMinimumHeight(blank ? mh : std::max(mh, FieldHeight()));
   }
 }
 

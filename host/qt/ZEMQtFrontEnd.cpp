@@ -1,6 +1,7 @@
 #include "host/qt/ZEMQtFrontEnd.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QScreen>
 #include <QWidget>
 
@@ -63,11 +64,14 @@ void ZEMQtFrontEnd::placeBesideParent(QWidget* window) {
   QWidget* parent = _pParent ? _pParent->window() : nullptr;
   if (!parent || !parent->isVisible()) return;
   const QRect frame = parent->frameGeometry();
-  QPoint at(frame.right() - window->width() - 16, frame.top() + 60);
+  const QSize size = window->frameGeometry().size();
+  QPoint at(frame.right() - size.width() - 16, frame.top() + 60);
   if (QScreen* screen = parent->screen()) {
     const QRect area = screen->availableGeometry();
-    // Beside the main window when there is room, else over its right part.
-    if (frame.right() + 8 + window->width() <= area.right()) at.setX(frame.right() + 8);
+    // Beside the main window when there is room, else over its right part; on the screen.
+    if (frame.right() + 8 + size.width() <= area.right()) at.setX(frame.right() + 8);
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() - size.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() - size.height())));
   }
   window->move(at);
 }

@@ -8,10 +8,16 @@ import struct
 import zlib
 
 INK = (0x2E, 0x5A, 0x88)  # the toolkit's dark blue
+SELECTED = (0xE8, 0x8A, 0x1E)  # the selection's orange
 
 
 def rect(x0, y0, x1, y1):
     return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+def px24(x0, y0, x1, y1):
+    """A rectangle on the pixel grid of a 24 x 24 icon: pixels x0 to x1 - 1, y0 to y1 - 1."""
+    return lambda x, y: x0 / 24 <= x < x1 / 24 and y0 / 24 <= y < y1 / 24
 
 
 def triangle(a, b, c):
@@ -29,14 +35,25 @@ def union(*shapes):
     return lambda x, y: any(s(x, y) for s in shapes)
 
 
-def png(size, shape):
+def png(size, drawing):
+    """`drawing` is one shape drawn in INK, or a list of (shape, colour) layers, later layers
+    over earlier ones."""
+    layers = drawing if isinstance(drawing, list) else [(drawing, INK)]
     rows = []
     for py in range(size):
         row = bytearray([0])  # filter: none
         for px in range(size):
-            hits = sum(shape((px + (i + 0.5) / 4) / size, (py + (j + 0.5) / 4) / size)
-                       for i in range(4) for j in range(4))
-            row += bytes(INK) + bytes([round(255 * hits / 16)])
+            hits = 0
+            rgb = [0, 0, 0]
+            for i in range(4):
+                for j in range(4):
+                    x, y = (px + (i + 0.5) / 4) / size, (py + (j + 0.5) / 4) / size
+                    colour = next((c for s, c in reversed(layers) if s(x, y)), None)
+                    if colour:
+                        hits += 1
+                        rgb = [a + b for a, b in zip(rgb, colour)]
+            pixel = [round(c / hits) for c in rgb] if hits else list(INK)
+            row += bytes(pixel) + bytes([round(255 * hits / 16)])
         rows.append(bytes(row))
 
     def chunk(kind, data):
@@ -57,6 +74,14 @@ ICONS = {
     "I_SUPrevious.png": (20, triangle((0.7, 0.2), (0.7, 0.8), (0.25, 0.5))),
     "I_SUNext.png": (20, triangle((0.3, 0.2), (0.3, 0.8), (0.75, 0.5))),
     "I_SUEnd.png": (20, union(rect(0.7, 0.2, 0.8, 0.8), triangle((0.2, 0.2), (0.2, 0.8), (0.68, 0.5)))),
+    # 24 x 24, the command in the host's menu and toolbar: a node of the tree with its
+    # branches, the nodes below it picked out in the selection colour.
+    "I_SelectUnder.png": (24, [
+        (union(px24(2, 2, 10, 9),  # the picked node
+               px24(5, 9, 7, 20),  # its branch down
+               px24(5, 11, 13, 13), px24(5, 18, 13, 20)), INK),
+        (union(px24(13, 8, 22, 15), px24(13, 16, 22, 23)), SELECTED),
+    ]),
 }
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 #include "host/qt/ZEMQtFrontEnd.h"
@@ -84,7 +85,7 @@ TEST_F(DialogWindow, EveryWidgetKindHasItsQtWidget) {
   ASSERT_TRUE(validator);
   EXPECT_EQ(validator->bottom(), 1);
   EXPECT_EQ(validator->top(), 99);
-  auto* add = Find<QPushButton>("Btn_Add");
+  auto* add = Find<QToolButton>("Btn_Add");
   ASSERT_TRUE(add);
   EXPECT_FALSE(add->icon().isNull());
   EXPECT_EQ(add->toolTip(), "Add the value");
@@ -163,7 +164,7 @@ TEST_F(DialogWindow, TypingClickingAndCheckingGoThroughTheHost) {
   EXPECT_EQ(_pPanel->_pValue->GetText().Qt(), "al");
   QTest::mouseClick(Find<QCheckBox>("Chkbx_Invert"), Qt::LeftButton);
   EXPECT_EQ(_pPanel->_pInvert->GetCheckState(), 1);
-  QTest::mouseClick(Find<QPushButton>("Btn_Add"), Qt::LeftButton);
+  QTest::mouseClick(Find<QToolButton>("Btn_Add"), Qt::LeftButton);
   QTest::mouseClick(Find<QPushButton>("Btn_Remove"), Qt::LeftButton);  // disabled: nothing
   EXPECT_EQ(_pPanel->_Log, Log({"Edt_Number ZEMVidCtlLineEditor.ReturnPressed",
                                 "Chkbx_Invert ZEMVidCtlButton.Click", "Btn_Add ZEMVidCtlButton.Click"}));

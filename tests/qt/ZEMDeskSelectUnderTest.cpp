@@ -1,0 +1,732 @@
+// "Select Under" in the desktop host as a user works with it: the module library is loaded at
+// run time, the command is started from the toolbar, and every step is a real click or key
+// press on the Qt widgets, on the structure of tests/qt/data/desk.json:
+//
+//   Bike (expanded)
+//     Frame (expanded)   Top Tube (steel, 2020-01-05)   Down Tube (alu, 2020-05-20)
+//                        Fork (collapsed) > Blade (carbon)
+//     Wheel (expanded)   Spoke.1 .. Spoke.40 (one steel part, 2021-06-01)
+//                        Rim (alu, 2020-04-01)   Valve (brass, 2020-04-02)
+//     Saddle (leather, 2019-11-30; no children)
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/desk/ZEMDeskMainWindow.h"
+#include "host/dialog/ZEMCommandEngine.h"
+#include "host/dialog/ZEMStateCommand.h"
+#include "host/frame/ZEMHostContext.h"
+#include "host/om/ZEMBaseUnknown_WR.h"
+#include "host/om/ZEMModuleLoader.h"
+#include "host/qt/ZEMQtCalendarWindow.h"
+#include "host/qt/ZEMQtDialogWindow.h"
+#include "host/qt/ZEMQtFrontEnd.h"
+#include "host/qt/ZEMQtTreeModel.h"
+#include "host/qt/ZEMQtTreeView.h"
+#include "host/sys/ZEMSysPaths.h"
+#include "host/ui/ZEMVidFraDialog.h"
+#include "tests/support/ZEMTestFixture.h"
+
+// Readable values in the failure messages.
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+void PrintTo(const QStringList& list, std::ostream* os) {
+  *os << '{' << list.join(", ").toStdString() << '}';
+}
+void PrintTo(const QImage& image, std::ostream* os) {
+  *os << image.width() << 'x' << image.height() << " image, key " << image.cacheKey();
+}
+void PrintTo(const QSize& size, std::ostream* os) { *os << size.width() << 'x' << size.height(); }
+
+namespace {
+
+constexpr const char* kPanel = "SelectUnder_MainPanel";
+using Paths = std::vector<std::string>;
+
+// The label path of a tree row, labels joined by "/".
+std::string PathOf(const QModelIndex& index) {
+  QStringList labels;
+  for (QModelIndex i = index; i.isValid(); i = i.parent()) labels.prepend(i.data().toString());
+  return labels.join(u'/').toStdString();
+}
+
+Paths Sorted(Paths paths) {
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+Paths Spokes(const char* prefix) {
+  Paths out;
+  for (int i = 1; i <= 40; ++i) out.push_back(std::string(prefix) + "Spoke." + std::to_string(i));
+  return out;
+}
+
+QStringList Items(const QComboBox* box) {
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  return items;
+}
+
+QImage IconFile(const char* name) {
+  const QString dir = QString::fromStdString(ZEMSysPaths::GetResourceDirectory().Std());
+  return QImage(dir + QStringLiteral("/icons/") + QString::fromUtf8(name))
+      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage IconImage(const QIcon& icon, QIcon::Mode mode = QIcon::Normal,
+                 QIcon::State state = QIcon::Off) {
+  return icon.pixmap(QSize(20, 20), mode, state)
+      .toImage()
+      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+class DeskSelectUnder : public ZEMLeakCheckedTest {
+ protected:
+  void SetUp() override {
+    // Fresh preferences (the last choices are restored from them) and UTC days.
+    char dir[] = "/tmp/su-desk-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    _PrefsDir = dir;
+    setenv("SELECTUNDER_PREFS_DIR", dir, 1);
+    setenv("TZ", "UTC", 1);
+    unsetenv("UWP_SelectUnderOnExtension");
+    ZEMUnicodeString message;
+    ASSERT_EQ(ZEMModuleLoader::Load(ZEM_SELECTUNDER_MODULE_PATH, &message), S_OK)
+        << message.ToUtf8();
+    ZEMLeakCheckedTest::SetUp();
+
+    _pWindow = std::make_unique<ZEMDeskMainWindow>();
+    // Room on the screen for the panel beside the main window.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    _pWindow->setGeometry(screen.left(), screen.top(), 320, screen.height() - 40);
+    _pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(_pWindow.get()));
+    QString error;
+    const QString data =
+        qEnvironmentVariable("SELECTUNDER_TEST_DATA") + QStringLiteral("/qt/data/desk.json");
+    ASSERT_TRUE(_pWindow->openStructure(data, error)) << error.toStdString();
+
+    // A modal window nobody answers would hang the test: it is closed, and the test fails.
+    _pWatchdog = new QTimer(_pWindow.get());
+    _pWatchdog->setInterval(250);
+    QObject::connect(_pWatchdog, &QTimer::timeout, _pWindow.get(), [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal == _pExpectedModal) {
+        _ModalSince = 0;
+        return;
+      }
+      if (++_ModalSince < 40) return;
+      ADD_FAILURE() << "modal window left open: " << modal->objectName().toStdString();
+      modal->close();
+    });
+    _pWatchdog->start();
+  }
+
+  void TearDown() override {
+    _pWindow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ZEMLeakCheckedTest::TearDown();
+    std::string rm = "rm -rf '" + _PrefsDir + "'";
+    if (std::system(rm.c_str()) != 0) ADD_FAILURE() << "cannot remove " << _PrefsDir;
+  }
+
+  // Lets queued work run: the tree's pick, layout rebuilds, deferred deletions.
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+
+  ZEMQtTreeView* Tree() const { return _pWindow->treeView(); }
+  ZEMQtTreeModel* Model() const { return Tree()->treeModel(); }
+  ZEMStateCommand* Running() const {
+    return _pWindow->hostContext()->GetEngine()->GetCurrentCommand();
+  }
+  std::string StateName() const {
+    ZEMStateCommand* c = Running();
+    return c && c->GetCurrentState() ? c->GetCurrentState()->GetName() : "<none>";
+  }
+
+  // The row of a label path ("Bike/Wheel/Spoke.3"), or an invalid index.
+  QModelIndex Row(const std::string& path) const {
+    QModelIndex at;
+    const QStringList labels = QString::fromStdString(path).split(u'/');
+    for (const QString& label : labels) {
+      QModelIndex found;
+      for (int r = 0; r < Model()->rowCount(at) && !found.isValid(); ++r)
+        if (Model()->index(r, 0, at).data().toString() == label) found = Model()->index(r, 0, at);
+      if (!found.isValid()) return {};
+      at = found;
+    }
+    return at;
+  }
+
+  // A left click on the row, as the user makes it; the pick is made once the click is over.
+  void ClickRow(const std::string& path, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QModelIndex row = Row(path);
+    ASSERT_TRUE(row.isValid()) << path;
+    Tree()->scrollTo(row);
+    const QRect rect = Tree()->visualRect(row);
+    ASSERT_TRUE(Tree()->viewport()->rect().contains(rect.center())) << path;
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, modifiers, rect.center());
+    Settle();
+  }
+
+  // The tree's selected rows, as label paths.
+  Paths SelectedRows() const {
+    Paths out;
+    for (const QModelIndex& i : Tree()->selectionModel()->selectedRows()) out.push_back(PathOf(i));
+    return Sorted(out);
+  }
+
+  // The row whose node carries the visible mark, as the model shows it.
+  Paths MarkedRows() const {
+    Paths out;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+      for (int r = 0; r < Model()->rowCount(parent); ++r) {
+        const QModelIndex i = Model()->index(r, 0, parent);
+        if (i.data(Qt::FontRole).value<QFont>().bold() && !i.data(Qt::DecorationRole).isNull())
+          out.push_back(PathOf(i));
+        walk(i);
+      }
+    };
+    walk({});
+    return out;
+  }
+
+  void StartFromToolbar() {
+    auto* bar = _pWindow->findChild<QToolBar*>(QStringLiteral("MainToolBar"));
+    ASSERT_TRUE(bar);
+    QWidget* button = bar->widgetForAction(_pWindow->selectUnderAction());
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isEnabled()) << "the module registered the command";
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(Running());
+  }
+
+  ZEMQtDialogWindow* Panel() const { return _pWindow->frontEnd()->findDialog(kPanel); }
+
+  // Starts the command with nothing selected and picks `path`: the panel is up.
+  void StartOn(const std::string& path) {
+    StartFromToolbar();
+    ASSERT_EQ(StateName(), "First");
+    ClickRow(path);
+    ASSERT_EQ(StateName(), "Second");
+    ASSERT_TRUE(Panel());
+    ASSERT_TRUE(Panel()->isVisible());
+  }
+
+  template <class W>
+  W* Widget(const char* name) const {
+    return Panel() ? qobject_cast<W*>(Panel()->findWidget(name)) : nullptr;
+  }
+  QComboBox* Combo(const char* name) const { return Widget<QComboBox>(name); }
+  QAbstractButton* Button(const char* name) const { return Widget<QAbstractButton>(name); }
+
+  // Opens the list of the combo and clicks the line of that text.
+  void ChooseLine(const char* combo, const QString& text) {
+    QComboBox* box = Combo(combo);
+    ASSERT_TRUE(box) << combo;
+    ASSERT_TRUE(box->isVisible()) << combo;
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible()) << combo;
+    const int line = box->findText(text);
+    ASSERT_GE(line, 0) << combo << ": no line " << text.toStdString() << " in "
+                       << Items(box).join(", ").toStdString();
+    const QModelIndex item = list->model()->index(line, 0);
+    list->scrollTo(item);
+    const QPoint at = list->visualRect(item).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    Settle();
+    ASSERT_FALSE(list->isVisible()) << combo << ": the list closes on the click";
+    ASSERT_EQ(box->currentText(), text) << combo;
+  }
+
+  void TypeValue(const char* text) {
+    QComboBox* value = Combo("AttrValue_Types");
+    ASSERT_TRUE(value && value->lineEdit());
+    value->lineEdit()->setFocus();
+    value->lineEdit()->selectAll();
+    QTest::keyClicks(value->lineEdit(), QString::fromUtf8(text));
+  }
+
+  void Click(const char* name) {
+    QAbstractButton* button = Button(name);
+    ASSERT_TRUE(button) << name;
+    ASSERT_TRUE(button->isEnabled()) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+  }
+
+  void ClickApply() {
+    ASSERT_TRUE(Panel());
+    QPushButton* apply = Panel()->standardButton(ZEMVidFraDialog::Apply);
+    ASSERT_TRUE(apply);
+    ASSERT_TRUE(apply->isEnabled());
+    ASSERT_TRUE(Panel()->buttonBox()->buttons().contains(apply)) << "in the panel's button box";
+    QTest::mouseClick(apply, Qt::LeftButton);
+    Settle();
+  }
+
+  // Arms the answer of the next message box: once it is the active modal window, its button
+  // `which` is clicked. What the box showed is kept in _BoxName and _BoxText.
+  void AnswerNextBox(QMessageBox::StandardButton which) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [this, which, poll] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) {
+        QTimer::singleShot(20, _pWindow.get(), *poll);
+        return;
+      }
+      _pExpectedModal = box;
+      _BoxName = box->objectName();
+      _BoxTitle = box->windowTitle();
+      _BoxText = box->text();
+      if (QAbstractButton* button = box->button(which))
+        QTest::mouseClick(button, Qt::LeftButton);
+      else
+        box->reject();
+      _pExpectedModal = nullptr;
+      *poll = nullptr;  // ends the cycle of the shared function
+    };
+    QTimer::singleShot(0, _pWindow.get(), *poll);
+  }
+
+  std::string _PrefsDir;
+  std::unique_ptr<ZEMDeskMainWindow> _pWindow;
+  QTimer* _pWatchdog = nullptr;  // Qt child of the main window
+  QWidget* _pExpectedModal = nullptr;
+  int _ModalSince = 0;
+  QString _BoxName, _BoxTitle, _BoxText;
+};
+
+TEST_F(DeskSelectUnder, APickInTheTreeShowsThePanelAsAToolWindowWithEveryWidget) {
+  StartFromToolbar();
+  EXPECT_EQ(StateName(), "First");
+  EXPECT_EQ(Panel(), nullptr) << "the panel waits for the pick";
+  ClickRow("Bike");
+  ASSERT_EQ(StateName(), "Second");
+  EXPECT_EQ(SelectedRows(), Paths{"Bike"}) << "the pick is the selection";
+  ZEMQtDialogWindow* panel = Panel();
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_FALSE(panel->isModal());
+  EXPECT_TRUE(panel->windowFlags() & Qt::Tool);
+  EXPECT_TRUE(panel->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(panel->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_EQ(panel->windowTitle(), "Select Under: Bike");
+  EXPECT_GE(panel->frameGeometry().left(), _pWindow->frameGeometry().right())
+      << "beside the tree, not over it";
+  EXPECT_TRUE(
+      QGuiApplication::primaryScreen()->availableGeometry().contains(panel->frameGeometry()))
+      << "the whole panel on the screen";
+
+  // Every widget of the panel, by its host name, as the Qt widget of its kind.
+  for (const char* label :
+       {"Id_ObjectType", "Empty_1", "Id_Attributes", "Id_AttrValue", "Empty_2", "Id_Count"})
+    EXPECT_TRUE(Widget<QLabel>(label)) << label;
+  EXPECT_EQ(Widget<QLabel>("Id_ObjectType")->text(), "Object type:");
+  EXPECT_NEAR(Widget<QLabel>("Id_ObjectType")->geometry().center().y(),
+              Combo("Id_Types")->geometry().center().y(), 2)
+      << "a label lines up with the field beside it";
+  EXPECT_LT(Widget<QLabel>("Empty_1")->height(), Combo("Id_Types")->height())
+      << "a blank spacer stays a line high";
+  EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 0");
+  for (const char* combo :
+       {"Id_Types", "Attributes_Types", "AttrValue_Types", "DateCombo", "EnumCombo"})
+    EXPECT_TRUE(Combo(combo)) << combo;
+  EXPECT_FALSE(panel->findWidget("Id_ExtensionTypes"))
+      << "no extension chooser without its variable";
+  EXPECT_FALSE(Combo("Id_Types")->isEditable());
+  EXPECT_TRUE(Combo("AttrValue_Types")->isEditable());
+  EXPECT_EQ(Combo("AttrValue_Types")->completer(), nullptr) << "automatic completion off";
+  EXPECT_EQ(Items(Combo("Id_Types")), (QStringList{"Part", "Assembly", "Any node (by its label)"}));
+  EXPECT_EQ(Items(Combo("DateCombo")),
+            (QStringList{" ", "Today", "Before a date...", "After a date...", "On a date..."}));
+  for (const char* check : {"Chkbx_Invert", "Chkbx_KeepSel"}) {
+    ASSERT_TRUE(Widget<QCheckBox>(check)) << check;
+    EXPECT_FALSE(Widget<QCheckBox>(check)->isChecked()) << check;
+  }
+  EXPECT_EQ(Widget<QCheckBox>("Chkbx_Invert")->text(), "Select the objects that do not match");
+
+  auto* filter = Widget<QLineEdit>("Edt_FilterEditor");
+  ASSERT_TRUE(filter);
+  EXPECT_TRUE(filter->isReadOnly());
+  EXPECT_FALSE(filter->isEnabled());
+  EXPECT_EQ(filter->text(), "") << "no value added yet";
+  auto* number = Widget<QLineEdit>("Id_Number");
+  ASSERT_TRUE(number);
+  EXPECT_EQ(number->maxLength(), 5);
+  EXPECT_EQ(number->text(), "0");
+  EXPECT_FALSE(number->isEnabled());
+  EXPECT_EQ(number->validator(), nullptr) << "no range before an Apply";
+  EXPECT_EQ(number->toolTip(), "Show the selected object with this number (press Enter)");
+  EXPECT_GE(number->width(), 40);
+  EXPECT_LE(number->width(), 90) << "sized for five digits, not stretched";
+
+  // The two small buttons: their 16 x 16 icons, disabled until there is a value.
+  for (const char* name : {"Btn_Add", "Btn_Remove"}) {
+    QAbstractButton* button = Button(name);
+    ASSERT_TRUE(button) << name;
+    EXPECT_FALSE(button->isEnabled()) << name;
+    EXPECT_EQ(button->iconSize(), QSize(16, 16)) << name;
+  }
+  EXPECT_EQ(IconImage(Button("Btn_Add")->icon()).scaled(16, 16), IconFile("I_SUPlus.png"));
+  EXPECT_EQ(IconImage(Button("Btn_Remove")->icon()).scaled(16, 16), IconFile("I_SUMinus.png"));
+
+  // The navigation row: icon buttons drawn with their textures, side by side in the order
+  // First, Previous, number, Next, Last, each with its tooltip.
+  struct Nav {
+    const char* name;
+    const char* texture;
+    const char* tooltip;
+  };
+  const Nav navs[] = {{"Btn_First", "I_SUBegin.png", "Show the first selected object"},
+                      {"Btn_Previous", "I_SUPrevious.png", "Show the previous selected object"},
+                      {"Btn_Next", "I_SUNext.png", "Show the next selected object"},
+                      {"Btn_Last", "I_SUEnd.png", "Show the last selected object"}};
+  for (const Nav& nav : navs) {
+    SCOPED_TRACE(nav.name);
+    QAbstractButton* button = Button(nav.name);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(qobject_cast<QToolButton*>(button)) << "an icon button";
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), nav.tooltip);
+    EXPECT_EQ(button->iconSize(), QSize(20, 20));
+    EXPECT_GE(button->width(), 20);
+    EXPECT_GE(button->height(), 20);
+    const QImage texture = IconFile(nav.texture);
+    ASSERT_FALSE(texture.isNull());
+    EXPECT_EQ(IconImage(button->icon()), texture) << "off";
+    EXPECT_EQ(IconImage(button->icon(), QIcon::Normal, QIcon::On), texture) << "on";
+    EXPECT_EQ(IconImage(button->icon(), QIcon::Active), texture) << "over";
+  }
+  const QWidget* order[] = {Button("Btn_First"), Button("Btn_Previous"), number, Button("Btn_Next"),
+                            Button("Btn_Last")};
+  for (int i = 1; i < 5; ++i) {
+    EXPECT_LT(order[i - 1]->geometry().right(), order[i]->geometry().left()) << i;
+    EXPECT_NEAR(order[i - 1]->geometry().center().y(), order[i]->geometry().center().y(), 2) << i;
+  }
+
+  // The value cell of "SelectUnder_Grid02" holds the three editors; the editable one shows.
+  auto* grid = qobject_cast<QGridLayout*>(panel->findWidget("SelectUnder_Grid02")->layout());
+  ASSERT_TRUE(grid);
+  for (const char* editor : {"AttrValue_Types", "DateCombo", "EnumCombo"}) {
+    int row = -1, column = -1, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(Combo(editor)), &row, &column, &rows, &columns);
+    EXPECT_EQ(std::make_pair(row, column), std::make_pair(1, 1)) << editor;
+  }
+  EXPECT_TRUE(Combo("AttrValue_Types")->isVisible());
+  EXPECT_FALSE(Combo("DateCombo")->isVisible());
+  EXPECT_FALSE(Combo("EnumCombo")->isVisible());
+  EXPECT_EQ(grid->columnStretch(0), grid->columnStretch(1));
+  EXPECT_GT(grid->columnStretch(0), 0);
+  EXPECT_EQ(grid->columnStretch(2), 0) << "the column of the small buttons keeps its width";
+  EXPECT_LT(Button("Btn_Add")->width(), Combo("AttrValue_Types")->width() / 2);
+
+  // The standard buttons: Apply disabled until there is a value, and the rejecting button.
+  ASSERT_TRUE(panel->standardButton(ZEMVidFraDialog::Apply));
+  ASSERT_TRUE(panel->standardButton(ZEMVidFraDialog::Reject));
+  EXPECT_FALSE(panel->standardButton(ZEMVidFraDialog::Apply)->isEnabled());
+  EXPECT_EQ(panel->buttonBox()->buttonRole(panel->standardButton(ZEMVidFraDialog::Reject)),
+            QDialogButtonBox::RejectRole);
+}
+
+TEST_F(DeskSelectUnder, TypesChosenValuesAddedAndApplySelectTheMatchingRows) {
+  StartOn("Bike");
+  EXPECT_EQ(Items(Combo("Attributes_Types")), (QStringList{"Material", "Modified", "Size"}))
+      << "the first type's attributes";
+  ChooseLine("Id_Types", "Assembly");
+  EXPECT_EQ(Items(Combo("Attributes_Types")), (QStringList{"Modified", "Name", "Status"}))
+      << "the choice of the type refreshes the attribute combo";
+  ChooseLine("Id_Types", "Part");
+  EXPECT_EQ(Items(Combo("Attributes_Types")), (QStringList{"Material", "Modified", "Size"}));
+  ChooseLine("Attributes_Types", "Material");
+  QPushButton* apply = Panel()->standardButton(ZEMVidFraDialog::Apply);
+  EXPECT_FALSE(Button("Btn_Add")->isEnabled());
+  TypeValue("steel");
+  EXPECT_EQ(Combo("AttrValue_Types")->currentText(), "steel");
+  EXPECT_TRUE(Button("Btn_Add")->isEnabled()) << "typing enables the buttons";
+  EXPECT_TRUE(apply->isEnabled());
+  Click("Btn_Add");
+  TypeValue("alu");
+  Click("Btn_Add");
+  auto* filter = Widget<QLineEdit>("Edt_FilterEditor");
+  EXPECT_EQ(filter->text(), "steel | alu");
+  EXPECT_EQ(filter->toolTip(), "steel\r\nalu");
+  EXPECT_TRUE(filter->isReadOnly());
+
+  ClickApply();
+  const Paths expected = [] {
+    Paths p{"Bike/Frame/Top Tube", "Bike/Frame/Down Tube", "Bike/Wheel/Rim"};
+    for (const std::string& s : Spokes("Bike/Wheel/")) p.push_back(s);
+    return Sorted(p);
+  }();
+  EXPECT_EQ(SelectedRows(), expected) << "the tree highlights the selection Apply made";
+  EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 43");
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 43");
+  const QList<QLabel*> status = _pWindow->statusBar()->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(status.begin(), status.end(), [](QLabel* l) {
+    return l->isVisible() && l->text() == "Objects selected: 43";
+  })) << "shown in the status bar";
+
+  // The navigation row is enabled, the number field accepts whole numbers from 1 to 43.
+  auto* number = Widget<QLineEdit>("Id_Number");
+  EXPECT_TRUE(number->isEnabled());
+  EXPECT_EQ(number->text(), "1");
+  auto* validator = qobject_cast<const QIntValidator*>(number->validator());
+  ASSERT_TRUE(validator);
+  EXPECT_EQ(validator->bottom(), 1);
+  EXPECT_EQ(validator->top(), 43);
+  for (const char* name : {"Btn_First", "Btn_Previous", "Btn_Next", "Btn_Last"})
+    EXPECT_TRUE(Button(name)->isEnabled()) << name;
+  EXPECT_EQ(StateName(), "Second");
+
+  // The picture of the desktop holds both windows, each under a title bar.
+  const QImage picture = _pWindow->grabWithToolWindows();
+  const QRect both = _pWindow->geometry() | Panel()->geometry();
+  EXPECT_GE(picture.width(), both.width());
+  EXPECT_GT(picture.height(), both.height());
+
+  // Applying again with the option to invert: every part that is neither steel nor alu.
+  QTest::mouseClick(Widget<QCheckBox>("Chkbx_Invert"), Qt::LeftButton);
+  ClickApply();
+  EXPECT_EQ(SelectedRows(), Sorted({"Bike/Wheel/Valve", "Bike/Saddle"}));
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2");
+}
+
+TEST_F(DeskSelectUnder, TheNavigationRowCentresTheTreeOnOneSelectedObjectAndMarksIt) {
+  StartOn("Bike");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  TypeValue("steel");
+  ClickApply();
+  Paths selected = Sorted(Spokes("Bike/Wheel/"));
+  selected.push_back("Bike/Frame/Top Tube");
+  selected = Sorted(selected);
+  ASSERT_EQ(SelectedRows(), selected);
+  EXPECT_EQ(MarkedRows(), Paths{});
+
+  Tree()->scrollToTop();
+  Click("Btn_Last");
+  EXPECT_EQ(MarkedRows(), Paths{"Bike/Wheel/Spoke.40"});
+  const QModelIndex last = Row("Bike/Wheel/Spoke.40");
+  EXPECT_GT(Tree()->verticalScrollBar()->value(), 0) << "the tree scrolled down to it";
+  EXPECT_TRUE(Tree()->viewport()->rect().contains(Tree()->visualRect(last))) << "in view";
+  EXPECT_EQ(SelectedRows(), selected) << "stepping leaves the selection as Apply made it";
+  EXPECT_EQ(Widget<QLineEdit>("Id_Number")->text(), "41");
+
+  Click("Btn_Next");  // past the last: the first
+  EXPECT_EQ(MarkedRows(), Paths{"Bike/Frame/Top Tube"}) << "one mark at a time";
+  EXPECT_TRUE(Tree()->viewport()->rect().contains(Tree()->visualRect(Row("Bike/Frame/Top Tube"))));
+  EXPECT_EQ(Widget<QLineEdit>("Id_Number")->text(), "1");
+  Click("Btn_Previous");  // before the first: the last
+  EXPECT_EQ(MarkedRows(), Paths{"Bike/Wheel/Spoke.40"});
+  Click("Btn_First");
+  EXPECT_EQ(MarkedRows(), Paths{"Bike/Frame/Top Tube"});
+
+  // A number typed into the field and Return; the field takes whole numbers only.
+  auto* number = Widget<QLineEdit>("Id_Number");
+  number->setFocus();
+  number->selectAll();
+  QTest::keyClicks(number, "2x0");
+  EXPECT_EQ(number->text(), "20");
+  QTest::keyClick(number, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(MarkedRows(), Paths{"Bike/Wheel/Spoke.19"});
+  EXPECT_EQ(number->text(), "20");
+  EXPECT_EQ(SelectedRows(), selected);
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 41");
+}
+
+TEST_F(DeskSelectUnder, OneOfTheThreeValueEditorsShowsForTheKindOfTheAttribute) {
+  StartOn("Bike");
+  struct Case {
+    const char* type;
+    const char* attribute;
+    const char* shown;
+  };
+  const Case cases[] = {{"Assembly", "Status", "EnumCombo"},
+                        {"Assembly", "Modified", "DateCombo"},
+                        {"Part", "Material", "AttrValue_Types"},
+                        {"Part", "Modified", "DateCombo"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.attribute);
+    ChooseLine("Id_Types", c.type);
+    ChooseLine("Attributes_Types", c.attribute);
+    Settle();
+    QWidget* shown = nullptr;
+    for (const char* editor : {"AttrValue_Types", "DateCombo", "EnumCombo"}) {
+      EXPECT_EQ(Combo(editor)->isVisible(), std::string(editor) == c.shown) << editor;
+      if (std::string(editor) == c.shown) shown = Combo(editor);
+    }
+    ASSERT_TRUE(shown);
+    // The shown one fills the cell under its label, whichever it is.
+    EXPECT_EQ(shown->width(), Widget<QLabel>("Id_AttrValue")->width());
+    EXPECT_EQ(shown->x(), Widget<QLabel>("Id_AttrValue")->x());
+  }
+  ChooseLine("Id_Types", "Assembly");
+  ChooseLine("Attributes_Types", "Status");
+  EXPECT_EQ(Items(Combo("EnumCombo")), (QStringList{"Released", "In work"}));
+  ChooseLine("EnumCombo", "Released");
+  Click("Btn_Add");
+  EXPECT_EQ(Widget<QLineEdit>("Edt_FilterEditor")->text(), "Released");
+  ClickApply();
+  EXPECT_EQ(SelectedRows(), Sorted({"Bike/Frame", "Bike/Wheel"}));
+}
+
+TEST_F(DeskSelectUnder, TheDateComboOpensTheCalendarBesideItAndTakesTheDayClicked) {
+  StartOn("Bike");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Modified");
+  QComboBox* dates = Combo("DateCombo");
+  ASSERT_TRUE(dates && dates->isVisible());
+  ChooseLine("DateCombo", "Before a date...");
+  ZEMQtCalendarWindow* calendar = _pWindow->frontEnd()->calendar();
+  ASSERT_TRUE(calendar);
+  QPointer<ZEMQtCalendarWindow> alive(calendar);
+  EXPECT_TRUE(calendar->isVisible());
+  EXPECT_FALSE(calendar->isModal());
+  const QRect comboRect(dates->mapToGlobal(QPoint(0, 0)), dates->size());
+  EXPECT_FALSE(calendar->frameGeometry().intersects(comboRect)) << "beside the combo, not over it";
+
+  // The user goes to March 2020 and clicks the 15th.
+  calendar->calendar()->setCurrentPage(2020, 3);
+  auto* days =
+      calendar->calendar()->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+  ASSERT_TRUE(days);
+  QModelIndex fifteenth;
+  for (int r = 0; r < days->model()->rowCount() && !fifteenth.isValid(); ++r)
+    for (int c = 0; c < days->model()->columnCount() && !fifteenth.isValid(); ++c)
+      if (days->model()->index(r, c).data().toString() == "15")
+        fifteenth = days->model()->index(r, c);
+  ASSERT_TRUE(fifteenth.isValid());
+  QTest::mouseClick(days->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    days->visualRect(fifteenth).center());
+  EXPECT_EQ(calendar->calendar()->selectedDate(), QDate(2020, 3, 15));
+  QTest::mouseClick(calendar->okButton(), Qt::LeftButton);
+  Settle();
+  EXPECT_FALSE(alive && alive->isVisible()) << "OK closes the calendar";
+
+  Click("Btn_Add");
+  EXPECT_EQ(Widget<QLineEdit>("Edt_FilterEditor")->text(), "< 03/15/20");
+  ClickApply();
+  EXPECT_EQ(SelectedRows(), Sorted({"Bike/Frame/Top Tube", "Bike/Saddle"}))
+      << "the parts modified before the day";
+}
+
+TEST_F(DeskSelectUnder, EscapeTheCloseButtonAndTheTitleBarEndTheCommand) {
+  struct Way {
+    const char* name;
+    std::function<void(ZEMQtDialogWindow*)> end;
+  };
+  const Way ways[] = {
+      {"Escape",
+       [](ZEMQtDialogWindow* panel) {
+         QWidget* focus = panel->focusWidget() ? panel->focusWidget() : panel;
+         QTest::keyClick(focus, Qt::Key_Escape);
+       }},
+      {"Close in the button box",
+       [](ZEMQtDialogWindow* panel) {
+         QTest::mouseClick(panel->standardButton(ZEMVidFraDialog::Reject), Qt::LeftButton);
+       }},
+      {"title-bar close",
+       [](ZEMQtDialogWindow* panel) {
+         // What the window system sends when its close button is pressed.
+         QCloseEvent close;
+         QCoreApplication::sendEvent(panel->windowHandle(), &close);
+       }},
+  };
+  bool first = true;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (first) {
+      StartOn("Bike/Wheel");
+    } else {
+      // The selection the last command left is the pick of the next one: the panel at once.
+      StartFromToolbar();
+      ASSERT_EQ(StateName(), "Second");
+      ASSERT_TRUE(Panel() && Panel()->isVisible());
+    }
+    first = false;
+    ChooseLine("Id_Types", "Part");
+    TypeValue("alu");
+    ZEMQtDialogWindow* panel = Panel();
+    ASSERT_TRUE(panel);
+    QPointer<ZEMQtDialogWindow> qt(panel);
+    ZEMBaseUnknown_WR host(panel->hostWindow());
+    ASSERT_FALSE(host.IsGone());
+    way.end(panel);
+    EXPECT_EQ(Running(), nullptr) << "the command ended";
+    EXPECT_TRUE(host.IsGone()) << "the panel is released";
+    Settle();
+    EXPECT_FALSE(qt) << "its Qt window is gone";
+    EXPECT_EQ(Panel(), nullptr);
+    EXPECT_EQ(SelectedRows(), Paths{"Bike/Wheel"}) << "the selection of the pick stays";
+  }
+}
+
+TEST_F(DeskSelectUnder, RowsSelectedBeforeTheStartAreOnePickOfSeveralRoots) {
+  ClickRow("Bike/Frame");
+  ClickRow("Bike/Wheel", Qt::ControlModifier);
+  EXPECT_EQ(SelectedRows(), Sorted({"Bike/Frame", "Bike/Wheel"}));
+  StartFromToolbar();
+  ASSERT_EQ(StateName(), "Second") << "the selection is the pick";
+  ASSERT_TRUE(Panel());
+  EXPECT_EQ(Panel()->windowTitle(), "Select Under") << "several roots: the command's title";
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  TypeValue("alu");
+  ClickApply();
+  EXPECT_EQ(SelectedRows(), Sorted({"Bike/Frame/Down Tube", "Bike/Wheel/Rim"}));
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2");
+}
+
+TEST_F(DeskSelectUnder, APickWithNothingBelowItIsRefusedInAMessageBox) {
+  StartFromToolbar();
+  AnswerNextBox(QMessageBox::Ok);
+  ClickRow("Bike/Saddle");
+  EXPECT_EQ(_BoxName, "SelectUnder_Info");
+  EXPECT_EQ(_BoxTitle, "Select Under");
+  EXPECT_TRUE(_BoxText.startsWith("No children to search under the picked node."))
+      << _BoxText.toStdString();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "answered";
+  EXPECT_EQ(Running(), nullptr) << "the refused pick ends the command";
+  EXPECT_EQ(Panel(), nullptr) << "the panel was never shown";
+
+  // The user starts again and picks a node with children.
+  StartOn("Bike/Frame");
+  EXPECT_EQ(Items(Combo("Id_Types")), (QStringList{"Part", "Assembly", "Any node (by its label)"}));
+}
+
+}  // namespace
