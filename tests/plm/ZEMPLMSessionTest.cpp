@@ -8,6 +8,8 @@
 
 #include "host/frame/ZEMIImmFakeIdentifier.h"
 #include "host/frame/ZEMIImmUITreeNode.h"
+#include "host/frame/ZEMINavigateObject.h"
+#include "host/plm/ZEMICkeObject.h"
 #include "host/plm/ARQUniSceneQueryServices.h"
 #include "host/plm/ZEMCkePLMNavPublicServices.h"
 #include "host/plm/ZEMIPLMComponent.h"
@@ -107,6 +109,44 @@ TEST_F(Session, NodeKindsOfferTheirInterfaces) {
   EXPECT_FALSE(ZEMQueryVar<ZEMINavigateObject>(hidden));
   EXPECT_TRUE(ZEMQueryVar<ZEMIImmUITreeNode>(hidden));
   EXPECT_FALSE(ZEMQueryVar<ZEMIPLMComponent>(Node({"Frame"}))) << "an occurrence is not itself a component";
+}
+
+// Nodes and objects answer the interfaces that walks ask for without a dynamic_cast: the
+// answers must be those of the class hierarchy, on every node of the sample and its objects.
+TEST_F(Session, QuickInterfaceAnswersAgreeWithTheClassHierarchy) {
+  const IID* const asked[] = {&ZEMIPLMNavOccurrence::ClassId(), &ZEMIPLMNavRepOccurrence::ClassId(),
+                              &ZEMIImmFakeIdentifier::ClassId(), &ZEMIImmUITreeNode::ClassId(),
+                              &ZEMIPLMComponent::ClassId(),      &ZEMIPLMNavEntity::ClassId(),
+                              &ZEMICkeObject::ClassId(),         &ZEMPLMNavNode::ClassId(),
+                              &ZEMBaseUnknown::ClassId(),        &ZEMINavigateObject::ClassId()};
+  int checked = 0;
+  auto check = [&](ZEMBaseUnknown* object, const std::string& what) {
+    auto node = ZEMQueryVar<ZEMPLMNavNode>(object);
+    for (const IID* iid : asked) {
+      // The two rules of their own, tested above: hidden nodes and component nodes.
+      if (node && iid == &ZEMINavigateObject::ClassId() && !node->IsNavigable()) continue;
+      if (node && Value(object, "V_Name") != "<none>" && !ZEMQueryVar<ZEMIPLMNavOccurrence>(object)) continue;
+      void* p = nullptr;
+      HRESULT rc = object->QueryInterface(*iid, &p);
+      EXPECT_EQ(p, iid->cast(object)) << what << " asked " << iid->name;
+      EXPECT_EQ(rc, p ? S_OK : E_NOINTERFACE) << what << " asked " << iid->name;
+      if (p) static_cast<ZEMBaseUnknown*>(object)->Release();
+      ++checked;
+    }
+    void* p = &checked;
+    EXPECT_EQ(object->QueryInterface(ZEMIPLMNavOccurrence::ClassId(), nullptr), E_INVALIDARG);
+    EXPECT_EQ(p, &checked);
+  };
+  std::vector<ZEMBaseUnknown_var> todo{_Root};
+  while (!todo.empty()) {
+    ZEMBaseUnknown_var node = todo.back();
+    todo.pop_back();
+    check(node, Label(node));
+    for (bool second : {false, true})
+      if (ZEMBaseUnknown_var object = Related(node, second)) check(object, Label(node) + " object");
+    for (auto& child : Children(node)) todo.push_back(child);
+  }
+  EXPECT_GT(checked, 100);
 }
 
 TEST_F(Session, ValuesAsStoredTextsQuotesIncluded) {
