@@ -65,9 +65,11 @@ namespace {
 std::atomic<bool> g_Counting{false};
 std::atomic<long long> g_Live{0};
 std::atomic<long long> g_Peak{0};
+std::atomic<long long> g_Allocations{0};
 
 inline void Counted(void* p) {
   if (!p || !g_Counting.load(std::memory_order_relaxed)) return;
+  g_Allocations.fetch_add(1, std::memory_order_relaxed);
   long long now = g_Live.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed) +
                   static_cast<long long>(malloc_usable_size(p));
   long long peak = g_Peak.load(std::memory_order_relaxed);
@@ -84,11 +86,13 @@ struct MemoryPass {
   MemoryPass() {
     g_Live = 0;
     g_Peak = 0;
+    g_Allocations = 0;
     g_Counting = true;
   }
   ~MemoryPass() { g_Counting = false; }
   long long Held() const { return g_Live.load(); }
   long long Peak() const { return g_Peak.load(); }
+  long long Allocations() const { return g_Allocations.load(); }
 };
 }  // namespace
 
@@ -607,6 +611,7 @@ struct Figures {
   double ApplyNs = 0, FlatNs = 0, SqlNs = 0;  // per run
   std::size_t Selected = 0;
   long long MemoryPeak = 0, MemoryHeld = 0, ResultSetBytes = 0;
+  long long Allocations = 0;  // during the measured Apply
 };
 std::map<std::pair<std::string, std::int64_t>, Figures> g_Figures;
 std::size_t g_Walked[3] = {};
@@ -688,6 +693,7 @@ class Stage {
       Figures& f = g_Figures[{c.Name, _Nodes}];
       f.MemoryPeak = pass.Peak();
       f.MemoryHeld = pass.Held();
+      f.Allocations = pass.Allocations();
       // The result set's own size: the selected paths in a set of their own.
       long long before = pass.Held();
       {
@@ -792,6 +798,7 @@ void BM_Apply(benchmark::State& state, const Criterion* c) {
   state.counters["ns/node"] = f.ApplyNs / static_cast<double>(stage.Walked());
   state.counters["peak MB"] = static_cast<double>(f.MemoryPeak) / 1e6;
   state.counters["result MB"] = static_cast<double>(f.ResultSetBytes) / 1e6;
+  state.counters["allocs/node"] = static_cast<double>(f.Allocations) / static_cast<double>(stage.Walked());
 }
 
 void BM_Flat(benchmark::State& state, const Criterion* c) {

@@ -195,6 +195,18 @@ TEST_F(Session, KnowledgeDescriptionsTranslateEnumerationKeys) {
   ZEMString reservedBy;
   EXPECT_EQ(ZEMCkePLMNavPublicServices::GetReservedByAttributeName(knowledge, reservedBy), S_OK);
   EXPECT_EQ(reservedBy, "V_reservedBy");
+
+  // Asked again, the same descriptions come after what the list holds.
+  ZEMListValZEMAttributeInfos again{infos[color]};
+  ASSERT_EQ(ZEMCkePLMNavPublicServices::ListAttributesFromObject(0, object, again, 0), S_OK);
+  ASSERT_EQ(again.Size(), infos.Size() + 1);
+  for (int i = 1; i <= infos.Size(); ++i) EXPECT_EQ(again[i + 1], infos[i]) << i;
+  // Once the dictionary is gone, an object still held keeps its type's descriptions only.
+  _pSession->Close();
+  ZEMListValZEMAttributeInfos after;
+  ASSERT_EQ(ZEMCkePLMNavPublicServices::ListAttributesFromObject(0, object, after, 0), S_OK);
+  ASSERT_EQ(after.Size(), cost - 1);
+  for (int i = 1; i <= after.Size(); ++i) EXPECT_EQ(after[i], infos[i]) << i;
 }
 
 TEST_F(Session, CompletionLoadsALazyTypeOnceAndShowsItsNodes) {
