@@ -213,7 +213,8 @@ QString RepositoryPath(std::int64_t nodes) {
 }
 
 // Generates the repository once. The recursive query needs the children of a node by their
-// parent, which the repository's keys do not give: a user writing that query adds the index.
+// parent, which the repository's keys do not give: a user writing that query adds the index,
+// here one that covers the columns the walk reads, its best case.
 bool EnsureRepository(std::int64_t nodes, std::string& oError) {
   QString path = RepositoryPath(nodes);
   if (!QFile::exists(path)) {
@@ -225,8 +226,10 @@ bool EnsureRepository(std::int64_t nodes, std::string& oError) {
   }
   sqlite3* db = nullptr;
   bool ok = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, "CREATE INDEX IF NOT EXISTS nodes_by_parent ON nodes(parent)", nullptr, nullptr, nullptr) ==
-                SQLITE_OK;
+            sqlite3_exec(db,
+                         "DROP INDEX IF EXISTS nodes_by_parent;"
+                         "CREATE INDEX IF NOT EXISTS nodes_walk ON nodes(parent, seq, kind, flags, first, second)",
+                         nullptr, nullptr, nullptr) == SQLITE_OK;
   if (!ok) oError = path.toStdString() + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
   sqlite3_close(db);
   return ok;
@@ -432,23 +435,24 @@ const char* const kSqlWalk =
     "WITH RECURSIVE"
     " kinds(id) AS (SELECT id FROM types WHERE name = ?1"
     "   UNION SELECT t.id FROM types t JOIN kinds k ON t.super = k.id),"
+    " chosen(id) AS (SELECT id FROM attributes WHERE name = ?3),"
+    " external(id) AS (SELECT id FROM attributes WHERE name = 'PLM_ExternalID'),"
+    " discipline(id) AS (SELECT id FROM attributes WHERE name = 'V_discipline'),"
     " walk(seq, kind, flags, first, second) AS ("
     "   SELECT c.seq, c.kind, c.flags, c.first, c.second FROM nodes c WHERE c.parent = 1"
     "   UNION ALL"
     "   SELECT c.seq, c.kind, c.flags, c.first, c.second FROM walk w JOIN nodes c ON c.parent = w.seq"
     "   WHERE w.flags & 3 = 1),"
-    " candidates(seq, gate, id) AS ("
-    "   SELECT w.seq, o.gate, o.id FROM walk w JOIN objects o ON o.id = CASE w.kind"
-    "     WHEN 1 THEN CASE ?2 WHEN 1 THEN w.first WHEN 2 THEN w.second END WHEN 2 THEN w.first END"
-    "   WHERE o.type IN kinds),"
     " valued(seq, gate, id, value) AS ("
-    "   SELECT c.seq, c.gate, c.id, (SELECT v.value FROM object_values v JOIN attributes a ON a.id = v.attribute"
-    "     WHERE v.gate = c.gate AND v.object = c.id AND a.name = ?3 ORDER BY v.attribute LIMIT 1)"
-    "   FROM candidates c)"
+    "   SELECT w.seq, o.gate, o.id, (SELECT v.value FROM object_values v"
+    "     WHERE v.gate = o.gate AND v.object = o.id AND v.attribute IN chosen ORDER BY v.attribute LIMIT 1)"
+    "   FROM walk w JOIN objects o ON o.id = CASE w.kind"
+    "     WHEN 1 THEN CASE ?2 WHEN 1 THEN w.first WHEN 2 THEN w.second END WHEN 2 THEN w.first END"
+    "   WHERE o.type IN kinds)"
     " SELECT seq FROM valued"
-    " WHERE %s AND NOT EXISTS (SELECT 1 FROM object_values x JOIN attributes a ON a.id = x.attribute"
-    "   WHERE x.gate = valued.gate AND x.object = valued.id AND ((a.name = 'PLM_ExternalID' AND instr(x.value, '_NavRepRef'))"
-    "     OR (a.name = 'V_discipline' AND x.value IN ('NavRep', 'InstNavRep'))))";
+    " WHERE %s AND NOT EXISTS (SELECT 1 FROM object_values x WHERE x.gate = valued.gate AND x.object = valued.id"
+    "   AND ((x.attribute IN external AND instr(x.value, '_NavRepRef'))"
+    "     OR (x.attribute IN discipline AND x.value IN ('NavRep', 'InstNavRep'))))";
 
 // The host's pattern as a GLOB pattern: '*' stays, '\' escapes, GLOB's own '?' and '[' made literal.
 std::string GlobOf(const std::string& pattern) {

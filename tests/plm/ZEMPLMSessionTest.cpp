@@ -297,6 +297,28 @@ TEST_F(Session, ObjectsHeldAfterCloseAnswerEmpty) {
   EXPECT_EQ(ARQUniSceneQueryServices::Factory(), nullptr);
 }
 
+// An identifier a type gave finds that type while its dictionary is the current one, and
+// the type of the same name in the dictionary of a later session.
+TEST_F(Session, TypeIdentifierOutlivesItsSession) {
+  ZEMPLMTypeH first("BikPart", ZEMPLMRepositoryName_Null);
+  ASSERT_TRUE(first.IsValid());
+  ZEMPLMTypeId id;
+  ASSERT_EQ(first.GetPLMTypeId(id), S_OK);
+  EXPECT_EQ(ZEMPLMTypeH(id, ZEMPLMRepositoryName_Null).Type(), first.Type());
+  EXPECT_EQ(ZEMPLMTypeDescriptor(id).IsKindOf(ZEMPLMTypeH("BikProduct", ZEMPLMRepositoryName_Null)), S_OK);
+  _Root = nullptr;
+  _pSession->Close();
+  _pSession->Release();
+  _pSession = nullptr;
+  EXPECT_FALSE(ZEMPLMTypeH(id, ZEMPLMRepositoryName_Null).IsValid()) << "no dictionary is current";
+  OpenSession(SamplePath());
+  ZEMPLMTypeH again(id, ZEMPLMRepositoryName_Null);
+  ASSERT_TRUE(again.IsValid());
+  EXPECT_NE(again.Type(), first.Type());
+  EXPECT_EQ(again.Type(), ZEMPLMTypeH("BikPart", ZEMPLMRepositoryName_Null).Type());
+  EXPECT_EQ(ZEMPLMTypeId(ZEMString("BikPart")), id);
+}
+
 TEST_F(Session, OnlyOneSessionAtATime) {
   ZEMPLMSession* second = nullptr;
   ZEMUnicodeString error;
