@@ -44,6 +44,10 @@ class ZEMListVal {
     return at;
   }
   void RemoveAll() { _Items.clear(); }
+  // Room for `count` values in all, so that appending up to that many allocates once.
+  void Reserve(int count) {
+    if (count > 0) _Items.reserve(static_cast<std::size_t>(count));
+  }
   // First position at or after `from` holding an equal value; 0 when there is none or
   // when `from` lies beyond the end.
   int Locate(const T& value, int from = 1) const {

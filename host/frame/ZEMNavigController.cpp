@@ -20,10 +20,32 @@ ZEMVar<ZEMNavigGraphNode> ZEMNavigController::MakeGraphNode(ZEMNavigGraphNode* f
                                                             ZEMBaseUnknown* node) {
   auto graphNode = ZEMVar<ZEMNavigGraphNode>::Adopt(new ZEMNavigGraphNode(this, father, node));
   if (graphNode) {
-    _Shown[node].push_back(graphNode.get());
+    ZEMNavigGraphNode* first = _Shown.Find(node);
+    if (!first) {
+      _Shown.Set(node, graphNode.get());
+    } else {
+      while (first->_pNextShown) first = first->_pNextShown;
+      first->_pNextShown = graphNode.get();
+    }
     ++_GraphNodeCount;
   }
   return graphNode;
+}
+
+void ZEMNavigController::Unlink(ZEMNavigGraphNode* graphNode) {
+  const ZEMBaseUnknown* node = graphNode->_pNode.get();
+  ZEMNavigGraphNode* first = _Shown.Find(node);
+  if (first == graphNode) {
+    if (graphNode->_pNextShown) _Shown.Set(node, graphNode->_pNextShown);
+    else _Shown.Erase(node);
+  } else {
+    for (ZEMNavigGraphNode* g = first; g; g = g->_pNextShown)
+      if (g->_pNextShown == graphNode) {
+        g->_pNextShown = graphNode->_pNextShown;
+        break;
+      }
+  }
+  graphNode->_pNextShown = nullptr;
 }
 
 void ZEMNavigController::Forget(ZEMNavigGraphNode* graphNode) {
@@ -33,12 +55,7 @@ void ZEMNavigController::Forget(ZEMNavigGraphNode* graphNode) {
     ZEMNavigGraphNode* g = todo.back();
     todo.pop_back();
     if (g->_pController != this) continue;
-    auto it = _Shown.find(g->_pNode.get());
-    if (it != _Shown.end()) {
-      auto& v = it->second;
-      v.erase(std::remove(v.begin(), v.end(), g), v.end());
-      if (v.empty()) _Shown.erase(it);
-    }
+    Unlink(g);
     if (_pMarked == g) _pMarked = nullptr;
     g->_pController = nullptr;
     --_GraphNodeCount;
@@ -68,11 +85,11 @@ ZEMIGraphNode* ZEMNavigController::GetRootGraphNode() const { return _pRootGraph
 
 ZEMListValZEMBaseUnknown_var* ZEMNavigController::GetAssociatedElements(
     ZEMBaseUnknown* node) const {
-  if (!node) return nullptr;
-  auto it = _Shown.find(node);
-  if (it == _Shown.end() || it->second.empty()) return nullptr;
+  ZEMNavigGraphNode* first = _Shown.Find(node);
+  if (!first) return nullptr;
   auto* list = new ZEMListValZEMBaseUnknown_var();
-  for (ZEMNavigGraphNode* g : it->second) list->Append(ZEMBaseUnknown_var(g));
+  if (!list) return nullptr;
+  for (ZEMNavigGraphNode* g = first; g; g = g->_pNextShown) list->Append(ZEMBaseUnknown_var(g));
   return list;
 }
 
@@ -91,10 +108,10 @@ void ZEMNavigController::ListChildren(ZEMNavigGraphNode* graphNode) {
 }
 
 HRESULT ZEMNavigController::RefreshChildren(ZEMBaseUnknown* node) {
-  auto it = _Shown.find(node);
-  if (!node || it == _Shown.end()) return S_FALSE;
+  ZEMNavigGraphNode* first = _Shown.Find(node);
+  if (!first) return S_FALSE;
   std::vector<ZEMVar<ZEMNavigGraphNode>> showing;  // counted: observers may change the tree
-  for (ZEMNavigGraphNode* g : it->second)
+  for (ZEMNavigGraphNode* g = first; g; g = g->_pNextShown)
     if (g->_ChildrenListed) showing.emplace_back(g);
   if (showing.empty()) return S_FALSE;
   for (auto& g : showing) {
@@ -137,9 +154,7 @@ ZEMVar<ZEMPathElement> ZEMNavigController::GetPathOfGraphNode(ZEMIGraphNode* gra
 
 ZEMIGraphNode* ZEMNavigController::FindGraphNode(ZEMPathElement* path) const {
   if (!path || !path->GetLeaf()) return nullptr;
-  auto it = _Shown.find(path->GetLeaf());
-  if (it == _Shown.end()) return nullptr;
-  for (ZEMNavigGraphNode* g : it->second) {
+  for (ZEMNavigGraphNode* g = _Shown.Find(path->GetLeaf()); g; g = g->_pNextShown) {
     // Walk up the graph and down the path: every ancestor must appear, in order, above.
     int at = path->GetSize() - 1;
     bool ok = true;

@@ -9,11 +9,11 @@
 // RefreshChildren(node) lists them again under every graph node that shows it, keeping the
 // graph nodes (and their expanded state) of the children that stay.
 // Changes are reported to the observers of the box the controller belongs to.
-#include <unordered_map>
 #include <vector>
 
 #include "host/base/ZEMList.h"
 #include "host/frame/ZEMNavigGraphNode.h"
+#include "host/frame/ZEMNavigNodeIndex.h"
 #include "host/om/ZEMBaseUnknown_var.h"
 
 class ZEMNavigBox;
@@ -61,14 +61,16 @@ class ZEMNavigController : public virtual ZEMBaseUnknown {
   ZEMVar<ZEMNavigGraphNode> MakeGraphNode(ZEMNavigGraphNode* father, ZEMBaseUnknown* node);
   void ListChildren(ZEMNavigGraphNode* graphNode);
   void Forget(ZEMNavigGraphNode* graphNode);  // takes a subtree out of the tree
+  void Unlink(ZEMNavigGraphNode* graphNode);  // takes one graph node out of _Shown
   void OnExpandChanged(ZEMNavigGraphNode* graphNode);
   void OnMarkShown(ZEMNavigGraphNode* graphNode);
   void OnMarkRemoved(ZEMNavigGraphNode* graphNode);
 
   ZEMNavigBox* _pBox;                         // back-pointer, may be null
   ZEMVar<ZEMNavigGraphNode> _pRootGraphNode;  // counted
-  // Tree node -> graph nodes that show it (borrowed; removed when they leave the tree).
-  std::unordered_map<const ZEMBaseUnknown*, std::vector<ZEMNavigGraphNode*>> _Shown;
+  // Tree node -> the first graph node that shows it, the others chained from it in the order
+  // they were made (borrowed; removed when they leave the tree).
+  ZEMNavigNodeIndex _Shown;
   ZEMNavigGraphNode* _pMarked = nullptr;  // borrowed, in the tree
   int _GraphNodeCount = 0;
 };

@@ -1,5 +1,7 @@
 #include "host/frame/ZEMNavigGraphNode.h"
 
+#include "host/frame/ZEMINavigateObject.h"
+#include "host/frame/ZEMInterfaceTable.h"
 #include "host/frame/ZEMNavigController.h"
 
 ZEM_IMPLEMENT_INTERFACE(ZEMIGraphNode)
@@ -8,6 +10,14 @@ ZEM_IMPLEMENT_INTERFACE(ZEMNavigGraphNode)
 ZEMNavigGraphNode::ZEMNavigGraphNode(ZEMNavigController* controller, ZEMNavigGraphNode* father,
                                      ZEMBaseUnknown* node)
     : _pController(controller), _pFather(father), _pNode(node) {}
+
+HRESULT ZEMNavigGraphNode::QueryInterface(const IID& iid, void** ppv) {
+  HRESULT rc = E_NOINTERFACE;
+  if (ZEMInterfaceTable<ZEMNavigGraphNode, ZEMIGraphNode, ZEMNavigGraphNode, ZEMBaseUnknown, ZEMINavigateObject>::Find(
+          this, iid, ppv, rc))
+    return rc;
+  return ZEMBaseUnknown::QueryInterface(iid, ppv);
+}
 
 ZEMIGraphNode* ZEMNavigGraphNode::GetChildGraphNode(int position) {
   if (position < 1 || position > GetChildCount()) return nullptr;

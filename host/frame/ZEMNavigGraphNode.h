@@ -9,9 +9,12 @@
 
 class ZEMNavigController;
 
-class ZEMNavigGraphNode : public ZEMIGraphNode {
+class ZEMNavigGraphNode final : public ZEMIGraphNode {
   ZEM_DECLARE_INTERFACE(ZEMNavigGraphNode)
  public:
+  // The graph node's own interfaces without a dynamic_cast: the walks ask every node.
+  HRESULT QueryInterface(const IID& iid, void** ppv) override;
+
   ZEMBaseUnknown* GetNode() override { return _pNode.get(); }
   ZEMIGraphNode* GetFatherGraphNode() override { return _pFather; }
   int GetChildCount() override { return static_cast<int>(_Children.size()); }
@@ -43,6 +46,7 @@ class ZEMNavigGraphNode : public ZEMIGraphNode {
   ZEMNavigGraphNode* _pFather;                       // back-pointer; the father holds this node
   ZEMBaseUnknown_var _pNode;                         // counted: the tree node shown
   std::vector<ZEMVar<ZEMNavigGraphNode>> _Children;  // counted
+  ZEMNavigGraphNode* _pNextShown = nullptr;          // borrowed: the next that shows _pNode
   bool _ChildrenListed = false;
   bool _Expanded = false;
   bool _MarkArmed = false;

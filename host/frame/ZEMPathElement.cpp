@@ -57,7 +57,10 @@ HRESULT ZEMPathElement::AddChildElement(ZEMBaseUnknown* object, ZEMBaseUnknown* 
 
 ZEMVar<ZEMPathElement> ZEMPathElement::Clone() const {
   auto copy = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement());
-  if (copy) copy->_Elements = _Elements;
+  if (!copy) return copy;
+  // Room for one more: a clone is usually made to take a child below its leaf.
+  copy->_Elements.reserve(_Elements.size() + 1);
+  copy->_Elements = _Elements;
   return copy;
 }
 

@@ -7,13 +7,7 @@ HRESULT ZEMCkePLMNavPublicServices::ListAttributesFromObject(int, ZEMICkeObject*
   if (!object) return E_INVALIDARG;
   ZEMVar<ZEMPLMType> type;
   if (FAILED(object->GetCkeType(*type.Out())) || !type) return E_FAIL;
-  for (ZEMPLMAttribute* attribute : type->AllAttributes()) oList.Append(ZEMAttributeInfos(attribute));
-  ZEMListPtrZEMPLMType extensions;
-  type->ListExtensions(extensions);
-  for (ZEMPLMType* extension : extensions) {
-    for (ZEMPLMAttribute* attribute : extension->AllAttributes()) oList.Append(ZEMAttributeInfos(attribute));
-    extension->Release();
-  }
+  oList.Append(type->AttributeInfos());
   return S_OK;
 }
 

@@ -2,7 +2,8 @@
 
 ZEM_IMPLEMENT_INTERFACE(ZEMPLMAttribute)
 
-ZEMPLMAttribute::ZEMPLMAttribute(Definition definition) : _Definition(std::move(definition)) {}
+ZEMPLMAttribute::ZEMPLMAttribute(Definition definition)
+    : _Definition(std::move(definition)), _UnicodeId(_Definition.Id) {}
 
 HRESULT ZEMPLMAttribute::GetId(ZEMString& oId) const {
   if (_Definition.Id.IsEmpty()) return E_FAIL;

@@ -50,11 +50,14 @@ class ZEMPLMAttribute : public virtual ZEMBaseUnknown {
 
   const Definition& GetDefinition() const { return _Definition; }
   const ZEMString& Id() const { return _Definition.Id; }
+  // The identifier as Unicode text, made once: copies share it.
+  const ZEMUnicodeString& UnicodeId() const { return _UnicodeId; }
   // The display text of an enumeration key; null when the key is not one of its values.
   const ZEMUnicodeString* FindEnumDisplay(const ZEMString& key) const;
 
  private:
   Definition _Definition;
+  ZEMUnicodeString _UnicodeId;
 };
 
 using ZEMListPtrZEMPLMAttribute = ZEMListPtr<ZEMPLMAttribute>;

@@ -125,12 +125,18 @@ bool ZEMPLMDictionary::Finish(ZEMUnicodeString& oError) {
       _AttributeNumbers.emplace(attribute.get(), static_cast<std::uint32_t>(_Attributes.size()));
     }
   }
+  // Descriptions asked while loading are made again from the finished dictionary.
+  for (auto& type : _Types) type->DropAttributeInfos();
   return true;
 }
 
 ZEMPLMType* ZEMPLMDictionary::FindType(const ZEMString& name) const {
+  // A walk asks for the same type at every node: the last one found is tried first.
+  if (_pLastFound && _pLastFound->GetName() == name) return _pLastFound;
   auto it = _TypeNumbers.find(name.Std());
-  return it == _TypeNumbers.end() ? nullptr : _Types[it->second - 1].get();
+  if (it == _TypeNumbers.end()) return nullptr;
+  _pLastFound = _Types[it->second - 1].get();
+  return _pLastFound;
 }
 
 ZEMPLMType* ZEMPLMDictionary::TypeByNumber(std::uint32_t number) const {

@@ -50,6 +50,7 @@ class ZEMPLMDictionary {
 
  private:
   std::vector<ZEMVar<ZEMPLMType>> _Types;  // counted
+  mutable ZEMPLMType* _pLastFound = nullptr;  // borrowed from _Types: the last FindType found
   std::unordered_map<std::string, std::uint32_t> _TypeNumbers;
   std::unordered_map<const ZEMPLMType*, std::uint32_t> _TypeNumbersByObject;
   std::vector<ZEMPLMAttribute*> _Attributes;  // borrowed from their types

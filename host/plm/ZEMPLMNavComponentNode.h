@@ -3,8 +3,13 @@
 // ZEMIPLMNavEntity, ZEMICkeObject) it answers with the object's.
 #include "host/plm/ZEMPLMNavNode.h"
 
-class ZEMPLMNavComponentNode : public ZEMPLMNavNode {
+class ZEMPLMNavComponentNode final : public ZEMPLMNavNode {
  public:
   using ZEMPLMNavNode::ZEMPLMNavNode;
   HRESULT QueryInterface(const IID& iid, void** ppv) override;
+
+ protected:
+  bool FindKnownInterface(const IID& iid, void** ppv, HRESULT& oResult) override {
+    return KnownInterfaces<ZEMPLMNavComponentNode>::Find(this, iid, ppv, oResult);
+  }
 };

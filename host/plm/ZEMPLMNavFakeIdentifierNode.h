@@ -3,8 +3,13 @@
 #include "host/frame/ZEMIImmFakeIdentifier.h"
 #include "host/plm/ZEMPLMNavNode.h"
 
-class ZEMPLMNavFakeIdentifierNode : public ZEMPLMNavNode, public virtual ZEMIImmFakeIdentifier {
+class ZEMPLMNavFakeIdentifierNode final : public ZEMPLMNavNode, public virtual ZEMIImmFakeIdentifier {
  public:
   using ZEMPLMNavNode::ZEMPLMNavNode;
   HRESULT GetIdentifiedObject(ZEMBaseUnknown_var& oObject) override;
+
+ protected:
+  bool FindKnownInterface(const IID& iid, void** ppv, HRESULT& oResult) override {
+    return KnownInterfaces<ZEMPLMNavFakeIdentifierNode>::Find(this, iid, ppv, oResult);
+  }
 };

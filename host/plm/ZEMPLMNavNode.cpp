@@ -16,10 +16,18 @@ ZEMListValZEMBaseUnknown_var* ZEMPLMNavNode::ListChildren() {
 }
 
 HRESULT ZEMPLMNavNode::QueryInterface(const IID& iid, void** ppv) {
-  if (!_Navigable && &iid == &ZEMINavigateObject::ClassId()) {
-    if (ppv) *ppv = nullptr;
-    return E_NOINTERFACE;
+  static const IID* const navigate = &ZEMINavigateObject::ClassId();
+  if (&iid == navigate) {
+    if (!ppv) return E_INVALIDARG;
+    *ppv = nullptr;
+    if (!_Navigable) return E_NOINTERFACE;
+    ZEMINavigateObject* p = this;
+    *ppv = p;
+    p->AddRef();
+    return S_OK;
   }
+  HRESULT rc = E_NOINTERFACE;
+  if (FindKnownInterface(iid, ppv, rc)) return rc;
   return ZEMBaseUnknown::QueryInterface(iid, ppv);
 }
 

@@ -4,7 +4,15 @@
 // borrows the session and answers empty once the session is closed.
 #include <cstdint>
 
+#include "host/frame/ZEMIImmFakeIdentifier.h"
+#include "host/frame/ZEMIImmUITreeNode.h"
 #include "host/frame/ZEMINavigateObject.h"
+#include "host/frame/ZEMInterfaceTable.h"
+#include "host/plm/ZEMICkeObject.h"
+#include "host/plm/ZEMIPLMComponent.h"
+#include "host/plm/ZEMIPLMNavEntity.h"
+#include "host/plm/ZEMIPLMNavOccurrence.h"
+#include "host/plm/ZEMIPLMNavRepOccurrence.h"
 
 class ZEMPLMSession;
 
@@ -15,7 +23,8 @@ class ZEMPLMNavNode : public virtual ZEMINavigateObject {
 
   ZEMListValZEMUnicodeString* ListNodeTexts() override;
   ZEMListValZEMBaseUnknown_var* ListChildren() override;
-  // A node made not navigable offers no ZEMINavigateObject.
+  // A node made not navigable offers no ZEMINavigateObject. The interfaces that walks over
+  // the tree ask every node for are answered without a dynamic_cast (FindKnownInterface).
   HRESULT QueryInterface(const IID& iid, void** ppv) override;
 
   // Whether the structure shows the node expanded when the tree is first built.
@@ -27,6 +36,14 @@ class ZEMPLMNavNode : public virtual ZEMINavigateObject {
   void ForgetSession() { _pSession = nullptr; }
 
  protected:
+  // The interfaces every node class answers by its ZEMInterfaceTable.
+  template <class Self>
+  using KnownInterfaces = ZEMInterfaceTable<Self, ZEMPLMNavNode, ZEMIPLMNavOccurrence, ZEMIPLMNavRepOccurrence,
+                                            ZEMIImmFakeIdentifier, ZEMIImmUITreeNode, ZEMIPLMComponent,
+                                            ZEMIPLMNavEntity, ZEMICkeObject, ZEMBaseUnknown>;
+  // True when `iid` is one of KnownInterfaces; the answer is then in *ppv and oResult.
+  virtual bool FindKnownInterface(const IID& iid, void** ppv, HRESULT& oResult) = 0;
+
   ZEMPLMSession* _pSession;  // borrowed; null once the session is closed
   std::uint32_t _Index;
   bool _Navigable;

@@ -1,11 +1,25 @@
 #include "host/plm/ZEMPLMObject.h"
 
+#include "host/frame/ZEMIImmFakeIdentifier.h"
+#include "host/frame/ZEMINavigateObject.h"
+#include "host/frame/ZEMInterfaceTable.h"
+#include "host/plm/ZEMIPLMNavOccurrence.h"
+#include "host/plm/ZEMIPLMNavRepOccurrence.h"
 #include "host/plm/ZEMPLMSession.h"
 
 ZEM_IMPLEMENT_INTERFACE(ZEMPLMObject)
 
 ZEMPLMObject::ZEMPLMObject(ZEMPLMSession* session, std::uint32_t index, ZEMPLMType* type)
     : _pSession(session), _Index(index), _pType(type) {}
+
+HRESULT ZEMPLMObject::QueryInterface(const IID& iid, void** ppv) {
+  HRESULT rc = E_NOINTERFACE;
+  if (ZEMInterfaceTable<ZEMPLMObject, ZEMIPLMComponent, ZEMIPLMNavEntity, ZEMICkeObject, ZEMPLMObject, ZEMBaseUnknown,
+                        ZEMINavigateObject, ZEMIPLMNavOccurrence, ZEMIPLMNavRepOccurrence,
+                        ZEMIImmFakeIdentifier>::Find(this, iid, ppv, rc))
+    return rc;
+  return ZEMBaseUnknown::QueryInterface(iid, ppv);
+}
 
 HRESULT ZEMPLMObject::GetPLMTypeId(ZEMPLMTypeId& oId) {
   if (!_pType) return E_FAIL;

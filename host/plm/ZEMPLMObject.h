@@ -12,10 +12,13 @@
 
 class ZEMPLMSession;
 
-class ZEMPLMObject : public virtual ZEMIPLMComponent, public virtual ZEMIPLMNavEntity, public virtual ZEMICkeObject {
+class ZEMPLMObject final : public virtual ZEMIPLMComponent, public virtual ZEMIPLMNavEntity, public virtual ZEMICkeObject {
   ZEM_DECLARE_INTERFACE(ZEMPLMObject)
  public:
   ZEMPLMObject(ZEMPLMSession* session, std::uint32_t index, ZEMPLMType* type);
+
+  // The interfaces a walk over the tree asks every object for, without a dynamic_cast.
+  HRESULT QueryInterface(const IID& iid, void** ppv) override;
 
   HRESULT GetPLMTypeId(ZEMPLMTypeId& oId) override;
   HRESULT GetPLMType(ZEMPLMType*& oType) override;

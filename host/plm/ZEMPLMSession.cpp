@@ -410,6 +410,9 @@ ZEMListValZEMUnicodeString* ZEMPLMSession::NodeTexts(std::uint32_t index) {
 ZEMListValZEMBaseUnknown_var* ZEMPLMSession::NodeChildren(std::uint32_t index) {
   if (index >= _Nodes.size()) return nullptr;
   auto* children = new ZEMListValZEMBaseUnknown_var;
+  int count = 0;
+  for (std::uint32_t child = _Nodes[index].FirstChild; child != None; child = _Nodes[child].NextSibling) ++count;
+  children->Reserve(count);
   for (std::uint32_t child = _Nodes[index].FirstChild; child != None; child = _Nodes[child].NextSibling) {
     ZEMPLMNavNode* host = NodeHost(child);
     if (!host) {
@@ -448,9 +451,11 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
                                     ZEMListValZEMUnicodeString& oValues) {
   if (index >= _Objects.size()) return E_FAIL;
   const ObjectRec& rec = _Objects[index];
+  oNames.Reserve(oNames.Size() + static_cast<int>(rec.ValueCount));
+  oValues.Reserve(oValues.Size() + static_cast<int>(rec.ValueCount));
   for (std::uint32_t v = rec.FirstValue; v < rec.FirstValue + rec.ValueCount; ++v) {
     const ValueRec& value = _Values[v];
-    oNames.Append(ZEMUnicodeString(_pDictionary->AttributeByNumber(value.Attribute)->Id()));
+    oNames.Append(_pDictionary->AttributeByNumber(value.Attribute)->UnicodeId());
     oValues.Append(ZEMUnicodeString(QString::fromUtf8(_Texts.data() + value.Text, static_cast<qsizetype>(value.Length))));
   }
   return S_OK;

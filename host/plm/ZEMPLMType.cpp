@@ -11,6 +11,8 @@ ZEMPLMType::ZEMPLMType(Definition definition, ZEMPLMDictionary* dictionary)
 
 HRESULT ZEMPLMType::GetTypeId(ZEMPLMTypeId& oId) const {
   oId = ZEMPLMTypeId(_Definition.Name);
+  oId._pHold = const_cast<ZEMPLMType*>(this);
+  oId._pType = this;
   return S_OK;
 }
 
@@ -73,6 +75,32 @@ void ZEMPLMType::ListExtensions(ZEMListPtrZEMPLMType& oList) const {
   }
 }
 
-void ZEMPLMType::SetSuperType(ZEMPLMType* super) { _pSuper = super; }
+const ZEMListValZEMAttributeInfos& ZEMPLMType::AttributeInfos() const {
+  if (_InfosMade) return _Infos;
+  std::vector<ZEMPLMAttribute*> own = AllAttributes();
+  ZEMListPtrZEMPLMType extensions;
+  ListExtensions(extensions);
+  std::vector<std::vector<ZEMPLMAttribute*>> brought;
+  std::size_t count = own.size();
+  for (ZEMPLMType* extension : extensions) {
+    brought.push_back(extension->AllAttributes());
+    count += brought.back().size();
+    extension->Release();
+  }
+  _Infos.Reserve(static_cast<int>(count));
+  for (ZEMPLMAttribute* attribute : own) _Infos.Append(ZEMAttributeInfos(attribute));
+  for (const auto& attributes : brought)
+    for (ZEMPLMAttribute* attribute : attributes) _Infos.Append(ZEMAttributeInfos(attribute));
+  _InfosMade = true;
+  return _Infos;
+}
 
-void ZEMPLMType::AddAttribute(ZEMPLMAttribute* attribute) { _Attributes.emplace_back(attribute); }
+void ZEMPLMType::SetSuperType(ZEMPLMType* super) {
+  _pSuper = super;
+  DropAttributeInfos();
+}
+
+void ZEMPLMType::AddAttribute(ZEMPLMAttribute* attribute) {
+  _Attributes.emplace_back(attribute);
+  DropAttributeInfos();
+}

@@ -6,6 +6,7 @@
 
 #include "host/base/ZEMList.h"
 #include "host/om/ZEMBaseUnknown_var.h"
+#include "host/plm/ZEMAttributeInfos.h"
 #include "host/plm/ZEMIAdpType.h"
 #include "host/plm/ZEMICkeType.h"
 #include "host/plm/ZEMPLMAttribute.h"
@@ -47,6 +48,8 @@ class ZEMPLMType : public virtual ZEMIAdpType, public virtual ZEMICkeType {
   bool IsLazyType() const { return _Definition.Lazy; }
   int Meta() const { return _Definition.Meta; }
   ZEMPLMType* SuperType() const { return _pSuper; }  // borrowed
+  // The dictionary that made the type (borrowed), null once it is gone.
+  const ZEMPLMDictionary* Dictionary() const { return _pDictionary; }
   // True when this type is `other` or derives from it.
   bool DerivesFrom(const ZEMPLMType* other) const;
 
@@ -59,16 +62,28 @@ class ZEMPLMType : public virtual ZEMIAdpType, public virtual ZEMICkeType {
   // The extension types (own, then those of the super types), one reference each for the
   // caller; empty once the dictionary is gone.
   void ListExtensions(ZEMListPtrZEMPLMType& oList) const;
+  // The descriptions of an object of this type: AllAttributes, then those of each extension
+  // type (ListExtensions). Made once; the dictionary's changes and its end drop them.
+  const ZEMListValZEMAttributeInfos& AttributeInfos() const;
 
   // Set up by the dictionary while it loads.
   void SetSuperType(ZEMPLMType* super);
   void AddAttribute(ZEMPLMAttribute* attribute);
   void SetMeta(int meta) { _Definition.Meta = meta; }
-  void ForgetDictionary() { _pDictionary = nullptr; }
+  void ForgetDictionary() {
+    _pDictionary = nullptr;
+    DropAttributeInfos();
+  }
+  void DropAttributeInfos() {
+    _Infos.RemoveAll();
+    _InfosMade = false;
+  }
 
  private:
   Definition _Definition;
   ZEMVar<ZEMPLMType> _pSuper;                      // counted
   std::vector<ZEMVar<ZEMPLMAttribute>> _Attributes;  // counted
   ZEMPLMDictionary* _pDictionary;                  // borrowed; cleared when it goes
+  mutable ZEMListValZEMAttributeInfos _Infos;      // counted attributes, see AttributeInfos
+  mutable bool _InfosMade = false;
 };

@@ -14,8 +14,15 @@ ZEMPLMTypeH::ZEMPLMTypeH(const ZEMString& name, const ZEMPLMRepositoryName&) {
   if (ZEMPLMDictionary* dictionary = ZEMPLMDictionary::GetCurrent()) _pType = dictionary->FindType(name);
 }
 
-ZEMPLMTypeH::ZEMPLMTypeH(const ZEMPLMTypeId& id, const ZEMPLMRepositoryName& repository)
-    : ZEMPLMTypeH(id.GetName(), repository) {}
+ZEMPLMTypeH::ZEMPLMTypeH(const ZEMPLMTypeId& id, const ZEMPLMRepositoryName& repository) {
+  // A type of the current dictionary is the one its name finds there: names are unique.
+  const ZEMPLMType* type = id.GetType();
+  ZEMPLMDictionary* dictionary = ZEMPLMDictionary::GetCurrent();
+  if (type && dictionary && type->Dictionary() == dictionary && type->GetName() == id.GetName())
+    _pType = const_cast<ZEMPLMType*>(type);
+  else
+    *this = ZEMPLMTypeH(id.GetName(), repository);
+}
 
 HRESULT ZEMPLMTypeH::GetPLMTypeId(ZEMPLMTypeId& oId) const {
   if (!_pType) return E_FAIL;

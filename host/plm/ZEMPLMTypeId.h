@@ -1,6 +1,11 @@
 #pragma once
-// Identifier of a PLM type: its name in the dictionary. A plain value.
+// Identifier of a PLM type: its name in the dictionary. A plain value. One that a type gave
+// (ZEMPLMType::GetTypeId) also remembers that type, so that a handle made from it while
+// the type's dictionary is the current one skips the lookup by name.
 #include "host/base/ZEMString.h"
+#include "host/om/ZEMBaseUnknown_var.h"
+
+class ZEMPLMType;
 
 class ZEMPLMTypeId {
  public:
@@ -9,8 +14,14 @@ class ZEMPLMTypeId {
 
   const ZEMString& GetName() const { return _Name; }
   bool IsNull() const { return _Name.IsEmpty(); }
+  // The type that gave the identifier (borrowed; alive while the identifier is), or null.
+  const ZEMPLMType* GetType() const { return _pType; }
   friend bool operator==(const ZEMPLMTypeId& a, const ZEMPLMTypeId& b) { return a._Name == b._Name; }
 
  private:
+  friend class ZEMPLMType;
+
   ZEMString _Name;
+  ZEMBaseUnknown_var _pHold;         // counted: keeps _pType alive
+  const ZEMPLMType* _pType = nullptr;  // the same object as _pHold
 };

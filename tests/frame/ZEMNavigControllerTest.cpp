@@ -113,6 +113,32 @@ TEST_F(NavigTree, NodeShownTwiceHasTwoGraphNodes) {
   EXPECT_EQ(leaves->Size(), 1);
 }
 
+TEST_F(NavigTree, NodeShownTwiceKeepsItsOtherGraphNodeWhenOneLeaves) {
+  Expand(root);
+  Expand(occA);
+  Expand(occB);
+  ZEMVar<ZEMIGraphNode> underB = Shown(occB)->GetChildGraphNode(1);
+  root->RemoveChildAt(0);  // occA goes, and the first graph node of `shared` with it
+  EXPECT_EQ(Tree()->RefreshChildren(root), S_OK);
+  std::unique_ptr<ZEMListValZEMBaseUnknown_var> list(Tree()->GetAssociatedElements(shared));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Size(), 1);
+  EXPECT_EQ((*list)[1].get(), static_cast<ZEMBaseUnknown*>(underB.get()));
+  // Shown again under a new occurrence: listed after the one that stayed.
+  ZEMTestTreeNode* occC = root->AddChild("occC");
+  occC->AppendChild(shared);
+  Tree()->RefreshChildren(root);
+  Expand(occC);
+  list.reset(Tree()->GetAssociatedElements(shared));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Size(), 2);
+  EXPECT_EQ((*list)[1].get(), static_cast<ZEMBaseUnknown*>(underB.get()));
+  EXPECT_EQ(ZEMQueryVar<ZEMIGraphNode>((*list)[2])->GetFatherGraphNode()->GetNode(), static_cast<ZEMBaseUnknown*>(occC));
+  // The last one leaving takes the node out of the map.
+  Tree()->SetRoot(nullptr);
+  EXPECT_EQ(Tree()->GetAssociatedElements(shared), nullptr);
+}
+
 TEST_F(NavigTree, NodeNotShownHasNoList) {
   EXPECT_EQ(Tree()->GetAssociatedElements(occA), nullptr);  // root not expanded yet
   Expand(root);

@@ -8,6 +8,8 @@
 
 #include "host/frame/ZEMIImmFakeIdentifier.h"
 #include "host/frame/ZEMIImmUITreeNode.h"
+#include "host/frame/ZEMINavigateObject.h"
+#include "host/plm/ZEMICkeObject.h"
 #include "host/plm/ARQUniSceneQueryServices.h"
 #include "host/plm/ZEMCkePLMNavPublicServices.h"
 #include "host/plm/ZEMIPLMComponent.h"
@@ -109,6 +111,44 @@ TEST_F(Session, NodeKindsOfferTheirInterfaces) {
   EXPECT_FALSE(ZEMQueryVar<ZEMIPLMComponent>(Node({"Frame"}))) << "an occurrence is not itself a component";
 }
 
+// Nodes and objects answer the interfaces that walks ask for without a dynamic_cast: the
+// answers must be those of the class hierarchy, on every node of the sample and its objects.
+TEST_F(Session, QuickInterfaceAnswersAgreeWithTheClassHierarchy) {
+  const IID* const asked[] = {&ZEMIPLMNavOccurrence::ClassId(), &ZEMIPLMNavRepOccurrence::ClassId(),
+                              &ZEMIImmFakeIdentifier::ClassId(), &ZEMIImmUITreeNode::ClassId(),
+                              &ZEMIPLMComponent::ClassId(),      &ZEMIPLMNavEntity::ClassId(),
+                              &ZEMICkeObject::ClassId(),         &ZEMPLMNavNode::ClassId(),
+                              &ZEMBaseUnknown::ClassId(),        &ZEMINavigateObject::ClassId()};
+  int checked = 0;
+  auto check = [&](ZEMBaseUnknown* object, const std::string& what) {
+    auto node = ZEMQueryVar<ZEMPLMNavNode>(object);
+    for (const IID* iid : asked) {
+      // The two rules of their own, tested above: hidden nodes and component nodes.
+      if (node && iid == &ZEMINavigateObject::ClassId() && !node->IsNavigable()) continue;
+      if (node && Value(object, "V_Name") != "<none>" && !ZEMQueryVar<ZEMIPLMNavOccurrence>(object)) continue;
+      void* p = nullptr;
+      HRESULT rc = object->QueryInterface(*iid, &p);
+      EXPECT_EQ(p, iid->cast(object)) << what << " asked " << iid->name;
+      EXPECT_EQ(rc, p ? S_OK : E_NOINTERFACE) << what << " asked " << iid->name;
+      if (p) static_cast<ZEMBaseUnknown*>(object)->Release();
+      ++checked;
+    }
+    void* p = &checked;
+    EXPECT_EQ(object->QueryInterface(ZEMIPLMNavOccurrence::ClassId(), nullptr), E_INVALIDARG);
+    EXPECT_EQ(p, &checked);
+  };
+  std::vector<ZEMBaseUnknown_var> todo{_Root};
+  while (!todo.empty()) {
+    ZEMBaseUnknown_var node = todo.back();
+    todo.pop_back();
+    check(node, Label(node));
+    for (bool second : {false, true})
+      if (ZEMBaseUnknown_var object = Related(node, second)) check(object, Label(node) + " object");
+    for (auto& child : Children(node)) todo.push_back(child);
+  }
+  EXPECT_GT(checked, 100);
+}
+
 TEST_F(Session, ValuesAsStoredTextsQuotesIncluded) {
   auto cockpit = Related(Node({"Cockpit"}), true);
   EXPECT_EQ(Value(cockpit, "V_notes"), "check 'torque'; \"5 Nm\"");
@@ -155,6 +195,18 @@ TEST_F(Session, KnowledgeDescriptionsTranslateEnumerationKeys) {
   ZEMString reservedBy;
   EXPECT_EQ(ZEMCkePLMNavPublicServices::GetReservedByAttributeName(knowledge, reservedBy), S_OK);
   EXPECT_EQ(reservedBy, "V_reservedBy");
+
+  // Asked again, the same descriptions come after what the list holds.
+  ZEMListValZEMAttributeInfos again{infos[color]};
+  ASSERT_EQ(ZEMCkePLMNavPublicServices::ListAttributesFromObject(0, object, again, 0), S_OK);
+  ASSERT_EQ(again.Size(), infos.Size() + 1);
+  for (int i = 1; i <= infos.Size(); ++i) EXPECT_EQ(again[i + 1], infos[i]) << i;
+  // Once the dictionary is gone, an object still held keeps its type's descriptions only.
+  _pSession->Close();
+  ZEMListValZEMAttributeInfos after;
+  ASSERT_EQ(ZEMCkePLMNavPublicServices::ListAttributesFromObject(0, object, after, 0), S_OK);
+  ASSERT_EQ(after.Size(), cost - 1);
+  for (int i = 1; i <= after.Size(); ++i) EXPECT_EQ(after[i], infos[i]) << i;
 }
 
 TEST_F(Session, CompletionLoadsALazyTypeOnceAndShowsItsNodes) {
@@ -243,6 +295,28 @@ TEST_F(Session, ObjectsHeldAfterCloseAnswerEmpty) {
   EXPECT_EQ(Value(reference, "V_Name"), "<absent>");
   EXPECT_FALSE(ZEMPLMTypeH("BikPart", ZEMPLMRepositoryName_Null).IsValid());
   EXPECT_EQ(ARQUniSceneQueryServices::Factory(), nullptr);
+}
+
+// An identifier a type gave finds that type while its dictionary is the current one, and
+// the type of the same name in the dictionary of a later session.
+TEST_F(Session, TypeIdentifierOutlivesItsSession) {
+  ZEMPLMTypeH first("BikPart", ZEMPLMRepositoryName_Null);
+  ASSERT_TRUE(first.IsValid());
+  ZEMPLMTypeId id;
+  ASSERT_EQ(first.GetPLMTypeId(id), S_OK);
+  EXPECT_EQ(ZEMPLMTypeH(id, ZEMPLMRepositoryName_Null).Type(), first.Type());
+  EXPECT_EQ(ZEMPLMTypeDescriptor(id).IsKindOf(ZEMPLMTypeH("BikProduct", ZEMPLMRepositoryName_Null)), S_OK);
+  _Root = nullptr;
+  _pSession->Close();
+  _pSession->Release();
+  _pSession = nullptr;
+  EXPECT_FALSE(ZEMPLMTypeH(id, ZEMPLMRepositoryName_Null).IsValid()) << "no dictionary is current";
+  OpenSession(SamplePath());
+  ZEMPLMTypeH again(id, ZEMPLMRepositoryName_Null);
+  ASSERT_TRUE(again.IsValid());
+  EXPECT_NE(again.Type(), first.Type());
+  EXPECT_EQ(again.Type(), ZEMPLMTypeH("BikPart", ZEMPLMRepositoryName_Null).Type());
+  EXPECT_EQ(ZEMPLMTypeId(ZEMString("BikPart")), id);
 }
 
 TEST_F(Session, OnlyOneSessionAtATime) {

@@ -1,0 +1,66 @@
+#include "host/frame/ZEMNavigNodeIndex.h"
+
+void ZEMNavigNodeIndex::Set(const ZEMBaseUnknown* node, ZEMNavigGraphNode* graphNode) {
+  if (!node) return;
+  // At most 70% full, so probe runs stay short.
+  if ((_Count + 1) * 10 > _Slots.size() * 7) Grow();
+  for (std::size_t i = Home(node);; i = (i + 1) & _Mask) {
+    Slot& slot = _Slots[i];
+    if (slot.Key == node) {
+      slot.Value = graphNode;
+      return;
+    }
+    if (!slot.Key) {
+      slot.Key = node;
+      slot.Value = graphNode;
+      ++_Count;
+      return;
+    }
+  }
+}
+
+void ZEMNavigNodeIndex::Erase(const ZEMBaseUnknown* node) {
+  if (_Count == 0 || !node) return;
+  std::size_t i = Home(node);
+  for (;; i = (i + 1) & _Mask) {
+    if (_Slots[i].Key == node) break;
+    if (!_Slots[i].Key) return;
+  }
+  // Backward shift: move up every later entry of the run that may live in the hole, so
+  // that a lookup never stops early at an empty slot.
+  for (std::size_t hole = i, j = (i + 1) & _Mask;; j = (j + 1) & _Mask) {
+    if (!_Slots[j].Key) {
+      _Slots[hole] = Slot{};
+      break;
+    }
+    std::size_t home = Home(_Slots[j].Key);
+    // The entry at j may move to the hole when its home does not lie in (hole, j].
+    bool between = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+    if (!between) {
+      _Slots[hole] = _Slots[j];
+      hole = j;
+    }
+  }
+  --_Count;
+}
+
+void ZEMNavigNodeIndex::Clear() {
+  _Slots.clear();
+  _Mask = 0;
+  _Shift = 64;
+  _Count = 0;
+}
+
+void ZEMNavigNodeIndex::Grow() {
+  std::vector<Slot> old;
+  old.swap(_Slots);
+  std::size_t size = old.empty() ? 16 : old.size() * 2;
+  int bits = 0;
+  while ((std::size_t{1} << bits) < size) ++bits;
+  _Slots.assign(size, Slot{});
+  _Mask = size - 1;
+  _Shift = 64 - bits;
+  _Count = 0;
+  for (const Slot& slot : old)
+    if (slot.Key) Set(slot.Key, slot.Value);
+}
