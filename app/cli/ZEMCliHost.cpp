@@ -70,8 +70,9 @@ bool ZEMCliHost::LoadModules(std::string& oError) {
 
 bool ZEMCliHost::Open(const std::string& path, std::string& oError) {
   ZEMUnicodeString error;
+  // The session reports its own progress ("opening bicycle.db 45%").
   ZEMCliProgress progress;
-  progress.Show("opening " + path + "...");
+  progress.Install();
   const HRESULT rc = ZEMPLMSession::Open(QString::fromLocal8Bit(path.c_str()), _pSession, error);
   progress.Done();
   if (FAILED(rc) || !_pSession) {

@@ -6,7 +6,30 @@
 
 ZEMCliProgress::ZEMCliProgress() : _Terminal(isatty(STDERR_FILENO) == 1) {}
 
-ZEMCliProgress::~ZEMCliProgress() { Done(); }
+ZEMCliProgress::~ZEMCliProgress() {
+  if (_Installed) ZEMProgress::SetSink(_pPrevious);
+  Done();
+}
+
+void ZEMCliProgress::Install() {
+  if (!_Terminal || _Installed) return;
+  _pPrevious = ZEMProgress::SetSink(this);
+  _Installed = true;
+}
+
+std::string ZEMCliProgress::Format(const std::string& text, long long done, long long total) {
+  if (total > 0) {
+    const long long percent = done >= total ? 100 : done * 100 / total;
+    return text + " " + std::to_string(percent < 0 ? 0 : percent) + "%";
+  }
+  return done > 0 ? text + "... " + std::to_string(done) : text + "...";
+}
+
+void ZEMCliProgress::OnProgressBegin(const ZEMUnicodeString& text, std::int64_t) { Show(Format(text.ToUtf8(), 0, 0)); }
+
+void ZEMCliProgress::OnProgressUpdate(const ZEMUnicodeString& text, std::int64_t done, std::int64_t total) {
+  Show(Format(text.ToUtf8(), done, total));
+}
 
 void ZEMCliProgress::Show(const std::string& text) {
   if (!_Terminal) return;

@@ -17,6 +17,7 @@
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMNavigController.h"
 #include "host/om/ZEMBaseUnknown_var.h"
+#include "host/sys/ZEMProgress.h"
 #include "host/sys/ZEMRecord.h"
 #include "host/sys/ZEMSysPaths.h"
 #include "host/ui/ZEMVidFraDialog.h"
@@ -239,8 +240,9 @@ int ZEMCliSelect::ExpandAll(ZEMCliHost& host, ZEMCliProgress& progress) {
     bool addressable;
   };
   std::vector<Item> todo{{root, true}};
-  long long count = 0;
   std::string failure;
+  progress.Install();
+  ZEMProgress task(ZEMUnicodeString("expanding"), 0);
   while (!todo.empty() && failure.empty()) {
     const Item item = todo.back();
     todo.pop_back();
@@ -254,7 +256,7 @@ int ZEMCliSelect::ExpandAll(ZEMCliHost& host, ZEMCliProgress& progress) {
         ZEMDispatchLoop::Dispatch([&] { item.node->Expand(); });
       }
     }
-    if (++count % 4096 == 0) progress.Show("expanding: " + std::to_string(count) + " nodes");
+    task.Step();
     std::unordered_set<std::string> labels;
     const int children = item.node->GetChildCount();
     std::vector<Item> next;
@@ -401,8 +403,10 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
   timer.start();
   HRESULT rc;
   {
+    // A completion inside Apply counts its objects under this task.
     ZEMCliProgress progress;
-    progress.Show("applying...");
+    progress.Install();
+    ZEMProgress task(ZEMUnicodeString("applying"), 0);
     rc = host.Driver().ClickDialogButton(kPanel, ZEMVidFraDialog::Apply);
   }
   if (FAILED(rc)) return Fail(apply, host.Driver().GetLastError().ToUtf8());

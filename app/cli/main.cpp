@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/cli/ZEMCliHost.h"
+#include "app/cli/ZEMCliProgress.h"
 #include "app/cli/ZEMCliSelect.h"
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/om/ZEMBaseUnknown_var.h"
@@ -35,8 +36,13 @@ QString Path(const std::string& text) { return QString::fromLocal8Bit(text.c_str
 int Import(const Arguments& args) {
   if (args.size() != 2) return Usage("import takes a JSON file and a repository file");
   ZEMUnicodeString error;
-  if (!ZEMPLMJsonImport::ImportToFile(Path(args[0]), Path(args[1]), error)) return Report(error);
-  return 0;
+  bool imported;
+  {
+    ZEMCliProgress progress;  // erased before a message is printed
+    progress.Install();
+    imported = ZEMPLMJsonImport::ImportToFile(Path(args[0]), Path(args[1]), error);
+  }
+  return imported ? 0 : Report(error);
 }
 
 int Export(const Arguments& args) {

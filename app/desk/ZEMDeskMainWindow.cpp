@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
@@ -28,6 +27,7 @@
 #include "host/plm/ZEMPLMSession.h"
 #include "host/qt/ZEMQtDialogWindow.h"
 #include "host/qt/ZEMQtFrontEnd.h"
+#include "host/qt/ZEMQtProgressSink.h"
 #include "host/qt/ZEMQtResources.h"
 #include "host/qt/ZEMQtTreeModel.h"
 #include "host/qt/ZEMQtTreeView.h"
@@ -98,6 +98,7 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
   bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
   statusBar()->addPermanentWidget(_pCount);
+  _pProgress = std::make_unique<ZEMQtProgressSink>(this);
   ZEMVidObserver::Attach(this);
   resize(640, 640);
   updateActions();
@@ -108,6 +109,7 @@ ZEMDeskMainWindow::~ZEMDeskMainWindow() {
   // Still observing while the host goes: the panel's count label says it is destroyed.
   shutdownHost();
   ZEMVidObserver::Detach(this);
+  _pProgress.reset();
 }
 
 void ZEMDeskMainWindow::shutdownHost() {
@@ -158,16 +160,11 @@ void ZEMDeskMainWindow::closeStructure() {
 
 bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
   closeStructure();
-  QProgressDialog progress(T1("Open.Progress", "Opening %1...", QFileInfo(path).fileName()), QString(), 0, 0, this);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(0);
-  progress.show();
-  QApplication::processEvents();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The session reports its progress to the window's sink (status-bar bar, wait cursor,
+  // a dialog when it lasts).
   ZEMPLMSession* session = nullptr;
   ZEMUnicodeString error;
   const HRESULT rc = ZEMPLMSession::Open(path, session, error);
-  QApplication::restoreOverrideCursor();
   if (FAILED(rc) || !session) {
     oError = error.Qt();
     return false;

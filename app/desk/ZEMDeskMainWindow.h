@@ -18,6 +18,7 @@ class QMenu;
 class ZEMHostContext;
 class ZEMPLMSession;
 class ZEMQtFrontEnd;
+class ZEMQtProgressSink;
 class ZEMQtTreeView;
 class ZEMRecord;
 
@@ -46,6 +47,7 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   ZEMHostContext* hostContext() const { return _pContext.get(); }
   ZEMQtTreeView* treeView() const { return _pTree; }
   ZEMQtFrontEnd* frontEnd() const { return _pFrontEnd; }
+  ZEMQtProgressSink* progress() const { return _pProgress.get(); }
   QAction* selectUnderAction() const { return _pSelectUnder; }
   QString statusText() const;
   // The main window with the shown host windows over it, placed as on the screen.
@@ -84,4 +86,5 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   QMenu* _pRecentMenu;
   QLabel* _pCount;
   QString _Document;
+  std::unique_ptr<ZEMQtProgressSink> _pProgress;  // the host's progress sink while the window lives
 };

@@ -10,6 +10,7 @@
 
 #include "host/plm/ZEMPLMDictionary.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/sys/ZEMProgress.h"
 
 using nlohmann::json;
 
@@ -394,6 +395,7 @@ class Importer {
     };
     check(_Repository.WriteInfo("document", _Document));
     check(_Repository.WriteInfo("nodeCount", std::to_string(_Nodes.size())));
+    ZEMProgress progress(ZEMUnicodeString("importing"), static_cast<std::int64_t>(_ObjectOrder.size() + _Nodes.size()));
     for (std::size_t i = 0; i < _ObjectOrder.size(); ++i) {
       ObjectDef& def = _Objects[_ObjectOrder[i]];
       const json& o = *def.Source;
@@ -401,6 +403,7 @@ class Importer {
       std::string key = Text(o, "id", def.Where, false);
       ZEMPLMRepository::ObjectRow row{def.Gate, def.Number, _Dictionary.TypeNumber(type), key};
       check(_Repository.WriteObject(row));
+      progress.Step();
       const json* attrs = Field(o, "attrs");
       if (!attrs) continue;
       if (!attrs->is_object()) Fail(def.Where + ".attrs", "must be an object of texts");
@@ -431,6 +434,7 @@ class Importer {
       row.Second = node.SecondNumber;
       row.Target = node.Target;
       check(_Repository.WriteNode(row));
+      progress.Step();
     }
   }
 

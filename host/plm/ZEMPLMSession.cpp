@@ -19,6 +19,7 @@
 #include "host/plm/ZEMPLMNavTreeNode.h"
 #include "host/plm/ZEMPLMObject.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/sys/ZEMProgress.h"
 
 ZEM_IMPLEMENT_INTERFACE(ZEMPLMSession)
 
@@ -48,6 +49,7 @@ HRESULT ZEMPLMSession::Open(const QString& path, ZEMPLMSession*& oSession, ZEMUn
     oError = ZEMUnicodeString(path.toStdString() + ": another session is open");
     return E_UNEXPECTED;
   }
+  ZEMProgress progress(ZEMUnicodeString("opening " + path.mid(path.lastIndexOf(u'/') + 1).toStdString()), 0);
   auto* session = new ZEMPLMSession;
   if (!session) {
     oError = ZEMUnicodeString(path.toStdString() + ": out of memory");
@@ -131,6 +133,7 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
   _Nodes.reserve(static_cast<std::size_t>(nodes));
   _NodeHosts.reserve(static_cast<std::size_t>(nodes));
 
+  ZEMProgress loaded(ZEMUnicodeString(), nodes);  // counts the nodes under the opening's text
   bool ok = true;
   bool read = repository.ForEachObject(0, [&](const ZEMPLMRepository::ObjectRow& row) {
     ok = ok && AddObject(row.Id, row.Type);
@@ -155,6 +158,7 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
     pending.Flags = row.Flags;
     pending.Label.assign(row.Label);
     ok = EnsureObject(row.First) && EnsureObject(row.Second) && InsertNode(pending);
+    loaded.Step();
   });
   if (!read) {
     oError = repository.Problem();
@@ -290,6 +294,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
   }
   if (gates.empty()) return S_OK;
 
+  ZEMProgress progress(ZEMUnicodeString("loading objects"), 0);
   // Read everything first; on a failure, put the arrays back as they were.
   const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Texts.size();
   std::vector<std::int64_t> addedIds;
@@ -300,6 +305,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
     if (ObjectIndex(id)) return;  // brought in earlier by a node that used it
     ok = AddObject(id, type);
     if (ok) addedIds.push_back(id);
+    progress.Step();
   };
   bool read = true;
   for (std::uint32_t gate : gates) {

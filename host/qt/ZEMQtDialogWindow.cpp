@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStyleOptionFrame>
 #include <QTimer>
+#include <optional>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "host/ui/ZEMVidCtlLineEditor.h"
 #include "host/ui/ZEMVidCtlSimpleCombo.h"
 #include "host/ui/ZEMVidFraDialog.h"
+#include "host/sys/ZEMProgress.h"
 #include "host/ui/ZEMVidGPLabel.h"
 #include "host/ui/ZEMVidLayGrid.h"
 #include "host/ui/ZEMVidLayStack.h"
@@ -393,6 +395,10 @@ void ZEMQtDialogWindow::refreshButtons() {
       connect(button, &QPushButton::clicked, this, [this, host] {
         if (!_pDialog) return;
         ZEMVidFraDialog* dialog = _pDialog;
+        // Apply can search a large tree: the front-end shows it busy before it starts.
+        std::optional<ZEMProgress> busy;
+        if (host == ZEMVidFraDialog::Apply)
+          busy.emplace(ZEMUnicodeString(ZEMQtResources::Text("ZEMDeskHost", "Progress.Apply", "Applying")), 0);
         act(dialog, A::Make("button", {A::Text(ZEMUnicodeString(dialog->GetName())), A::Number(host)}),
             [dialog, host] { return dialog->UserClickButton(host); });
       });

@@ -8,6 +8,7 @@
 #include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMNavigBox.h"
+#include "host/sys/ZEMProgress.h"
 #include "host/qt/ZEMQtTreeModel.h"
 #include "host/qt/ZEMQtUserAction.h"
 
@@ -124,6 +125,11 @@ void ZEMQtTreeView::selectionChanged(const QItemSelection& selected, const QItem
 
 void ZEMQtTreeView::flushPick() {
   if (!_PickPending) return;
+  // The loop is pumped by a host task's progress: the pick waits until the task is over.
+  if (ZEMProgress::GetCurrent()) {
+    QTimer::singleShot(50, this, &ZEMQtTreeView::flushPick);
+    return;
+  }
   _PickPending = false;
   ZEMHostContext* context = ZEMHostContext::GetCurrent();
   if (!context || !selectionModel()) return;

@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,37 @@ TEST_F(SelectTool, ProgressIsShownOnATerminalOnly) {
   for (const char* line : {"\r\033[Kselectunder: opening ", "\r\033[Kselectunder: applying...\r\033[K"})
     EXPECT_NE(shown.find(line), std::string::npos) << shown;
   EXPECT_NE(shown.find("Bicycle/Frame/Top Tube"), std::string::npos) << shown;
+}
+
+TEST_F(SelectTool, OpeningALargeRepositoryOnATerminalShowsItsPercentage) {
+  const QString script = QStandardPaths::findExecutable("script");
+  if (script.isEmpty()) GTEST_SKIP() << "script(1) is not installed";
+  const QString big = File("big.db");
+  ToolRun made = Tool({"generate", big, "--nodes", "100000", "--fanout", "12"});
+  ASSERT_EQ(made.code, 0) << made.err;
+  ToolRun piped = Tool({"select", big, "--list", "types"});
+  ASSERT_EQ(piped.code, 0) << piped.err;
+  EXPECT_EQ(piped.err, "") << "no progress line in a pipe";
+
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("SELECTUNDER_PREFS_DIR", _Prefs.path());
+  process.setProcessEnvironment(env);
+  process.start(script, {"-qec", QString::fromUtf8(SU_SELECTUNDER) + " select '" + big + "' --list types", "/dev/null"});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  const std::string shown = process.readAllStandardOutput().toStdString();
+  EXPECT_EQ(process.exitCode(), 0) << shown;
+  const std::regex percent(R"(\r\x1b\[Kselectunder: opening big\.db ([0-9]+)%)");
+  std::vector<int> seen;
+  for (auto it = std::sregex_iterator(shown.begin(), shown.end(), percent); it != std::sregex_iterator(); ++it)
+    seen.push_back(std::stoi((*it)[1]));
+  ASSERT_FALSE(seen.empty()) << shown;
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the percentage only grows";
+  EXPECT_LE(seen.back(), 100);
+  EXPECT_LE(seen.size(), 200u) << "throttled updates, not one per node";
+  // The line is erased before the tool prints: the first type starts a clean line.
+  EXPECT_NE(shown.find("%\r\x1b[K"), std::string::npos);
+  EXPECT_NE(shown.find("Product"), std::string::npos) << shown;
 }
 
 TEST_F(SelectTool, AReplayedCaptureGivesTheSameSelection) {

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,6 +19,10 @@
 #include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMNavigController.h"
 #include "host/om/ZEMFillDictionary.h"
+#include "host/plm/ZEMPLMGenerator.h"
+#include "host/plm/ZEMPLMSession.h"
+#include "host/qt/ZEMQtProgressSink.h"
+#include "host/sys/ZEMProgress.h"
 #include "host/qt/ZEMQtTreeModel.h"
 #include "host/qt/ZEMQtTreeView.h"
 #include "host/ui/ZEMVidFraDialog.h"
@@ -109,3 +117,72 @@ TEST_F(DeskMainWindow, TheStatusBarShowsThePanelsCount) {
 }
 
 }  // namespace
+
+namespace {
+std::int64_t g_FakeNow = 0;
+// Each read is 10 ms later: a fast machine's open still lasts long enough to report.
+std::int64_t SlowClock() { return g_FakeNow += 10; }
+}  // namespace
+
+TEST_F(DeskMainWindow, AHostTaskShowsTheBusyBarAndWaitCursorBeforeItsWork) {
+  _pWindow->show();
+  QProgressBar* bar = _pWindow->progress()->statusBar();
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(bar->isVisible());
+  {
+    ZEMProgress task(ZEMUnicodeString("applying"), 0);
+    // No event was processed: what the user sees is what Begin painted.
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->width(), 0) << "laid out before the work starts";
+    EXPECT_EQ(bar->maximum(), 0) << "busy: no total";
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(_pWindow->progress()->dialog(), nullptr) << "no dialog for a moment's work";
+  }
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(DeskMainWindow, OpeningALargeRepositoryShowsTheProgressDialogWhileTheWindowRepaints) {
+  const QString db = _Dir.filePath("big.db");
+  ZEMUnicodeString error;
+  ZEMPLMGenerator::Settings settings;
+  settings.Nodes = 100000;
+  settings.Fanout = 12;
+  ASSERT_TRUE(ZEMPLMGenerator::Generate(db, settings, error)) << error.ToUtf8();
+
+  _pWindow->show();
+  _pWindow->progress()->setMinimumDuration(20);
+  const ZEMProgress::Clock previous = ZEMProgress::SetClock(&SlowClock);
+  // A timer fires only while the sink pumps the loop in the middle of the open.
+  int ticks = 0, shown = 0, modal = 0, best = -1;
+  QString label;
+  QTimer probe;
+  probe.setInterval(0);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (!ZEMPLMSession::GetCurrent() && !ZEMProgress::GetCurrent()) return;
+    ++ticks;
+    QProgressDialog* dialog = _pWindow->progress()->dialog();
+    if (!dialog) return;
+    ++shown;
+    modal += dialog->windowModality() == Qt::WindowModal;
+    label = dialog->labelText();
+    best = std::max(best, dialog->findChild<QProgressBar*>()->value());
+  });
+  probe.start();
+  QString message;
+  const bool opened = _pWindow->openStructure(db, message);
+  probe.stop();
+  ZEMProgress::SetClock(previous);
+  ASSERT_TRUE(opened) << message.toStdString();
+
+  EXPECT_GT(ticks, 0) << "the loop runs during the open";
+  EXPECT_GT(shown, 0) << "the dialog shows once the open outlasts its minimum duration";
+  EXPECT_EQ(modal, shown);
+  EXPECT_EQ(label, "Opening big.db");
+  EXPECT_GT(best, 0) << "the dialog's bar fills as nodes are loaded";
+  EXPECT_EQ(_pWindow->progress()->dialog(), nullptr) << "gone once opened";
+  EXPECT_FALSE(_pWindow->progress()->statusBar()->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_GT(_pWindow->treeView()->treeModel()->rowCount(), 0);
+}
