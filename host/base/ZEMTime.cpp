@@ -4,15 +4,33 @@
 #include <QTimeZone>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace {
 
+// The local zone, made again only when TZ changes: building it reads the zone database, which
+// costs more than the date arithmetic it serves (Apply turns one date per node into its day).
+const QTimeZone& LocalZone() {
+  thread_local bool made = false;
+  thread_local bool tzDefined = false;
+  thread_local std::string tzValue;
+  thread_local QTimeZone zone;
+  const char* tz = std::getenv("TZ");
+  if (!made || tzDefined != (tz != nullptr) || (tz && tzValue != tz)) {
+    made = true;
+    tzDefined = tz != nullptr;
+    tzValue = tz ? tz : "";
+    // A TZ that names no zone reads as UTC, as the C library does.
+    QTimeZone local = QTimeZone::systemTimeZone();
+    zone = local.isValid() ? local : QTimeZone::utc();
+  }
+  return zone;
+}
+
 std::optional<QTimeZone> Zone(int tz) {
   if (tz != 0) return std::nullopt;
-  // Follows TZ as it is now, also when the process changed it since it started; a TZ that
-  // names no zone reads as UTC, as the C library does.
-  QTimeZone local = QTimeZone::systemTimeZone();
-  return local.isValid() ? local : QTimeZone::utc();
+  // Follows TZ as it is now, also when the process changed it since it started.
+  return LocalZone();
 }
 
 std::optional<QDateTime> Local(bool set, std::int64_t seconds, int tz) {
