@@ -36,6 +36,7 @@
 #include "host/ui/ZEMVidLayStack.h"
 #include "panel/ZEMUNISelectUnderDlg.h"
 #include "tests/support/ZEMTestFixture.h"
+#include "tests/support/ZEMTestTempDir.h"
 #include "tests/sys/ZEMScopedEnv.h"
 #include "widgets/ZEMUNIDateCombo.h"
 
@@ -103,9 +104,9 @@ class Panel : public ZEMLeakCheckedTest {
  protected:
   void SetUp() override {
     ZEMLeakCheckedTest::SetUp();
-    char folder[] = "/tmp/su_panel_prefs_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    _PrefsDir = folder;
+    _pPrefs = std::make_unique<ZEMTestTempDir>("su-panel");
+    ASSERT_TRUE(_pPrefs->IsValid());
+    _PrefsDir = _pPrefs->Path();
     _Env.Set("SELECTUNDER_PREFS_DIR", _PrefsDir);
     _Env.Unset("UWP_SelectUnderOnExtension");
     _Env.Unset("UNI_AttrFilteredByMask");
@@ -139,8 +140,7 @@ class Panel : public ZEMLeakCheckedTest {
     _Session = nullptr;
     ZEMSysPreferenceRepository::ReleaseAll();
     EXPECT_TRUE(ZEMCheckReport::Entries().empty()) << ZEMCheckReport::Entries()[0].check;
-    std::error_code ignored;
-    std::filesystem::remove_all(_PrefsDir, ignored);
+    _pPrefs.reset();
     ZEMLeakCheckedTest::TearDown();
   }
 
@@ -264,6 +264,7 @@ class Panel : public ZEMLeakCheckedTest {
   }
 
   ZEMScopedEnv _Env;
+  std::unique_ptr<ZEMTestTempDir> _pPrefs;
   std::string _PrefsDir;
   std::unique_ptr<ZEMScopedHostContext> _Host;
   std::unique_ptr<ZEMAutoDriver> _Driver;

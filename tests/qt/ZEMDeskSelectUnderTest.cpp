@@ -54,6 +54,7 @@
 #include "host/sys/ZEMSysPaths.h"
 #include "host/ui/ZEMVidFraDialog.h"
 #include "tests/support/ZEMTestFixture.h"
+#include "tests/support/ZEMTestTempDir.h"
 
 // Readable values in the failure messages.
 void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -111,10 +112,10 @@ class DeskSelectUnder : public ZEMLeakCheckedTest {
  protected:
   void SetUp() override {
     // Fresh preferences (the last choices are restored from them) and UTC days.
-    char dir[] = "/tmp/su-desk-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    _PrefsDir = dir;
-    setenv("SELECTUNDER_PREFS_DIR", dir, 1);
+    _pPrefs = std::make_unique<ZEMTestTempDir>("su-desk");
+    ASSERT_TRUE(_pPrefs->IsValid());
+    _PrefsDir = _pPrefs->Path();
+    setenv("SELECTUNDER_PREFS_DIR", _PrefsDir.c_str(), 1);
     setenv("TZ", "UTC", 1);
     unsetenv("UWP_SelectUnderOnExtension");
     ZEMUnicodeString message;
@@ -153,8 +154,7 @@ class DeskSelectUnder : public ZEMLeakCheckedTest {
     _pWindow.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ZEMLeakCheckedTest::TearDown();
-    std::string rm = "rm -rf '" + _PrefsDir + "'";
-    if (std::system(rm.c_str()) != 0) ADD_FAILURE() << "cannot remove " << _PrefsDir;
+    if (_pPrefs && !_pPrefs->Remove()) ADD_FAILURE() << "cannot remove " << _PrefsDir;
   }
 
   // Lets queued work run: the tree's pick, layout rebuilds, deferred deletions.
@@ -322,6 +322,7 @@ class DeskSelectUnder : public ZEMLeakCheckedTest {
     QTimer::singleShot(0, _pWindow.get(), *poll);
   }
 
+  std::unique_ptr<ZEMTestTempDir> _pPrefs;
   std::string _PrefsDir;
   std::unique_ptr<ZEMDeskMainWindow> _pWindow;
   QTimer* _pWatchdog = nullptr;  // Qt child of the main window

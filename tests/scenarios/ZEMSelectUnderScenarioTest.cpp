@@ -37,6 +37,7 @@
 #include "host/ui/ZEMVidFraDialog.h"
 #include "tests/command/ZEMSelectUnderTestHost.h"
 #include "tests/support/ZEMTestFixture.h"
+#include "tests/support/ZEMTestTempDir.h"
 
 namespace {
 
@@ -64,10 +65,10 @@ class SelectUnder : public ZEMLeakCheckedTest {
  protected:
   void SetUp() override {
     // Fresh preferences and UTC days for every scenario: nothing carries over.
-    char dir[] = "/tmp/su-scenario-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    _PrefsDir = dir;
-    setenv("SELECTUNDER_PREFS_DIR", dir, 1);
+    _pPrefs = std::make_unique<ZEMTestTempDir>("su-scenario");
+    ASSERT_TRUE(_pPrefs->IsValid());
+    _PrefsDir = _pPrefs->Path();
+    setenv("SELECTUNDER_PREFS_DIR", _PrefsDir.c_str(), 1);
     setenv("TZ", "UTC", 1);
     unsetenv("IPD_SelectUnder_CompleteSession");
     ZEMUnicodeString message;
@@ -84,8 +85,7 @@ class SelectUnder : public ZEMLeakCheckedTest {
     ZEMRecord::SetMain(nullptr);
     ZEMDelayedDestruction::Run();
     ZEMLeakCheckedTest::TearDown();
-    std::string rm = "rm -rf '" + _PrefsDir + "'";
-    if (std::system(rm.c_str()) != 0) ADD_FAILURE() << "cannot remove " << _PrefsDir;
+    if (_pPrefs && !_pPrefs->Remove()) ADD_FAILURE() << "cannot remove " << _PrefsDir;
   }
 
   ZEMAutoDriver& D() { return *_pDriver; }
@@ -139,6 +139,7 @@ class SelectUnder : public ZEMLeakCheckedTest {
 
   std::unique_ptr<ZEMSelectUnderTestHost> _pHost;
   std::unique_ptr<ZEMAutoDriver> _pDriver;
+  std::unique_ptr<ZEMTestTempDir> _pPrefs;
   std::string _PrefsDir;
 };
 
