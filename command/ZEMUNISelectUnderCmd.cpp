@@ -49,6 +49,14 @@ namespace {
 constexpr const char* kCatalog = "ZEMUNISelectUnderCmd";
 constexpr const char* kExitLevel = "SelectUnder_ExitOnNotExpandedNode";
 constexpr const char* kTreeNodeType = "TreeNode";
+// Texts the matcher compares with on every node, made once.
+const ZEMUnicodeString kAnyValue("*");
+const ZEMUnicodeString kValueSeparator(";");
+const ZEMUnicodeString kExternalIdAttribute("PLM_ExternalID");
+const ZEMUnicodeString kNavRepReference("_NavRepRef");
+const ZEMUnicodeString kDisciplineAttribute("V_discipline");
+const ZEMUnicodeString kNavRepDiscipline("NavRep");
+const ZEMUnicodeString kInstNavRepDiscipline("InstNavRep");
 constexpr int kNotifyStyle = 0x4004000;  // information icon, OK button
 
 // The node agent takes several nodes at once: 0x40000 is the engine's MultiAcquisition; the
@@ -390,6 +398,7 @@ void ZEMUNISelectUnderCmd::GetCoreTypeName(const ZEMPLMTypeId& id, ZEMString& na
 void ZEMUNISelectUnderCmd::ReadCriteria() {
   _TypeName = ZEMString();
   _AttributeId = ZEMString();
+  _AttributeIdText = ZEMUnicodeString();
   _AttributeKind = 0;
   _Invert = 0;
   _ExactValues = 0;
@@ -428,6 +437,7 @@ void ZEMUNISelectUnderCmd::ReadCriteria() {
   if (attribute) {
     ZEMString* attributeId = nullptr;
     if (SUCCEEDED(attribute->GetId(attributeId)) && attributeId) _AttributeId = *attributeId;
+    _AttributeIdText = ZEMUnicodeString(_AttributeId);
     delete attributeId;
     AttrTypes kind = AttrTypes(0);
     attribute->GetAttributeType(kind);
@@ -604,9 +614,8 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node) {
 
   if (!_AttributeId.IsEmpty() && !_CriteriaValues.IsEmpty()) {
     match = false;
-    const ZEMUnicodeString attributeId(_AttributeId);
     ZEMUnicodeString value;
-    if (int at = names.Locate(attributeId)) value = texts[at];
+    if (int at = names.Locate(_AttributeIdText)) value = texts[at];
 
     ZEMICkeType* rawCkeType = nullptr;
     componentType.GetIType(rawCkeType);
@@ -640,16 +649,16 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node) {
     const int count = _CriteriaValues.Size();
     for (int i = 1; i <= count && !match; ++i) {
       const ZEMUnicodeString& criterion = _CriteriaValues[i];
-      if (criterion == ZEMUnicodeString("*")) {
+      if (criterion == kAnyValue) {
         match = true;
         ZEMString reservedBy;
         ZEMCkePLMNavPublicServices::GetReservedByAttributeName(ckeType, reservedBy);
         if (_AttributeId == reservedBy) match = !value.IsEmpty();
       } else if (_ExactValues == 1) {
-        if (value.SearchSubString(";", 0, 1) < 0)
+        if (value.SearchSubString(kValueSeparator, 0, 1) < 0)
           match = value == criterion;
         else
-          match = value.SearchSubString(ZEMUnicodeString(";") + criterion + ";", 0, 1) >= 0;
+          match = value.SearchSubString(kValueSeparator + criterion + kValueSeparator, 0, 1) >= 0;
       } else if (dateRule) {
         const int mode = i <= _CriteriaDateModes.Size() ? _CriteriaDateModes[i] : 0;
         const std::int64_t wanted = ToNumber(criterion);
@@ -670,10 +679,10 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node) {
   }
 
   if (match) {
-    if (int at = names.Locate(ZEMUnicodeString("PLM_ExternalID")))
-      if (texts[at].SearchSubString("_NavRepRef", 0, 1) >= 0) match = false;
-    if (int at = names.Locate(ZEMUnicodeString("V_discipline")))
-      if (texts[at] == ZEMUnicodeString("NavRep") || texts[at] == ZEMUnicodeString("InstNavRep")) match = false;
+    if (int at = names.Locate(kExternalIdAttribute))
+      if (texts[at].SearchSubString(kNavRepReference, 0, 1) >= 0) match = false;
+    if (int at = names.Locate(kDisciplineAttribute))
+      if (texts[at] == kNavRepDiscipline || texts[at] == kInstNavRepDiscipline) match = false;
   }
   return match;
 }

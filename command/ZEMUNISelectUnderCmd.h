@@ -84,6 +84,7 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
   ZEMString _TypeName;
   ZEMListValZEMString _EnrichedTypeNames;  // types whose completion was asked already
   ZEMString _AttributeId;
+  ZEMUnicodeString _AttributeIdText;  // the same identifier, as the attribute lists name it
   int _AttributeKind = 0;
   ZEMListValZEMUnicodeString _CriteriaValues;  // lower case
   ZEMRawCollint _CriteriaDateModes;

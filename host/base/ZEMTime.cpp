@@ -2,29 +2,99 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 // The local zone, made again only when TZ changes: building it reads the zone database, which
 // costs more than the date arithmetic it serves (Apply turns one date per node into its day).
-const QTimeZone& LocalZone() {
-  thread_local bool made = false;
-  thread_local bool tzDefined = false;
-  thread_local std::string tzValue;
-  thread_local QTimeZone zone;
+// With it go the spans of constant offset met so far, which let the start of a day be
+// computed without asking the zone again.
+struct OffsetSpan {
+  std::int64_t From;  // first second (UTC) of the span
+  std::int64_t To;    // first second after it
+  int Offset;         // seconds east of UTC all through the span
+};
+
+struct LocalZoneCache {
+  bool Made = false;
+  bool TzDefined = false;
+  std::string TzValue;
+  QTimeZone Zone;
+  std::vector<OffsetSpan> Spans;  // disjoint, ordered by From
+};
+
+LocalZoneCache& LocalCache() {
+  thread_local LocalZoneCache cache;
   const char* tz = std::getenv("TZ");
-  if (!made || tzDefined != (tz != nullptr) || (tz && tzValue != tz)) {
-    made = true;
-    tzDefined = tz != nullptr;
-    tzValue = tz ? tz : "";
+  if (!cache.Made || cache.TzDefined != (tz != nullptr) || (tz && cache.TzValue != tz)) {
+    cache.Made = true;
+    cache.TzDefined = tz != nullptr;
+    cache.TzValue = tz ? tz : "";
     // A TZ that names no zone reads as UTC, as the C library does.
     QTimeZone local = QTimeZone::systemTimeZone();
-    zone = local.isValid() ? local : QTimeZone::utc();
+    cache.Zone = local.isValid() ? local : QTimeZone::utc();
+    cache.Spans.clear();
   }
-  return zone;
+  return cache;
+}
+
+const QTimeZone& LocalZone() { return LocalCache().Zone; }
+
+constexpr std::int64_t kDay = 86400;
+// 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z: the years the host shows.
+constexpr std::int64_t kFirstSecond = -62135596800;
+constexpr std::int64_t kLastSecond = 253402300799;
+
+// The span of constant offset of the local zone that holds `seconds`, from the cache or
+// asked of the zone; null when the zone cannot say.
+const OffsetSpan* SpanAt(std::int64_t seconds) {
+  LocalZoneCache& cache = LocalCache();
+  auto after = std::upper_bound(cache.Spans.begin(), cache.Spans.end(), seconds,
+                                [](std::int64_t s, const OffsetSpan& span) { return s < span.From; });
+  if (after != cache.Spans.begin() && seconds < (after - 1)->To) return &*(after - 1);
+
+  const QTimeZone& zone = cache.Zone;
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+  OffsetSpan span{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                  zone.offsetFromUtc(at)};
+  if (zone.hasTransitions()) {
+    // A transition exactly at `seconds` starts its span: look just after it for the one before.
+    const QTimeZone::OffsetData before = zone.previousTransition(at.addSecs(1));
+    const QTimeZone::OffsetData next = zone.nextTransition(at);
+    if (before.atUtc.isValid()) {
+      if (before.offsetFromUtc != span.Offset) return nullptr;
+      span.From = before.atUtc.toSecsSinceEpoch();
+    }
+    if (next.atUtc.isValid()) span.To = next.atUtc.toSecsSinceEpoch();
+  } else if (zone.hasDaylightTime()) {
+    return nullptr;  // the offset changes but the zone does not say when
+  }
+  if (!(span.From <= seconds && seconds < span.To)) return nullptr;
+  if (cache.Spans.size() >= 4096) cache.Spans.clear();  // bounded: a long walk over the centuries
+  after = std::upper_bound(cache.Spans.begin(), cache.Spans.end(), seconds,
+                           [](std::int64_t s, const OffsetSpan& item) { return s < item.From; });
+  return &*cache.Spans.insert(after, span);
+}
+
+// The start of the local day holding `seconds` by arithmetic, when the offset in force at
+// `seconds` held since well before that day's midnight; nullopt when the zone must decide
+// (a switch within two days before: no switch moves the clock by a day or more, so an
+// earlier stretch of the same date is ruled out beyond that).
+std::optional<std::int64_t> QuickStartOfDay(std::int64_t seconds) {
+  if (seconds < kFirstSecond + 2 * kDay || seconds > kLastSecond - 2 * kDay) return std::nullopt;
+  const OffsetSpan* span = SpanAt(seconds);
+  if (!span) return std::nullopt;
+  const std::int64_t local = seconds + span->Offset;
+  const std::int64_t day = local / kDay - (local % kDay < 0 ? 1 : 0);
+  const std::int64_t start = day * kDay - span->Offset;
+  if (span->From != std::numeric_limits<std::int64_t>::min() && start - span->From < 2 * kDay) return std::nullopt;
+  return start;
 }
 
 std::optional<QTimeZone> Zone(int tz) {
@@ -105,6 +175,11 @@ int ZEMTime::SetDate(int year, int month, int day, int tz) {
 }
 
 int ZEMTime::SetTime(int hour, int minute, int second, int tz) {
+  if (_Set && tz == 0 && hour == 0 && minute == 0 && second == 0)
+    if (auto start = QuickStartOfDay(_Seconds)) {
+      _Seconds = *start;
+      return 1;
+    }
   auto local = Local(_Set, _Seconds, tz);
   if (!local || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
     return 0;

@@ -74,7 +74,28 @@ const char* ZEMUnicodeString::ConvertToChar() const {
 }
 
 ZEMUnicodeString& ZEMUnicodeString::ToLower() {
-  _Text = _Text.toLower();
+  // Most texts are ASCII: lower them without the Unicode tables, and leave a text that is
+  // already lower case as it is (still shared with its copies, so nothing is allocated).
+  const char16_t* text = reinterpret_cast<const char16_t*>(_Text.constData());
+  const qsizetype n = _Text.size();
+  qsizetype first = 0;
+  for (; first < n; ++first) {
+    const char16_t c = text[first];
+    if (c >= 0x80) {
+      _Text = std::move(_Text).toLower();
+      return *this;
+    }
+    if (c >= u'A' && c <= u'Z') break;
+  }
+  if (first == n) return *this;
+  for (qsizetype i = first; i < n; ++i)
+    if (text[i] >= 0x80) {
+      _Text = std::move(_Text).toLower();
+      return *this;
+    }
+  char16_t* out = reinterpret_cast<char16_t*>(_Text.data());  // detaches a shared text
+  for (qsizetype i = first; i < n; ++i)
+    if (out[i] >= u'A' && out[i] <= u'Z') out[i] = static_cast<char16_t>(out[i] + (u'a' - u'A'));
   return *this;
 }
 

@@ -225,4 +225,30 @@ TEST_F(LocalTime, StartOfDayWhenTheSwitchSkipsMidnight) {
   EXPECT_EQ((Day(2018, 11, 5) - evening).GetTotalSeconds(), 23 * 3600);
 }
 
+// The start of a day is computed from cached offset spans away from clock switches; it must
+// be what the zone database says everywhere, switches, half-hour zones and a skipped day
+// included. Instants step by an odd 7h13m so that every hour of the day comes up.
+TEST_F(LocalTime, StartOfDayAgreesWithTheZoneDatabase) {
+  const char* zones[] = {"Pacific/Auckland", "America/Sao_Paulo", "Europe/London", "UTC",
+                         "Asia/Kolkata", "Pacific/Apia", "America/St_Johns", "Australia/Lord_Howe", "America/Santiago"};
+  const std::int64_t from = Seconds(2009, 1, 1), to = Seconds(2021, 1, 1);
+  for (const char* name : zones) {
+    Pin(name);
+    int checked = 0;
+    auto check = [&](std::int64_t at) {
+      ZEMTime day(at);
+      ASSERT_NE(day.SetTime(0, 0, 0), 0) << name << " " << at;
+      const QDateTime local = QDateTime::fromSecsSinceEpoch(at, _Zone);
+      ASSERT_EQ(day.Gettime_t(), local.date().startOfDay(_Zone).toSecsSinceEpoch()) << name << " " << at;
+      ++checked;
+    };
+    for (std::int64_t at = from; at < to; at += 7 * 3600 + 13 * 60) check(at);
+    // Far from today, and back again so that the cached spans are used out of order.
+    for (std::int64_t at : std::initializer_list<std::int64_t>{-2208988800LL /* 1900 */, -62135596800LL + 3 * 86400, 4102444800LL /* 2100 */,
+                            253402300799LL - 3 * 86400, from + 12345})
+      check(at);
+    EXPECT_GT(checked, 14000) << name;
+  }
+}
+
 }  // namespace

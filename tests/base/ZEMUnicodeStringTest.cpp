@@ -89,6 +89,11 @@ TEST_F(ToLower, LowerCasesBeyondAscii) {
     const char* lower;
   } cases[] = {
       {"ABC-123 xyz", "abc-123 xyz"},
+      {"@AZ[`az{", "@az[`az{"},                                                    // the ASCII range edges
+      {"", ""},
+      {"already lower", "already lower"},
+      {"Product \xC3\x84", "product \xC3\xA4"},                                // ASCII, then beyond
+      {"\xC3\x84" "BC", "\xC3\xA4" "bc"},
       {"\xC3\x84\xC3\x96\xC3\x9C", "\xC3\xA4\xC3\xB6\xC3\xBC"},                    // ÄÖÜ
       {"\xCE\x91\xCE\x92\xCE\x93", "\xCE\xB1\xCE\xB2\xCE\xB3"},                    // ΑΒΓ
       {"\xD0\x9F\xD0\xA0\xD0\x98", "\xD0\xBF\xD1\x80\xD0\xB8"},                    // ПРИ
@@ -107,6 +112,13 @@ TEST_F(ToLower, LowerCasesBeyondAscii) {
     text.ToLower();
     EXPECT_EQ(text.ToUtf8(), c.lower) << c.upper;
   }
+}
+
+TEST_F(ToLower, LeavesCopiesAlone) {
+  ZEMUnicodeString original("Product 7"), copy = original;
+  copy.ToLower();
+  EXPECT_EQ(copy.ToUtf8(), "product 7");
+  EXPECT_EQ(original.ToUtf8(), "Product 7");
 }
 
 // ---- SearchSubString -------------------------------------------------------------------

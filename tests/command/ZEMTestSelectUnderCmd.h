@@ -16,6 +16,7 @@ class ZEMTestSelectUnderCmd : public ZEMUNISelectUnderCmd {
   using ZEMUNISelectUnderCmd::WalkNode;
 
   using ZEMUNISelectUnderCmd::_AttributeId;
+  using ZEMUNISelectUnderCmd::_AttributeIdText;
   using ZEMUNISelectUnderCmd::_AttributeKind;
   using ZEMUNISelectUnderCmd::_CriteriaDateModes;
   using ZEMUNISelectUnderCmd::_CriteriaValues;

@@ -151,6 +151,7 @@ class MatchesCriteria : public ZEMLeakCheckedTest {
     cmd._UseFirstRelatedObject = c.related == First;
     cmd._UseSecondRelatedObject = c.related == Second;
     cmd._AttributeId = c.attribute;
+    cmd._AttributeIdText = ZEMUnicodeString(cmd._AttributeId);  // as the criteria reader makes it
     cmd._AttributeKind = c.kind;
     cmd._CriteriaValues.RemoveAll();
     for (const std::string& v : c.values) cmd._CriteriaValues.Append(ZEMUnicodeString(v));
