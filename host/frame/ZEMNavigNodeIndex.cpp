@@ -47,7 +47,6 @@ void ZEMNavigNodeIndex::Erase(const ZEMBaseUnknown* node) {
 void ZEMNavigNodeIndex::Clear() {
   _Slots.clear();
   _Mask = 0;
-  _Shift = 64;
   _Count = 0;
 }
 
@@ -55,11 +54,8 @@ void ZEMNavigNodeIndex::Grow() {
   std::vector<Slot> old;
   old.swap(_Slots);
   std::size_t size = old.empty() ? 16 : old.size() * 2;
-  int bits = 0;
-  while ((std::size_t{1} << bits) < size) ++bits;
   _Slots.assign(size, Slot{});
   _Mask = size - 1;
-  _Shift = 64 - bits;
   _Count = 0;
   for (const Slot& slot : old)
     if (slot.Key) Set(slot.Key, slot.Value);

@@ -35,14 +35,17 @@ class ZEMNavigNodeIndex {
     ZEMNavigGraphNode* Value = nullptr;
   };
   std::size_t Home(const ZEMBaseUnknown* node) const {
-    // Fibonacci hashing of the address: objects sit on 16-byte boundaries, so the low bits
-    // alone would crowd the table.
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(node) * 0x9E3779B97F4A7C15ull) >> _Shift);
+    // Nodes made one after the other sit close in memory and are looked up in that order by
+    // a walk of the tree: within a 64 KiB stretch of addresses the home follows the address,
+    // so such lookups read neighbouring slots; each stretch starts at a place of its own
+    // (Fibonacci hashing of the stretch), so that stretches far apart do not pile up.
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(node);
+    const std::uintptr_t stretch = (address >> 16) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(((address >> 4) + (stretch >> 20)) & _Mask);
   }
   void Grow();
 
   std::vector<Slot> _Slots;
   std::size_t _Mask = 0;
-  int _Shift = 64;
   std::size_t _Count = 0;
 };

@@ -55,14 +55,6 @@ ZEMBaseUnknown::~ZEMBaseUnknown() {
   --g_LiveObjects;
 }
 
-unsigned long ZEMBaseUnknown::AddRef() { return ++_RefCount; }
-
-unsigned long ZEMBaseUnknown::Release() {
-  unsigned long left = --_RefCount;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT ZEMBaseUnknown::QueryInterface(const IID& iid, void** ppv) {
   if (!ppv) return E_INVALIDARG;
   *ppv = iid.cast ? iid.cast(this) : nullptr;

@@ -18,8 +18,14 @@ class ZEMBaseUnknown {
   ZEMBaseUnknown(const ZEMBaseUnknown&) = delete;
   ZEMBaseUnknown& operator=(const ZEMBaseUnknown&) = delete;
 
-  virtual unsigned long AddRef();
-  virtual unsigned long Release();
+  // Inline and not virtual: every counted reference copy goes through them, and no class
+  // counts differently (the object shares one counter across all its interfaces).
+  unsigned long AddRef() { return ++_RefCount; }
+  unsigned long Release() {
+    const unsigned long left = --_RefCount;
+    if (left == 0) delete this;
+    return left;
+  }
   // Gives one reference on the interface in *ppv, or E_NOINTERFACE and null.
   virtual HRESULT QueryInterface(const IID& iid, void** ppv);
   // The object that implements this one; an extension answers its base object.
