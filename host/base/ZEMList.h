@@ -1,42 +1,58 @@
 #pragma once
 // The host's lists: ordered, 1-based. A search that finds nothing gives position 0.
 // A position outside 1..Size() is a programming error and throws std::out_of_range.
+#include <QVarLengthArray>
 #include <algorithm>
-#include <stdexcept>
 #include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "host/base/ZEMString.h"
 #include "host/base/ZEMUnicodeString.h"
 
+// The first few values live inside the list itself: most lists the host hands out (the
+// values of an object, the children of a node, the graph nodes showing an object) are short
+// and made once per node of a walk, so they then cost no allocation.
 template <class T>
 class ZEMListVal {
+  static constexpr qsizetype kInline = std::max<qsizetype>(1, std::min<qsizetype>(8, 256 / sizeof(T)));
+
  public:
   ZEMListVal() = default;
   ZEMListVal(std::initializer_list<T> values) : _Items(values) {}
 
   int Size() const { return static_cast<int>(_Items.size()); }
   bool IsEmpty() const { return _Items.empty(); }
-  T& operator[](int position) { return _Items.at(Index(position)); }
-  const T& operator[](int position) const { return _Items.at(Index(position)); }
+  T& operator[](int position) { return _Items[Index(position)]; }
+  const T& operator[](int position) const { return _Items[Index(position)]; }
 
   ZEMListVal& Append(const T& value) {
-    _Items.push_back(value);
+    _Items.append(value);
+    return *this;
+  }
+  ZEMListVal& Append(T&& value) {
+    _Items.append(std::move(value));
     return *this;
   }
   ZEMListVal& Append(const ZEMListVal& values) {
-    _Items.insert(_Items.end(), values._Items.begin(), values._Items.end());
+    if (&values == this) {
+      const ZEMListVal copy(values);  // appending to itself: read from a copy as room is made
+      return Append(copy);
+    }
+    _Items.reserve(_Items.size() + values._Items.size());
+    for (const T& value : values._Items) _Items.append(value);
     return *this;
   }
   ZEMListVal& operator+=(const T& value) { return Append(value); }
   // Inserts so that the value ends up at `position`; Size() + 1 appends.
   void InsertBefore(int position, const T& value) {
-    std::size_t at = position == Size() + 1 ? _Items.size() : Index(position);
-    _Items.insert(_Items.begin() + static_cast<std::ptrdiff_t>(at), value);
+    const qsizetype at = position == Size() + 1 ? _Items.size() : Index(position);
+    T copy(value);  // `value` may be one of the list's own, moved as room is made
+    _Items.insert(_Items.cbegin() + at, std::move(copy));
   }
-  void RemovePosition(int position) {
-    _Items.erase(_Items.begin() + static_cast<std::ptrdiff_t>(Index(position)));
-  }
+  void RemovePosition(int position) { _Items.erase(_Items.cbegin() + Index(position)); }
   // Removes the first equal value; its position, or 0 when there is none.
   int RemoveValue(const T& value) {
     int at = Locate(value);
@@ -46,14 +62,14 @@ class ZEMListVal {
   void RemoveAll() { _Items.clear(); }
   // Room for `count` values in all, so that appending up to that many allocates once.
   void Reserve(int count) {
-    if (count > 0) _Items.reserve(static_cast<std::size_t>(count));
+    if (count > 0) _Items.reserve(count);
   }
   // First position at or after `from` holding an equal value; 0 when there is none or
   // when `from` lies beyond the end.
   int Locate(const T& value, int from = 1) const {
     if (from < 1) from = 1;
     for (int i = from; i <= Size(); ++i)
-      if (_Items[static_cast<std::size_t>(i - 1)] == value) return i;
+      if (_Items[i - 1] == value) return i;
     return 0;
   }
   void Swap(int a, int b) { std::swap((*this)[a], (*this)[b]); }
@@ -66,7 +82,9 @@ class ZEMListVal {
     // A bottom-up merge sort of our own: the standard sorts may read outside the range when
     // the comparison contradicts itself; this one only ever takes the next value of one of
     // two runs.
-    const std::size_t n = _Items.size();
+    const std::size_t n = static_cast<std::size_t>(_Items.size());
+    if (n < 2) return;
+    std::vector<T> items(std::make_move_iterator(_Items.begin()), std::make_move_iterator(_Items.end()));
     std::vector<T> merged;
     merged.reserve(n);
     for (std::size_t width = 1; width < n; width *= 2) {
@@ -74,28 +92,32 @@ class ZEMListVal {
       for (std::size_t low = 0; low < n; low += 2 * width) {
         std::size_t a = low, mid = std::min(low + width, n), b = mid, high = std::min(low + 2 * width, n);
         while (a < mid && b < high)
-          merged.push_back(std::move(compare(&_Items[b], &_Items[a]) < 0 ? _Items[b++] : _Items[a++]));
-        while (a < mid) merged.push_back(std::move(_Items[a++]));
-        while (b < high) merged.push_back(std::move(_Items[b++]));
+          merged.push_back(std::move(compare(&items[b], &items[a]) < 0 ? items[b++] : items[a++]));
+        while (a < mid) merged.push_back(std::move(items[a++]));
+        while (b < high) merged.push_back(std::move(items[b++]));
       }
-      _Items.swap(merged);
+      items.swap(merged);
     }
+    std::move(items.begin(), items.end(), _Items.begin());
   }
 
-  friend bool operator==(const ZEMListVal& a, const ZEMListVal& b) { return a._Items == b._Items; }
+  friend bool operator==(const ZEMListVal& a, const ZEMListVal& b) {
+    return a._Items.size() == b._Items.size() && std::equal(a._Items.begin(), a._Items.end(), b._Items.begin());
+  }
 
   auto begin() { return _Items.begin(); }
   auto end() { return _Items.end(); }
   auto begin() const { return _Items.begin(); }
   auto end() const { return _Items.end(); }
-  const std::vector<T>& Std() const { return _Items; }
+  // A copy of the values, for code that works with standard containers.
+  std::vector<T> Std() const { return std::vector<T>(_Items.begin(), _Items.end()); }
 
  private:
-  std::size_t Index(int position) const {
+  qsizetype Index(int position) const {
     if (position < 1 || position > Size()) throw std::out_of_range("host list position");
-    return static_cast<std::size_t>(position - 1);
+    return position - 1;
   }
-  std::vector<T> _Items;
+  QVarLengthArray<T, kInline> _Items;
 };
 
 // Lists of raw pointers: the list does not own what it points to; the caller says who does.

@@ -1,7 +1,10 @@
 #include "host/plm/ZEMAttributeInfos.h"
 
-ZEMAttributeInfos::ZEMAttributeInfos(ZEMPLMAttribute* attribute) : _pAttribute(attribute) {
-  if (attribute) _Name = attribute->Id();
+ZEMAttributeInfos::ZEMAttributeInfos(ZEMPLMAttribute* attribute) : _pAttribute(attribute) {}
+
+const ZEMString& ZEMAttributeInfos::Name() const {
+  static const ZEMString none;
+  return _pAttribute ? _pAttribute->Id() : none;
 }
 
 HRESULT ZEMAttributeInfos::RequireTranslationForValues(ZEMICkeType* type, const ZEMAttributeInfos& info,

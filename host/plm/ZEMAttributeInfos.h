@@ -11,8 +11,8 @@ class ZEMAttributeInfos {
   ZEMAttributeInfos() = default;
   explicit ZEMAttributeInfos(ZEMPLMAttribute* attribute);
 
-  // The attribute's identifier.
-  const ZEMString& Name() const { return _Name; }
+  // The attribute's identifier (empty for an empty description).
+  const ZEMString& Name() const;
   ZEMPLMAttribute* Attribute() const { return _pAttribute.get(); }  // borrowed
 
   // oRequired becomes 1 when the attribute's stored values have display texts (an
@@ -29,8 +29,7 @@ class ZEMAttributeInfos {
   }
 
  private:
-  ZEMVar<ZEMPLMAttribute> _pAttribute;  // counted
-  ZEMString _Name;
+  ZEMVar<ZEMPLMAttribute> _pAttribute;  // counted; a copy costs one count, the name is the attribute's
 };
 
 using ZEMListValZEMAttributeInfos = ZEMListVal<ZEMAttributeInfos>;

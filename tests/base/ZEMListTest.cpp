@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "tests/support/ZEMTestFixture.h"
@@ -65,6 +66,28 @@ TEST_F(Lists, InsertBeforeRemoveAndClear) {
   list.RemoveAll();
   EXPECT_TRUE(list.IsEmpty());
   EXPECT_EQ(list.Locate(5), 0);
+}
+
+// The first values live inside the list: growing past them moves every value, also one that
+// the same call is reading from the list itself; copies stay independent on both sides.
+TEST_F(Lists, ValuesReadFromTheListItselfSurviveItsGrowth) {
+  ZEMListValZEMUnicodeString names;
+  for (int i = 1; i <= 8; ++i) names.Append(ZEMUnicodeString(std::to_string(i)));
+  names.InsertBefore(1, names[8]);  // the ninth value: the list moves out of its own room
+  names.Append(names);
+  ASSERT_EQ(names.Size(), 18);
+  EXPECT_EQ(names[1].ToUtf8(), "8");
+  EXPECT_EQ(names[2].ToUtf8(), "1");
+  EXPECT_EQ(names[10].ToUtf8(), "8");
+  EXPECT_EQ(names[18].ToUtf8(), "8");
+
+  ZEMListValZEMUnicodeString copy = names, moved = std::move(copy);
+  moved[1] = ZEMUnicodeString("changed");
+  moved.RemovePosition(2);
+  EXPECT_EQ(names[1].ToUtf8(), "8");
+  EXPECT_EQ(names.Size(), 18);
+  EXPECT_EQ(moved.Size(), 17);
+  EXPECT_EQ(moved.Std().front().ToUtf8(), "changed");
 }
 
 TEST_F(Lists, QuickSortOrdersByTheComparison) {
