@@ -150,7 +150,10 @@ void AppendNumber(QString& out, long long value, int width) {
 ZEMTime::ZEMTime() : _Seconds(QDateTime::currentSecsSinceEpoch()) {}
 
 ZEMTime::ZEMTime(std::int64_t seconds) : _Seconds(seconds) {
-  _Set = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).isValid();
+  // Qt's dates reach hundreds of millions of years either way: ask it only beyond a million years.
+  constexpr std::int64_t kSurelyShown = std::int64_t{1} << 45;
+  _Set = (seconds > -kSurelyShown && seconds < kSurelyShown) ||
+         QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).isValid();
   if (!_Set) _Seconds = 0;
 }
 

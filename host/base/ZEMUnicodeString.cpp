@@ -30,12 +30,15 @@ std::optional<std::int64_t> ParseDecimal(const QString& text, std::int64_t low, 
   // Accumulate the magnitude unsigned, so that the lowest 64-bit value is representable.
   const std::uint64_t limit = negative ? static_cast<std::uint64_t>(-(low + 1)) + 1
                                        : static_cast<std::uint64_t>(high);
+  // Past limitTen, or at it with a digit beyond limitLast, the next digit overflows.
+  const std::uint64_t limitTen = limit / 10;
+  const unsigned limitLast = static_cast<unsigned>(limit % 10);
   std::uint64_t magnitude = 0;
   for (; i < end; ++i) {
     char16_t c = text[i].unicode();
     if (c < u'0' || c > u'9') return std::nullopt;
     unsigned digit = c - u'0';
-    if (magnitude > (limit - digit) / 10) return std::nullopt;
+    if (magnitude > limitTen || (magnitude == limitTen && digit > limitLast)) return std::nullopt;
     magnitude = magnitude * 10 + digit;
   }
   if (!negative) return static_cast<std::int64_t>(magnitude);
