@@ -198,8 +198,9 @@ bool ZEMPLMSession::AddValue(std::int64_t object, std::int64_t attribute, std::s
   if (rec.ValueCount == 0) rec.FirstValue = static_cast<std::uint32_t>(_Values.size());
   else if (rec.FirstValue + rec.ValueCount != _Values.size()) return false;
   std::uint32_t offset = 0;
-  if (!AddText(text, offset)) return false;
-  _Values.push_back({static_cast<std::uint32_t>(attribute), offset, static_cast<std::uint32_t>(text.size())});
+  if (text.size() >= (std::uint32_t{1} << 31) || !AddText(text, offset)) return false;
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  _Values.push_back({static_cast<std::uint32_t>(attribute), offset, static_cast<std::uint32_t>(text.size()), ascii ? 1u : 0u});
   ++rec.ValueCount;
   return true;
 }
@@ -462,7 +463,9 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
   for (std::uint32_t v = rec.FirstValue; v < rec.FirstValue + rec.ValueCount; ++v) {
     const ValueRec& value = _Values[v];
     oNames.Append(_pDictionary->AttributeByNumber(value.Attribute)->UnicodeId());
-    oValues.Append(ZEMUnicodeString(QString::fromUtf8(_Texts.data() + value.Text, static_cast<qsizetype>(value.Length))));
+    const char* text = _Texts.data() + value.Text;
+    const qsizetype length = static_cast<qsizetype>(value.Length);
+    oValues.Append(ZEMUnicodeString(value.Ascii ? QString::fromLatin1(text, length) : QString::fromUtf8(text, length)));
   }
   return S_OK;
 }

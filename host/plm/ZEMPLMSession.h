@@ -111,7 +111,8 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   struct ValueRec {
     std::uint32_t Attribute;  // dictionary number
     std::uint32_t Text;       // offset in _Texts
-    std::uint32_t Length;
+    std::uint32_t Length : 31;
+    std::uint32_t Ascii : 1;  // seven-bit text, widened without UTF-8 decoding
   };
   // A node row read from the repository, kept until its parent is loaded.
   struct PendingNode {

@@ -327,6 +327,29 @@ TEST_F(Session, OnlyOneSessionAtATime) {
   EXPECT_NE(error.ToUtf8().find("another session is open"), std::string::npos);
 }
 
+// Values are kept as bytes and widened when asked for: seven-bit texts and UTF-8 texts (two-,
+// three- and four-byte characters) must both come back as they were written.
+TEST_F(Session, ValuesBeyondAsciiComeBackWhole) {
+  const QString path = ScratchPath("unicode.json");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "selectunder-structure", "version": 1, "document": "D",
+      "types": [{"name": "P", "super": "PLMCoreReference", "attributes": [
+        {"id": "a", "kind": "string"}, {"id": "b", "kind": "string"}, {"id": "c", "kind": "string"}]}],
+      "root": {"label": "R", "reference": {"type": "P",
+        "attrs": {"a": "plain 7", "b": "Sch\u00e4del \u6771\u4eac", "c": "\ud83d\udee0 tool"}}}})");
+  }
+  TearDown();
+  ZEMLeakCheckedTest::SetUp();
+  OpenSession(path);
+  auto reference = Related(_Root, true);
+  EXPECT_EQ(Value(reference, "a"), "plain 7");
+  EXPECT_EQ(Value(reference, "b"), "Sch\xC3\xA4" "del \xE6\x9D\xB1\xE4\xBA\xAC");
+  EXPECT_EQ(Value(reference, "c"), "\xF0\x9F\x9B\xA0 tool");
+  QFile::remove(path);
+}
+
 class DamagedDuringSession : public ZEMLeakCheckedTest {};
 
 TEST_F(DamagedDuringSession, CompletionThatCannotReadChangesNothing) {
