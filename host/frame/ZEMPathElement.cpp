@@ -5,18 +5,18 @@
 ZEM_IMPLEMENT_INTERFACE(ZEMPathElement)
 
 ZEMPathElement::ZEMPathElement(const std::vector<ZEMBaseUnknown*>& topToLeaf) {
-  _Elements.reserve(topToLeaf.size());
+  _Elements.reserve(static_cast<qsizetype>(topToLeaf.size()));
   for (ZEMBaseUnknown* object : topToLeaf)
-    if (object) _Elements.emplace_back(object);
+    if (object) _Elements.append(ZEMBaseUnknown_var(object));
 }
 
 ZEMBaseUnknown* ZEMPathElement::operator[](int position) const {
   if (position < 0 || position >= GetSize()) return nullptr;
-  return _Elements[static_cast<std::size_t>(position)].get();
+  return _Elements[position].get();
 }
 
 int ZEMPathElement::Locate(const ZEMBaseUnknown* object) const {
-  for (std::size_t i = 0; i < _Elements.size(); ++i)
+  for (qsizetype i = 0; i < _Elements.size(); ++i)
     if (_Elements[i].get() == object) return static_cast<int>(i);
   return -1;
 }
@@ -25,17 +25,17 @@ void ZEMPathElement::InitToLeafElement() { _Cursor = GetSize() - 1; }
 
 ZEMBaseUnknown* ZEMPathElement::NextFatherElement() {
   if (_Cursor < 0 || _Cursor >= GetSize()) return nullptr;
-  return _Elements[static_cast<std::size_t>(_Cursor--)].get();
+  return _Elements[_Cursor--].get();
 }
 
-HRESULT ZEMPathElement::InsertAt(std::size_t index, ZEMBaseUnknown* object) {
+HRESULT ZEMPathElement::InsertAt(std::size_t at, ZEMBaseUnknown* object) {
   if (!object) return E_INVALIDARG;
+  const qsizetype index = static_cast<qsizetype>(at);
   if (index < _Elements.size() && _Elements[index].get() == object) return S_FALSE;
   if (index > 0 && _Elements[index - 1].get() == object) return S_FALSE;
-  _Elements.insert(_Elements.begin() + static_cast<std::ptrdiff_t>(index),
-                   ZEMBaseUnknown_var(object));
+  _Elements.insert(_Elements.cbegin() + index, ZEMBaseUnknown_var(object));
   // Keep the cursor on the element it pointed at.
-  if (_Cursor >= 0 && static_cast<std::size_t>(_Cursor) >= index) ++_Cursor;
+  if (_Cursor >= 0 && _Cursor >= index) ++_Cursor;
   return S_OK;
 }
 
@@ -60,7 +60,7 @@ ZEMVar<ZEMPathElement> ZEMPathElement::Clone() const {
   if (!copy) return copy;
   // Room for one more: a clone is usually made to take a child below its leaf.
   copy->_Elements.reserve(_Elements.size() + 1);
-  copy->_Elements = _Elements;
+  copy->_Elements.append(_Elements.constData(), _Elements.size());
   return copy;
 }
 
@@ -68,7 +68,7 @@ bool ZEMPathElement::IsEqual(const ZEMPathElement* other) const {
   if (!other) return false;
   if (other == this) return true;
   if (other->_Elements.size() != _Elements.size()) return false;
-  for (std::size_t i = 0; i < _Elements.size(); ++i)
+  for (qsizetype i = 0; i < _Elements.size(); ++i)
     if (_Elements[i].get() != other->_Elements[i].get()) return false;
   return true;
 }

@@ -5,6 +5,7 @@
 // Positions run from 0 (the top) to GetSize() - 1 (the leaf). Two paths are equal when they
 // hold the same objects (by identity) in the same order. A path that a ZEMSO holds must not
 // change while it is held: the set indexes it by its hash. Clone it and change the clone.
+#include <QVarLengthArray>
 #include <cstddef>
 #include <vector>
 
@@ -20,7 +21,7 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
   int GetSize() const { return static_cast<int>(_Elements.size()); }
   // The object at `position` (0 = top), borrowed; null outside the path.
   ZEMBaseUnknown* operator[](int position) const;
-  ZEMBaseUnknown* GetLeaf() const { return _Elements.empty() ? nullptr : _Elements.back().get(); }
+  ZEMBaseUnknown* GetLeaf() const { return _Elements.isEmpty() ? nullptr : _Elements.back().get(); }
   // Position of the first element that is `object`, or -1.
   int Locate(const ZEMBaseUnknown* object) const;
 
@@ -54,6 +55,8 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
  private:
   HRESULT InsertAt(std::size_t index, ZEMBaseUnknown* object);
 
-  std::vector<ZEMBaseUnknown_var> _Elements;  // counted, top first
+  // Counted, top first. Paths of ordinary depth keep their objects inside the path, so a clone
+  // (one per node of a walk) costs a single allocation.
+  QVarLengthArray<ZEMBaseUnknown_var, 8> _Elements;
   int _Cursor = -1;                           // position NextFatherElement gives next
 };

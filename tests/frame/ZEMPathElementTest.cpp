@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/frame/ZEMPathElement.h"
 #include "tests/frame/ZEMTestTreeNode.h"
 #include "tests/support/ZEMTestFixture.h"
@@ -89,6 +92,33 @@ TEST_F(PathElement, CloneIsIndependentAndEqual) {
   EXPECT_FALSE(reversed->IsEqual(p));
   EXPECT_FALSE(shorter->IsEqual(p));
   EXPECT_FALSE(p->IsEqual(nullptr));
+}
+
+// Deep paths outgrow the room kept inside the path: inserting at the top, below the leaf and
+// in the middle of a long path keeps every object in its place, and the cursor on its own.
+TEST_F(PathElement, DeepPathsKeepTheirOrder) {
+  std::vector<ZEMVar<ZEMTestTreeNode>> nodes;
+  std::vector<ZEMBaseUnknown*> raw;
+  for (int i = 0; i < 20; ++i) {
+    nodes.push_back(ZEMTestTreeNode::Make(std::to_string(i).c_str()));
+    raw.push_back(nodes.back());
+  }
+  auto p = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement(std::vector<ZEMBaseUnknown*>(raw.begin() + 1, raw.end() - 1)));
+  p->InitToLeafElement();
+  EXPECT_EQ(p->NextFatherElement(), raw[18]);
+  EXPECT_EQ(p->AddFatherElement(raw[0], nullptr), S_OK);
+  EXPECT_EQ(p->AddChildElement(raw[19], nullptr), S_OK);
+  EXPECT_EQ(p->NextFatherElement(), raw[17]);  // the cursor moved with its element
+  auto c = p->Clone();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->AddChildElement(x, raw[9]), S_OK);
+  ASSERT_EQ(p->GetSize(), 20);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ((*p)[i], raw[i]) << i;
+  ASSERT_EQ(c->GetSize(), 21);
+  EXPECT_EQ((*c)[9], raw[9]);
+  EXPECT_EQ((*c)[10], x.get());
+  EXPECT_EQ((*c)[20], raw[19]);
+  EXPECT_EQ(c->Locate(raw[19]), 20);
 }
 
 TEST_F(PathElement, CloneFailsCleanlyWhenTheAllocatorFails) {
