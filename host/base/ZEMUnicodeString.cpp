@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -74,6 +77,19 @@ ZEMUnicodeString ZEMUnicodeString::BuildFromChar(const char* text) {
 const char* ZEMUnicodeString::ConvertToChar() const {
   _Utf8 = _Text.toUtf8();
   return _Utf8.constData();
+}
+
+ZEMUnicodeString ZEMUnicodeString::Permanent(const ZEMString& utf8) {
+  // Never freed, on purpose: the texts handed out point into it. A node-based set keeps each
+  // text where it is while others are added.
+  static std::mutex guard;
+  static auto* texts = new std::unordered_set<std::u16string>;
+  const QString decoded = QString::fromStdString(utf8.Std());
+  std::lock_guard<std::mutex> lock(guard);
+  const std::u16string& kept =
+      *texts->emplace(reinterpret_cast<const char16_t*>(decoded.constData()), static_cast<std::size_t>(decoded.size()))
+           .first;
+  return QString::fromRawData(reinterpret_cast<const QChar*>(kept.data()), static_cast<qsizetype>(kept.size()));
 }
 
 ZEMUnicodeString& ZEMUnicodeString::ToLower() {

@@ -15,6 +15,10 @@ class ZEMUnicodeString {
 
   // Built from UTF-8, or from 8-bit text that is not UTF-8 (read as Latin-1).
   static ZEMUnicodeString BuildFromChar(const char* text);
+  // The same text as `utf8`, its characters kept for the rest of the process: copies then
+  // share them without counting (no atomic operation per copy). For the few names that are
+  // copied for each node of a walk, such as attribute identifiers; equal texts share one copy.
+  static ZEMUnicodeString Permanent(const ZEMString& utf8);
 
   int GetLengthInChar() const { return static_cast<int>(_Text.size()); }
   bool IsEmpty() const { return _Text.isEmpty(); }

@@ -3,7 +3,7 @@
 ZEM_IMPLEMENT_INTERFACE(ZEMPLMAttribute)
 
 ZEMPLMAttribute::ZEMPLMAttribute(Definition definition)
-    : _Definition(std::move(definition)), _UnicodeId(_Definition.Id) {}
+    : _Definition(std::move(definition)), _UnicodeId(ZEMUnicodeString::Permanent(_Definition.Id)) {}
 
 HRESULT ZEMPLMAttribute::GetId(ZEMString& oId) const {
   if (_Definition.Id.IsEmpty()) return E_FAIL;

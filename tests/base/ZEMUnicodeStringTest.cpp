@@ -121,6 +121,19 @@ TEST_F(ToLower, LeavesCopiesAlone) {
   EXPECT_EQ(original.ToUtf8(), "Product 7");
 }
 
+TEST_F(ToLower, PermanentTextsShareAndStayIntact) {
+  ZEMUnicodeString first = ZEMUnicodeString::Permanent("V_Name \xC3\xA4");
+  ZEMUnicodeString again = ZEMUnicodeString::Permanent(ZEMString("V_Name \xC3\xA4"));
+  EXPECT_EQ(first.ToUtf8(), "V_Name \xC3\xA4");
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(first.Qt().constData(), again.Qt().constData());  // one copy of the characters
+  ZEMUnicodeString changed = first;
+  changed.ToLower().Append("!");
+  EXPECT_EQ(changed.ToUtf8(), "v_name \xC3\xA4!");
+  EXPECT_EQ(ZEMUnicodeString::Permanent("V_Name \xC3\xA4").ToUtf8(), "V_Name \xC3\xA4");
+  EXPECT_TRUE(ZEMUnicodeString::Permanent("").IsEmpty());
+}
+
 // ---- SearchSubString -------------------------------------------------------------------
 
 using SearchSubString = ZEMLeakCheckedTest;
