@@ -396,9 +396,22 @@ void ZEMUNISelectUnderCmd::GetCoreTypeName(const ZEMPLMTypeId& id, ZEMString& na
 // Apply
 
 void ZEMUNISelectUnderCmd::ReadCriteria() {
+  ReadPanelCriteria();
+  PrepareMatching();
+}
+
+void ZEMUNISelectUnderCmd::PrepareMatching() {
+  // Permanent, as the identifiers of the value lists are: the one that matches is then found
+  // by its characters' address.
+  _AttributeIdText = ZEMUnicodeString::Permanent(_AttributeId);
+  _CriteriaNumbers.RemoveAll();
+  _CriteriaNumbers.Reserve(_CriteriaValues.Size());
+  for (const ZEMUnicodeString& value : _CriteriaValues) _CriteriaNumbers.Append(ToNumber(value));
+}
+
+void ZEMUNISelectUnderCmd::ReadPanelCriteria() {
   _TypeName = ZEMString();
   _AttributeId = ZEMString();
-  _AttributeIdText = ZEMUnicodeString();
   _AttributeKind = 0;
   _Invert = 0;
   _ExactValues = 0;
@@ -437,7 +450,6 @@ void ZEMUNISelectUnderCmd::ReadCriteria() {
   if (attribute) {
     ZEMString* attributeId = nullptr;
     if (SUCCEEDED(attribute->GetId(attributeId)) && attributeId) _AttributeId = *attributeId;
-    _AttributeIdText = ZEMUnicodeString(_AttributeId);
     delete attributeId;
     AttrTypes kind = AttrTypes(0);
     attribute->GetAttributeType(kind);
@@ -661,7 +673,7 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node) {
           match = value.SearchSubString(kValueSeparator + criterion + kValueSeparator, 0, 1) >= 0;
       } else if (dateRule) {
         const int mode = i <= _CriteriaDateModes.Size() ? _CriteriaDateModes[i] : 0;
-        const std::int64_t wanted = ToNumber(criterion);
+        const std::int64_t wanted = i <= _CriteriaNumbers.Size() ? _CriteriaNumbers[i] : ToNumber(criterion);
         if (_Invert == 0) {
           if (!value.IsEmpty())
             match = mode == 1 ? objectDate < wanted : mode == 2 ? objectDate > wanted : objectDate == wanted;

@@ -63,6 +63,9 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
   bool CancelAction(void* data);
   // Rebuilds the selection criteria from the panel.
   void ReadCriteria();
+  // Makes from the criteria what the matcher compares with at every node: the attribute
+  // identifier as text and each value read as a number (0 when it is none).
+  void PrepareMatching();
   // The controller of the current window's tree into oController, which must be null.
   HRESULT FindNavigController(ZEMNavigController*& oController);
   // S_OK when `node` is shown expanded in the tree of `controller`, else E_FAIL.
@@ -84,15 +87,18 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
   ZEMString _TypeName;
   ZEMListValZEMString _EnrichedTypeNames;  // types whose completion was asked already
   ZEMString _AttributeId;
-  ZEMUnicodeString _AttributeIdText;  // the same identifier, as the attribute lists name it
+  ZEMUnicodeString _AttributeIdText;  // made by PrepareMatching
   int _AttributeKind = 0;
   ZEMListValZEMUnicodeString _CriteriaValues;  // lower case
   ZEMRawCollint _CriteriaDateModes;
+  ZEMRawCollint64 _CriteriaNumbers;  // made by PrepareMatching
   unsigned char _Invert = 0;
   unsigned char _KeepSelection = 0;
   unsigned char _ExactValues = 0;
 
  private:
+  // The criteria as the panel gives them.
+  void ReadPanelCriteria();
   // Puts the identified object of a fake-identifier leaf above it when that object is
   // expanded in the tree; false when the leaf is such a node and its object is not.
   bool ResolveFakeIdentifier(ZEMNavigController* controller, ZEMPathElement* path);

@@ -77,7 +77,10 @@ class ZEMUnicodeString {
   }
   ZEMUnicodeString SubString(int position, int length) const { return _Text.mid(position, length); }
 
-  friend bool operator==(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return a._Text == b._Text; }
+  // Texts that share their characters (copies, permanent texts) are equal without reading them.
+  friend bool operator==(const ZEMUnicodeString& a, const ZEMUnicodeString& b) {
+    return a._Text.size() == b._Text.size() && (a._Text.constData() == b._Text.constData() || a._Text == b._Text);
+  }
   friend bool operator!=(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return a._Text != b._Text; }
   // Ordering by UTF-16 units: fast and stable, for maps and sets. For what a user sees
   // sorted, use SortCompare.

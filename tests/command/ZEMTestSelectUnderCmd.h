@@ -12,11 +12,11 @@ class ZEMTestSelectUnderCmd : public ZEMUNISelectUnderCmd {
   using ZEMUNISelectUnderCmd::GetCoreTypeName;
   using ZEMUNISelectUnderCmd::IsExpandedInTree;
   using ZEMUNISelectUnderCmd::MatchesCriteria;
+  using ZEMUNISelectUnderCmd::PrepareMatching;
   using ZEMUNISelectUnderCmd::ReadCriteria;
   using ZEMUNISelectUnderCmd::WalkNode;
 
   using ZEMUNISelectUnderCmd::_AttributeId;
-  using ZEMUNISelectUnderCmd::_AttributeIdText;
   using ZEMUNISelectUnderCmd::_AttributeKind;
   using ZEMUNISelectUnderCmd::_CriteriaDateModes;
   using ZEMUNISelectUnderCmd::_CriteriaValues;

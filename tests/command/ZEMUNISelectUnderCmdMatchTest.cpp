@@ -151,7 +151,6 @@ class MatchesCriteria : public ZEMLeakCheckedTest {
     cmd._UseFirstRelatedObject = c.related == First;
     cmd._UseSecondRelatedObject = c.related == Second;
     cmd._AttributeId = c.attribute;
-    cmd._AttributeIdText = ZEMUnicodeString(cmd._AttributeId);  // as the criteria reader makes it
     cmd._AttributeKind = c.kind;
     cmd._CriteriaValues.RemoveAll();
     for (const std::string& v : c.values) cmd._CriteriaValues.Append(ZEMUnicodeString(v));
@@ -159,6 +158,7 @@ class MatchesCriteria : public ZEMLeakCheckedTest {
     for (int m : c.modes) cmd._CriteriaDateModes.Append(m);
     cmd._Invert = static_cast<unsigned char>(c.invert);
     cmd._ExactValues = static_cast<unsigned char>(c.exact);
+    cmd.PrepareMatching();  // as reading the criteria from the panel does
     ZEMBaseUnknown_var node = _pHost->Node({c.node});
     EXPECT_TRUE(node) << "no node " << c.node;
     return cmd.MatchesCriteria(node);
