@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 #include <limits>
 #include <optional>
 #include <string>
@@ -29,9 +30,48 @@ struct LocalZoneCache {
   std::vector<OffsetSpan> Spans;  // disjoint, ordered by From
 };
 
+// Tells without reading the whole environment whether TZ may have changed since the last
+// look: setenv, putenv, unsetenv and clearenv each change the environment array, its length,
+// its last entry or the entry that held TZ (and an entry changed in place changes its text).
+struct EnvironmentMark {
+  char** Array = nullptr;
+  std::size_t Count = 0;
+  const char* Last = nullptr;
+  const char* Entry = nullptr;  // the "TZ=..." entry, or null when TZ is not set
+  std::size_t EntryAt = 0;
+  bool Valid = false;
+
+  // True when the environment still holds the entries seen, TZ's at its place.
+  bool Unchanged() const {
+    if (!Valid || environ != Array || !Array) return false;
+    if (Array[Count] != nullptr || (Count > 0 && Array[Count - 1] != Last)) return false;
+    return !Entry || Array[EntryAt] == Entry;
+  }
+  // The value of TZ, with the mark set on the environment as it is now.
+  const char* Read() {
+    Array = environ;
+    Count = 0;
+    Entry = nullptr;
+    if (Array)
+      for (char** e = Array; *e; ++e, ++Count)
+        if (!Entry && (*e)[0] == 'T' && (*e)[1] == 'Z' && (*e)[2] == '=') {
+          Entry = *e;
+          EntryAt = Count;
+        }
+    Last = Count > 0 ? Array[Count - 1] : nullptr;
+    Valid = Array != nullptr;
+    return Entry ? Entry + 3 : nullptr;
+  }
+};
+
 LocalZoneCache& LocalCache() {
   thread_local LocalZoneCache cache;
-  const char* tz = std::getenv("TZ");
+  thread_local EnvironmentMark mark;
+  const char* tz = nullptr;
+  if (cache.Made && mark.Unchanged() && (mark.Entry == nullptr) == !cache.TzDefined &&
+      (!mark.Entry || cache.TzValue == mark.Entry + 3))
+    return cache;  // the same TZ as at the last look
+  tz = mark.Read();
   if (!cache.Made || cache.TzDefined != (tz != nullptr) || (tz && cache.TzValue != tz)) {
     cache.Made = true;
     cache.TzDefined = tz != nullptr;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -249,6 +250,38 @@ TEST_F(LocalTime, StartOfDayAgreesWithTheZoneDatabase) {
       check(at);
     EXPECT_GT(checked, 14000) << name;
   }
+}
+
+// The zone follows TZ however the environment changes: setenv, another variable added after
+// it, unsetenv, and an entry given with putenv then changed in place.
+TEST_F(LocalTime, FollowsEveryChangeOfTheZoneSetting) {
+  const std::int64_t noonUtc = 1705320000;  // 2024-01-15T12:00:00Z
+  auto startOfDay = [&] {
+    ZEMTime day(noonUtc);
+    EXPECT_NE(day.SetTime(0, 0, 0), 0);
+    return day.Gettime_t();
+  };
+  const std::int64_t auckland = 1705316400;  // 2024-01-16T00:00:00+13:00: already the next day
+  const std::int64_t utc = 1705276800;       // 2024-01-15T00:00:00Z
+  const std::int64_t kolkata = 1705257000;   // 2024-01-15T00:00:00+05:30
+  EXPECT_EQ(startOfDay(), auckland);
+  setenv("TZ", "UTC", 1);
+  EXPECT_EQ(startOfDay(), utc);
+  setenv("SU_TEST_LATER_VARIABLE", "1", 1);
+  EXPECT_EQ(startOfDay(), utc);
+  setenv("TZ", "Pacific/Auckland", 1);
+  EXPECT_EQ(startOfDay(), auckland);
+  unsetenv("SU_TEST_LATER_VARIABLE");
+  unsetenv("TZ");
+  const QTimeZone system = QTimeZone::systemTimeZone();
+  EXPECT_EQ(startOfDay(), QDateTime::fromSecsSinceEpoch(noonUtc, system).date().startOfDay(system).toSecsSinceEpoch());
+  static char entry[] = "TZ=Asia/Kolkata";
+  putenv(entry);
+  EXPECT_EQ(startOfDay(), kolkata);
+  std::strcpy(entry, "TZ=UTC");
+  EXPECT_EQ(startOfDay(), utc);
+  setenv("TZ", "Pacific/Auckland", 1);  // the entry no longer belongs to the environment
+  EXPECT_EQ(startOfDay(), auckland);
 }
 
 }  // namespace
