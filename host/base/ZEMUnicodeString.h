@@ -1,6 +1,7 @@
 #pragma once
 // The host's Unicode text, on QString (UTF-16). 8-bit texts given to it are UTF-8.
 #include <QString>
+#include <utility>
 #include <cstdint>
 
 #include "host/base/ZEMString.h"
@@ -11,6 +12,7 @@ class ZEMUnicodeString {
   ZEMUnicodeString(const char* utf8) : _Text(QString::fromUtf8(utf8 ? utf8 : "")) {}
   ZEMUnicodeString(const ZEMString& utf8) : _Text(QString::fromStdString(utf8.Std())) {}
   ZEMUnicodeString(const QString& text) : _Text(text) {}
+  ZEMUnicodeString(QString&& text) noexcept : _Text(std::move(text)) {}
   explicit ZEMUnicodeString(const std::string& utf8) : _Text(QString::fromStdString(utf8)) {}
 
   // Built from UTF-8, or from 8-bit text that is not UTF-8 (read as Latin-1).
