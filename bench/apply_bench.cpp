@@ -765,6 +765,8 @@ int SizeIndex(std::int64_t nodes) {
 using Clock = std::chrono::steady_clock;
 
 // Runs `body` once per iteration, timed by hand as well so that the summary can compare.
+// With --benchmark_repetitions the summary keeps each side's fastest repetition: on a shared
+// machine a single run of a second or more is easily slowed by a neighbour.
 template <class Body>
 void Timed(benchmark::State& state, double& oNsPerRun, Body body) {
   double total = 0;
@@ -775,7 +777,10 @@ void Timed(benchmark::State& state, double& oNsPerRun, Body body) {
     total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     ++runs;
   }
-  if (runs) oNsPerRun = total / static_cast<double>(runs);
+  if (runs) {
+    const double perRun = total / static_cast<double>(runs);
+    if (oNsPerRun == 0 || perRun < oNsPerRun) oNsPerRun = perRun;
+  }
 }
 
 void BM_Apply(benchmark::State& state, const Criterion* c) {

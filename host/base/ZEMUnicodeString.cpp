@@ -15,10 +15,13 @@ namespace {
 
 enum class NumFormat { Unknown, Int, Int64 };
 
+// Read character by character: numbers are converted for every node of a walk.
 NumFormat ReadFormat(const char* format) {
-  if (!format) return NumFormat::Unknown;
-  if (std::strcmp(format, "%d") == 0) return NumFormat::Int;
-  if (std::strcmp(format, "%I64d") == 0 || std::strcmp(format, "%lld") == 0) return NumFormat::Int64;
+  if (!format || format[0] != '%') return NumFormat::Unknown;
+  const char* f = format + 1;
+  if (f[0] == 'd' && f[1] == '\0') return NumFormat::Int;
+  if (f[0] == 'I' && f[1] == '6' && f[2] == '4' && f[3] == 'd' && f[4] == '\0') return NumFormat::Int64;
+  if (f[0] == 'l' && f[1] == 'l' && f[2] == 'd' && f[3] == '\0') return NumFormat::Int64;
   return NumFormat::Unknown;
 }
 

@@ -309,6 +309,8 @@ TEST_F(Numbers, UnknownFormatOrNullOutputFails) {
   int narrow = 5;
   std::int64_t wide = 5;
   EXPECT_EQ(U("12").ConvertToNum(&narrow, "%x"), 0);
+  for (const char* nearly : {"", "%", "d", "%dd", "%I64", "%I64dd", "%ll", "%lldx", "%i64d"})
+    EXPECT_EQ(U("12").ConvertToNum(&wide, nearly), 0) << nearly;
   EXPECT_EQ(U("12").ConvertToNum(&narrow, "%I64d"), 0);  // an int cannot take 64 bits
   EXPECT_EQ(U("12").ConvertToNum(&wide, nullptr), 0);
   EXPECT_EQ(U("12").ConvertToNum(static_cast<int*>(nullptr), "%d"), 0);
