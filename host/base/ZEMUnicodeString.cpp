@@ -78,8 +78,9 @@ ZEMUnicodeString ZEMUnicodeString::BuildFromChar(const char* text) {
 }
 
 const char* ZEMUnicodeString::ConvertToChar() const {
-  _Utf8 = _Text.toUtf8();
-  return _Utf8.constData();
+  if (!_pUtf8) _pUtf8 = std::make_unique<QByteArray>();
+  *_pUtf8 = _Text.toUtf8();
+  return _pUtf8->constData();
 }
 
 ZEMUnicodeString ZEMUnicodeString::Permanent(const ZEMString& utf8) {

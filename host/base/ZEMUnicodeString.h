@@ -1,8 +1,10 @@
 #pragma once
 // The host's Unicode text, on QString (UTF-16). 8-bit texts given to it are UTF-8.
+#include <QByteArray>
 #include <QString>
-#include <utility>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "host/base/ZEMString.h"
 
@@ -14,6 +16,15 @@ class ZEMUnicodeString {
   ZEMUnicodeString(const QString& text) : _Text(text) {}
   ZEMUnicodeString(QString&& text) noexcept : _Text(std::move(text)) {}
   explicit ZEMUnicodeString(const std::string& utf8) : _Text(QString::fromStdString(utf8)) {}
+  // A copy takes the text only: the UTF-8 bytes of ConvertToChar belong to each object.
+  ZEMUnicodeString(const ZEMUnicodeString& other) : _Text(other._Text) {}
+  ZEMUnicodeString(ZEMUnicodeString&& other) noexcept = default;
+  ZEMUnicodeString& operator=(const ZEMUnicodeString& other) {
+    _Text = other._Text;
+    return *this;
+  }
+  ZEMUnicodeString& operator=(ZEMUnicodeString&& other) noexcept = default;
+  ~ZEMUnicodeString() = default;
 
   // Built from UTF-8, or from 8-bit text that is not UTF-8 (read as Latin-1).
   static ZEMUnicodeString BuildFromChar(const char* text);
@@ -93,5 +104,7 @@ class ZEMUnicodeString {
 
  private:
   QString _Text;
-  mutable QByteArray _Utf8;  // backs ConvertToChar
+  // Backs ConvertToChar; made on its first use, so that the text stays small to copy and to
+  // keep in lists.
+  mutable std::unique_ptr<QByteArray> _pUtf8;
 };
