@@ -116,9 +116,18 @@ ZEMUnicodeString& ZEMUnicodeString::ToLower() {
       _Text = std::move(_Text).toLower();
       return *this;
     }
-  char16_t* out = reinterpret_cast<char16_t*>(_Text.data());  // detaches a shared text
-  for (qsizetype i = first; i < n; ++i)
-    if (out[i] >= u'A' && out[i] <= u'Z') out[i] = static_cast<char16_t>(out[i] + (u'a' - u'A'));
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; };
+  if (_Text.isDetached()) {
+    char16_t* out = reinterpret_cast<char16_t*>(_Text.data());  // ours alone: in place
+    for (qsizetype i = first; i < n; ++i) out[i] = lower(out[i]);
+    return *this;
+  }
+  // Shared with copies: write the lowered text into a buffer of its own in one pass.
+  QString lowered(n, Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(lowered.data());
+  std::copy(text, text + first, out);
+  for (qsizetype i = first; i < n; ++i) out[i] = lower(text[i]);
+  _Text = std::move(lowered);
   return *this;
 }
 
