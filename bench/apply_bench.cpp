@@ -13,9 +13,9 @@
 // (the result set and the current selection), and the result set's own size (the same
 // paths in a set of their own).
 //
-//   build/bin/apply_bench --benchmark_counters_tabular=true
+//   build/bin/apply_bench --benchmark_counters_tabular=true --benchmark_repetitions=5
 //
-// Repositories are generated once into the temporary folder (su-apply-N.db) and kept.
+// With repetitions the summary compares the fastest run of each side. Repositories are generated once into the temporary folder (su-apply-N.db) and kept.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
