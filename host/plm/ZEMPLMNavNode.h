@@ -38,8 +38,10 @@ class ZEMPLMNavNode : public virtual ZEMINavigateObject {
  protected:
   // The interfaces every node class answers by its ZEMInterfaceTable.
   template <class Self>
-  using KnownInterfaces = ZEMInterfaceTable<Self, ZEMPLMNavNode, ZEMIPLMNavOccurrence, ZEMIPLMNavRepOccurrence,
-                                            ZEMIImmFakeIdentifier, ZEMIImmUITreeNode, ZEMIPLMComponent,
+  // Tried in this order: a walk asks every node first whether it is an occurrence and a
+  // fake identifier, then a representation occurrence.
+  using KnownInterfaces = ZEMInterfaceTable<Self, ZEMIPLMNavOccurrence, ZEMIImmFakeIdentifier, ZEMIPLMNavRepOccurrence,
+                                            ZEMPLMNavNode, ZEMIImmUITreeNode, ZEMIPLMComponent,
                                             ZEMIPLMNavEntity, ZEMICkeObject, ZEMBaseUnknown>;
   // True when `iid` is one of KnownInterfaces; the answer is then in *ppv and oResult.
   virtual bool FindKnownInterface(const IID& iid, void** ppv, HRESULT& oResult) = 0;

@@ -10,9 +10,13 @@ ZEMPLMType::ZEMPLMType(Definition definition, ZEMPLMDictionary* dictionary)
     : _Definition(std::move(definition)), _pDictionary(dictionary) {}
 
 HRESULT ZEMPLMType::GetTypeId(ZEMPLMTypeId& oId) const {
-  oId = ZEMPLMTypeId(_Definition.Name);
-  oId._pHold = const_cast<ZEMPLMType*>(this);
-  oId._pType = this;
+  // Field by field: the name's buffer is reused and nothing is counted twice (the walk of a
+  // tree asks every node's type for its identifier).
+  oId._Name = _Definition.Name;
+  if (oId._pType != this) {
+    oId._pHold = const_cast<ZEMPLMType*>(this);
+    oId._pType = this;
+  }
   return S_OK;
 }
 
