@@ -15,7 +15,8 @@
 //
 //   build/bin/apply_bench --benchmark_counters_tabular=true --benchmark_repetitions=5
 //
-// With repetitions the summary compares the fastest run of each side. Repositories are generated once into the temporary folder (su-apply-N.db) and kept.
+// With repetitions the summary compares the fastest run of each side (see Timed).
+// Repositories are generated once into the temporary folder (su-apply-N.db) and kept.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>

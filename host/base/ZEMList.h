@@ -41,8 +41,7 @@ class ZEMListVal {
       const ZEMListVal copy(values);  // appending to itself: read from a copy as room is made
       return Append(copy);
     }
-    _Items.reserve(_Items.size() + values._Items.size());
-    for (const T& value : values._Items) _Items.append(value);
+    _Items.append(values._Items.constData(), values._Items.size());
     return *this;
   }
   ZEMListVal& operator+=(const T& value) { return Append(value); }

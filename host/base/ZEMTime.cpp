@@ -4,30 +4,19 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cstdlib>
-#include <unistd.h>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
-// The local zone, made again only when TZ changes: building it reads the zone database, which
-// costs more than the date arithmetic it serves (Apply turns one date per node into its day).
-// With it go the spans of constant offset met so far, which let the start of a day be
-// computed without asking the zone again.
 struct OffsetSpan {
   std::int64_t From;  // first second (UTC) of the span
   std::int64_t To;    // first second after it
   int Offset;         // seconds east of UTC all through the span
-};
-
-struct LocalZoneCache {
-  bool Made = false;
-  bool TzDefined = false;
-  std::string TzValue;
-  QTimeZone Zone;
-  std::vector<OffsetSpan> Spans;  // disjoint, ordered by From
 };
 
 // Tells without reading the whole environment whether TZ may have changed since the last
@@ -39,14 +28,15 @@ struct EnvironmentMark {
   const char* Last = nullptr;
   const char* Entry = nullptr;  // the "TZ=..." entry, or null when TZ is not set
   std::size_t EntryAt = 0;
-  bool Valid = false;
 
   // True when the environment still holds the entries seen, TZ's at its place.
   bool Unchanged() const {
-    if (!Valid || environ != Array || !Array) return false;
+    if (!Array || environ != Array) return false;
     if (Array[Count] != nullptr || (Count > 0 && Array[Count - 1] != Last)) return false;
     return !Entry || Array[EntryAt] == Entry;
   }
+  // The value of TZ as last read, or null.
+  const char* Value() const { return Entry ? Entry + 3 : nullptr; }
   // The value of TZ, with the mark set on the environment as it is now.
   const char* Read() {
     Array = environ;
@@ -59,20 +49,32 @@ struct EnvironmentMark {
           EntryAt = Count;
         }
     Last = Count > 0 ? Array[Count - 1] : nullptr;
-    Valid = Array != nullptr;
-    return Entry ? Entry + 3 : nullptr;
+    return Value();
   }
+};
+
+// The local zone, made again only when TZ changes: building it reads the zone database, which
+// costs more than the date arithmetic it serves (Apply turns one date per node into its day).
+// With it go the spans of constant offset met so far, which let the start of a day be
+// computed without asking the zone again.
+struct LocalZoneCache {
+  bool Made = false;
+  bool TzDefined = false;
+  std::string TzValue;
+  QTimeZone Zone;
+  std::vector<OffsetSpan> Spans;  // disjoint, ordered by From
+  EnvironmentMark Mark;           // the environment when TZ was last read
 };
 
 LocalZoneCache& LocalCache() {
   thread_local LocalZoneCache cache;
-  thread_local EnvironmentMark mark;
-  const char* tz = nullptr;
-  if (cache.Made && mark.Unchanged() && (mark.Entry == nullptr) == !cache.TzDefined &&
-      (!mark.Entry || cache.TzValue == mark.Entry + 3))
-    return cache;  // the same TZ as at the last look
-  tz = mark.Read();
-  if (!cache.Made || cache.TzDefined != (tz != nullptr) || (tz && cache.TzValue != tz)) {
+  EnvironmentMark& mark = cache.Mark;
+  auto madeFor = [&](const char* tz) {
+    return cache.Made && cache.TzDefined == (tz != nullptr) && (!tz || cache.TzValue == tz);
+  };
+  if (mark.Unchanged() && madeFor(mark.Value())) return cache;  // the same TZ as at the last look
+  const char* tz = mark.Read();
+  if (!madeFor(tz)) {
     cache.Made = true;
     cache.TzDefined = tz != nullptr;
     cache.TzValue = tz ? tz : "";
@@ -98,6 +100,7 @@ const OffsetSpan* SpanAt(std::int64_t seconds) {
   auto after = std::upper_bound(cache.Spans.begin(), cache.Spans.end(), seconds,
                                 [](std::int64_t s, const OffsetSpan& span) { return s < span.From; });
   if (after != cache.Spans.begin() && seconds < (after - 1)->To) return &*(after - 1);
+  // Not cached: `after` is where the span found below goes.
 
   const QTimeZone& zone = cache.Zone;
   const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
@@ -116,9 +119,10 @@ const OffsetSpan* SpanAt(std::int64_t seconds) {
     return nullptr;  // the offset changes but the zone does not say when
   }
   if (!(span.From <= seconds && seconds < span.To)) return nullptr;
-  if (cache.Spans.size() >= 4096) cache.Spans.clear();  // bounded: a long walk over the centuries
-  after = std::upper_bound(cache.Spans.begin(), cache.Spans.end(), seconds,
-                           [](std::int64_t s, const OffsetSpan& item) { return s < item.From; });
+  if (cache.Spans.size() >= 4096) {  // bounded: a long walk over the centuries
+    cache.Spans.clear();
+    after = cache.Spans.begin();
+  }
   return &*cache.Spans.insert(after, span);
 }
 

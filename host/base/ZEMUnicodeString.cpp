@@ -101,21 +101,15 @@ ZEMUnicodeString& ZEMUnicodeString::ToLower() {
   // already lower case as it is (still shared with its copies, so nothing is allocated).
   const char16_t* text = reinterpret_cast<const char16_t*>(_Text.constData());
   const qsizetype n = _Text.size();
-  qsizetype first = 0;
-  for (; first < n; ++first) {
-    const char16_t c = text[first];
-    if (c >= 0x80) {
-      _Text = std::move(_Text).toLower();
-      return *this;
-    }
-    if (c >= u'A' && c <= u'Z') break;
-  }
-  if (first == n) return *this;
-  for (qsizetype i = first; i < n; ++i)
+  qsizetype first = n;  // the first capital letter
+  for (qsizetype i = 0; i < n; ++i) {
     if (text[i] >= 0x80) {
       _Text = std::move(_Text).toLower();
       return *this;
     }
+    if (first == n && text[i] >= u'A' && text[i] <= u'Z') first = i;
+  }
+  if (first == n) return *this;
   auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; };
   if (_Text.isDetached()) {
     char16_t* out = reinterpret_cast<char16_t*>(_Text.data());  // ours alone: in place

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/sys/ZEMSysPaths.h"
+#include "host/sys/ZEMTextEscape.h"
 
 namespace {
 
@@ -69,25 +70,9 @@ std::string ParseLine(std::string_view line, std::string& key, ZEMUnicodeString&
     }
     if (pos >= line.size()) return "a '\\' ends the line";
     char e = line[pos++];
-    switch (e) {
-      case '"':
-        bytes.push_back('"');
-        break;
-      case '\\':
-        bytes.push_back('\\');
-        break;
-      case 'n':
-        bytes.push_back('\n');
-        break;
-      case 't':
-        bytes.push_back('\t');
-        break;
-      case 'r':
-        bytes.push_back('\r');
-        break;
-      default:
-        return std::string("unknown escape '\\") + e + "'";
-    }
+    const int decoded = ZEMDecodeSimpleEscape(e);
+    if (decoded < 0) return std::string("unknown escape '\\") + e + "'";
+    bytes.push_back(static_cast<char>(decoded));
   }
   if (!closed) return "the quoted text is not closed on its line";
   SkipBlanks(line, pos);

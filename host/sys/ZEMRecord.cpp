@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/om/ZEMBaseUnknown_var.h"
+#include "host/sys/ZEMTextEscape.h"
 
 ZEM_IMPLEMENT_INTERFACE(ZEMRecord)
 
@@ -80,14 +81,9 @@ class Lexer {
       }
       if (c == '\\') {
         if (++_i >= _s.size()) break;
-        switch (_s[_i]) {
-          case '"': text += '"'; break;
-          case '\\': text += '\\'; break;
-          case 'n': text += '\n'; break;
-          case 'r': text += '\r'; break;
-          case 't': text += '\t'; break;
-          default: return Fail(why, "unknown escape in a quoted text");
-        }
+        const int decoded = ZEMDecodeSimpleEscape(_s[_i]);
+        if (decoded < 0) return Fail(why, "unknown escape in a quoted text");
+        text += static_cast<char>(decoded);
       } else {
         text += c;
       }

@@ -14,6 +14,7 @@
 
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/sys/ZEMSysPaths.h"
+#include "host/sys/ZEMTextEscape.h"
 
 ZEM_IMPLEMENT_INTERFACE(ZEMSysPreferenceRepository)
 
@@ -214,34 +215,17 @@ bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& bytes) {
     }
     if (pos >= line.size()) return false;
     char e = line[pos++];
-    switch (e) {
-      case '"':
-        bytes.push_back('"');
-        break;
-      case '\\':
-        bytes.push_back('\\');
-        break;
-      case 'n':
-        bytes.push_back('\n');
-        break;
-      case 'r':
-        bytes.push_back('\r');
-        break;
-      case 't':
-        bytes.push_back('\t');
-        break;
-      case 'x': {
-        if (pos + 2 > line.size()) return false;
-        int high = HexValue(line[pos]);
-        int low = HexValue(line[pos + 1]);
-        if (high < 0 || low < 0) return false;
-        bytes.push_back(static_cast<char>(high * 16 + low));
-        pos += 2;
-        break;
-      }
-      default:
-        return false;
+    if (const int decoded = ZEMDecodeSimpleEscape(e); decoded >= 0) {
+      bytes.push_back(static_cast<char>(decoded));
+      continue;
     }
+    // \xHH: any byte, as the writer escapes control bytes.
+    if (e != 'x' || pos + 2 > line.size()) return false;
+    int high = HexValue(line[pos]);
+    int low = HexValue(line[pos + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+    pos += 2;
   }
   return false;
 }
