@@ -293,8 +293,17 @@ HRESULT ZEMUNISelectUnderCmd::CollectChildTypes(ZEMListPtrZEMPLMType* oTypes) {
   HRESULT rc = E_FAIL;
   for (int i = 1; i <= _pRootNodes->Size(); ++i) rc = CollectTypesUnder((*_pRootNodes)[i], &superTypes, &types, true);
   if (oTypes) {
-    oTypes->Append(superTypes);
-    oTypes->Append(types);
+    // A type met below the roots can also be the supertype of another one met there: it is
+    // offered once, at its first place.
+    for (ZEMListPtrZEMPLMType* list : {&superTypes, &types}) {
+      for (ZEMPLMType* type : *list) {
+        if (oTypes->Locate(type))
+          type->Release();
+        else
+          oTypes->Append(type);
+      }
+      list->RemoveAll();
+    }
   } else {
     ReleaseTypes(superTypes);
     ReleaseTypes(types);

@@ -115,6 +115,23 @@ TEST_F(ZEMUNISelectUnderCmdTest, TypesBelowTheRootsInWalkOrderSupertypesFirst) {
   for (ZEMPLMType* t : types) t->Release();
 }
 
+// Cases (command/data/matching.json) holds Items, a Tool whose supertype is Item, an Other
+// and a Shape: Item, met itself and as the Tool's supertype, is offered once, in the
+// supertypes' place.
+TEST_F(ZEMUNISelectUnderCmdTest, ATypeThatIsAlsoASupertypeIsOfferedOnce) {
+  _pCmd = nullptr;
+  _pHost = std::make_unique<ZEMSelectUnderTestHost>();
+  std::string error;
+  ASSERT_TRUE(_pHost->Open("command/data/matching.json", error)) << error;
+  _pCmd = ZEMVar<Cmd>::Adopt(new Cmd());
+  _pCmd->_pRootNodes->Append(_pHost->Root());
+  ZEMListPtrZEMPLMType types;
+  EXPECT_EQ(_pCmd->CollectChildTypes(&types), S_OK);
+  EXPECT_EQ(Names(types),
+            (std::vector<std::string>{"Item", "ItemInst", "Tool", "Other", "Shape"}));
+  for (ZEMPLMType* t : types) t->Release();
+}
+
 TEST_F(ZEMUNISelectUnderCmdTest, CoreTypeNames) {
   struct {
     const char* type;
