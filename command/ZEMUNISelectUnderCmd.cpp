@@ -240,18 +240,21 @@ bool ZEMUNISelectUnderCmd::CheckRootNodes(void*) {
       }
     }
   }
-  if (_pRootNodes->IsEmpty()) return true;
-
-  ZEMNavigController* controller = nullptr;
-  FindNavigController(controller);
-  for (int i = _pRootNodes->Size(); i >= 1; --i)
-    if (FAILED(IsExpandedInTree(controller, (*_pRootNodes)[i]))) _pRootNodes->RemovePosition(i);
+  // A pick with no occurrence in it leaves nothing to search below.
+  if (!_pRootNodes->IsEmpty()) {
+    ZEMNavigController* controller = nullptr;
+    FindNavigController(controller);
+    for (int i = _pRootNodes->Size(); i >= 1; --i)
+      if (FAILED(IsExpandedInTree(controller, (*_pRootNodes)[i]))) _pRootNodes->RemovePosition(i);
+  }
 
   ZEMListPtrZEMPLMType types;
   // Only 0 accepts: S_FALSE from the walk means the last root listed no children.
   HRESULT rc = _pRootNodes->IsEmpty() ? E_FAIL : CollectChildTypes(&types);
+  // Without a type to offer the panel would stay hidden, and the command would wait with no
+  // window to apply or close: such a pick is refused too.
   bool accepted = false;
-  if (rc == S_OK && _pPanel) {
+  if (rc == S_OK && !types.IsEmpty() && _pPanel) {
     _pPanel->SetTypes(&types);
     ZEMUnicodeString title = Message("TitleCmd");
     if (_pRootNodes->Size() == 1) {

@@ -44,7 +44,8 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
 
   // Condition of the transitions that leave "First": true accepts the pick (roots kept,
   // selection seeded, panel filled and titled); false refuses it with a message and
-  // re-arms the node agent.
+  // re-arms the node agent. Only a pick that leaves an expanded root with a type below it
+  // is accepted.
   bool CheckRootNodes(void* data);
   // Seeds the current selection and the result set with the picked paths and appends the
   // types found below the roots (supertypes first) to *oTypes, one reference each.

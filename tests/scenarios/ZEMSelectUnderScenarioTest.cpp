@@ -13,6 +13,9 @@
 //     Tasks (Subtask, expanded) > Nut.2 (steel)    Vault (Data Vaults)
 //     Docs (a folder instance of a Sheet)    Empty (expanded, no children)
 //     Frame (link) -> Frame    Wheel (link) -> Wheel    Notes > Bolt note
+//
+// and, where a test says so, on tests/scenarios/data/filtered.json, whose only types below its
+// root are filtered ones.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -88,6 +91,15 @@ class SelectUnder : public ZEMLeakCheckedTest {
     if (_pPrefs && !_pPrefs->Remove()) ADD_FAILURE() << "cannot remove " << _PrefsDir;
   }
 
+  // Shows another fixture instead of the bike.
+  void Reopen(const char* fixture) {
+    _pDriver.reset();
+    _pHost.reset();
+    _pHost = std::make_unique<ZEMSelectUnderTestHost>();
+    std::string error;
+    ASSERT_TRUE(_pHost->Open(fixture, error)) << error;
+    _pDriver = std::make_unique<ZEMAutoDriver>();
+  }
   ZEMAutoDriver& D() { return *_pDriver; }
   ZEMHostContext& Host() { return _pHost->Host(); }
   ZEMStateCommand* Running() { return Host().GetEngine()->GetCurrentCommand(); }
@@ -277,12 +289,30 @@ TEST_F(SelectUnder, CaptureWritesLevelOneAndARefusalEnds) {
   ZEMRecord::SetMain(nullptr);
 }
 
-TEST_F(SelectUnder, ANodeThatIsNoOccurrenceIsAcceptedSilently) {
-  Start();
-  Pick({{"Bike", "Notes"}});
-  EXPECT_TRUE(D().GetMessages().empty());
-  EXPECT_EQ(StateName(), "Second");
-  EXPECT_EQ(D().IsVisible("Id_Types"), -1) << "nothing was found to show";
+// Neither pick leaves anything to choose in the panel: each is refused with the message, as
+// a pick without children is, and the command does not wait with its panel hidden.
+TEST_F(SelectUnder, APickWithNothingToOfferIsRefused) {
+  struct Case {
+    const char* what;
+    const char* fixture;  // null: the bike
+    Path pick;
+  } cases[] = {
+      {"a node that is no occurrence", nullptr, {"Bike", "Notes"}},
+      {"an occurrence with only filtered types below it", "scenarios/data/filtered.json", {"Store"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fixture) Reopen(c.fixture);
+    D().ClearMessages();
+    Start();
+    Pick({c.pick});
+    EXPECT_EQ(D().GetMessages().size(), 1u);
+    if (!D().GetMessages().empty()) {
+      EXPECT_EQ(D().GetMessages()[0].name, "SelectUnder_Info");
+    }
+    EXPECT_EQ(Running(), nullptr) << "without a recorder a refused pick ends the command";
+    EXPECT_EQ(D().IsVisible("Id_Types"), -1);
+  }
 }
 
 TEST_F(SelectUnder, ApplyRunsAtEveryClickAndKeepsTheState) {
