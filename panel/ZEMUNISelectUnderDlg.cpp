@@ -811,7 +811,11 @@ void ZEMUNISelectUnderDlg::AddCurrentValue() {
     if (!_Values.Locate(text)) _Values.Append(text);
   } else if (_pDateCombo && _pDateCombo->GetVisibleFlag()) {
     ZEMTime date;
-    _pDateCombo->GetDateValue(date);
+    // A date editor without a date has nothing to add.
+    if (FAILED(_pDateCombo->GetDateValue(date))) {
+      ShowValues();
+      return;
+    }
     ZEMUnicodeString text;
     _pDateCombo->GetDateText(text);
     date.SetTime(0, 0, 0, 0);
@@ -898,11 +902,12 @@ void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAt
       oValues.Append(seconds);
       oDateModes.Append(i <= _DateModes.Size() ? _DateModes[i] : 0);
     }
+    // The shown date counts only when the editor holds one: a blank editor has no value.
     ZEMTime shown;
-    _pDateCombo->GetDateValue(shown);
+    const bool hasDate = SUCCEEDED(_pDateCombo->GetDateValue(shown));
     shown.SetTime(0, 0, 0, 0);
     const std::int64_t seconds = shown.Gettime_t();
-    if (!_Dates.Locate(seconds)) {
+    if (hasDate && !_Dates.Locate(seconds)) {
       ZEMUnicodeString text;
       text.BuildFromNum(seconds, "%I64d");
       oValues.Append(text);

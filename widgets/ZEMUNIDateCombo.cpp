@@ -90,6 +90,16 @@ void ZEMUNIDateCombo::BuildLines() {
 }
 
 HRESULT ZEMUNIDateCombo::SetDateValue(const ZEMTime& date) {
+  if (!date.GetStatus()) {
+    // Cleared, the combo keeps nothing of the earlier choice: a mode without a date, or a
+    // calendar whose day would come back with no mode, would turn into a stale criterion.
+    const bool shown = _CurrentDate.GetStatus() || _pCalendar;
+    CloseCalendar();
+    _CurrentDate.SetDate(-1, -1, -1, 0);
+    _CurrentMode = OnDay;
+    if (shown) RefreshLines();
+    return S_OK;
+  }
   if (!_CurrentDate.GetStatus()) return E_FAIL;
   _CurrentDate = date;
   RefreshLines();

@@ -35,8 +35,9 @@ class ZEMUNIDateCombo : public ZEMVidCtlSimpleCombo {
   // line. Meant to be called once: every call binds the two events again.
   void BuildLines();
 
-  // Replaces the held date and rebuilds the lines; the unset date clears the combo. Fails
-  // with 0x80004005, changing nothing, when the combo holds no date (whatever the argument).
+  // The unset date clears the combo: no date, mode 0, the calendar closed, the blank line
+  // selected when anything was shown. Any other date replaces the held date and rebuilds the
+  // lines; it fails with 0x80004005, changing nothing, when the combo holds no date.
   HRESULT SetDateValue(const ZEMTime& date);
   // The held date; 0x80004005 and oDate untouched when there is none.
   HRESULT GetDateValue(ZEMTime& oDate) const;

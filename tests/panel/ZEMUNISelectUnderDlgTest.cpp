@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -856,6 +857,43 @@ TEST_F(Panel, SameDateAddedInModesBeforeAfterBefore) {
   EXPECT_EQ(c.modes, std::vector<int>({1, 2}));
   EXPECT_EQ(c.exact, 0);
   EXPECT_EQ(Pref("Part.NoExtension;Created"), seconds + ";");
+}
+
+// A date editor without a date has no value, whatever mode its earlier choice left: neither
+// Btn_Add nor the capture takes one, and nothing reaches the history.
+TEST_F(Panel, ADateEditorWithoutDateHasNoValue) {
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+  } cases[] = {
+      {"a new editor", [] {}},
+      {"a day before, then the attribute chosen again", [&] {
+         ASSERT_EQ(_Driver->SelectLine("DateCombo", 2), S_OK);
+         ASSERT_EQ(_Driver->PickCalendarDate(2024, 3, 15), S_OK);
+         ASSERT_EQ(_Driver->PressCalendar("OK"), S_OK);
+         ASSERT_EQ(_Driver->SelectLine("Attributes_Types", ZEMUnicodeString("Created")), S_OK);
+       }},
+      {"after, the calendar cancelled", [&] {
+         ASSERT_EQ(_Driver->SelectLine("DateCombo", 3), S_OK);
+         ASSERT_EQ(_Driver->PressCalendar("Cancel"), S_OK);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Build();
+    ChoosePartAttribute("Created");
+    ASSERT_EQ(ShownEditor(), "DateCombo");
+    c.leave();
+    // A new editor selects no line, so the button is not even enabled.
+    if (_Driver->IsEnabled("Btn_Add")) {
+      ASSERT_EQ(_Driver->Click("Btn_Add"), S_OK) << _Driver->GetLastError().ToUtf8();
+    }
+    EXPECT_EQ(TextOf("Edt_FilterEditor"), "");
+    Criteria criteria = Capture();
+    EXPECT_EQ(criteria.values, Lines{});
+    EXPECT_EQ(criteria.modes, std::vector<int>{});
+    EXPECT_EQ(Pref("Part.NoExtension;Created"), std::nullopt);
+  }
 }
 
 TEST_F(Panel, AddedDatesThenTheShownOneInOrderWithTheirModes) {

@@ -433,6 +433,22 @@ TEST_F(SelectUnder, DatesBeforeADayAndInverted) {
   EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame"}, {"Bike", "Wheel"}}));
 }
 
+// Choosing the date attribute again clears its editor: the day and its mode are gone, so
+// Apply has no value to match and says so, and the selection stays as it was.
+TEST_F(SelectUnder, ADateAttributeChosenAgainLeavesNothingToApply) {
+  StartOn({{"Bike"}});
+  Choose("Assembly", "Modified");
+  ASSERT_EQ(D().SelectLine("DateCombo", 2), S_OK) << Error();  // before a date
+  ASSERT_EQ(D().PickCalendarDate(2020, 3, 1), S_OK) << Error();
+  ASSERT_EQ(D().PressCalendar("OK"), S_OK) << Error();
+  Choose("Assembly", "Modified");
+  Apply();
+  ASSERT_EQ(D().GetMessages().size(), 1u);
+  EXPECT_EQ(D().GetMessages()[0].name, "SelectUnder_NoAttrValue");
+  EXPECT_EQ(Selection(), (Paths{{"Bike"}}));
+  EXPECT_EQ(StateName(), "Second");
+}
+
 TEST_F(SelectUnder, NoMatchEmptiesTheSelection) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Name");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -67,11 +68,7 @@ class DateCombo : public ZEMLeakCheckedTest {
     ZEMCheckReport::Clear();
     _Host = std::make_unique<ZEMScopedHostContext>();
     driver = std::make_unique<ZEMAutoDriver>();
-    combo = ZEMVar<ZEMUNIDateCombo>::Adopt(new ZEMUNIDateCombo(nullptr, kCombo));
-    combo->BuildLines();
-    _Window = ZEMVar<ZEMVidFraWindow>::Adopt(new ZEMVidFraWindow(nullptr, "DatePanel"));
-    ASSERT_EQ(_Window->SetApplicativeWidget(combo), S_OK);
-    _Window->SetVisibleFlag(1);
+    MakeCombo();
     counter = ZEMVar<SelectCounter>::Adopt(new SelectCounter);
     ZEMSYPWRefMethEventHandler<SelectCounter>::Bind(combo, ZEMVidCtlBaseCombo::ComboSelect(),
                                                     counter, &SelectCounter::OnSelect);
@@ -89,6 +86,14 @@ class DateCombo : public ZEMLeakCheckedTest {
     ZEMLeakCheckedTest::TearDown();
   }
 
+  // A new combo in a new shown window, in place of the earlier ones.
+  void MakeCombo() {
+    combo = ZEMVar<ZEMUNIDateCombo>::Adopt(new ZEMUNIDateCombo(nullptr, kCombo));
+    combo->BuildLines();
+    _Window = ZEMVar<ZEMVidFraWindow>::Adopt(new ZEMVidFraWindow(nullptr, "DatePanel"));
+    ASSERT_EQ(_Window->SetApplicativeWidget(combo), S_OK);
+    _Window->SetVisibleFlag(1);
+  }
   Lines GetLines() const {
     Lines lines;
     for (const ZEMUnicodeString& line : driver->GetLines(kCombo)) lines.push_back(line.ToUtf8());
@@ -299,10 +304,43 @@ TEST_F(DateCombo, SetDateValueReplacesAHeldDateAndTheUnsetDateClearsIt) {
   EXPECT_EQ(combo->GetSelectedIndex(), 0);
   ZEMTime untouched = Day(2001, 2, 3);
   EXPECT_EQ(combo->GetDateValue(untouched), E_FAIL);
-  EXPECT_EQ(combo->GetDateMode(), 3);  // only the date goes
+  EXPECT_EQ(combo->GetDateMode(), 0) << "the mode goes with the date";
   // Cleared, it refuses dates again: the test is on the combo's own date.
   EXPECT_EQ(combo->SetDateValue(Day(2024, 1, 1)), E_FAIL);
   EXPECT_EQ(combo->GetDateValue(untouched), E_FAIL);
+}
+
+// However the earlier choice was left, clearing leaves no date, mode 0, no calendar and the
+// blank line selected (none on a combo that never showed anything).
+TEST_F(DateCombo, TheUnsetDateClearsEveryEarlierChoice) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    int selected;
+  } cases[] = {
+      {"a new combo", [] {}, -1},
+      {"a day before", [&] { ChooseInCalendar(2, 2024, 3, 15); }, 0},
+      {"after, cancelled without a day", [&] {
+         ASSERT_TRUE(Select(3));
+         ASSERT_TRUE(Press("Cancel"));
+       }, 0},
+      {"another date, the calendar still open", [&] { ASSERT_TRUE(Select(4)); }, 0},
+      {"today", [&] { ASSERT_TRUE(Select(1)); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReleasePanel();
+    ZEMDelayedDestruction::Run();
+    MakeCombo();
+    c.before();
+    EXPECT_EQ(combo->SetDateValue(Unset()), S_OK);
+    EXPECT_EQ(combo->GetDateMode(), 0);
+    ZEMTime untouched = Day(2001, 2, 3);
+    EXPECT_EQ(combo->GetDateValue(untouched), E_FAIL);
+    EXPECT_EQ(ShownCalendar(), nullptr);
+    EXPECT_EQ(GetLines(), FixedLines());
+    EXPECT_EQ(combo->GetSelectedIndex(), c.selected);
+  }
 }
 
 TEST_F(DateCombo, ModeZeroSelectsTheTodayLineOnlyForADateWithinToday) {
