@@ -934,25 +934,28 @@ void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAt
         _pAttributeCombo ? _pAttributeCombo->GetText() : ZEMUnicodeString();
     ZEMUnicodeString historyKey = typeText;
     historyKey.Append(".").Append(extensionText).Append(";").Append(attributeText);
-    ZEMUnicodeString history;
-    repository->ReadPreference(ToKey(historyKey), history);
 
     ZEMListValZEMUnicodeString candidates = oValues;
     if (_HasHelpValues)
       for (int i = _HelpValues.Size(); i >= 1; --i) candidates.Append(_HelpValues[i]);
-    for (const ZEMUnicodeString& candidate : candidates) {
-      // An empty entry would end the history for every reader: it is never stored.
-      if (candidate.IsEmpty()) continue;
-      history = UpdateHistory(history, candidate);
-    }
 
     ZEMString attributeKey = ToKey(typeText);
     attributeKey.Append(".").Append(ToKey(extensionText)).Append(".adv_selected_attr");
-    repository->WritePreference(ToKey(historyKey), history);
     repository->WritePreference("adv_selected_type", typeText);
     repository->WritePreference("adv_selected_ext", extensionText);
     repository->WritePreference(attributeKey, attributeText);
-    repository->SaveRepository(nullptr);
+    // The history is updated from what the file holds at the save, under its lock: another
+    // process applying at the same time keeps its values, and ours go on top of them.
+    ZEMUnicodeString history;
+    repository->UpdatePreference(ToKey(historyKey), [&](const ZEMUnicodeString& stored) {
+      history = stored;
+      for (const ZEMUnicodeString& candidate : candidates) {
+        // An empty entry would end the history for every reader: it is never stored.
+        if (candidate.IsEmpty()) continue;
+        history = UpdateHistory(history, candidate);
+      }
+      return history;
+    });
     ShowValueHistory(history);
   }
 

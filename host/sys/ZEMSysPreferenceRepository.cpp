@@ -338,20 +338,37 @@ HRESULT ZEMSysPreferenceRepository::SaveRepository(const char* path) {
   return ReplaceFile(path, std::string(path) + ".tmp", FormatFile(_Entries));
 }
 
-HRESULT ZEMSysPreferenceRepository::SaveMerged() {
+HRESULT ZEMSysPreferenceRepository::UpdatePreference(const ZEMString& key, const Change& change) {
+  if (!change) return E_INVALIDARG;
+  return SaveMerged(&key, &change);
+}
+
+HRESULT ZEMSysPreferenceRepository::SaveMerged(const ZEMString* key, const Change* change) {
+  // Without the file's content the change is made to what this process holds, so that it
+  // sees its own change as it would after a failed save of a plain write.
+  auto changeInMemory = [&] {
+    if (key && change) WritePreference(*key, (*change)(_Entries[key->Std()]));
+    return E_FAIL;
+  };
   if (!ZEMSysPaths::MakeDirectories(_Directory)) {
     qWarning("preferences: cannot create the directory %s", _Directory.c_str());
-    return E_FAIL;
+    return changeInMemory();
   }
   std::string path = _FilePath.Std();
   ZEMLock lock(path + ".lock");
   if (!lock.IsLocked()) {
     qWarning("preferences: cannot lock %s.lock: %s", path.c_str(), std::strerror(errno));
-    return E_FAIL;
+    return changeInMemory();
   }
   Entries merged;
-  if (!ReadLocked(merged)) return E_FAIL;
-  for (const std::string& key : _Changed) merged[key] = _Entries[key];
+  if (!ReadLocked(merged)) return changeInMemory();
+  for (const std::string& changed : _Changed) merged[changed] = _Entries[changed];
+  if (key && change) {
+    ZEMUnicodeString& value = merged[key->Std()];
+    value = (*change)(value);
+    _Entries[key->Std()] = value;
+    _Changed.insert(key->Std());
+  }
   // Only the lock holder writes the temporary file, so one fixed name is enough, and a
   // leftover of an interrupted save is simply overwritten.
   HRESULT rc = ReplaceFile(path, path + ".tmp", FormatFile(merged));

@@ -5,6 +5,7 @@
 //
 // Repositories are cached per process and owned by the host: GetPreferenceRepository hands
 // out a borrowed pointer that stays valid until ReleaseAll. Callers do not release it.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -44,6 +45,14 @@ class ZEMSysPreferenceRepository : public virtual ZEMBaseUnknown {
   // then also holds what other processes saved. With a path: writes all entries to that
   // file (atomically, no merge, no lock); the repository's own file is untouched.
   HRESULT SaveRepository(const char* path = nullptr);
+  // Read, change and write of one key as a single step among processes: under the
+  // repository's lock, re-reads the file, hands `change` the text now under `key` (what
+  // another process saved last, or this process's unsaved write; empty when absent), writes
+  // what it returns under `key` and saves as SaveRepository() does. `change` runs once, under
+  // the lock, and must not use the repository. When the file cannot be read or replaced the
+  // change is still made in memory (from the text held there) and the result is E_FAIL.
+  using Change = std::function<ZEMUnicodeString(const ZEMUnicodeString& current)>;
+  HRESULT UpdatePreference(const ZEMString& key, const Change& change);
 
   const ZEMString& GetName() const { return _Name; }
   const ZEMString& GetFilePath() const { return _FilePath; }
@@ -66,7 +75,8 @@ class ZEMSysPreferenceRepository : public virtual ZEMBaseUnknown {
   ~ZEMSysPreferenceRepository() override = default;
 
   void Load();
-  HRESULT SaveMerged();
+  // The save of SaveRepository(); with a change, that change is made under the same lock.
+  HRESULT SaveMerged(const ZEMString* key = nullptr, const Change* change = nullptr);
   // Reads the file under the lock already held: false when it must not be overwritten.
   bool ReadLocked(Entries& entries);
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,6 +70,15 @@ Lines Utf8(const std::vector<ZEMUnicodeString>& texts) {
 }
 
 Lines Utf8(const ZEMListValZEMUnicodeString& texts) { return Utf8(texts.Std()); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 Lines Utf8(const ZEMListValZEMString& texts) {
   Lines out;
@@ -1034,6 +1044,26 @@ TEST_F(Panel, HistoryUpdates) {
   // 'x;' reads back as the single entry 'x'.
   ASSERT_EQ(_Driver->SelectLine("Attributes_Types", "Weight"), S_OK);
   EXPECT_EQ(LinesOf("AttrValue_Types"), Lines({"x"}));
+}
+
+// Another panel, in another process, applied after this one read the history: the capture
+// puts its value in front of what the file holds then, not of what it read.
+TEST_F(Panel, HistoryUpdatesWhatAnotherProcessSavedSince) {
+  Store({{"Part.NoExtension;Weight", "old"}});
+  Build();
+  ChoosePartAttribute("Weight");
+  ASSERT_EQ(LinesOf("AttrValue_Types"), Lines({"old"}));
+  const std::string file = _PrefsDir + "/UNISelectUnder.prefs";
+  ZEMSysPreferenceRepository::Entries theirs;
+  ASSERT_EQ(ZEMSysPreferenceRepository::ParseFile(ReadFile(file), theirs),
+            ZEMSysPreferenceRepository::ParseOk);
+  theirs["Part.NoExtension;Weight"] = ZEMUnicodeString("theirs;old");
+  WriteFile(file, ZEMSysPreferenceRepository::FormatFile(theirs));
+
+  ASSERT_EQ(_Driver->TypeText("AttrValue_Types", "mine"), S_OK);
+  Capture();
+  EXPECT_EQ(Pref("Part.NoExtension;Weight"), "mine;theirs;old");
+  EXPECT_EQ(LinesOf("AttrValue_Types"), Lines({"mine", "theirs", "old"}));
 }
 
 TEST_F(Panel, EightEntriesOfferedAgainAtMost) {

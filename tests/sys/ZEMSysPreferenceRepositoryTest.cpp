@@ -376,6 +376,106 @@ TEST_F(Preferences, TwoProcessesSavingAtOnceLoseNeithersEntries) {
     }
 }
 
+// The change starts from the file as it is at the save, not as this process loaded it, and
+// the other keys written since the load are saved with it.
+TEST_F(Preferences, AnUpdateChangesWhatTheFileHoldsNow) {
+  Repository* mine = Repository::GetPreferenceRepository("Update");
+  mine->WritePreference("list", "mine");
+  ASSERT_EQ(mine->SaveRepository(), S_OK);
+  mine->WritePreference("other", "pending");
+
+  Repository::Entries theirs;
+  ASSERT_EQ(Repository::ParseFile(ReadFile(FileOf("Update")), theirs), Repository::ParseOk);
+  theirs["list"] = ZEMUnicodeString("theirs;mine");
+  WriteFile(FileOf("Update"), Repository::FormatFile(theirs));
+
+  std::vector<std::string> seen;
+  EXPECT_EQ(mine->UpdatePreference("list",
+                                   [&](const ZEMUnicodeString& current) {
+                                     seen.push_back(current.ToUtf8());
+                                     return ZEMUnicodeString("new;") + current;
+                                   }),
+            S_OK);
+  EXPECT_EQ(seen, (std::vector<std::string>{"theirs;mine"}));
+  EXPECT_EQ(Read(mine, "list"), ZEMUnicodeString("new;theirs;mine"));
+  Repository* reloaded = Reload("Update");
+  EXPECT_EQ(Read(reloaded, "list"), ZEMUnicodeString("new;theirs;mine"));
+  EXPECT_EQ(Read(reloaded, "other"), ZEMUnicodeString("pending"));
+
+  // An absent key starts empty; this process's unsaved write of the key is what it changes.
+  EXPECT_EQ(reloaded->UpdatePreference("fresh", [](const ZEMUnicodeString& current) {
+    return current.IsEmpty() ? ZEMUnicodeString("was empty") : current;
+  }), S_OK);
+  reloaded->WritePreference("list", "unsaved");
+  EXPECT_EQ(reloaded->UpdatePreference("list", [](const ZEMUnicodeString& current) {
+    return current + ";changed";
+  }), S_OK);
+  reloaded = Reload("Update");
+  EXPECT_EQ(Read(reloaded, "fresh"), ZEMUnicodeString("was empty"));
+  EXPECT_EQ(Read(reloaded, "list"), ZEMUnicodeString("unsaved;changed"));
+}
+
+// A file that must not be overwritten: the change is made to what the process holds, the
+// file stays as it is.
+TEST_F(Preferences, AnUpdateThatCannotBeSavedIsKeptInMemory) {
+  const std::string later = "SelectUnderPreferences 2\nwhatever a later version writes\n";
+  WriteFile(FileOf("LaterUpdate"), later);
+  Repository* repository = Reload("LaterUpdate");
+  ASSERT_NE(repository, nullptr);
+  repository->WritePreference("list", "held");
+  EXPECT_EQ(repository->UpdatePreference("list", [](const ZEMUnicodeString& current) {
+    return ZEMUnicodeString("x;") + current;
+  }), E_FAIL);
+  EXPECT_EQ(Read(repository, "list"), ZEMUnicodeString("x;held"));
+  EXPECT_EQ(ReadFile(FileOf("LaterUpdate")), later);
+  EXPECT_EQ(repository->UpdatePreference("list", nullptr), E_INVALIDARG);
+}
+
+// Each child puts its own entries in front of one shared list, all at once: with the read,
+// change and write under one lock, no entry is lost.
+TEST_F(Preferences, ProcessesUpdatingOneKeyAtOnceLoseNoChange) {
+  constexpr int kChildren = 4;
+  constexpr int kRounds = 25;
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int child = 0; child < kChildren; ++child) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(start[1]);
+      char go;
+      if (read(start[0], &go, 1) < 0) _exit(3);  // returns 0 once the parent lets go
+      Repository* r = Repository::GetPreferenceRepository("SharedList");
+      if (!r) _exit(4);
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string entry = "c" + std::to_string(child) + "r" + std::to_string(round);
+        HRESULT rc = r->UpdatePreference("list", [&](const ZEMUnicodeString& current) {
+          return current.IsEmpty() ? ZEMUnicodeString(entry)
+                                   : ZEMUnicodeString(entry) + ";" + current;
+        });
+        if (rc != S_OK) _exit(5);
+      }
+      _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  QStringList entries = Read(Reload("SharedList"), "list").Qt().split(u';');
+  EXPECT_EQ(entries.size(), kChildren * kRounds);
+  for (int child = 0; child < kChildren; ++child)
+    for (int round = 0; round < kRounds; ++round) {
+      const QString entry = QString("c%1r%2").arg(child).arg(round);
+      EXPECT_TRUE(entries.contains(entry)) << entry.toStdString();
+    }
+}
+
 TEST_F(Preferences, SavingToAPathWritesACopyAndLeavesItsOwnFile) {
   Repository* repository = Repository::GetPreferenceRepository("Export");
   repository->WritePreference("k", "v");
