@@ -127,8 +127,7 @@ TEST_F(ZEMUNISelectUnderCmdTest, ATypeThatIsAlsoASupertypeIsOfferedOnce) {
   _pCmd->_pRootNodes->Append(_pHost->Root());
   ZEMListPtrZEMPLMType types;
   EXPECT_EQ(_pCmd->CollectChildTypes(&types), S_OK);
-  EXPECT_EQ(Names(types),
-            (std::vector<std::string>{"Item", "ItemInst", "Tool", "Other", "Shape"}));
+  EXPECT_EQ(Names(types), (std::vector<std::string>{"Item", "ItemInst", "Tool", "Other", "Shape"}));
   for (ZEMPLMType* t : types) t->Release();
 }
 

@@ -877,13 +877,15 @@ TEST_F(Panel, ADateEditorWithoutDateHasNoValue) {
     std::function<void()> leave;
   } cases[] = {
       {"a new editor", [] {}},
-      {"a day before, then the attribute chosen again", [&] {
+      {"a day before, then the attribute chosen again",
+       [&] {
          ASSERT_EQ(_Driver->SelectLine("DateCombo", 2), S_OK);
          ASSERT_EQ(_Driver->PickCalendarDate(2024, 3, 15), S_OK);
          ASSERT_EQ(_Driver->PressCalendar("OK"), S_OK);
          ASSERT_EQ(_Driver->SelectLine("Attributes_Types", ZEMUnicodeString("Created")), S_OK);
        }},
-      {"after, the calendar cancelled", [&] {
+      {"after, the calendar cancelled",
+       [&] {
          ASSERT_EQ(_Driver->SelectLine("DateCombo", 3), S_OK);
          ASSERT_EQ(_Driver->PressCalendar("Cancel"), S_OK);
        }},

@@ -298,7 +298,9 @@ TEST_F(SelectUnder, APickWithNothingToOfferIsRefused) {
     Path pick;
   } cases[] = {
       {"a node that is no occurrence", nullptr, {"Bike", "Notes"}},
-      {"an occurrence with only filtered types below it", "scenarios/data/filtered.json", {"Store"}},
+      {"an occurrence with only filtered types below it",
+       "scenarios/data/filtered.json",
+       {"Store"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -403,13 +403,16 @@ TEST_F(Preferences, AnUpdateChangesWhatTheFileHoldsNow) {
   EXPECT_EQ(Read(reloaded, "other"), ZEMUnicodeString("pending"));
 
   // An absent key starts empty; this process's unsaved write of the key is what it changes.
-  EXPECT_EQ(reloaded->UpdatePreference("fresh", [](const ZEMUnicodeString& current) {
-    return current.IsEmpty() ? ZEMUnicodeString("was empty") : current;
-  }), S_OK);
+  EXPECT_EQ(reloaded->UpdatePreference("fresh",
+                                       [](const ZEMUnicodeString& current) {
+                                         return current.IsEmpty() ? ZEMUnicodeString("was empty")
+                                                                  : current;
+                                       }),
+            S_OK);
   reloaded->WritePreference("list", "unsaved");
-  EXPECT_EQ(reloaded->UpdatePreference("list", [](const ZEMUnicodeString& current) {
-    return current + ";changed";
-  }), S_OK);
+  EXPECT_EQ(reloaded->UpdatePreference(
+                "list", [](const ZEMUnicodeString& current) { return current + ";changed"; }),
+            S_OK);
   reloaded = Reload("Update");
   EXPECT_EQ(Read(reloaded, "fresh"), ZEMUnicodeString("was empty"));
   EXPECT_EQ(Read(reloaded, "list"), ZEMUnicodeString("unsaved;changed"));
@@ -423,9 +426,10 @@ TEST_F(Preferences, AnUpdateThatCannotBeSavedIsKeptInMemory) {
   Repository* repository = Reload("LaterUpdate");
   ASSERT_NE(repository, nullptr);
   repository->WritePreference("list", "held");
-  EXPECT_EQ(repository->UpdatePreference("list", [](const ZEMUnicodeString& current) {
-    return ZEMUnicodeString("x;") + current;
-  }), E_FAIL);
+  EXPECT_EQ(
+      repository->UpdatePreference(
+          "list", [](const ZEMUnicodeString& current) { return ZEMUnicodeString("x;") + current; }),
+      E_FAIL);
   EXPECT_EQ(Read(repository, "list"), ZEMUnicodeString("x;held"));
   EXPECT_EQ(ReadFile(FileOf("LaterUpdate")), later);
   EXPECT_EQ(repository->UpdatePreference("list", nullptr), E_INVALIDARG);

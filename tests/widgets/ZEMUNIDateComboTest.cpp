@@ -320,10 +320,12 @@ TEST_F(DateCombo, TheUnsetDateClearsEveryEarlierChoice) {
   } cases[] = {
       {"a new combo", [] {}, -1},
       {"a day before", [&] { ChooseInCalendar(2, 2024, 3, 15); }, 0},
-      {"after, cancelled without a day", [&] {
+      {"after, cancelled without a day",
+       [&] {
          ASSERT_TRUE(Select(3));
          ASSERT_TRUE(Press("Cancel"));
-       }, 0},
+       },
+       0},
       {"another date, the calendar still open", [&] { ASSERT_TRUE(Select(4)); }, 0},
       {"today", [&] { ASSERT_TRUE(Select(1)); }, 0},
   };
