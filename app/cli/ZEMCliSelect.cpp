@@ -28,6 +28,13 @@ constexpr const char* kPanel = "SelectUnder_MainPanel";
 // The date combo's fixed lines after its date line: blank, today, before, after, on a day.
 constexpr int kDateFixedLines = 5;
 
+// The value editor the panel shows for the chosen attribute, or "" when none is.
+const char* ValueEditorShown(ZEMAutoDriver& d) {
+  for (const char* editor : {"AttrValue_Types", "EnumCombo", "DateCombo"})
+    if (d.IsVisible(editor) == 1) return editor;
+  return "";
+}
+
 ZEMAutoDriver::LabelPath Labels(const ZEMCliPath::Labels& labels) {
   ZEMAutoDriver::LabelPath out;
   for (const std::string& label : labels) out.emplace_back(label);
@@ -313,10 +320,8 @@ int ZEMCliSelect::List(ZEMCliHost& host, const Step& step) {
                        : step.text == "extensions" ? "Id_ExtensionTypes"
                        : step.text == "attributes" ? "Attributes_Types"
                                                    : nullptr;
-  if (!widget)
-    for (const char* editor : {"AttrValue_Types", "EnumCombo", "DateCombo"})
-      if (d.IsVisible(editor) == 1) widget = editor;
-  if (!widget || !d.FindWidget(widget))
+  if (!widget) widget = ValueEditorShown(d);
+  if (!*widget || !d.FindWidget(widget))
     return Fail(step, step.text == "values" ? "the panel shows no value editor" : "the panel is not shown");
   ZEMCliHost::PrintLines(Utf8(d.GetLines(widget)), _Json);
   return 0;
@@ -397,8 +402,13 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
   const Step apply{Kind::List, "Apply", {}, {}};
   auto* panel = dynamic_cast<ZEMVidFraDialog*>(ZEMVidFraWindow::FindShownWindow(kPanel));
   if (!panel) return Fail(apply, "the panel is not shown");
-  if (!panel->GetButtonEnableFlag(ZEMVidFraDialog::Apply))
-    return Fail(apply, "the panel has no value to match: give one with --value or --date");
+  // The panel would also match the value its editor happens to show (the first help value, a
+  // remembered line, the boolean's first line); a run applies only the values it was given,
+  // which are the added values the panel lists.
+  const ZEMUnicodeString shown = host.Driver().GetText(ValueEditorShown(host.Driver()));
+  if (!panel->GetButtonEnableFlag(ZEMVidFraDialog::Apply) || host.Driver().GetText("Edt_FilterEditor").IsEmpty())
+    return Fail(apply, "the panel has no value to match: give one with --value or --date" +
+                           (shown.IsEmpty() ? std::string() : " (\"" + shown.ToUtf8() + "\" is only shown in its editor)"));
   QElapsedTimer timer;
   timer.start();
   HRESULT rc;

@@ -177,6 +177,14 @@ TEST_F(SelectTool, TheValueHistoryIsKeptInThePreferenceFolder) {
   ASSERT_EQ(values.code, 0) << values.err;
   ASSERT_FALSE(values.OutLines().empty());
   EXPECT_EQ(values.OutLines().back(), "stay");
+  // The remembered choices are a start: a run still applies only the values it is given.
+  ToolRun again = Tool(options);
+  EXPECT_EQ(again.code, 2) << again.out;
+  EXPECT_NE(again.err.find("Apply: the panel has no value to match"), std::string::npos) << again.err;
+  EXPECT_EQ(again.out, "");
+  ToolRun treeNode = Tool(options + QStringList{"--tree-node", "--value", "*Tube"});
+  ASSERT_EQ(treeNode.code, 0) << treeNode.err;
+  EXPECT_EQ(Tool(options + QStringList{"--tree-node"}).code, 2);
   ToolRun elsewhere = Select({"--type", "Part", "--attribute", "Name", "--list", "values"});
   ASSERT_EQ(elsewhere.code, 0) << elsewhere.err;
   EXPECT_EQ(elsewhere.OutLines(), (Lines{"Frame", "Wheel", "Fork"})) << "the help values alone";
@@ -230,6 +238,13 @@ TEST_F(SelectTool, BadArgumentsAndInputExitTwoSayingWhich) {
       {{"select", kSample, "--type", "Part", "--attribute", "Modified", "--value", "x"}, "the attribute takes dates"},
       {{"select", kSample, "--type", "Part", "--attribute", "Name", "--date", "today"}, "the attribute takes no dates"},
       {{"select", kSample, "--type", "Part", "--attribute", "Color"}, "Apply: the panel has no value to match"},
+      // The editor shows the first help value, which the run was not given; a boolean shows
+      // its first line; changing the attribute drops the values given before.
+      {{"select", kSample, "--type", "Assembly", "--attribute", "Name"},
+       "Apply: the panel has no value to match: give one with --value or --date (\"Frame\" is only shown"},
+      {{"select", kSample, "--type", "Part", "--attribute", "Purchased"}, "Apply: the panel has no value to match"},
+      {{"select", kSample, "--type", "Part", "--attribute", "Color", "--value", "Red", "--attribute", "Name"},
+       "Apply: the panel has no value to match"},
       {{"replay", kSample}, "replay takes a repository file and a session record"},
       {{"replay", kSample, File("missing.record")}, "missing.record"},
   };
