@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "app/cli/ZEMCliHost.h"
+#include "app/cli/ZEMCliOutput.h"
 #include "app/cli/ZEMCliProgress.h"
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/base/ZEMEnvironment.h"
@@ -54,11 +55,15 @@ void Timing(const char* phase, const QElapsedTimer& timer) {
 // The installed main recorder is finished and taken away when the run ends, before the host.
 struct RecordGuard {
   ZEMVar<ZEMRecord> record;
-  ~RecordGuard() {
-    if (!record) return;
-    record->Finish();
+  // Finishes the record; false when some of it could not be written.
+  bool Finish() {
+    if (!record) return true;
+    const bool written = SUCCEEDED(record->Finish());
     ZEMRecord::SetMain(nullptr);
+    record = nullptr;
+    return written;
   }
+  ~RecordGuard() { Finish(); }
 };
 }  // namespace
 
@@ -458,7 +463,7 @@ int ZEMCliSelect::Run() {
     capture.record = ZEMVar<ZEMRecord>::Adopt(ZEMRecord::StartCapture(_Record.c_str(), why));
     if (!capture.record) {
       std::fprintf(stderr, "selectunder: --record %s: %s\n", _Record.c_str(), why.ToUtf8().c_str());
-      return 2;
+      return ZEMCliOutput::WriteFailed;
     }
     ZEMRecord::SetMain(capture.record);
   }
@@ -466,7 +471,13 @@ int ZEMCliSelect::Run() {
     std::fprintf(stderr, "selectunder: %s\n", host.Driver().GetLastError().ToUtf8().c_str());
     return 2;
   }
+  int rc = 0;
   for (Step& step : _Steps)
-    if (const int rc = Play(host, step)) return rc;
-  return _Listed ? 0 : Apply(host);
+    if ((rc = Play(host, step)) != 0) break;
+  if (!rc && !_Listed) rc = Apply(host);
+  if (!capture.Finish()) {
+    std::fprintf(stderr, "selectunder: --record %s: cannot write the session record\n", _Record.c_str());
+    if (!rc) rc = ZEMCliOutput::WriteFailed;
+  }
+  return rc;
 }

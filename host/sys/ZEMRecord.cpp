@@ -183,6 +183,11 @@ ZEMRecord* ZEMRecord::StartCapture(const char* path, ZEMUnicodeString& oError) {
     return nullptr;
   }
   r->_Out << Header << '\n' << std::flush;
+  if (!r->_Out) {
+    oError = ZEMUnicodeString("Cannot write the session record " + p);
+    r->_Done = true;
+    return nullptr;
+  }
   return r.Detach();
 }
 

@@ -67,6 +67,8 @@ class ZEMRecord : public virtual ZEMBaseUnknown {
   // when the file cannot be written; E_UNEXPECTED while replaying or after Finish.
   HRESULT Write(const Entry& entry);
   // Capture: writes the end line and closes the file (also done when the recorder dies).
+  // E_FAIL when the file could not be written, now or at an earlier line (a stream error
+  // stays).
   HRESULT Finish();
 
   // Replay: the next action. Level lines are taken in on the way. After the end line: Ended;
