@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -435,6 +436,36 @@ TEST_F(SelectTool, ASessionRecordCutShortByTheFileSizeLimitFailsTheRun) {
       << run.err;
   EXPECT_EQ(run.OutLines().size(), 8u) << "the selection is printed all the same";
   EXPECT_LE(QFile(record).size(), 1024);
+}
+
+TEST_F(SelectTool, ALabelWithControlCharactersIsPrintedWholeAndEscaped) {
+  QFile sample(kSample);
+  ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+  nlohmann::json structure = nlohmann::json::parse(sample.readAll().toStdString());
+  const std::string odd("Top\0Tube\nend\\/", 14);
+  std::function<bool(nlohmann::json&)> rename = [&](nlohmann::json& node) {
+    if (node.value("label", "") == "Top Tube") {
+      node["label"] = odd;
+      return true;
+    }
+    for (auto& child : node["children"])
+      if (rename(child)) return true;
+    return false;
+  };
+  ASSERT_TRUE(rename(structure["root"]));
+  const QString path = File("odd.json");
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(QByteArray::fromStdString(structure.dump()));
+  out.close();
+
+  const QStringList options{"select", path, "--pick", "Bicycle/Frame", "--tree-node", "--value", "Top*"};
+  ToolRun lines = Tool(options);
+  ASSERT_EQ(lines.code, 0) << lines.err;
+  EXPECT_EQ(lines.out, "Bicycle/Frame/Top\\x00Tube\\x0aend\\\\\\/\n1 selected\n");
+  ToolRun json = Tool(options + QStringList{"--json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out, nullptr, false)["selected"], nlohmann::json::array({{"Bicycle", "Frame", odd}}));
 }
 
 }  // namespace
