@@ -376,6 +376,24 @@ TEST_F(SelectTool, AReplayedCaptureGivesTheSameSelection) {
   EXPECT_EQ(failed.code, 2);
   EXPECT_NE(failed.err.find("line " + std::to_string(at + 1)), std::string::npos) << failed.err;
   EXPECT_NE(failed.err.find("no line \"Colour\""), std::string::npos) << failed.err;
+
+  // A button number too large for the host does not wrap around into Apply (0x80).
+  QFile demoFile(kDemo);
+  ASSERT_TRUE(demoFile.open(QIODevice::ReadOnly));
+  QString wrapped = QString::fromUtf8(demoFile.readAll());
+  ASSERT_TRUE(wrapped.contains("button \"SelectUnder_MainPanel\" 128\n"));
+  wrapped.replace("button \"SelectUnder_MainPanel\" 128\n", "button \"SelectUnder_MainPanel\" 0x100000080\n");
+  const QString large = File("large.record");
+  QFile largeFile(large);
+  ASSERT_TRUE(largeFile.open(QIODevice::WriteOnly));
+  largeFile.write(wrapped.toUtf8());
+  largeFile.close();
+  ToolRun refused = Tool({"replay", kSample, large});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find(large.toStdString() + ", line 10: the number 0x100000080 is out of range"),
+            std::string::npos)
+      << refused.err;
 }
 
 // The full device: every write to it fails with "no space left".
