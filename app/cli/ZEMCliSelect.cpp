@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "app/cli/ZEMCliHost.h"
+#include "app/cli/ZEMCliOutput.h"
 #include "app/cli/ZEMCliProgress.h"
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/base/ZEMEnvironment.h"
@@ -27,6 +28,13 @@ constexpr const char* kCommandClass = "ZEMUNISelectUnderCmd";
 constexpr const char* kPanel = "SelectUnder_MainPanel";
 // The date combo's fixed lines after its date line: blank, today, before, after, on a day.
 constexpr int kDateFixedLines = 5;
+
+// The value editor the panel shows for the chosen attribute, or "" when none is.
+const char* ValueEditorShown(ZEMAutoDriver& d) {
+  for (const char* editor : {"AttrValue_Types", "EnumCombo", "DateCombo"})
+    if (d.IsVisible(editor) == 1) return editor;
+  return "";
+}
 
 ZEMAutoDriver::LabelPath Labels(const ZEMCliPath::Labels& labels) {
   ZEMAutoDriver::LabelPath out;
@@ -47,11 +55,15 @@ void Timing(const char* phase, const QElapsedTimer& timer) {
 // The installed main recorder is finished and taken away when the run ends, before the host.
 struct RecordGuard {
   ZEMVar<ZEMRecord> record;
-  ~RecordGuard() {
-    if (!record) return;
-    record->Finish();
+  // Finishes the record; false when some of it could not be written.
+  bool Finish() {
+    if (!record) return true;
+    const bool written = SUCCEEDED(record->Finish());
     ZEMRecord::SetMain(nullptr);
+    record = nullptr;
+    return written;
   }
+  ~RecordGuard() { Finish(); }
 };
 }  // namespace
 
@@ -313,10 +325,8 @@ int ZEMCliSelect::List(ZEMCliHost& host, const Step& step) {
                        : step.text == "extensions" ? "Id_ExtensionTypes"
                        : step.text == "attributes" ? "Attributes_Types"
                                                    : nullptr;
-  if (!widget)
-    for (const char* editor : {"AttrValue_Types", "EnumCombo", "DateCombo"})
-      if (d.IsVisible(editor) == 1) widget = editor;
-  if (!widget || !d.FindWidget(widget))
+  if (!widget) widget = ValueEditorShown(d);
+  if (!*widget || !d.FindWidget(widget))
     return Fail(step, step.text == "values" ? "the panel shows no value editor" : "the panel is not shown");
   ZEMCliHost::PrintLines(Utf8(d.GetLines(widget)), _Json);
   return 0;
@@ -397,8 +407,13 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
   const Step apply{Kind::List, "Apply", {}, {}};
   auto* panel = dynamic_cast<ZEMVidFraDialog*>(ZEMVidFraWindow::FindShownWindow(kPanel));
   if (!panel) return Fail(apply, "the panel is not shown");
-  if (!panel->GetButtonEnableFlag(ZEMVidFraDialog::Apply))
-    return Fail(apply, "the panel has no value to match: give one with --value or --date");
+  // The panel would also match the value its editor happens to show (the first help value, a
+  // remembered line, the boolean's first line); a run applies only the values it was given,
+  // which are the added values the panel lists.
+  const ZEMUnicodeString shown = host.Driver().GetText(ValueEditorShown(host.Driver()));
+  if (!panel->GetButtonEnableFlag(ZEMVidFraDialog::Apply) || host.Driver().GetText("Edt_FilterEditor").IsEmpty())
+    return Fail(apply, "the panel has no value to match: give one with --value or --date" +
+                           (shown.IsEmpty() ? std::string() : " (\"" + shown.ToUtf8() + "\" is only shown in its editor)"));
   QElapsedTimer timer;
   timer.start();
   HRESULT rc;
@@ -448,7 +463,7 @@ int ZEMCliSelect::Run() {
     capture.record = ZEMVar<ZEMRecord>::Adopt(ZEMRecord::StartCapture(_Record.c_str(), why));
     if (!capture.record) {
       std::fprintf(stderr, "selectunder: --record %s: %s\n", _Record.c_str(), why.ToUtf8().c_str());
-      return 2;
+      return ZEMCliOutput::WriteFailed;
     }
     ZEMRecord::SetMain(capture.record);
   }
@@ -456,7 +471,13 @@ int ZEMCliSelect::Run() {
     std::fprintf(stderr, "selectunder: %s\n", host.Driver().GetLastError().ToUtf8().c_str());
     return 2;
   }
+  int rc = 0;
   for (Step& step : _Steps)
-    if (const int rc = Play(host, step)) return rc;
-  return _Listed ? 0 : Apply(host);
+    if ((rc = Play(host, step)) != 0) break;
+  if (!rc && !_Listed) rc = Apply(host);
+  if (!capture.Finish()) {
+    std::fprintf(stderr, "selectunder: --record %s: cannot write the session record\n", _Record.c_str());
+    if (!rc) rc = ZEMCliOutput::WriteFailed;
+  }
+  return rc;
 }

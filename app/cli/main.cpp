@@ -1,6 +1,7 @@
 // selectunder: the command-line tool. Subcommands are rows of a table; each gets the
 // arguments after its name and answers an exit code: 0 done, 1 failed (for select: the
-// command refused), 2 bad arguments or bad input. docs/cli.md describes them.
+// command refused; for all: the output could not be written), 2 bad arguments or bad input.
+// docs/cli.md describes them.
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/cli/ZEMCliHost.h"
+#include "app/cli/ZEMCliOutput.h"
 #include "app/cli/ZEMCliProgress.h"
 #include "app/cli/ZEMCliSelect.h"
 #include "host/automation/ZEMAutoDriver.h"
@@ -33,8 +35,16 @@ int Report(const ZEMUnicodeString& error) {
 
 QString Path(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 
+// A failure to write the output: the message, then the exit status for it.
+int WriteFailed(const std::string& error) {
+  std::fprintf(stderr, "selectunder: %s\n", error.c_str());
+  return ZEMCliOutput::WriteFailed;
+}
+
 int Import(const Arguments& args) {
   if (args.size() != 2) return Usage("import takes a JSON file and a repository file");
+  std::string target;
+  if (!ZEMCliOutput::CanReplace(args[1], target)) return WriteFailed(target);
   ZEMUnicodeString error;
   bool imported;
   {
@@ -45,25 +55,20 @@ int Import(const Arguments& args) {
   return imported ? 0 : Report(error);
 }
 
+// Reads the structure (a repository, or a JSON file opened in memory) and writes it as JSON.
+// 2 when the structure cannot be read, WriteFailed when the JSON cannot be written.
 int Export(const Arguments& args) {
   if (args.size() != 2) return Usage("export takes a repository file (or a JSON file) and a JSON file");
   ZEMUnicodeString error;
-  QString source = Path(args[0]);
-  if (source.endsWith(".json", Qt::CaseInsensitive)) {
-    ZEMPLMRepository repository;
-    std::string text;
-    if (!ZEMPLMJsonImport::ImportToMemory(source, repository, error) ||
-        !ZEMPLMJsonExport::ExportText(repository, text, error))
-      return Report(error);
-    FILE* out = std::fopen(args[1].c_str(), "wb");
-    if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
-      std::fprintf(stderr, "selectunder: %s: cannot write the file\n", args[1].c_str());
-      return 1;
-    }
-    return 0;
-  }
-  if (!ZEMPLMJsonExport::ExportToFile(source, Path(args[1]), error)) return Report(error);
-  return 0;
+  const QString source = Path(args[0]);
+  ZEMPLMRepository repository;
+  const bool read = source.endsWith(".json", Qt::CaseInsensitive)
+                        ? ZEMPLMJsonImport::ImportToMemory(source, repository, error)
+                        : repository.OpenForReading(source, error);
+  std::string text;
+  if (!read || !ZEMPLMJsonExport::ExportText(repository, text, error)) return Report(error);
+  std::string why;
+  return ZEMCliOutput::WriteFile(args[1], text, why) ? 0 : WriteFailed(why);
 }
 
 bool Number(const std::string& text, long long low, long long high, long long& oValue) {
@@ -90,6 +95,8 @@ int Generate(const Arguments& args) {
       return Usage((name + " has a wrong value: " + text).c_str());
     else return Usage(("unknown option " + name).c_str());
   }
+  std::string target;
+  if (!ZEMCliOutput::CanReplace(args[0], target)) return WriteFailed(target);
   ZEMUnicodeString error;
   if (!ZEMPLMGenerator::Generate(Path(args[0]), settings, error)) return Report(error);
   return 0;
@@ -170,6 +177,6 @@ int main(int argc, char** argv) {
   }
   Arguments args(argv + 2, argv + argc);
   for (const Subcommand& s : kSubcommands)
-    if (!std::strcmp(argv[1], s.Name)) return s.Run(args);
+    if (!std::strcmp(argv[1], s.Name)) return ZEMCliOutput::Finish(s.Run(args));
   return Usage((std::string("unknown subcommand ") + argv[1]).c_str());
 }

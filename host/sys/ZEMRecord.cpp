@@ -1,7 +1,10 @@
 #include "host/sys/ZEMRecord.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/sys/ZEMTextEscape.h"
@@ -49,33 +52,57 @@ void Quote(std::string& out, const ZEMUnicodeString& text) {
   out += '"';
 }
 
-// Reads the lexical items of a line, in order.
+// Numbers are the host's ints.
+constexpr long long kLowest = std::numeric_limits<int>::min();
+constexpr long long kHighest = std::numeric_limits<int>::max();
+
+// The one way a number is written: decimal without a plus or leading zeros, or, for a number
+// read as hexadecimal, "0x" and lower-case digits.
+std::string FormatNumber(long long n, bool hex) {
+  if (!hex || n < 0) return std::to_string(n);
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx", n);
+  return text;
+}
+
+// Whether the text survives the trip through the host's strings unchanged (valid UTF-8).
+bool SurvivesUnicode(const std::string& bytes) { return ZEMUnicodeString(bytes).ToUtf8() == bytes; }
+
+// Reads the items of a line in the one form the writer gives them: the action word, then each
+// argument after exactly one space, nothing before or after. Any other spelling is refused,
+// so a line that is read is written back byte for byte.
 class Lexer {
  public:
   explicit Lexer(const std::string& s) : _s(s) {}
-  void SkipBlanks() {
-    while (_i < _s.size() && (_s[_i] == ' ' || _s[_i] == '\t')) ++_i;
-  }
-  bool AtEnd() {
-    SkipBlanks();
-    return _i >= _s.size();
-  }
-  char Peek() { return AtEnd() ? '\0' : _s[_i]; }
-  bool Word(std::string& out) {
-    SkipBlanks();
+  bool AtEnd() const { return _i >= _s.size(); }
+  char Peek() const { return AtEnd() ? '\0' : _s[_i]; }
+  bool Word(std::string& out, std::string& why) {
+    if (Peek() == ' ' || Peek() == '\t') return Fail(why, "a line starts with its action word, not with a blank");
     std::size_t start = _i;
     while (_i < _s.size() && (std::isalnum(static_cast<unsigned char>(_s[_i])) || _s[_i] == '_')) ++_i;
     out = _s.substr(start, _i - start);
-    return !out.empty();
+    if (out.empty()) return Fail(why, "a line must start with an action word");
+    return true;
+  }
+  // The one space before the next item.
+  bool Separator(std::string& why, const char* items) {
+    if (Peek() == ' ' && _i + 1 < _s.size() && _s[_i + 1] != ' ' && _s[_i + 1] != '\t') {
+      ++_i;
+      return true;
+    }
+    if (_s.find_first_not_of(" \t", _i) == std::string::npos)
+      return Fail(why, "a line ends with its last item, not with a blank");
+    why = std::string("the ") + items + " are separated by one space";
+    return false;
   }
   bool Quoted(ZEMUnicodeString& out, std::string& why) {
-    SkipBlanks();
-    if (_i >= _s.size() || _s[_i] != '"') return Fail(why, "a quoted text was expected");
+    if (Peek() != '"') return Fail(why, "a quoted text was expected");
     std::string text;
     for (++_i; _i < _s.size(); ++_i) {
       char c = _s[_i];
       if (c == '"') {
         ++_i;
+        if (!SurvivesUnicode(text)) return Fail(why, "a quoted text is not valid UTF-8");
         out = ZEMUnicodeString(text);
         return true;
       }
@@ -84,44 +111,67 @@ class Lexer {
         const int decoded = ZEMDecodeSimpleEscape(_s[_i]);
         if (decoded < 0) return Fail(why, "unknown escape in a quoted text");
         text += static_cast<char>(decoded);
+      } else if (c == '\t') {
+        return Fail(why, "a tab in a quoted text is written \\t");
+      } else if (c == '\r') {
+        return Fail(why, "a carriage return in a quoted text is written \\r");
       } else {
         text += c;
       }
     }
     return Fail(why, "a quoted text is not closed");
   }
-  bool Number(long long& out, std::string& why) {
-    SkipBlanks();
-    std::size_t start = _i;
-    if (_i < _s.size() && _s[_i] == '-') ++_i;
-    int base = 10;
-    if (_i + 1 < _s.size() && _s[_i] == '0' && (_s[_i + 1] == 'x' || _s[_i + 1] == 'X')) {
-      base = 16;
-      _i += 2;
+  bool Number(long long& out, bool& hex, std::string& why) {
+    const std::size_t start = _i;
+    while (_i < _s.size() && _s[_i] != ' ' && _s[_i] != '\t') ++_i;
+    const std::string token = _s.substr(start, _i - start);
+    const bool negative = !token.empty() && token[0] == '-';
+    std::size_t digits = negative ? 1 : 0;
+    hex = token.size() > digits + 1 && token[digits] == '0' && (token[digits + 1] == 'x' || token[digits + 1] == 'X');
+    if (hex) digits += 2;
+    if (digits >= token.size()) return Fail(why, "a number was expected");
+    // Accumulated with a cap, so that no spelling can wrap around into range.
+    unsigned long long value = 0;
+    for (std::size_t k = digits; k < token.size(); ++k) {
+      const unsigned char c = static_cast<unsigned char>(token[k]);
+      if (hex ? !std::isxdigit(c) : !std::isdigit(c)) return Fail(why, "a number was expected");
+      const unsigned digit = std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10;
+      value = std::min(value * (hex ? 16 : 10) + digit, 1ULL << 40);
     }
-    std::size_t digits = _i;
-    while (_i < _s.size() && std::isxdigit(static_cast<unsigned char>(_s[_i])) &&
-           (base == 16 || std::isdigit(static_cast<unsigned char>(_s[_i]))))
-      ++_i;
-    if (_i == digits || _i - digits > 15) return Fail(why, "a number was expected");
-    if (_i < _s.size() && _s[_i] != ' ' && _s[_i] != '\t') return Fail(why, "a number was expected");
-    out = std::stoll(_s.substr(digits, _i - digits), nullptr, base);
-    if (_s[start] == '-') out = -out;
+    const long long n = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
+    if (n < kLowest || n > kHighest) {
+      why = "the number " + token + " is out of range: a number is from " + std::to_string(kLowest) + " to " +
+            std::to_string(kHighest);
+      return false;
+    }
+    const std::string written = FormatNumber(n, hex);
+    if (token != written) {
+      why = "the number " + token + " is written " + written;
+      return false;
+    }
+    out = n;
     return true;
   }
   bool Path(std::vector<ZEMUnicodeString>& out, std::string& why) {
-    SkipBlanks();
-    if (_i >= _s.size() || _s[_i] != '[') return Fail(why, "a label path [\"...\" ...] was expected");
+    if (Peek() != '[') return Fail(why, "a label path [\"...\" ...] was expected");
     ++_i;
     out.clear();
-    while (Peek() == '"') {
+    if (Peek() == ']') return Fail(why, "a label path is empty");
+    for (;;) {
+      if (Peek() != '"') {
+        if (AtEnd()) return Fail(why, "a label path is not closed with ']'");
+        return Fail(why, "the labels of a path are quoted texts, separated by one space");
+      }
       ZEMUnicodeString label;
       if (!Quoted(label, why)) return false;
       out.push_back(label);
+      if (Peek() == ']') break;
+      if (AtEnd()) return Fail(why, "a label path is not closed with ']'");
+      if (Peek() != ' ' || _i + 1 >= _s.size() || _s[_i + 1] != '"')
+        return Fail(why, "the labels of a path are quoted texts, separated by one space");
+      ++_i;
     }
-    if (Peek() != ']') return Fail(why, "a label path is not closed with ']'");
     ++_i;
-    if (out.empty()) return Fail(why, "a label path is empty");
     return true;
   }
 
@@ -147,10 +197,11 @@ ZEMRecord::Arg ZEMRecord::Arg::MakeText(const ZEMUnicodeString& t) {
   return a;
 }
 
-ZEMRecord::Arg ZEMRecord::Arg::MakeNumber(long long n) {
+ZEMRecord::Arg ZEMRecord::Arg::MakeNumber(long long n, bool hex) {
   Arg a;
   a.kind = Number;
   a.number = n;
+  a.hex = hex;
   return a;
 }
 
@@ -183,6 +234,11 @@ ZEMRecord* ZEMRecord::StartCapture(const char* path, ZEMUnicodeString& oError) {
     return nullptr;
   }
   r->_Out << Header << '\n' << std::flush;
+  if (!r->_Out) {
+    oError = ZEMUnicodeString("Cannot write the session record " + p);
+    r->_Done = true;
+    return nullptr;
+  }
   return r.Detach();
 }
 
@@ -249,8 +305,47 @@ bool ZEMRecord::Check(const Entry& entry, std::string& oWhy) {
              (kind == Arg::Text ? "a quoted text" : kind == Arg::Number ? "a number" : "a label path");
       return false;
     }
-    if (kind == Arg::Path && entry.args[i].path.empty()) {
+    const Arg& a = entry.args[i];
+    if (kind == Arg::Path && a.path.empty()) {
       oWhy = "a label path is empty";
+      return false;
+    }
+    if (kind == Arg::Number && (a.number < kLowest || a.number > kHighest)) {
+      oWhy = "the number " + std::to_string(a.number) + " is out of range: a number is from " +
+             std::to_string(kLowest) + " to " + std::to_string(kHighest);
+      return false;
+    }
+    // A text that does not survive the trip through UTF-8 (a lone surrogate) would not read
+    // back the same.
+    const auto survives = [](const ZEMUnicodeString& t) { return ZEMUnicodeString(t.ToUtf8()) == t; };
+    if ((kind == Arg::Text && !survives(a.text)) ||
+        (kind == Arg::Path && !std::all_of(a.path.begin(), a.path.end(), survives))) {
+      oWhy = "argument " + std::to_string(i + 1) + " of \"" + entry.verb + "\" is not valid Unicode";
+      return false;
+    }
+  }
+  return CheckValues(entry, oWhy);
+}
+
+bool ZEMRecord::CheckValues(const Entry& entry, std::string& oWhy) {
+  struct Range {
+    const char* verb;
+    std::size_t arg;
+    const char* what;
+    long long low, high;
+  };
+  static const Range kRanges[] = {
+      {"check", 1, "the state of \"check\"", 0, 1},
+      {"date", 0, "the year of \"date\"", 1, 9999},
+      {"date", 1, "the month of \"date\"", 1, 12},
+      {"date", 2, "the day of \"date\"", 1, 31},
+  };
+  for (const Range& r : kRanges) {
+    if (entry.verb != r.verb) continue;
+    const long long n = entry.args[r.arg].number;
+    if (n < r.low || n > r.high) {
+      oWhy = std::string(r.what) + " is from " + std::to_string(r.low) + " to " + std::to_string(r.high) + ", not " +
+             std::to_string(n);
       return false;
     }
   }
@@ -264,7 +359,7 @@ std::string ZEMRecord::Format(const Entry& entry) {
     if (a.kind == Arg::Text) {
       Quote(out, a.text);
     } else if (a.kind == Arg::Number) {
-      out += std::to_string(a.number);
+      out += FormatNumber(a.number, a.hex);
     } else {
       out += '[';
       for (std::size_t i = 0; i < a.path.size(); ++i) {
@@ -280,11 +375,9 @@ std::string ZEMRecord::Format(const Entry& entry) {
 bool ZEMRecord::Parse(const std::string& line, Entry& oEntry, std::string& oWhy) {
   Lexer lex(line);
   Entry e;
-  if (!lex.Word(e.verb)) {
-    oWhy = "a line must start with an action word";
-    return false;
-  }
+  if (!lex.Word(e.verb, oWhy)) return false;
   while (!lex.AtEnd()) {
+    if (!lex.Separator(oWhy, "items of a line")) return false;
     Arg a;
     const char c = lex.Peek();
     bool ok;
@@ -296,7 +389,7 @@ bool ZEMRecord::Parse(const std::string& line, Entry& oEntry, std::string& oWhy)
       ok = lex.Path(a.path, oWhy);
     } else {
       a.kind = Arg::Number;
-      ok = lex.Number(a.number, oWhy);
+      ok = lex.Number(a.number, a.hex, oWhy);
     }
     if (!ok) return false;
     e.args.push_back(std::move(a));

@@ -5,9 +5,10 @@
 // each, to a text file; a replay reads the file back line by line and the driver plays each
 // action again, so the session ends in the same state. The format is in docs/recorder.md.
 //
-// A damaged line (unknown verb, wrong arguments, broken quoting) or a record that ends
-// without its end line stops the replay there with a message naming the line; nothing after
-// it is played.
+// A damaged line (unknown verb, wrong arguments, broken quoting, a number out of range, a
+// spelling other than the one the recorder writes) or a record that ends without its end
+// line stops the replay there with a message naming the file and the line; nothing after it
+// is played.
 //
 // The host has at most one main recorder (GetMain). A front-end or a test installs it with
 // SetMain and removes it with SetMain(nullptr).
@@ -22,16 +23,18 @@
 class ZEMRecord : public virtual ZEMBaseUnknown {
   ZEM_DECLARE_INTERFACE(ZEMRecord)
  public:
-  // One argument of a line: a quoted text, a whole number or a label path.
+  // One argument of a line: a quoted text, a whole number (an int of the host) or a label
+  // path. A number read in hexadecimal is written back in hexadecimal.
   struct Arg {
     enum Kind { Text, Number, Path };
     Kind kind = Text;
     ZEMUnicodeString text;
     long long number = 0;
+    bool hex = false;
     std::vector<ZEMUnicodeString> path;
 
     static Arg MakeText(const ZEMUnicodeString& t);
-    static Arg MakeNumber(long long n);
+    static Arg MakeNumber(long long n, bool hex = false);
     static Arg MakePath(const std::vector<ZEMUnicodeString>& labels);
   };
   // One line: its verb, its arguments and, when read, its line number in the file.
@@ -67,6 +70,8 @@ class ZEMRecord : public virtual ZEMBaseUnknown {
   // when the file cannot be written; E_UNEXPECTED while replaying or after Finish.
   HRESULT Write(const Entry& entry);
   // Capture: writes the end line and closes the file (also done when the recorder dies).
+  // E_FAIL when the file could not be written, now or at an earlier line (a stream error
+  // stays).
   HRESULT Finish();
 
   // Replay: the next action. Level lines are taken in on the way. After the end line: Ended;
@@ -78,7 +83,8 @@ class ZEMRecord : public virtual ZEMBaseUnknown {
   int GetErrorLine() const { return _ErrorLine; }
 
   // The text of one line (without its newline), and back. Parse gives false and a reason for
-  // a line the format does not allow.
+  // a line the format does not allow; a line it reads, Format writes back byte for byte, and
+  // what Format writes (of an entry Write takes), Parse reads.
   static std::string Format(const Entry& entry);
   static bool Parse(const std::string& line, Entry& oEntry, std::string& oWhy);
 
@@ -89,7 +95,9 @@ class ZEMRecord : public virtual ZEMBaseUnknown {
 
  private:
   ZEMRecord(bool capture, const std::string& path);
+  // Whether the verb, its arguments and their values make a line the format allows.
   static bool Check(const Entry& entry, std::string& oWhy);
+  static bool CheckValues(const Entry& entry, std::string& oWhy);
 
   int _Capture;
   std::string _Path;

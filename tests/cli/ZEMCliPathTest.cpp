@@ -20,6 +20,11 @@ TEST_F(CliPath, LabelsRoundTripThroughTheirText) {
       {"back\\\\slash/x", {"back\\slash", "x"}},
       {"\\/", {"/"}},
       {"Fahrrad/Gepäckträger", {"Fahrrad", "Gepäckträger"}},
+      // Control characters are written as \xHH: the path stays one whole line.
+      {"A\\x00B/C", {std::string("A\0B", 3), "C"}},
+      {"two\\x0alines\\x0d", {"two\nlines\r"}},
+      {"tab\\x09x\\x7f\\x1f", {"tab\tx\x7f\x1f"}},
+      {"\\x00", {std::string(1, '\0')}},
   };
   for (const Case& c : cases) {
     ZEMCliPath::Labels labels;
@@ -30,7 +35,15 @@ TEST_F(CliPath, LabelsRoundTripThroughTheirText) {
   }
 }
 
+TEST_F(CliPath, UpperCaseHexadecimalDigitsAreReadToo) {
+  ZEMCliPath::Labels labels;
+  std::string why;
+  ASSERT_TRUE(ZEMCliPath::Parse("a\\x1Fb\\x7F", labels, why)) << why;
+  EXPECT_EQ(labels, (ZEMCliPath::Labels{"a\x1f" "b\x7f"}));
+}
+
 TEST_F(CliPath, MalformedPathsAreRefusedWithTheReason) {
+  const char* const kBadEscape = "a \"\\\" must be followed by \"/\", \"\\\" or \"x\" and two hexadecimal digits";
   struct Case {
     const char* text;
     const char* why;
@@ -39,8 +52,11 @@ TEST_F(CliPath, MalformedPathsAreRefusedWithTheReason) {
       {"/Bicycle", "the path has an empty label"},
       {"Bicycle/", "the path has an empty label"},
       {"Bicycle//Frame", "the path has an empty label"},
-      {"Bicycle\\Frame", "a \"\\\" must be followed by \"/\" or \"\\\""},
-      {"Bicycle\\", "a \"\\\" must be followed by \"/\" or \"\\\""},
+      {"Bicycle\\Frame", kBadEscape},
+      {"Bicycle\\", kBadEscape},
+      {"A\\x4", kBadEscape},
+      {"A\\x4g", kBadEscape},
+      {"A\\X41", kBadEscape},
   };
   for (const Case& c : cases) {
     ZEMCliPath::Labels labels{"left over"};

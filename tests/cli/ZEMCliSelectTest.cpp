@@ -3,6 +3,8 @@
 // status. Each test has its own preference folder and runs the days in UTC.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -39,15 +42,18 @@ const QString kDemo = QString::fromUtf8(SU_SOURCE_DIR) + "/samples/demo.record";
 class SelectTool : public ZEMLeakCheckedTest {
  protected:
   // Runs the tool with this test's preference folder.
-  ToolRun Tool(const QStringList& arguments) {
+  ToolRun Tool(const QStringList& arguments) { return Run(QString::fromUtf8(SU_SELECTUNDER), arguments); }
+  // Runs a program in the tool's environment, its standard output to `output` when given.
+  ToolRun Run(const QString& program, const QStringList& arguments, const QString& output = {}) {
     QProcess process;
+    if (!output.isEmpty()) process.setStandardOutputFile(output);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SELECTUNDER_PREFS_DIR", _Prefs.path());
     env.insert("TZ", "UTC");
     env.remove("UWP_SelectUnderOnExtension");
     env.remove("IPD_SelectUnder_CompleteSession");
     process.setProcessEnvironment(env);
-    process.start(QString::fromUtf8(SU_SELECTUNDER), arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(60000)) process.kill();
     ToolRun run;
     run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -177,6 +183,14 @@ TEST_F(SelectTool, TheValueHistoryIsKeptInThePreferenceFolder) {
   ASSERT_EQ(values.code, 0) << values.err;
   ASSERT_FALSE(values.OutLines().empty());
   EXPECT_EQ(values.OutLines().back(), "stay");
+  // The remembered choices are a start: a run still applies only the values it is given.
+  ToolRun again = Tool(options);
+  EXPECT_EQ(again.code, 2) << again.out;
+  EXPECT_NE(again.err.find("Apply: the panel has no value to match"), std::string::npos) << again.err;
+  EXPECT_EQ(again.out, "");
+  ToolRun treeNode = Tool(options + QStringList{"--tree-node", "--value", "*Tube"});
+  ASSERT_EQ(treeNode.code, 0) << treeNode.err;
+  EXPECT_EQ(Tool(options + QStringList{"--tree-node"}).code, 2);
   ToolRun elsewhere = Select({"--type", "Part", "--attribute", "Name", "--list", "values"});
   ASSERT_EQ(elsewhere.code, 0) << elsewhere.err;
   EXPECT_EQ(elsewhere.OutLines(), (Lines{"Frame", "Wheel", "Fork"})) << "the help values alone";
@@ -230,6 +244,13 @@ TEST_F(SelectTool, BadArgumentsAndInputExitTwoSayingWhich) {
       {{"select", kSample, "--type", "Part", "--attribute", "Modified", "--value", "x"}, "the attribute takes dates"},
       {{"select", kSample, "--type", "Part", "--attribute", "Name", "--date", "today"}, "the attribute takes no dates"},
       {{"select", kSample, "--type", "Part", "--attribute", "Color"}, "Apply: the panel has no value to match"},
+      // The editor shows the first help value, which the run was not given; a boolean shows
+      // its first line; changing the attribute drops the values given before.
+      {{"select", kSample, "--type", "Assembly", "--attribute", "Name"},
+       "Apply: the panel has no value to match: give one with --value or --date (\"Frame\" is only shown"},
+      {{"select", kSample, "--type", "Part", "--attribute", "Purchased"}, "Apply: the panel has no value to match"},
+      {{"select", kSample, "--type", "Part", "--attribute", "Color", "--value", "Red", "--attribute", "Name"},
+       "Apply: the panel has no value to match"},
       {{"replay", kSample}, "replay takes a repository file and a session record"},
       {{"replay", kSample, File("missing.record")}, "missing.record"},
   };
@@ -355,6 +376,114 @@ TEST_F(SelectTool, AReplayedCaptureGivesTheSameSelection) {
   EXPECT_EQ(failed.code, 2);
   EXPECT_NE(failed.err.find("line " + std::to_string(at + 1)), std::string::npos) << failed.err;
   EXPECT_NE(failed.err.find("no line \"Colour\""), std::string::npos) << failed.err;
+
+  // A button number too large for the host does not wrap around into Apply (0x80).
+  QFile demoFile(kDemo);
+  ASSERT_TRUE(demoFile.open(QIODevice::ReadOnly));
+  QString wrapped = QString::fromUtf8(demoFile.readAll());
+  ASSERT_TRUE(wrapped.contains("button \"SelectUnder_MainPanel\" 128\n"));
+  wrapped.replace("button \"SelectUnder_MainPanel\" 128\n", "button \"SelectUnder_MainPanel\" 0x100000080\n");
+  const QString large = File("large.record");
+  QFile largeFile(large);
+  ASSERT_TRUE(largeFile.open(QIODevice::WriteOnly));
+  largeFile.write(wrapped.toUtf8());
+  largeFile.close();
+  ToolRun refused = Tool({"replay", kSample, large});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find(large.toStdString() + ", line 10: the number 0x100000080 is out of range"),
+            std::string::npos)
+      << refused.err;
+}
+
+// The full device: every write to it fails with "no space left".
+constexpr const char* kFull = "/dev/full";
+
+bool IsDevice(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+TEST_F(SelectTool, OutputThatCannotBeWrittenFailsTheRun) {
+  if (!IsDevice(kFull)) GTEST_SKIP() << kFull << " is not a device here";
+  const QString full = QString::fromUtf8(kFull);
+  const QString db = File("bike.db");
+  ASSERT_EQ(Tool({"import", kSample, db}).code, 0);
+  struct Case {
+    QStringList arguments;
+    bool toStandardOutput;
+    std::string message;
+  } cases[] = {
+      {{"select", kSample, "--type", "Part", "--attribute", "Color", "--value", "Red"}, true,
+       "cannot write to standard output (No space left on device)"},
+      {{"select", kSample, "--type", "Part", "--attribute", "Color", "--value", "Red", "--json"}, true,
+       "cannot write to standard output"},
+      {{"select", kSample, "--list", "types"}, true, "cannot write to standard output"},
+      {{"replay", kSample, kDemo}, true, "cannot write to standard output"},
+      {{"export", db, full}, false, std::string(kFull) + ": cannot write the file (No space left on device)"},
+      {{"export", kSample, full}, false, std::string(kFull) + ": cannot write the file"},
+      {{"export", db, File("no/such/folder/x.json")}, false, "x.json: cannot write the file"},
+      // A repository is built beside its path and moved onto it: never onto a device.
+      {{"import", kSample, full}, false, std::string(kFull) + ": not a regular file"},
+      {{"generate", full, "--nodes", "10", "--depth", "2", "--fanout", "4"}, false,
+       std::string(kFull) + ": not a regular file"},
+      {{"select", kSample, "--type", "Part", "--attribute", "Color", "--value", "Red", "--record", full}, false,
+       "--record /dev/full: Cannot write the session record"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Run(QString::fromUtf8(SU_SELECTUNDER), c.arguments, c.toStandardOutput ? full : QString());
+    EXPECT_EQ(run.code, 1) << c.arguments.join(' ').toStdString() << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments.join(' ').toStdString() << "\n" << run.err;
+    EXPECT_TRUE(IsDevice(kFull)) << c.arguments.join(' ').toStdString() << " replaced the device";
+  }
+  // An output refused is no reason to lose a result that could be written.
+  ToolRun exported = Tool({"export", db, File("bike.json")});
+  EXPECT_EQ(exported.code, 0) << exported.err;
+}
+
+TEST_F(SelectTool, ASessionRecordCutShortByTheFileSizeLimitFailsTheRun) {
+  // The header fits below the limit (one block: 512 or 1024 bytes, as the shell counts), the expansions of the whole
+  // tree do not; with the signal ignored, the write fails instead of ending the process.
+  const QString record = File("cut.record");
+  const QString command = QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"");
+  const ToolRun run = Run(QStringLiteral("/bin/sh"), {"-c", command, QString::fromUtf8(SU_SELECTUNDER), "select",
+                                                     kSample, "--expand-all", "--tree-node", "--value", "*Tube",
+                                                     "--record", record});
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_NE(run.err.find("--record " + record.toStdString() + ": cannot write the session record"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.OutLines().size(), 8u) << "the selection is printed all the same";
+  EXPECT_LE(QFile(record).size(), 1024);
+}
+
+TEST_F(SelectTool, ALabelWithControlCharactersIsPrintedWholeAndEscaped) {
+  QFile sample(kSample);
+  ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+  nlohmann::json structure = nlohmann::json::parse(sample.readAll().toStdString());
+  const std::string odd("Top\0Tube\nend\\/", 14);
+  std::function<bool(nlohmann::json&)> rename = [&](nlohmann::json& node) {
+    if (node.value("label", "") == "Top Tube") {
+      node["label"] = odd;
+      return true;
+    }
+    for (auto& child : node["children"])
+      if (rename(child)) return true;
+    return false;
+  };
+  ASSERT_TRUE(rename(structure["root"]));
+  const QString path = File("odd.json");
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(QByteArray::fromStdString(structure.dump()));
+  out.close();
+
+  const QStringList options{"select", path, "--pick", "Bicycle/Frame", "--tree-node", "--value", "Top*"};
+  ToolRun lines = Tool(options);
+  ASSERT_EQ(lines.code, 0) << lines.err;
+  EXPECT_EQ(lines.out, "Bicycle/Frame/Top\\x00Tube\\x0aend\\\\\\/\n1 selected\n");
+  ToolRun json = Tool(options + QStringList{"--json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out, nullptr, false)["selected"], nlohmann::json::array({{"Bicycle", "Frame", odd}}));
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "app/cli/ZEMCliOutput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSaveFile>
+#include <QString>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Whether `path` names something that exists and is not a regular file.
+bool IsSpecial(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+std::string CannotWrite(const std::string& path, const std::string& why) {
+  return path + ": cannot write the file (" + why + ")";
+}
+
+bool WriteInPlace(const std::string& path, const std::string& text, std::string& oError) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) {
+    oError = CannotWrite(path, std::strerror(errno));
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      oError = CannotWrite(path, n < 0 ? std::strerror(errno) : "nothing was written");
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    oError = CannotWrite(path, std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ZEMCliOutput::WriteFile(const std::string& path, const std::string& text, std::string& oError) {
+  if (IsSpecial(path)) return WriteInPlace(path, text, oError);
+  QSaveFile file(QString::fromLocal8Bit(path.c_str()));
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+      !file.commit()) {
+    oError = CannotWrite(path, file.errorString().toStdString());
+    return false;
+  }
+  return true;
+}
+
+bool ZEMCliOutput::CanReplace(const std::string& path, std::string& oError) {
+  if (!IsSpecial(path)) return true;
+  oError = path + ": not a regular file; a repository is written to a file of its own";
+  return false;
+}
+
+int ZEMCliOutput::Finish(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return status;
+  const int error = errno;
+  std::fprintf(stderr, "selectunder: cannot write to standard output%s%s%s\n", error ? " (" : "",
+               error ? std::strerror(error) : "", error ? ")" : "");
+  return status == 0 ? WriteFailed : status;
+}
