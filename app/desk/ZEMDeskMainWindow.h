@@ -34,9 +34,15 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   // failed, one per line (empty when all loaded).
   static QString LoadModules();
 
-  // Opens a structure in place of the one shown. False, with a message in oError, when it
-  // cannot be read; the earlier structure is closed either way.
+  // Opens a structure in place of the one shown. The file is read completely before the
+  // shown structure is closed: false, with a message in oError, when it cannot be read, and
+  // the shown structure stays.
   bool openStructure(const QString& path, QString& oError);
+  // openStructure, with a failure shown in a message box (named "OpenFailed") and, when
+  // asked, written to standard error as well (a file given on the command line).
+  bool openOrReport(const QString& path, bool toStandardError);
+  // The file of the structure shown (absolute), or empty.
+  QString documentPath() const { return _Path; }
   // Starts the command through the class dictionary. S_OK when it runs.
   HRESULT startSelectUnder();
   // Replays a session record; false with the recorder's message when it stopped early.
@@ -86,5 +92,6 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   QMenu* _pRecentMenu;
   QLabel* _pCount;
   QString _Document;
+  QString _Path;  // the file the shown structure was read from
   std::unique_ptr<ZEMQtProgressSink> _pProgress;  // the host's progress sink while the window lives
 };
