@@ -215,8 +215,17 @@ HRESULT ZEMDeskMainWindow::startSelectUnder() {
   });
 }
 
+bool ZEMDeskMainWindow::restartFromFile(QString& oError) {
+  if (_Path.isEmpty()) return true;
+  const QString path = _Path;
+  return openStructure(path, oError);
+}
+
 bool ZEMDeskMainWindow::startRecording(const QString& path, QString& oError) {
   stopRecording();
+  // The record starts where its replay will: no command running and the structure as its
+  // file has it.
+  if (!restartFromFile(oError)) return false;
   ZEMUnicodeString error;
   ZEMRecord* record = ZEMRecord::StartCapture(path.toUtf8().constData(), error);
   if (!record) {
@@ -247,6 +256,14 @@ bool ZEMDeskMainWindow::replaySession(const QString& path, QString& oError) {
     oError = error.Qt();
     return false;
   }
+  // A record plays the user on a structure as it was opened: whatever was done since (a
+  // running command, its panel, expansions, completions, the selection) is let go first, so
+  // the same record selects the same every time.
+  if (_Path.isEmpty()) {
+    oError = T("Replay.NoStructure", "Open the product structure the session was recorded on, then replay it.");
+    return false;
+  }
+  if (!restartFromFile(oError)) return false;
   // The driver answers the message windows the record answers, while it plays.
   ZEMAutoDriver driver(_pContext.get());
   const HRESULT rc = driver.Replay(record);

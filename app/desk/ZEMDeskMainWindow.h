@@ -45,8 +45,13 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   QString documentPath() const { return _Path; }
   // Starts the command through the class dictionary. S_OK when it runs.
   HRESULT startSelectUnder();
-  // Replays a session record; false with the recorder's message when it stopped early.
+  // Replays a session record on the structure shown, read again from its file first: the
+  // running command ends and the tree is as the file has it. False with a message when no
+  // structure is shown, when it cannot be read again, or with the recorder's message when
+  // the replay stopped early.
   bool replaySession(const QString& path, QString& oError);
+  // Starts recording, from the same state a replay starts from (the structure shown is read
+  // again from its file). False with a message when it cannot.
   bool startRecording(const QString& path, QString& oError);
   void stopRecording();
 
@@ -76,6 +81,8 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   void OnDestroyed(ZEMVidWidget* widget) override;
 
   void closeStructure();
+  // Reads the structure shown again from its file (nothing to do without one).
+  bool restartFromFile(QString& oError);
   void shutdownHost();
   void addRecent(const QString& path);
   void fillRecentMenu();

@@ -144,6 +144,14 @@ TEST_F(DeskMainWindow, AFileThatCannotBeOpenedIsReportedInAMessageBoxAndOnStanda
   }
 }
 
+TEST_F(DeskMainWindow, AReplayWithoutAStructureShownIsRefused) {
+  const QString record = Write("one.surec", "SelectUnder session record 1\nstart \"ZEMUNISelectUnderCmd\"\nend\n");
+  QString error;
+  EXPECT_FALSE(_pWindow->replaySession(record, error));
+  EXPECT_EQ(error, "Open the product structure the session was recorded on, then replay it.");
+  EXPECT_EQ(_pWindow->hostContext()->GetEngine()->GetCurrentCommand(), nullptr) << "nothing played";
+}
+
 TEST_F(DeskMainWindow, TheActionStartsTheCommandRegisteredUnderItsClassName) {
   // Process-wide: the first test to register it makes it known to the later ones.
   if (!ZEMFillDictionary::Lookup(ZEMDeskMainWindow::CommandClass)) {
