@@ -570,6 +570,50 @@ TEST_F(DeskSelectUnder, TheNavigationRowCentresTheTreeOnOneSelectedObjectAndMark
   EXPECT_EQ(_pWindow->statusText(), "Objects selected: 41");
 }
 
+// After Apply the user clicks rows of the tree: the panel and the status bar count what is
+// selected now, and the navigation row steps through it, marking and scrolling to each.
+TEST_F(DeskSelectUnder, ClicksInTheTreeAfterApplyAreWhatThePanelCountsAndStepsThrough) {
+  StartOn("Bike");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  TypeValue("steel");
+  ClickApply();
+  ASSERT_EQ(_pWindow->statusText(), "Objects selected: 41");
+  Click("Btn_Last");
+  ASSERT_EQ(Widget<QLineEdit>("Id_Number")->text(), "41");
+
+  ClickRow("Bike/Frame/Down Tube");
+  ClickRow("Bike/Wheel/Valve", Qt::ControlModifier);
+  const Paths picked = Sorted({"Bike/Frame/Down Tube", "Bike/Wheel/Valve"});
+  ASSERT_EQ(SelectedRows(), picked);
+  EXPECT_EQ(StateName(), "Second") << "the clicks are a selection, not a new pick";
+  EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 2");
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2");
+  auto* number = Widget<QLineEdit>("Id_Number");
+  EXPECT_EQ(number->text(), "1");
+  auto* validator = qobject_cast<const QIntValidator*>(number->validator());
+  ASSERT_TRUE(validator);
+  EXPECT_EQ(validator->top(), 2);
+
+  Tree()->scrollToTop();
+  Click("Btn_Last");
+  EXPECT_EQ(number->text(), "2");
+  EXPECT_EQ(MarkedRows(), Paths{"Bike/Wheel/Valve"});
+  EXPECT_GT(Tree()->verticalScrollBar()->value(), 0) << "the tree scrolled down to it";
+  EXPECT_TRUE(Tree()->viewport()->rect().contains(Tree()->visualRect(Row("Bike/Wheel/Valve"))));
+  Click("Btn_Next");  // past the last: the first
+  EXPECT_EQ(number->text(), "1");
+  EXPECT_EQ(MarkedRows(), Paths{"Bike/Frame/Down Tube"});
+  EXPECT_TRUE(Tree()->viewport()->rect().contains(Tree()->visualRect(Row("Bike/Frame/Down Tube"))));
+  EXPECT_EQ(SelectedRows(), picked) << "stepping leaves the clicked selection as it was";
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2");
+
+  // Apply again: its result is counted, from 1.
+  ClickApply();
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 41");
+  EXPECT_EQ(number->text(), "1");
+}
+
 TEST_F(DeskSelectUnder, OneOfTheThreeValueEditorsShowsForTheKindOfTheAttribute) {
   StartOn("Bike");
   struct Case {
