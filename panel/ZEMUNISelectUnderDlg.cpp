@@ -992,7 +992,10 @@ void ZEMUNISelectUnderDlg::ListAttributeIds(ZEMListValZEMString& oIds) {
 void ZEMUNISelectUnderDlg::ShowSelectedCount(int count) {
   _SelectedCount = count == INT_MIN ? INT_MAX : (count < 0 ? -count : count);
   if (ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor())
-    if (ZEMCSO* cso = editor->GetCSO()) _SelectedCount = cso->GetSize();
+    if (ZEMCSO* cso = editor->GetCSO()) {
+      _SelectedCount = cso->GetSize();
+      FollowSelection(cso);
+    }
   if (_pCountLabel) {
     ZEMUnicodeString number;
     number.BuildFromNum(_SelectedCount, "%d");
@@ -1014,6 +1017,22 @@ void ZEMUNISelectUnderDlg::ShowSelectedCount(int count) {
         static_cast<ZEMVidWidget*>(_pNumberEditor), static_cast<ZEMVidWidget*>(_pNextButton),
         static_cast<ZEMVidWidget*>(_pLastButton)})
     if (control) control->SetEnableFlag(enabled);
+}
+
+void ZEMUNISelectUnderDlg::FollowSelection(ZEMCSO* cso) {
+  if (_FollowedSelection.Get().get() == static_cast<ZEMBaseUnknown*>(cso)) return;
+  if (_FollowCallback) RemoveAnalyseNotificationCB(_FollowCallback);
+  _FollowCallback = 0;
+  _FollowedSelection.Set(cso);
+  if (cso)
+    _FollowCallback = AddAnalyseNotificationCB(cso, cso->GetChangeNotification(),
+                                               &ZEMUNISelectUnderDlg::OnSelectionChanged, nullptr);
+}
+
+void ZEMUNISelectUnderDlg::OnSelectionChanged(ZEMCommand* sender, ZEMNotification*, void*) {
+  auto* cso = dynamic_cast<ZEMCSO*>(sender);
+  if (_Navigating || !cso) return;
+  ShowSelectedCount(cso->GetSize());
 }
 
 void ZEMUNISelectUnderDlg::OnNavigate(ZEMCommand* sender, ZEMNotification*, void*) {
@@ -1040,6 +1059,13 @@ void ZEMUNISelectUnderDlg::OnNavigate(ZEMCommand* sender, ZEMNotification*, void
   ZEMCSO* cso = editor ? editor->GetCSO() : nullptr;
   if (!cso) return;
   ZEMVar<ZEMCSO> keepCso(cso);
+  // The step changes the selection and gives it back: the count does not follow that.
+  struct Navigating {
+    explicit Navigating(bool& flag) : _Flag(flag), _Was(flag) { _Flag = true; }
+    ~Navigating() { _Flag = _Was; }
+    bool& _Flag;
+    bool _Was;
+  } navigating(_Navigating);
 
   // The target becomes the selection alone for the centring; the whole selection comes back.
   const int size = cso->GetSize();

@@ -17,10 +17,12 @@
 #include "host/base/ZEMList.h"
 #include "host/base/ZEMString.h"
 #include "host/base/ZEMUnicodeString.h"
+#include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/plm/ZEMPLMAttribute.h"
 #include "host/plm/ZEMPLMType.h"
 #include "host/ui/ZEMVidFraDialog.h"
 
+class ZEMCSO;
 class ZEMCommand;
 class ZEMNotification;
 class ZEMSYPEventArgs;
@@ -83,7 +85,10 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   // Appends the identifiers of the offered attributes, in the lookup order.
   void ListAttributeIds(ZEMListValZEMString& oIds);
 
-  // Result count and navigation.
+  // Result count and navigation. From the first count on, the panel follows the current
+  // selection it counted: every later change of it (a pick in the tree, another Apply) shows
+  // the new size and starts the navigation again at 1, so the count and the steps always
+  // agree with what is selected.
   void ShowSelectedCount(int count);
 
   // Widget event handlers (bound with ZEMSYPWRefMethEventHandler).
@@ -96,6 +101,8 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   void OnRemoveValue(ZEMCommand* sender, ZEMNotification* notification, void* data);
   void OnInvertClicked(ZEMCommand* sender, ZEMNotification* notification, void* data);
   void OnNavigate(ZEMCommand* sender, ZEMNotification* notification, void* data);
+  // The followed selection changed; the panel's own navigation steps are not followed.
+  void OnSelectionChanged(ZEMCommand* sender, ZEMNotification* notification, void* data);
 
  protected:
   ~ZEMUNISelectUnderDlg() override;
@@ -107,6 +114,8 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   // _NoExtensionName when there is no extension combo or its line 0 is chosen.
   ZEMUnicodeString ExtensionKeyPart() const;
   ZEMSysPreferenceRepository* Repository() const;  // borrowed, may be null
+  // Follows the changes of `cso` (null: none) in place of those of the one followed so far.
+  void FollowSelection(ZEMCSO* cso);
   static void ReleaseAll(ZEMListPtrZEMPLMType& types);
   static void ReleaseAll(ZEMListPtrZEMPLMAttribute& attributes);
 
@@ -154,4 +163,7 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   ZEMListValZEMUnicodeString _HelpValues;
   int _SelectedCount = 0;
   int _CurrentPosition = 1;
+  ZEMBaseUnknown_WR _FollowedSelection;  // the current selection the count follows
+  ZEMCallback _FollowCallback = 0;
+  bool _Navigating = false;  // true while a navigation step changes the selection
 };

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <cstdio>
 
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/dialog/ZEMCommandEngine.h"
@@ -154,19 +155,26 @@ void ZEMDeskMainWindow::closeStructure() {
     _pSession = nullptr;
   }
   _Document.clear();
+  _Path.clear();
   setWindowTitle(T("Window.Title", "Select Under"));
   updateStatus();
 }
 
 bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
-  closeStructure();
-  // The session reports its progress to the window's sink (status-bar bar, wait cursor,
-  // a dialog when it lasts).
+  // The new file is read completely first: a file that cannot be read leaves the structure
+  // shown, its selection and the running command as they were. The session reports its
+  // progress to the window's sink (status-bar bar, wait cursor, a dialog when it lasts).
   ZEMPLMSession* session = nullptr;
   ZEMUnicodeString error;
-  const HRESULT rc = ZEMPLMSession::Open(path, session, error);
+  const HRESULT rc = ZEMPLMSession::Read(path, session, error);
   if (FAILED(rc) || !session) {
     oError = error.Qt();
+    return false;
+  }
+  closeStructure();
+  if (FAILED(session->MakeCurrent())) {
+    session->Release();
+    oError = path + QStringLiteral(": another structure is still open");
     return false;
   }
   _pSession = session;
@@ -175,12 +183,23 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
     closeStructure();
     return false;
   }
+  _Path = QFileInfo(path).absoluteFilePath();
   _Document = _pSession->GetDocumentLabel().Qt();
   if (_Document.isEmpty()) _Document = QFileInfo(path).fileName();
   setWindowTitle(T1("Window.TitleWithDocument", "%1 - Select Under", _Document));
-  addRecent(QFileInfo(path).absoluteFilePath());
+  addRecent(_Path);
   updateStatus();
   return true;
+}
+
+bool ZEMDeskMainWindow::openOrReport(const QString& path, bool toStandardError) {
+  QString error;
+  if (openStructure(path, error)) return true;
+  if (toStandardError) std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+  QMessageBox box(QMessageBox::Warning, T("Open.Failed.Title", "Open"), error, QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("OpenFailed"));
+  box.exec();
+  return false;
 }
 
 HRESULT ZEMDeskMainWindow::startSelectUnder() {
@@ -196,8 +215,17 @@ HRESULT ZEMDeskMainWindow::startSelectUnder() {
   });
 }
 
+bool ZEMDeskMainWindow::restartFromFile(QString& oError) {
+  if (_Path.isEmpty()) return true;
+  const QString path = _Path;
+  return openStructure(path, oError);
+}
+
 bool ZEMDeskMainWindow::startRecording(const QString& path, QString& oError) {
   stopRecording();
+  // The record starts where its replay will: no command running and the structure as its
+  // file has it.
+  if (!restartFromFile(oError)) return false;
   ZEMUnicodeString error;
   ZEMRecord* record = ZEMRecord::StartCapture(path.toUtf8().constData(), error);
   if (!record) {
@@ -228,6 +256,14 @@ bool ZEMDeskMainWindow::replaySession(const QString& path, QString& oError) {
     oError = error.Qt();
     return false;
   }
+  // A record plays the user on a structure as it was opened: whatever was done since (a
+  // running command, its panel, expansions, completions, the selection) is let go first, so
+  // the same record selects the same every time.
+  if (_Path.isEmpty()) {
+    oError = T("Replay.NoStructure", "Open the product structure the session was recorded on, then replay it.");
+    return false;
+  }
+  if (!restartFromFile(oError)) return false;
   // The driver answers the message windows the record answers, while it plays.
   ZEMAutoDriver driver(_pContext.get());
   const HRESULT rc = driver.Replay(record);
@@ -243,8 +279,7 @@ void ZEMDeskMainWindow::onOpen() {
   const QString path = QFileDialog::getOpenFileName(this, T("Open.Title", "Open Product Structure"), QString(),
                                                     T("Open.Filter", "Product structures (*.db *.json)"));
   if (path.isEmpty()) return;
-  QString error;
-  if (!openStructure(path, error)) QMessageBox::warning(this, T("Open.Failed.Title", "Open"), error);
+  openOrReport(path, false);
 }
 
 void ZEMDeskMainWindow::onRecord() {
@@ -276,10 +311,7 @@ void ZEMDeskMainWindow::fillRecentMenu() {
   _pRecentMenu->clear();
   const QStringList files = Settings()->value(QStringLiteral("recentFiles")).toStringList();
   for (const QString& f : files) {
-    _pRecentMenu->addAction(QFileInfo(f).fileName(), this, [this, f] {
-      QString error;
-      if (!openStructure(f, error)) QMessageBox::warning(this, T("Open.Failed.Title", "Open"), error);
-    })->setToolTip(f);
+    _pRecentMenu->addAction(QFileInfo(f).fileName(), this, [this, f] { openOrReport(f, false); })->setToolTip(f);
   }
   if (files.isEmpty()) return;
   _pRecentMenu->addSeparator();

@@ -34,13 +34,24 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   // failed, one per line (empty when all loaded).
   static QString LoadModules();
 
-  // Opens a structure in place of the one shown. False, with a message in oError, when it
-  // cannot be read; the earlier structure is closed either way.
+  // Opens a structure in place of the one shown. The file is read completely before the
+  // shown structure is closed: false, with a message in oError, when it cannot be read, and
+  // the shown structure stays.
   bool openStructure(const QString& path, QString& oError);
+  // openStructure, with a failure shown in a message box (named "OpenFailed") and, when
+  // asked, written to standard error as well (a file given on the command line).
+  bool openOrReport(const QString& path, bool toStandardError);
+  // The file of the structure shown (absolute), or empty.
+  QString documentPath() const { return _Path; }
   // Starts the command through the class dictionary. S_OK when it runs.
   HRESULT startSelectUnder();
-  // Replays a session record; false with the recorder's message when it stopped early.
+  // Replays a session record on the structure shown, read again from its file first: the
+  // running command ends and the tree is as the file has it. False with a message when no
+  // structure is shown, when it cannot be read again, or with the recorder's message when
+  // the replay stopped early.
   bool replaySession(const QString& path, QString& oError);
+  // Starts recording, from the same state a replay starts from (the structure shown is read
+  // again from its file). False with a message when it cannot.
   bool startRecording(const QString& path, QString& oError);
   void stopRecording();
 
@@ -70,6 +81,8 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   void OnDestroyed(ZEMVidWidget* widget) override;
 
   void closeStructure();
+  // Reads the structure shown again from its file (nothing to do without one).
+  bool restartFromFile(QString& oError);
   void shutdownHost();
   void addRecent(const QString& path);
   void fillRecentMenu();
@@ -86,5 +99,6 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   QMenu* _pRecentMenu;
   QLabel* _pCount;
   QString _Document;
+  QString _Path;  // the file the shown structure was read from
   std::unique_ptr<ZEMQtProgressSink> _pProgress;  // the host's progress sink while the window lives
 };

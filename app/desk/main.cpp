@@ -4,6 +4,8 @@
 //   selectunder-desk [REPOSITORY] [--generate NODES] [--replay RECORD] [--screenshot PNG]
 //                    [--measure NODES]
 //
+// A file that cannot be opened is reported on standard error and in a message box (only on
+// standard error with --screenshot, which then ends with status 2).
 // --screenshot draws the main window with the tool windows over it (a plain title bar on
 // each when there is no window manager) and quits; on the offscreen platform the screen is
 // 1280 x 800.
@@ -138,10 +140,15 @@ int main(int argc, char** argv) {
     args.prepend(db);
   }
   if (!args.isEmpty()) {
-    QString error;
-    if (!window.openStructure(args.first(), error)) {
-      Print(error);
-      if (parser.isSet(shot)) return 2;
+    if (parser.isSet(shot)) {
+      // A picture is made without anyone to close a message box.
+      QString error;
+      if (!window.openStructure(args.first(), error)) {
+        Print(error);
+        return 2;
+      }
+    } else {
+      window.openOrReport(args.first(), true);
     }
   }
   if (parser.isSet(replay)) {

@@ -49,6 +49,16 @@ HRESULT ZEMPLMSession::Open(const QString& path, ZEMPLMSession*& oSession, ZEMUn
     oError = ZEMUnicodeString(path.toStdString() + ": another session is open");
     return E_UNEXPECTED;
   }
+  ZEMPLMSession* session = nullptr;
+  const HRESULT rc = Read(path, session, oError);
+  if (FAILED(rc)) return rc;
+  session->MakeCurrent();
+  oSession = session;
+  return S_OK;
+}
+
+HRESULT ZEMPLMSession::Read(const QString& path, ZEMPLMSession*& oSession, ZEMUnicodeString& oError) {
+  oSession = nullptr;
   ZEMProgress progress(ZEMUnicodeString("opening " + path.mid(path.lastIndexOf(u'/') + 1).toStdString()), 0);
   auto* session = new ZEMPLMSession;
   if (!session) {
@@ -64,9 +74,15 @@ HRESULT ZEMPLMSession::Open(const QString& path, ZEMPLMSession*& oSession, ZEMUn
     session->Release();
     return E_FAIL;
   }
-  g_pCurrent = session;
-  ZEMPLMDictionary::SetCurrent(session->_pDictionary.get());
   oSession = session;
+  return S_OK;
+}
+
+HRESULT ZEMPLMSession::MakeCurrent() {
+  if (g_pCurrent == this) return S_FALSE;
+  if (g_pCurrent || !_pDictionary) return E_UNEXPECTED;
+  g_pCurrent = this;
+  ZEMPLMDictionary::SetCurrent(_pDictionary.get());
   return S_OK;
 }
 

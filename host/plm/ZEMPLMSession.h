@@ -32,6 +32,13 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // Opens the repository file, or the JSON file when the name ends with ".json". The new
   // session (one reference) in oSession, or null and a message naming the file and the problem.
   static HRESULT Open(const QString& path, ZEMPLMSession*& oSession, ZEMUnicodeString& oError);
+  // Reads the file completely into a new session that is not the open one yet, so that a
+  // host can keep the structure it shows until the new one has been read; allowed while
+  // another session is open. Same results as Open.
+  static HRESULT Read(const QString& path, ZEMPLMSession*& oSession, ZEMUnicodeString& oError);
+  // Makes a session made by Read the open one: S_OK; S_FALSE when it is already;
+  // E_UNEXPECTED while another is open or once this one is closed.
+  HRESULT MakeCurrent();
   // The open session (borrowed), or null.
   static ZEMPLMSession* GetCurrent();
   // The open session shown in that window (see SetWindow), or null.

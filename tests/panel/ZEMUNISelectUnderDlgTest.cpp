@@ -1253,6 +1253,39 @@ TEST_F(Navigation, SecondApplyStartsAgainAtOne) {
   EXPECT_EQ(Widget<ZEMVidCtlLineEditor>("Id_Number")->GetValidator()->GetMaximum(), 4);
 }
 
+// The count follows the selection it counted: a pick made after it is what the panel counts
+// and steps through; the steps themselves, which change the selection and give it back, are
+// not followed.
+TEST_F(Navigation, ALaterChangeOfTheSelectionIsCountedAndSteppedThrough) {
+  Select({"P1", "P2"});
+  EXPECT_EQ(TextOf("Id_Count"), CountText(0)) << "no count before the first one is shown";
+  EXPECT_EQ(_Driver->IsEnabled("Btn_Next"), 0);
+  Select({"P1", "P2", "P3", "P4"});
+  _Panel->ShowSelectedCount(4);
+  ASSERT_EQ(_Driver->Click("Btn_Next"), S_OK);
+  ASSERT_EQ(TextOf("Id_Number"), "2") << "a step is not a change to follow";
+  ASSERT_EQ(Marked(), "P2");
+
+  Select({"P3", "P1"});
+  EXPECT_EQ(TextOf("Id_Count"), CountText(2));
+  EXPECT_EQ(TextOf("Id_Number"), "1");
+  EXPECT_EQ(Widget<ZEMVidCtlLineEditor>("Id_Number")->GetValidator()->GetMaximum(), 2);
+  ASSERT_EQ(_Driver->Click("Btn_Last"), S_OK);
+  EXPECT_EQ(TextOf("Id_Number"), "2");
+  EXPECT_EQ(Centered(), Lines({"P1"}));
+  EXPECT_EQ(Marked(), "P1");
+  ASSERT_EQ(_Driver->Click("Btn_Next"), S_OK);
+  EXPECT_EQ(Marked(), "P3") << "past the last: the first";
+  EXPECT_EQ(SelectionLabels(), Lines({"P3", "P1"}));
+
+  (*_Host)->GetCSO()->Empty(1);
+  EXPECT_EQ(TextOf("Id_Count"), CountText(0));
+  for (const char* name : {"Btn_First", "Btn_Previous", "Id_Number", "Btn_Next", "Btn_Last"})
+    EXPECT_EQ(_Driver->IsEnabled(name), 0) << name;
+}
+
+// A count shown on another selection (the editor was replaced since): the position may lie
+// beyond the selection stepped through.
 TEST_F(Navigation, ShrunkenSelectionCentresOnTheWholeAndMarksNothing) {
   Select({"P1", "P2", "P3", "P4"});
   _Panel->ShowSelectedCount(4);
@@ -1260,7 +1293,9 @@ TEST_F(Navigation, ShrunkenSelectionCentresOnTheWholeAndMarksNothing) {
   ASSERT_EQ(Marked(), "P2");
   int marks = 0;
   _Driver->GetMarkedNode(&marks);
+  (*_Host)->SetEditor(ZEMVar<ZEMFrmEditor>::Adopt(new ZEMFrmEditor));
   Select({"P3", "P1"});
+  EXPECT_EQ(TextOf("Id_Count"), CountText(4)) << "the new selection was never counted";
   ASSERT_EQ(_Driver->Click("Btn_Last"), S_OK);
   EXPECT_EQ(TextOf("Id_Number"), "4");
   EXPECT_EQ(Centered(), Lines({"P3", "P1"}));

@@ -327,6 +327,42 @@ TEST_F(Session, OnlyOneSessionAtATime) {
   EXPECT_NE(error.ToUtf8().find("another session is open"), std::string::npos);
 }
 
+// A host reads the next structure before it lets go of the one it shows: a file that cannot
+// be read leaves the open session as it was; one that can waits until the open one closes.
+TEST_F(Session, ReadingTheNextStructureLeavesTheOpenOneInPlace) {
+  const QString bad = ScratchPath("unreadable.json");
+  {
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "selectunder-structure", "version": 1, "root": {)");
+  }
+  ZEMPLMSession* next = nullptr;
+  ZEMUnicodeString error;
+  EXPECT_EQ(ZEMPLMSession::Read(bad, next, error), E_FAIL);
+  EXPECT_EQ(next, nullptr);
+  EXPECT_NE(error.ToUtf8().find("unreadable.json"), std::string::npos) << error.ToUtf8();
+  EXPECT_EQ(ZEMPLMSession::GetCurrent(), _pSession);
+  EXPECT_EQ(Label(Node({"Frame"})), "Frame") << "the open structure still answers";
+  EXPECT_TRUE(ZEMPLMTypeH("BikPart", ZEMPLMRepositoryName_Null).IsValid());
+
+  ASSERT_EQ(ZEMPLMSession::Read(SamplePath(), next, error), S_OK) << error.ToUtf8();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(ZEMPLMSession::GetCurrent(), _pSession) << "read, not yet open";
+  EXPECT_EQ(next->MakeCurrent(), E_UNEXPECTED) << "while another is open";
+  EXPECT_EQ(Label(Node({"Frame"})), "Frame");
+  _Root = nullptr;
+  _pSession->Close();
+  _pSession->Release();
+  _pSession = next;
+  EXPECT_EQ(next->MakeCurrent(), S_OK);
+  EXPECT_EQ(next->MakeCurrent(), S_FALSE);
+  EXPECT_EQ(ZEMPLMSession::GetCurrent(), next);
+  EXPECT_TRUE(ZEMPLMTypeH("BikPart", ZEMPLMRepositoryName_Null).IsValid());
+  ASSERT_EQ(next->GetRootNode(_Root), S_OK);
+  EXPECT_EQ(Label(_Root), "Bicycle");
+  QFile::remove(bad);
+}
+
 // Values are kept as bytes and widened when asked for: seven-bit texts and UTF-8 texts (two-,
 // three- and four-byte characters) must both come back as they were written.
 TEST_F(Session, ValuesBeyondAsciiComeBackWhole) {

@@ -10,6 +10,10 @@
 #include <QTimer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <functional>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -81,10 +85,71 @@ TEST_F(DeskMainWindow, OpensAStructureIntoTheTreeAndRefusesABadFile) {
   EXPECT_TRUE(_pWindow->windowTitle().contains("Bike 56"));
   EXPECT_EQ(_pWindow->statusText(), "0 selected");
 
+  ZEMHostContext* context = _pWindow->hostContext();
+  ASSERT_EQ(context->Pick({context->GetNavigController()->GetRootGraphNode()->GetChildGraphNode(1)}), S_OK);
+  const QString shown = _pWindow->documentPath();
+  EXPECT_TRUE(shown.endsWith("bike.json")) << shown.toStdString();
+
+  // A file that cannot be read, whole or cut short: the structure shown stays.
   const QString bad = Write("bad.json", "{\"format\": 1}");
-  EXPECT_FALSE(_pWindow->openStructure(bad, error));
-  EXPECT_TRUE(error.contains("bad.json")) << error.toStdString();
-  EXPECT_EQ(model->rowCount(), 0) << "the earlier structure is closed";
+  const QString cut = Write("cut.json", QByteArray(kStructure).left(200).constData());
+  for (const QString& file : {bad, cut, _Dir.filePath("missing.db")}) {
+    SCOPED_TRACE(file.toStdString());
+    EXPECT_FALSE(_pWindow->openStructure(file, error));
+    EXPECT_TRUE(error.contains(QFileInfo(file).fileName())) << error.toStdString();
+    ASSERT_EQ(model->rowCount(), 1) << "the earlier structure stays";
+    EXPECT_EQ(model->index(0, 0).data().toString(), "Bike");
+    EXPECT_EQ(model->rowCount(model->index(0, 0)), 2);
+    EXPECT_TRUE(_pWindow->windowTitle().contains("Bike 56"));
+    EXPECT_EQ(_pWindow->documentPath(), shown);
+    EXPECT_EQ(context->GetCSO()->GetSize(), 1) << "and its selection";
+    EXPECT_EQ(_pWindow->statusText(), "1 selected");
+  }
+  // The kept structure is still the open session: the next good file replaces it.
+  ASSERT_TRUE(_pWindow->openStructure(Write("again.json", kStructure), error)) << error.toStdString();
+  EXPECT_TRUE(_pWindow->documentPath().endsWith("again.json"));
+  EXPECT_EQ(context->GetCSO()->GetSize(), 0);
+}
+
+TEST_F(DeskMainWindow, AFileThatCannotBeOpenedIsReportedInAMessageBoxAndOnStandardError) {
+  _pWindow->show();
+  QString error;
+  ASSERT_TRUE(_pWindow->openStructure(Write("bike.json", kStructure), error)) << error.toStdString();
+  const QString bad = Write("bad.json", "{\"format\": 1}");
+  QString boxName, boxText;
+  for (bool toStderr : {true, false}) {
+    SCOPED_TRACE(toStderr ? "from the command line" : "from the menu");
+    boxName.clear();
+    boxText.clear();
+    // Closes the box once it is the modal window, keeping what it showed.
+    std::function<void()> poll = [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) {
+        QTimer::singleShot(10, _pWindow.get(), poll);
+        return;
+      }
+      boxName = box->objectName();
+      boxText = box->text();
+      box->button(QMessageBox::Ok)->click();
+    };
+    QTimer::singleShot(0, _pWindow.get(), poll);
+    testing::internal::CaptureStderr();
+    const bool opened = _pWindow->openOrReport(bad, toStderr);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(boxName, "OpenFailed");
+    EXPECT_TRUE(boxText.contains("bad.json")) << boxText.toStdString();
+    EXPECT_EQ(written.find("bad.json") != std::string::npos, toStderr) << written;
+    EXPECT_EQ(_pWindow->treeView()->treeModel()->index(0, 0).data().toString(), "Bike");
+  }
+}
+
+TEST_F(DeskMainWindow, AReplayWithoutAStructureShownIsRefused) {
+  const QString record = Write("one.surec", "SelectUnder session record 1\nstart \"ZEMUNISelectUnderCmd\"\nend\n");
+  QString error;
+  EXPECT_FALSE(_pWindow->replaySession(record, error));
+  EXPECT_EQ(error, "Open the product structure the session was recorded on, then replay it.");
+  EXPECT_EQ(_pWindow->hostContext()->GetEngine()->GetCurrentCommand(), nullptr) << "nothing played";
 }
 
 TEST_F(DeskMainWindow, TheActionStartsTheCommandRegisteredUnderItsClassName) {

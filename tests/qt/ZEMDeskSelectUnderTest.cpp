@@ -570,6 +570,50 @@ TEST_F(DeskSelectUnder, TheNavigationRowCentresTheTreeOnOneSelectedObjectAndMark
   EXPECT_EQ(_pWindow->statusText(), "Objects selected: 41");
 }
 
+// After Apply the user clicks rows of the tree: the panel and the status bar count what is
+// selected now, and the navigation row steps through it, marking and scrolling to each.
+TEST_F(DeskSelectUnder, ClicksInTheTreeAfterApplyAreWhatThePanelCountsAndStepsThrough) {
+  StartOn("Bike");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  TypeValue("steel");
+  ClickApply();
+  ASSERT_EQ(_pWindow->statusText(), "Objects selected: 41");
+  Click("Btn_Last");
+  ASSERT_EQ(Widget<QLineEdit>("Id_Number")->text(), "41");
+
+  ClickRow("Bike/Frame/Down Tube");
+  ClickRow("Bike/Wheel/Valve", Qt::ControlModifier);
+  const Paths picked = Sorted({"Bike/Frame/Down Tube", "Bike/Wheel/Valve"});
+  ASSERT_EQ(SelectedRows(), picked);
+  EXPECT_EQ(StateName(), "Second") << "the clicks are a selection, not a new pick";
+  EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 2");
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2");
+  auto* number = Widget<QLineEdit>("Id_Number");
+  EXPECT_EQ(number->text(), "1");
+  auto* validator = qobject_cast<const QIntValidator*>(number->validator());
+  ASSERT_TRUE(validator);
+  EXPECT_EQ(validator->top(), 2);
+
+  Tree()->scrollToTop();
+  Click("Btn_Last");
+  EXPECT_EQ(number->text(), "2");
+  EXPECT_EQ(MarkedRows(), Paths{"Bike/Wheel/Valve"});
+  EXPECT_GT(Tree()->verticalScrollBar()->value(), 0) << "the tree scrolled down to it";
+  EXPECT_TRUE(Tree()->viewport()->rect().contains(Tree()->visualRect(Row("Bike/Wheel/Valve"))));
+  Click("Btn_Next");  // past the last: the first
+  EXPECT_EQ(number->text(), "1");
+  EXPECT_EQ(MarkedRows(), Paths{"Bike/Frame/Down Tube"});
+  EXPECT_TRUE(Tree()->viewport()->rect().contains(Tree()->visualRect(Row("Bike/Frame/Down Tube"))));
+  EXPECT_EQ(SelectedRows(), picked) << "stepping leaves the clicked selection as it was";
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2");
+
+  // Apply again: its result is counted, from 1.
+  ClickApply();
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 41");
+  EXPECT_EQ(number->text(), "1");
+}
+
 TEST_F(DeskSelectUnder, OneOfTheThreeValueEditorsShowsForTheKindOfTheAttribute) {
   StartOn("Bike");
   struct Case {
@@ -728,6 +772,90 @@ TEST_F(DeskSelectUnder, APickWithNothingBelowItIsRefusedInAMessageBox) {
   // The user starts again and picks a node with children.
   StartOn("Bike/Frame");
   EXPECT_EQ(Items(Combo("Id_Types")), (QStringList{"Part", "Assembly", "Any node (by its label)"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A session record played in a window that was used before: each replay starts from the
+// structure as its file has it, with no command running, so it selects the same every time.
+TEST_F(DeskSelectUnder, ASessionRecordSelectsTheSameEveryTimeItIsReplayed) {
+  const QString samples = qEnvironmentVariable("SELECTUNDER_TEST_DATA") + QStringLiteral("/../samples/");
+  QString error;
+  ASSERT_TRUE(_pWindow->openStructure(samples + QStringLiteral("bicycle.json"), error)) << error.toStdString();
+  const QString record = samples + QStringLiteral("demo.record");
+
+  ASSERT_TRUE(_pWindow->replaySession(record, error)) << error.toStdString();
+  Settle();
+  const Paths first = SelectedRows();
+  ASSERT_EQ(first.size(), 15u);
+  EXPECT_EQ(StateName(), "Second") << "the record leaves its panel open";
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 15");
+
+  // Played again at once, its own panel still open.
+  ASSERT_TRUE(_pWindow->replaySession(record, error)) << error.toStdString();
+  Settle();
+  EXPECT_EQ(SelectedRows(), first);
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 15");
+
+  // The user ends that command, collapses a node the record searches under, starts the
+  // command on another node, and then replays: the tree is as the file has it again.
+  QTest::keyClick(Panel()->focusWidget() ? Panel()->focusWidget() : Panel(), Qt::Key_Escape);
+  Settle();
+  ASSERT_EQ(Running(), nullptr);
+  const QModelIndex frame = Row("Bicycle/Frame");
+  ASSERT_TRUE(frame.isValid());
+  Tree()->collapse(frame);
+  Settle();
+  ASSERT_FALSE(Tree()->isExpanded(Row("Bicycle/Frame")));
+  ClickRow("Bicycle/Cockpit");
+  StartFromToolbar();
+  ASSERT_EQ(StateName(), "Second") << "the selection is the pick";
+  ChooseLine("Id_Types", "Part");
+  ASSERT_TRUE(_pWindow->replaySession(record, error)) << error.toStdString();
+  Settle();
+  EXPECT_EQ(SelectedRows(), first);
+  EXPECT_TRUE(Tree()->isExpanded(Row("Bicycle/Frame")));
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 15");
+  ASSERT_TRUE(Panel());
+  EXPECT_EQ(Panel()->windowTitle(), "Select Under: Bicycle") << "the record's pick";
+}
+
+// Recording starts from the state a replay starts from, so a record made after other work
+// replays to the selection it recorded.
+TEST_F(DeskSelectUnder, ARecordStartedAfterOtherWorkReplaysToWhatItRecorded) {
+  const QString samples = qEnvironmentVariable("SELECTUNDER_TEST_DATA") + QStringLiteral("/../samples/");
+  QString error;
+  ASSERT_TRUE(_pWindow->openStructure(samples + QStringLiteral("bicycle.json"), error)) << error.toStdString();
+  Tree()->collapse(Row("Bicycle/Frame"));
+  ClickRow("Bicycle/Cockpit");
+  StartFromToolbar();
+  ASSERT_EQ(StateName(), "Second");
+
+  const QString record = QString::fromStdString(_PrefsDir) + QStringLiteral("/made.surec");
+  ASSERT_TRUE(_pWindow->startRecording(record, error)) << error.toStdString();
+  Settle();
+  EXPECT_EQ(Running(), nullptr) << "the running command ended";
+  EXPECT_EQ(SelectedRows(), Paths{}) << "nothing selected";
+  EXPECT_TRUE(Tree()->isExpanded(Row("Bicycle/Frame"))) << "the tree as the file has it";
+  ClickRow("Bicycle");
+  StartFromToolbar();
+  ASSERT_EQ(StateName(), "Second");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Maturity");
+  ChooseLine("EnumCombo", "Frozen");
+  Click("Btn_Add");
+  ClickApply();
+  const Paths recorded = SelectedRows();
+  ASSERT_FALSE(recorded.empty());
+  _pWindow->stopRecording();
+
+  Tree()->collapse(Row("Bicycle/Frame"));
+  Settle();
+  ASSERT_TRUE(_pWindow->replaySession(record, error)) << error.toStdString();
+  Settle();
+  EXPECT_EQ(SelectedRows(), recorded);
 }
 
 }  // namespace
