@@ -1,13 +1,15 @@
 // The command-line tool: the input, one argument per line, is given to the tool as its
 // arguments and run in this process on the bundled sample (b.db, made from
-// samples/bicycle.json, b.json and the demo record d.record, in the current folder). Any
-// arguments end with exit status 0, 1 or 2, without a crash, and leave no host object alive.
+// samples/bicycle.json, b.json and the demo record d.record, in the current folder) or on
+// deep.db, the sample with a chain of 20000 nodes below one of its leaves. Any arguments end
+// with exit status 0, 1 or 2, without a crash, and leave no host object alive.
 //
 // The tool runs in a scratch folder of its own (the current folder during the run). An argument that could name a file outside
 // it (an absolute path, "..") makes the input uninteresting, and so does a generated
 // structure of more than a few thousand nodes; after each run the folder is put back as it
 // was, and so are the environment variables the tool sets.
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QString>
@@ -39,6 +41,25 @@ std::map<std::string, std::string>& Fixed() {
   return files;
 }
 long g_LiveAfterWarmUp = 0;
+
+// A structure far deeper than any tree a user builds: each of the chain's nodes is the only
+// child of the one before, expanded, below the last node of the sample.
+constexpr char kDeepChain[] =
+    "INSERT INTO nodes(gate, seq, parent, kind, label, key, flags, first, second, target)"
+    " WITH RECURSIVE c(n) AS (SELECT (SELECT MAX(seq) FROM nodes) + 1"
+    "  UNION ALL SELECT n + 1 FROM c WHERE n < (SELECT MAX(seq) FROM nodes) + 20000)"
+    " SELECT 0, n, n - 1, 0, 'deep', NULL, 1, 0, 0, 0 FROM c;"
+    "UPDATE info SET value = (SELECT MAX(seq) FROM nodes) WHERE key = 'nodeCount';";
+
+void MakeDeep(const std::string& from, const std::string& path) {
+  if (!ZEMFuzzFiles::Write(path, from)) ZEMFuzzFiles::Abort("cannot write " + path);
+  sqlite3* db = nullptr;
+  const bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db, kDeepChain, nullptr, nullptr, nullptr) == SQLITE_OK;
+  const std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+  sqlite3_close(db);
+  if (!ok) ZEMFuzzFiles::Abort("cannot make " + path + ": " + why);
+}
 
 [[noreturn]] void Fail(const char* what, const std::vector<std::string>& args) {
   std::string line;
@@ -110,6 +131,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!ZEMPLMJsonImport::ImportToFile(QString::fromStdString(sample), QString::fromStdString(ZEMFuzzFiles::Path("b.db")), error))
     ZEMFuzzFiles::Abort("the sample does not import: " + error.ToUtf8());
   Fixed()["b.db"] = ZEMFuzzFiles::Read(ZEMFuzzFiles::Path("b.db"));
+  MakeDeep(Fixed()["b.db"], ZEMFuzzFiles::Path("deep.db"));
+  Fixed()["deep.db"] = ZEMFuzzFiles::Read(ZEMFuzzFiles::Path("deep.db"));
   Fixed()["b.json"] = ZEMFuzzFiles::Read(sample);
   Fixed()["d.record"] = ZEMFuzzFiles::Read(SU_SOURCE_DIR "/samples/demo.record");
   for (const auto& [name, bytes] : Fixed())

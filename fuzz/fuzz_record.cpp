@@ -144,6 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           start = end + 1;
         }
       }
+      // Levels are asked for by a C string: a name holding a zero byte cannot be asked for.
+      std::erase_if(levels, [](const auto& level) { return level.first.find('\0') != std::string::npos; });
       for (const auto& [name, value] : levels) {
         int stored = 0;
         if (FAILED(first.record->GetSoftwareRecordLevel(name.c_str(), stored)) || stored != value)
