@@ -4,6 +4,9 @@
 // deep.db, the sample with a chain of 20000 nodes below one of its leaves. Any arguments end
 // with exit status 0, 1 or 2, without a crash, and leave no host object alive.
 //
+// After an empty line, the rest of the input is written to in.record before the run, so a
+// replay (`replay`, `b.db`, `in.record`) plays any record on the real panel.
+//
 // The tool runs in a scratch folder of its own (the current folder during the run). An argument that could name a file outside
 // it (an absolute path, "..") makes the input uninteresting, and so does a generated
 // structure of more than a few thousand nodes; after each run the folder is put back as it
@@ -149,7 +152,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> args;
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::string text(reinterpret_cast<const char*>(data), size);
+  std::string record;
+  const std::size_t blank = text.find("\n\n");
+  const bool hasRecord = blank != std::string::npos;
+  if (hasRecord) {
+    record = text.substr(blank + 2);
+    text.resize(blank);
+  }
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -157,6 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (args.size() > kMaxArguments || !Harmless(args.back())) return 0;
     start = end + 1;
   }
+  if (hasRecord && !ZEMFuzzFiles::Write(ZEMFuzzFiles::Path("in.record"), record))
+    ZEMFuzzFiles::Abort("cannot write in.record");
   const int rc = Run(args);
   if (rc < 0 || rc > 2) Fail("the exit status is not 0, 1 or 2", args);
   if (ZEMBaseUnknown::GetLiveObjectCount() != g_LiveAfterWarmUp) Fail("host objects are left alive after the run", args);
