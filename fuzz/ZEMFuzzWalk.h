@@ -3,7 +3,7 @@
 // "Select Under" command asks of a structure (every type of the dictionary with its
 // attributes and extensions, a completion of every type, then every node with its texts,
 // children, objects and their values), iteratively, so a deep tree does not overflow the
-// harness's own stack. A broken promise of the host (a null child, names and values that
+// harness's own stack; then the structure is shown in a window's tree, as the tools show it. A broken promise of the host (a null child, names and values that
 // do not pair up) stops the run.
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "host/frame/ZEMCSO.h"
+#include "host/frame/ZEMFrmEditor.h"
 #include "host/frame/ZEMIImmFakeIdentifier.h"
 #include "host/frame/ZEMINavigateObject.h"
+#include "host/frame/ZEMNavigController.h"
+#include "host/frame/ZEMScopedHostContext.h"
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/plm/ZEMICkeObject.h"
 #include "host/plm/ZEMIPLMComponent.h"
@@ -48,9 +52,21 @@ class ZEMFuzzWalk {
     if (FAILED(session.GetRootNode(root)) || !root) Fail("an open session has no root node");
     session.GetDocument(document);
     Tree(root.get());
+    Show(session);
   }
 
  private:
+  // Shown in the tree of a host context's window (the nodes the structure marks expanded are
+  // expanded), then taken down in the order the command-line tool does. A structure that
+  // cannot be shown is refused there with a message, which is not a fault.
+  static void Show(ZEMPLMSession& session) {
+    ZEMScopedHostContext host;
+    session.ShowInWindow(host->GetCurrentWindow(), host->GetEditor());
+    if (ZEMCSO* cso = host->GetCSO()) cso->Empty();
+    if (ZEMNavigController* controller = host->GetNavigController()) controller->SetRoot(nullptr);
+    if (ZEMFrmEditor* editor = host->GetEditor()) editor->SetEditedContents(nullptr);
+  }
+
   static void Type(ZEMPLMType* type, ZEMPLMDictionary& dictionary) {
     ZEMPLMTypeId id;
     type->GetTypeId(id);
