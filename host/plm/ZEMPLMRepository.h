@@ -20,6 +20,9 @@ class ZEMPLMRepository {
  public:
   static constexpr int SchemaVersion = 1;
   static constexpr std::int32_t ApplicationId = 0x53554E44;  // "SUND"
+  // The deepest structure read (levels below the root), from JSON or from a repository:
+  // every walk of the tree below the host stays well inside the stack.
+  static constexpr int MaxDepth = 2000;
 
   enum NodeKind { Node_Plain = 0, Node_Occurrence = 1, Node_RepOccurrence = 2, Node_Component = 3, Node_FakeIdentifier = 4 };
   enum NodeFlags { NodeFlag_Expanded = 1, NodeFlag_NotNavigable = 2 };
