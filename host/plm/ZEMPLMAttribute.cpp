@@ -100,7 +100,9 @@ std::string ZEMPLMAttribute::CheckValue(std::string_view value) const {
     if (part.empty()) continue;
     const char* problem = nullptr;
     if (d.IsEnumeration) {
-      if (!FindEnumDisplay(ZEMString(std::string(part)))) problem = "is not a key of the enumeration";
+      bool known = false;
+      for (const EnumValue& e : d.EnumValues) known = known || e.Key.Std() == part;
+      if (!known) problem = "is not a key of the enumeration";
     } else if (d.Kind == AttrType_Integer || d.Kind == AttrType_Date) {
       if (!IsInteger(part))
         problem = d.Kind == AttrType_Date ? "is not a date (decimal seconds since 1970)" : "is not an integer";

@@ -1,7 +1,6 @@
 #include "host/plm/ZEMPLMSession.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "host/frame/ZEMFrmEditor.h"
@@ -19,6 +18,7 @@
 #include "host/plm/ZEMPLMNavTreeNode.h"
 #include "host/plm/ZEMPLMObject.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryCheck.h"
 #include "host/sys/ZEMProgress.h"
 
 ZEM_IMPLEMENT_INTERFACE(ZEMPLMSession)
@@ -113,20 +113,16 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
   };
   _pDictionary = std::make_unique<ZEMPLMDictionary>();
   if (!repository.ReadDictionary(*_pDictionary, oError)) return false;
-  std::string document, nodeCount;
-  bool found = false, foundCount = false;
-  std::int64_t maxObject = 0;
-  if (!repository.ReadInfo("document", document, found) || !repository.ReadInfo("nodeCount", nodeCount, foundCount) ||
-      !repository.ReadMaxObjectId(maxObject)) {
+  std::string document;
+  bool found = false;
+  std::int64_t nodes = 0, maxObject = 0;
+  if (!repository.ReadInfo("document", document, found)) {
     oError = repository.Problem();
     return false;
   }
+  if (!found) return damaged("the document label is missing");
+  if (!repository.ReadCounts(nodes, maxObject, oError)) return false;
   _DocumentLabel = ZEMUnicodeString(document);
-  std::int64_t nodes = 0;
-  auto parsed = std::from_chars(nodeCount.data(), nodeCount.data() + nodeCount.size(), nodes);
-  if (!foundCount || parsed.ec != std::errc() || nodes < 1 || nodes >= std::numeric_limits<std::uint32_t>::max())
-    return damaged("the node count is missing or wrong");
-  if (maxObject < 0 || maxObject >= std::numeric_limits<std::uint32_t>::max()) return damaged("object ids out of range");
   _SeqToNode.assign(static_cast<std::size_t>(nodes) + 1, 0);
   _IdToObject.assign(static_cast<std::size_t>(maxObject) + 1, 0);
   _CompletedTypes.assign(_pDictionary->TypeCount() + 1, false);
@@ -134,13 +130,21 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
   _NodeHosts.reserve(static_cast<std::size_t>(nodes));
 
   ZEMProgress loaded(ZEMUnicodeString(), nodes);  // counts the nodes under the opening's text
+  // The rows of gate 0 are checked as they are loaded, those of the lazy gates by reading
+  // them once here: a completion then brings in rows that passed the same checks.
+  ZEMPLMRepositoryCheck check(repository, *_pDictionary, nodes, maxObject);
+  auto refused = [&] {
+    oError = check.GetError();
+    return false;
+  };
   bool ok = true;
   bool read = repository.ForEachObject(0, [&](const ZEMPLMRepository::ObjectRow& row) {
-    ok = ok && AddObject(row.Id, row.Type);
+    ok = ok && check.Object(row) && AddObject(row.Id, row.Type);
   });
   read = read && repository.ForEachValue(0, [&](const ZEMPLMRepository::ValueRow& row) {
-    ok = ok && AddValue(row.Object, row.Attribute, row.Value);
+    ok = ok && check.Value(row) && AddValue(row.Object, row.Attribute, row.Value);
   });
+  if (!check.GetError().IsEmpty()) return refused();
   if (!read) {
     oError = repository.Problem();
     return false;
@@ -157,14 +161,18 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
     pending.Kind = row.Kind;
     pending.Flags = row.Flags;
     pending.Label.assign(row.Label);
-    ok = EnsureObject(row.First) && EnsureObject(row.Second) && InsertNode(pending);
+    ok = check.Node(row) && EnsureObject(row.First) && EnsureObject(row.Second) && InsertNode(pending);
     loaded.Step();
   });
+  if (!check.GetError().IsEmpty()) return refused();
   if (!read) {
     oError = repository.Problem();
     return false;
   }
   if (!ok) return damaged("a node is wrong or its parent is missing");
+  if (!check.CheckOtherGates(0) || !check.Finish()) return refused();
+  // The lazy rows are read again when a completion asks for them.
+  repository.ReleaseCache();
   if (_Nodes.empty() || _Nodes[0].Seq != 1) return damaged("the root node is missing");
   return true;
 }

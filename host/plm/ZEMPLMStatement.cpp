@@ -68,3 +68,9 @@ std::string_view ZEMPLMStatement::Text(int column) const {
 }
 
 bool ZEMPLMStatement::IsNull(int column) const { return sqlite3_column_type(_pStatement, column) == SQLITE_NULL; }
+
+bool ZEMPLMStatement::IsInteger(int column) const {
+  return sqlite3_column_type(_pStatement, column) == SQLITE_INTEGER;
+}
+
+bool ZEMPLMStatement::IsText(int column) const { return sqlite3_column_type(_pStatement, column) == SQLITE_TEXT; }

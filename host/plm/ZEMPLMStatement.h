@@ -32,6 +32,9 @@ class ZEMPLMStatement {
   std::int64_t Int(int column) const;
   std::string_view Text(int column) const;
   bool IsNull(int column) const;
+  // The column's storage class: a damaged file can hold any class in any column.
+  bool IsInteger(int column) const;
+  bool IsText(int column) const;
 
  private:
   sqlite3_stmt* _pStatement = nullptr;
