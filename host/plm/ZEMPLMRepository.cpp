@@ -46,8 +46,11 @@ const char* const kTables[] = {"info", "types", "type_extensions", "attributes",
 enum ValueRole { Role_Enum = 0, Role_Authorized = 1, Role_Help = 2 };
 
 
-// Storage classes of the columns a row query reads: I integer, T text, K a key (text or
-// NULL, never an empty text).
+// Storage classes of the columns a row query reads: T text, K a key (text or NULL, never
+// an empty text). The integer columns ('.') are not asked, which would cost as much as the
+// rest of the read: whatever its class, SQLite reads a value as an integer, and the checks
+// of the integers read apply to it (ZEMPLMRepositoryCheck). A text column is asked, since
+// a number there would read as its decimal text.
 struct Columns {
   const char* Table;
   const char* const* Names;
@@ -57,30 +60,18 @@ struct Columns {
 const char* const kNodeColumns[] = {"gate", "seq", "parent", "kind", "label", "key", "flags", "first", "second", "target"};
 const char* const kObjectColumns[] = {"gate", "id", "type", "key"};
 const char* const kValueColumns[] = {"gate", "object", "attribute", "value"};
-const Columns kNodeSpec{"nodes", kNodeColumns, "IIIITKIIII", 2};
-const Columns kObjectSpec{"objects", kObjectColumns, "IIIK", 2};
-const Columns kValueSpec{"object_values", kValueColumns, "IIIT", 3};
+const Columns kNodeSpec{"nodes", kNodeColumns, "....TK....", 2};
+const Columns kObjectSpec{"objects", kObjectColumns, "...K", 2};
+const Columns kValueSpec{"object_values", kValueColumns, "...T", 3};
 
 // Empty when every column holds its class; else "table T, row (k v, ...): column c ...".
 std::string Mistyped(const ZEMPLMStatement& s, const Columns& spec) {
-  for (int c = 0; spec.Classes[c]; ++c) {
-    const char* wrong = nullptr;
-    switch (spec.Classes[c]) {
-      case 'I': if (!s.IsInteger(c)) wrong = "does not hold an integer"; break;
-      case 'T': if (!s.IsText(c)) wrong = "does not hold a text"; break;
-      default:
-        if (s.IsNull(c)) break;
-        if (!s.IsText(c)) wrong = "does not hold a text";
-        else if (s.Text(c).empty()) wrong = "holds an empty key";
-        break;
-    }
-    if (!wrong) continue;
-    std::string row = std::string("table ") + spec.Table + ", row (";
-    for (int k = 0; k < spec.KeyColumns; ++k)
-      row += std::string(k ? ", " : "") + spec.Names[k] + " " + std::string(s.Text(k));
-    return row + "): column " + spec.Names[c] + " " + wrong;
-  }
-  return {};
+  const int c = s.FirstMistyped(spec.Classes);
+  if (c < 0) return {};
+  const char* wrong = spec.Classes[c] == 'K' && s.IsText(c) ? "holds an empty key" : "does not hold a text";
+  std::string row = std::string("table ") + spec.Table + ", row (";
+  for (int k = 0; k < spec.KeyColumns; ++k) row += std::string(k ? ", " : "") + spec.Names[k] + " " + std::string(s.Text(k));
+  return row + "): column " + spec.Names[c] + " " + wrong;
 }
 
 const Columns& SpecOf(const ZEMPLMRepository::NodeRow*) { return kNodeSpec; }
@@ -620,9 +611,8 @@ bool ZEMPLMRepository::Visit(ZEMPLMStatement& statement, const std::function<voi
   Row row;
   const Columns& spec = SpecOf(&row);
   while (statement.Step()) {
-    std::string damage = Mistyped(statement, spec);
-    if (!damage.empty()) {
-      if (_Damage.empty()) _Damage = std::move(damage);
+    if (statement.FirstMistyped(spec.Classes) >= 0) {
+      if (_Damage.empty()) _Damage = Mistyped(statement, spec);
       return false;
     }
     Read(statement, row);

@@ -1,5 +1,6 @@
 #include "host/plm/ZEMPLMRepositoryCheck.h"
 
+#include <cstring>
 #include <utility>
 
 #include "host/plm/ZEMPLMDictionary.h"
@@ -11,6 +12,11 @@ namespace {
 bool IsUtf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
+  // Most texts are ASCII: eight bytes at a time while no byte has its high bit.
+  for (std::uint64_t word; end - p >= 8; p += 8) {
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080u) break;
+  }
   while (p < end) {
     unsigned char c = *p;
     if (c < 0x80) {
@@ -65,6 +71,15 @@ ZEMPLMRepositoryCheck::ZEMPLMRepositoryCheck(ZEMPLMRepository& repository, const
       for (const ZEMPLMType* t = e; t; t = t->SuperType()) _Carries[n][dictionary.TypeNumber(t)] = true;
       e->Release();
     }
+  }
+  _Owner.assign(dictionary.AttributeCount() + 1, 0);
+  _Attributes.assign(dictionary.AttributeCount() + 1, nullptr);
+  _Checked.assign(dictionary.AttributeCount() + 1, false);
+  for (std::uint32_t a = 1; a <= dictionary.AttributeCount(); ++a) {
+    _Owner[a] = dictionary.TypeNumber(dictionary.AttributeOwner(a));
+    _Attributes[a] = dictionary.AttributeByNumber(a);
+    const auto& d = _Attributes[a]->GetDefinition();
+    _Checked[a] = d.Kind != AttrType_String || d.IsEnumeration;
   }
   _ObjectType.assign(static_cast<std::size_t>(maxObjectId) + 1, 0);
   _ObjectGate.assign(static_cast<std::size_t>(maxObjectId) + 1, 0);
@@ -121,12 +136,13 @@ bool ZEMPLMRepositoryCheck::Value(const ZEMPLMRepository::ValueRow& row) {
     return Damaged(ValueRowName(row), "attribute " + std::to_string(row.Attribute) + " is not of the dictionary");
   const auto number = static_cast<std::uint32_t>(row.Attribute);
   const std::uint32_t type = _ObjectType[static_cast<std::size_t>(row.Object)];
-  ZEMPLMAttribute* attribute = _Dictionary.AttributeByNumber(number);
-  if (!_Carries[type][_Dictionary.TypeNumber(_Dictionary.AttributeOwner(number))])
+  ZEMPLMAttribute* attribute = _Attributes[number];
+  if (!_Carries[type][_Owner[number]])
     return Damaged(ValueRowName(row), Quote(attribute->Id().Std()) + " is not an attribute of type " +
                                           Quote(_Dictionary.TypeByNumber(type)->GetName().Std()) +
                                           " or of its extensions");
   if (!IsUtf8(row.Value)) return Damaged(ValueRowName(row), "the value is not UTF-8");
+  if (!_Checked[number]) return true;
   std::string problem = attribute->CheckValue(row.Value);
   if (!problem.empty()) return Damaged(ValueRowName(row), problem);
   return true;
@@ -167,9 +183,21 @@ bool ZEMPLMRepositoryCheck::Node(const ZEMPLMRepository::NodeRow& row) {
 
 bool ZEMPLMRepositoryCheck::CheckOtherGates(std::int64_t gate) {
   if (_Failed) return false;
-  bool read = _Repository.ForEachObjectExcept(gate, [&](const ZEMPLMRepository::ObjectRow& row) { Object(row); });
-  read = read && _Repository.ForEachValueExcept(gate, [&](const ZEMPLMRepository::ValueRow& row) { Value(row); });
-  read = read && _Repository.ForEachNodeExcept(gate, [&](const ZEMPLMRepository::NodeRow& row) { Node(row); });
+  // A gate that reads as `gate` here is stored as another class than an integer: it sorts
+  // apart from the integers, so no read of its gate would find the row.
+  const std::string stored = "the gate is not stored as an integer";
+  bool read = _Repository.ForEachObjectExcept(gate, [&](const ZEMPLMRepository::ObjectRow& row) {
+    if (row.Gate == gate) Damaged(ObjectRowName(row.Gate, row.Id), stored);
+    Object(row);
+  });
+  read = read && _Repository.ForEachValueExcept(gate, [&](const ZEMPLMRepository::ValueRow& row) {
+    if (row.Gate == gate) Damaged(ValueRowName(row), stored);
+    Value(row);
+  });
+  read = read && _Repository.ForEachNodeExcept(gate, [&](const ZEMPLMRepository::NodeRow& row) {
+    if (row.Gate == gate) Damaged(NodeRowName(row.Gate, row.Seq), stored);
+    Node(row);
+  });
   if (_Failed) return false;
   return read || ReadFailed();
 }
@@ -202,22 +230,22 @@ bool ZEMPLMRepositoryCheck::Finish() {
     const NodeRec& node = _Nodes[seq];
     if (!node.Present)
       return Damaged("table nodes", "no row for node " + std::to_string(seq) + " of " + std::to_string(_NodeCount));
-    const std::string at = NodeRowName(node.Gate, static_cast<std::int64_t>(seq));
+    auto at = [&] { return NodeRowName(node.Gate, static_cast<std::int64_t>(seq)); };
     // Tree order: the parent is the node before or one of its ancestors.
     if (seq == 1) {
-      if (node.Parent != 0) return Damaged(at, "the root has a parent");
+      if (node.Parent != 0) return Damaged(at(), "the root has a parent");
     } else {
       while (!path.empty() && path.back() != node.Parent) path.pop_back();
-      if (path.empty()) return Damaged(at, "the parent is not an ancestor of the node before it (tree order)");
+      if (path.empty()) return Damaged(at(), "the parent is not an ancestor of the node before it (tree order)");
     }
     if (path.size() > static_cast<std::size_t>(ZEMPLMRepository::MaxDepth))
-      return Damaged(at, "the structure is deeper than " + std::to_string(ZEMPLMRepository::MaxDepth) + " levels");
+      return Damaged(at(), "the structure is deeper than " + std::to_string(ZEMPLMRepository::MaxDepth) + " levels");
     path.push_back(static_cast<std::uint32_t>(seq));
 
-    if (node.First == Bad || node.Second == Bad) return Damaged(at, "an object number is out of range");
+    if (node.First == Bad || node.Second == Bad) return Damaged(at(), "an object number is out of range");
     for (std::uint32_t object : {node.First, node.Second})
       if (object && !_ObjectType[object])
-        return Damaged(at, "object " + std::to_string(object) + " has no row");
+        return Damaged(at(), "object " + std::to_string(object) + " has no row");
     const bool hasFirst = node.First != 0, hasSecond = node.Second != 0;
     bool shaped = false;
     switch (node.Kind) {
@@ -227,19 +255,19 @@ bool ZEMPLMRepositoryCheck::Finish() {
       default: shaped = !hasFirst && !hasSecond; break;
     }
     if (seq == 1 && node.Kind != ZEMPLMRepository::Node_Occurrence)
-      return Damaged(at, "the root is not the document's occurrence");
-    if (!shaped) return Damaged(at, "the objects do not fit the node's kind");
+      return Damaged(at(), "the root is not the document's occurrence");
+    if (!shaped) return Damaged(at(), "the objects do not fit the node's kind");
     if (node.Kind == ZEMPLMRepository::Node_FakeIdentifier) {
       if (node.Target == Bad || node.Target == 0 || node.Target == seq || !_Nodes[node.Target].HasKey)
-        return Damaged(at, "it stands for no node with an id");
+        return Damaged(at(), "it stands for no node with an id");
     } else if (node.Target != 0) {
-      return Damaged(at, "only a fake-identifier node stands for another");
+      return Damaged(at(), "only a fake-identifier node stands for another");
     }
 
     const std::uint32_t own = OwnGate(node);
-    if (seq == 1 && own) return Damaged(at, "the root's reference is of a lazy type");
+    if (seq == 1 && own) return Damaged(at(), "the root's reference is of a lazy type");
     const std::uint32_t gate = own ? own : seq == 1 ? 0 : _Nodes[node.Parent].Gate;
-    if (node.Gate != gate) return Damaged(at, "the gate should be " + std::to_string(gate));
+    if (node.Gate != gate) return Damaged(at(), "the gate should be " + std::to_string(gate));
 
     std::uint32_t fresh[2] = {0, 0};
     int count = 0;
@@ -249,7 +277,7 @@ bool ZEMPLMRepositoryCheck::Finish() {
     for (int i = 0; i < count; ++i) {
       const std::uint32_t object = fresh[i];
       if (object != lastObject + 1)
-        return Damaged(at, "object " + std::to_string(object) + " is used first here, but " +
+        return Damaged(at(), "object " + std::to_string(object) + " is used first here, but " +
                                std::to_string(lastObject + 1) + " comes next");
       if (_ObjectGate[object] != gate)
         return Damaged(ObjectRowName(_ObjectGate[object], object),

@@ -17,6 +17,7 @@
 #include "host/base/ZEMUnicodeString.h"
 #include "host/plm/ZEMPLMRepository.h"
 
+class ZEMPLMAttribute;
 class ZEMPLMDictionary;
 
 class ZEMPLMRepositoryCheck {
@@ -62,6 +63,9 @@ class ZEMPLMRepositoryCheck {
   std::int64_t _NodeCount;
   std::vector<bool> _Lazy;                     // by type number: the type or a super type is lazy
   std::vector<std::vector<bool>> _Carries;     // [object type][attribute owner]: its attributes apply
+  std::vector<std::uint32_t> _Owner;           // by attribute number: the declaring type's number
+  std::vector<ZEMPLMAttribute*> _Attributes;   // by attribute number (borrowed)
+  std::vector<bool> _Checked;                  // by attribute number: its values have a form
   std::vector<std::uint32_t> _ObjectType;      // by id; 0 while no row was given
   std::vector<std::uint32_t> _ObjectGate;      // by id
   std::vector<bool> _ObjectUsed;               // by id, while Finish walks the tree

@@ -32,8 +32,10 @@ class ZEMPLMStatement {
   std::int64_t Int(int column) const;
   std::string_view Text(int column) const;
   bool IsNull(int column) const;
-  // The column's storage class: a damaged file can hold any class in any column.
-  bool IsInteger(int column) const;
+  // The first column, from 0, whose storage class is not the one `classes` gives it
+  // ('T' text, 'K' NULL or a text that is not empty, '.' any), or -1 when all are: a
+  // damaged file can hold any class in any column.
+  int FirstMistyped(const char* classes) const;
   bool IsText(int column) const;
 
  private:
