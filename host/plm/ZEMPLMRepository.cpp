@@ -105,6 +105,12 @@ void Read(const ZEMPLMStatement& s, ZEMPLMRepository::ValueRow& row) {
   row.Value = s.Text(3);
 }
 
+// A stored 0/1 column: any other value, or another class, is damage.
+bool IsFlag(const ZEMPLMStatement& s, int column) {
+  const std::int64_t value = s.Int(column);
+  return (value == 0 || value == 1) && !s.IsNull(column) && !s.IsText(column);
+}
+
 std::string_view View(const ZEMString& text) { return text.Std(); }
 std::string Utf8(const ZEMUnicodeString& text) { return text.ToUtf8(); }
 
@@ -492,6 +498,7 @@ bool ZEMPLMRepository::ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeS
       row.Definition.Name = std::string(s.Text(1));
       row.Definition.Display = ZEMUnicodeString(std::string(s.Text(2)));
       row.Super = s.IsNull(3) ? 0 : s.Int(3);
+      if (!IsFlag(s, 4) || !IsFlag(s, 7)) return damaged("table types, row (id " + std::to_string(s.Int(0)) + "): a flag is not 0 or 1");
       row.Definition.Abstract = s.Int(4) != 0;
       row.Definition.Meta = static_cast<int>(s.Int(5));
       row.Definition.Modeler = std::string(s.Text(6));
@@ -545,6 +552,8 @@ bool ZEMPLMRepository::ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeS
       std::int64_t kind = s.Int(4);
       if (kind < AttrType_String || kind > AttrType_Boolean) return damaged("an attribute kind is unknown");
       d.Kind = static_cast<AttrTypes>(kind);
+      if (!IsFlag(s, 5) || !IsFlag(s, 6) || !IsFlag(s, 7) || !IsFlag(s, 8))
+        return damaged("table attributes, row (id " + std::to_string(s.Int(0)) + "): a flag is not 0 or 1");
       d.IsEnumeration = s.Int(5) != 0;
       d.HasHelp = s.Int(6) != 0;
       d.Listed = s.Int(7) != 0;
@@ -601,6 +610,12 @@ bool ZEMPLMRepository::ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeS
   if (!ReadInfo("reservedByAttribute", reservedBy, found)) {
     oError = Problem();
     return false;
+  }
+  if (!reservedBy.empty()) {
+    bool named = false;
+    for (std::uint32_t number = 1; !named && number <= oDictionary.AttributeCount(); ++number)
+      named = oDictionary.AttributeByNumber(number)->Id().Std() == reservedBy;
+    if (!named) return damaged("table info, row (key reservedByAttribute): no type has an attribute \"" + reservedBy + "\"");
   }
   oDictionary.SetReservedByAttribute(reservedBy);
   return true;

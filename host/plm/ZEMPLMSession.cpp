@@ -137,22 +137,18 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
     oError = check.GetError();
     return false;
   };
+  // Once a row does not fit the session's arrays, the check still reads on: it names the
+  // row and the problem where it can.
   bool ok = true;
   bool read = repository.ForEachObject(0, [&](const ZEMPLMRepository::ObjectRow& row) {
-    ok = ok && check.Object(row) && AddObject(row.Id, row.Type);
+    if (check.Object(row) && ok) ok = AddObject(row.Id, row.Type);
   });
   read = read && repository.ForEachValue(0, [&](const ZEMPLMRepository::ValueRow& row) {
-    ok = ok && check.Value(row) && AddValue(row.Object, row.Attribute, row.Value);
+    if (check.Value(row) && ok) ok = AddValue(row.Object, row.Attribute, row.Value);
   });
-  if (!check.GetError().IsEmpty()) return refused();
-  if (!read) {
-    oError = repository.Problem();
-    return false;
-  }
-  if (!ok) return damaged("an object or a value is wrong");
   PendingNode pending{};
-  read = repository.ForEachNode(0, [&](const ZEMPLMRepository::NodeRow& row) {
-    if (!ok) return;
+  read = read && repository.ForEachNode(0, [&](const ZEMPLMRepository::NodeRow& row) {
+    if (!check.Node(row) || !ok) return;
     pending.Seq = row.Seq;
     pending.Parent = row.Parent;
     pending.First = row.First;
@@ -161,7 +157,7 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
     pending.Kind = row.Kind;
     pending.Flags = row.Flags;
     pending.Label.assign(row.Label);
-    ok = check.Node(row) && EnsureObject(row.First) && EnsureObject(row.Second) && InsertNode(pending);
+    ok = EnsureObject(row.First) && EnsureObject(row.Second) && InsertNode(pending);
     loaded.Step();
   });
   if (!check.GetError().IsEmpty()) return refused();
@@ -169,8 +165,8 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
     oError = repository.Problem();
     return false;
   }
-  if (!ok) return damaged("a node is wrong or its parent is missing");
   if (!check.CheckOtherGates(0) || !check.Finish()) return refused();
+  if (!ok) return damaged("a node, an object or a value is wrong");
   // The lazy rows are read again when a completion asks for them.
   repository.ReleaseCache();
   if (_Nodes.empty() || _Nodes[0].Seq != 1) return damaged("the root node is missing");
