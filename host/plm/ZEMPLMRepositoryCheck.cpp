@@ -238,8 +238,14 @@ bool ZEMPLMRepositoryCheck::Finish() {
       while (!path.empty() && path.back() != node.Parent) path.pop_back();
       if (path.empty()) return Damaged(at(), "the parent is not an ancestor of the node before it (tree order)");
     }
-    if (path.size() > static_cast<std::size_t>(ZEMPLMRepository::MaxDepth))
-      return Damaged(at(), "the structure is deeper than " + std::to_string(ZEMPLMRepository::MaxDepth) + " levels");
+    if (path.size() > static_cast<std::size_t>(ZEMPLMRepository::MaxDepth)) {
+      // Not damage as such: a structure this program does not read.
+      std::string what = "the structure is deeper than " + std::to_string(ZEMPLMRepository::MaxDepth) +
+                         " levels, the most this program reads (" + at() + ")";
+      _Error = _Repository.Problem(what.c_str());
+      _Failed = true;
+      return false;
+    }
     path.push_back(static_cast<std::uint32_t>(seq));
 
     if (node.First == Bad || node.Second == Bad) return Damaged(at(), "an object number is out of range");

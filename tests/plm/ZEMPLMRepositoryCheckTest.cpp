@@ -162,8 +162,9 @@ TEST_F(RepositoryCheck, DeeperThanTheImportsLimitIsRefusedAtTheDoor) {
   QString deeper = Chain("chain-deeper.db", levels + 2);
   EXPECT_EQ(OpenError(deepest), "");
   EXPECT_EQ(ExportError(deepest), "");
-  const std::string wanted = deeper.toStdString() + ": the file is damaged (table nodes, row (gate 0, seq " +
-                             std::to_string(levels + 2) + "): the structure is deeper than 2000 levels)";
+  const std::string wanted = deeper.toStdString() +
+                             ": the structure is deeper than 2000 levels, the most this program reads"
+                             " (table nodes, row (gate 0, seq " + std::to_string(levels + 2) + "))";
   EXPECT_EQ(OpenError(deeper), wanted);
   EXPECT_EQ(ExportError(deeper), wanted);
   QFile::remove(deepest);
