@@ -424,7 +424,7 @@ class Importer {
 
 // Refuses a key given twice in one object while the text is parsed (the parsed value would
 // keep only the last one). The place is built only for the message, from one short piece per
-// open object or array, so a deep text costs no more than a shallow one.
+// open object or array: no level copies the place of the levels above it.
 class DuplicateKeys {
  public:
   bool operator()(int, json::parse_event_t event, const json& parsed) {

@@ -20,8 +20,8 @@ class ZEMPLMRepository {
  public:
   static constexpr int SchemaVersion = 1;
   static constexpr std::int32_t ApplicationId = 0x53554E44;  // "SUND"
-  // The deepest structure read (levels below the root), from JSON or from a repository:
-  // every walk of the tree below the host stays well inside the stack.
+  // The deepest structure read (levels below the root), from JSON or from a repository.
+  // Walks of the tree that recurse (the module's) stay well inside the stack at this depth.
   static constexpr int MaxDepth = 2000;
 
   enum NodeKind { Node_Plain = 0, Node_Occurrence = 1, Node_RepOccurrence = 2, Node_Component = 3, Node_FakeIdentifier = 4 };
