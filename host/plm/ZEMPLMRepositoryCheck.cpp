@@ -23,7 +23,10 @@ bool IsUtf8(std::string_view text) {
       ++p;
       continue;
     }
-    int more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    int more = c >= 0xC2 && c <= 0xDF   ? 1
+               : c >= 0xE0 && c <= 0xEF ? 2
+               : c >= 0xF0 && c <= 0xF4 ? 3
+                                        : -1;
     if (more < 0 || end - p <= more) return false;
     unsigned char next = p[1];
     if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next > 0x9F) || (c == 0xF0 && next < 0x90) ||
@@ -43,8 +46,8 @@ std::string ObjectRowName(std::int64_t gate, std::int64_t id) {
 }
 
 std::string ValueRowName(const ZEMPLMRepository::ValueRow& row) {
-  return "table object_values, row (gate " + std::to_string(row.Gate) + ", object " + std::to_string(row.Object) +
-         ", attribute " + std::to_string(row.Attribute) + ")";
+  return "table object_values, row (gate " + std::to_string(row.Gate) + ", object " +
+         std::to_string(row.Object) + ", attribute " + std::to_string(row.Attribute) + ")";
 }
 
 std::string NodeRowName(std::int64_t gate, std::int64_t seq) {
@@ -52,7 +55,8 @@ std::string NodeRowName(std::int64_t gate, std::int64_t seq) {
 }
 }  // namespace
 
-ZEMPLMRepositoryCheck::ZEMPLMRepositoryCheck(ZEMPLMRepository& repository, const ZEMPLMDictionary& dictionary,
+ZEMPLMRepositoryCheck::ZEMPLMRepositoryCheck(ZEMPLMRepository& repository,
+                                             const ZEMPLMDictionary& dictionary,
                                              std::int64_t nodeCount, std::int64_t maxObjectId)
     : _Repository(repository), _Dictionary(dictionary), _NodeCount(nodeCount) {
   const std::uint32_t types = dictionary.TypeCount();
@@ -68,7 +72,8 @@ ZEMPLMRepositoryCheck::ZEMPLMRepositoryCheck(ZEMPLMRepository& repository, const
     ZEMListPtrZEMPLMType extensions;
     type->ListExtensions(extensions);
     for (ZEMPLMType* e : extensions) {
-      for (const ZEMPLMType* t = e; t; t = t->SuperType()) _Carries[n][dictionary.TypeNumber(t)] = true;
+      for (const ZEMPLMType* t = e; t; t = t->SuperType())
+        _Carries[n][dictionary.TypeNumber(t)] = true;
       e->Release();
     }
   }
@@ -104,7 +109,8 @@ bool ZEMPLMRepositoryCheck::ReadFailed() {
 }
 
 bool ZEMPLMRepositoryCheck::IsGate(std::int64_t gate) const {
-  return gate == 0 || (gate > 0 && static_cast<std::uint64_t>(gate) < _Lazy.size() && _Lazy[static_cast<std::size_t>(gate)]);
+  return gate == 0 || (gate > 0 && static_cast<std::uint64_t>(gate) < _Lazy.size() &&
+                       _Lazy[static_cast<std::size_t>(gate)]);
 }
 
 bool ZEMPLMRepositoryCheck::Object(const ZEMPLMRepository::ObjectRow& row) {
@@ -119,7 +125,8 @@ bool ZEMPLMRepositoryCheck::Object(const ZEMPLMRepository::ObjectRow& row) {
   if (!IsGate(row.Gate)) return Damaged(at(), "the gate is not a lazy type");
   if (!row.Key.empty()) {
     if (!IsUtf8(row.Key)) return Damaged(at(), "the key is not UTF-8");
-    if (!_ObjectKeys.emplace(row.Key).second) return Damaged(at(), "key " + Quote(row.Key) + " is given twice");
+    if (!_ObjectKeys.emplace(row.Key).second)
+      return Damaged(at(), "key " + Quote(row.Key) + " is given twice");
   }
   _ObjectType[id] = static_cast<std::uint32_t>(row.Type);
   _ObjectGate[id] = static_cast<std::uint32_t>(row.Gate);
@@ -128,17 +135,21 @@ bool ZEMPLMRepositoryCheck::Object(const ZEMPLMRepository::ObjectRow& row) {
 
 bool ZEMPLMRepositoryCheck::Value(const ZEMPLMRepository::ValueRow& row) {
   if (_Failed) return false;
-  const bool known = row.Object >= 1 && static_cast<std::uint64_t>(row.Object) < _ObjectType.size() &&
+  const bool known = row.Object >= 1 &&
+                     static_cast<std::uint64_t>(row.Object) < _ObjectType.size() &&
                      _ObjectType[static_cast<std::size_t>(row.Object)] &&
                      _ObjectGate[static_cast<std::size_t>(row.Object)] == row.Gate;
-  if (!known) return Damaged(ValueRowName(row), "no object " + std::to_string(row.Object) + " in that gate");
+  if (!known)
+    return Damaged(ValueRowName(row), "no object " + std::to_string(row.Object) + " in that gate");
   if (row.Attribute < 1 || row.Attribute > _Dictionary.AttributeCount())
-    return Damaged(ValueRowName(row), "attribute " + std::to_string(row.Attribute) + " is not of the dictionary");
+    return Damaged(ValueRowName(row),
+                   "attribute " + std::to_string(row.Attribute) + " is not of the dictionary");
   const auto number = static_cast<std::uint32_t>(row.Attribute);
   const std::uint32_t type = _ObjectType[static_cast<std::size_t>(row.Object)];
   ZEMPLMAttribute* attribute = _Attributes[number];
   if (!_Carries[type][_Owner[number]])
-    return Damaged(ValueRowName(row), Quote(attribute->Id().Std()) + " is not an attribute of type " +
+    return Damaged(ValueRowName(row), Quote(attribute->Id().Std()) +
+                                          " is not an attribute of type " +
                                           Quote(_Dictionary.TypeByNumber(type)->GetName().Std()) +
                                           " or of its extensions");
   if (!IsUtf8(row.Value)) return Damaged(ValueRowName(row), "the value is not UTF-8");
@@ -158,12 +169,14 @@ bool ZEMPLMRepositoryCheck::Node(const ZEMPLMRepository::NodeRow& row) {
   if (!IsGate(row.Gate)) return Damaged(at(), "the gate is not a lazy type");
   if (row.Kind < ZEMPLMRepository::Node_Plain || row.Kind > ZEMPLMRepository::Node_FakeIdentifier)
     return Damaged(at(), "kind " + std::to_string(row.Kind) + " is unknown");
-  if (row.Flags < 0 || row.Flags > (ZEMPLMRepository::NodeFlag_Expanded | ZEMPLMRepository::NodeFlag_NotNavigable))
+  if (row.Flags < 0 ||
+      row.Flags > (ZEMPLMRepository::NodeFlag_Expanded | ZEMPLMRepository::NodeFlag_NotNavigable))
     return Damaged(at(), "flags " + std::to_string(row.Flags) + " are unknown");
   if (!IsUtf8(row.Label)) return Damaged(at(), "the label is not UTF-8");
   if (!row.Key.empty()) {
     if (!IsUtf8(row.Key)) return Damaged(at(), "the key is not UTF-8");
-    if (!_NodeKeys.emplace(row.Key).second) return Damaged(at(), "key " + Quote(row.Key) + " is given twice");
+    if (!_NodeKeys.emplace(row.Key).second)
+      return Damaged(at(), "key " + Quote(row.Key) + " is given twice");
   }
   // Links are kept only when in range; Finish tells which are wrong.
   auto link = [](std::int64_t value, std::int64_t high) {
@@ -204,9 +217,12 @@ bool ZEMPLMRepositoryCheck::CheckOtherGates(std::int64_t gate) {
 
 bool ZEMPLMRepositoryCheck::CheckAll() {
   if (_Failed) return false;
-  bool read = _Repository.ForEachObjectAll([&](const ZEMPLMRepository::ObjectRow& row) { Object(row); });
-  read = read && _Repository.ForEachValueAll([&](const ZEMPLMRepository::ValueRow& row) { Value(row); });
-  read = read && _Repository.ForEachNodeAll([&](const ZEMPLMRepository::NodeRow& row) { Node(row); });
+  bool read =
+      _Repository.ForEachObjectAll([&](const ZEMPLMRepository::ObjectRow& row) { Object(row); });
+  read = read &&
+         _Repository.ForEachValueAll([&](const ZEMPLMRepository::ValueRow& row) { Value(row); });
+  read =
+      read && _Repository.ForEachNodeAll([&](const ZEMPLMRepository::NodeRow& row) { Node(row); });
   if (_Failed) return false;
   return (read || ReadFailed()) && Finish();
 }
@@ -223,24 +239,27 @@ bool ZEMPLMRepositoryCheck::Finish() {
   if (_Failed) return false;
   constexpr std::uint32_t Bad = 0xFFFFFFFFu;
   _ObjectUsed.assign(_ObjectType.size(), false);
-  std::uint32_t lastObject = 0;        // objects are numbered in the order of their first use
-  std::vector<std::uint32_t> path;     // the ancestors of the node before, the root first
+  std::uint32_t lastObject = 0;     // objects are numbered in the order of their first use
+  std::vector<std::uint32_t> path;  // the ancestors of the node before, the root first
   path.reserve(ZEMPLMRepository::MaxDepth + 2);
   for (std::size_t seq = 1; seq < _Nodes.size(); ++seq) {
     const NodeRec& node = _Nodes[seq];
     if (!node.Present)
-      return Damaged("table nodes", "no row for node " + std::to_string(seq) + " of " + std::to_string(_NodeCount));
+      return Damaged("table nodes", "no row for node " + std::to_string(seq) + " of " +
+                                        std::to_string(_NodeCount));
     auto at = [&] { return NodeRowName(node.Gate, static_cast<std::int64_t>(seq)); };
     // Tree order: the parent is the node before or one of its ancestors.
     if (seq == 1) {
       if (node.Parent != 0) return Damaged(at(), "the root has a parent");
     } else {
       while (!path.empty() && path.back() != node.Parent) path.pop_back();
-      if (path.empty()) return Damaged(at(), "the parent is not an ancestor of the node before it (tree order)");
+      if (path.empty())
+        return Damaged(at(), "the parent is not an ancestor of the node before it (tree order)");
     }
     if (path.size() > static_cast<std::size_t>(ZEMPLMRepository::MaxDepth)) {
       // Not damage as such: a structure this program does not read.
-      std::string what = "the structure is deeper than " + std::to_string(ZEMPLMRepository::MaxDepth) +
+      std::string what = "the structure is deeper than " +
+                         std::to_string(ZEMPLMRepository::MaxDepth) +
                          " levels, the most this program reads (" + at() + ")";
       _Error = _Repository.Problem(what.c_str());
       _Failed = true;
@@ -248,23 +267,31 @@ bool ZEMPLMRepositoryCheck::Finish() {
     }
     path.push_back(static_cast<std::uint32_t>(seq));
 
-    if (node.First == Bad || node.Second == Bad) return Damaged(at(), "an object number is out of range");
+    if (node.First == Bad || node.Second == Bad)
+      return Damaged(at(), "an object number is out of range");
     for (std::uint32_t object : {node.First, node.Second})
       if (object && !_ObjectType[object])
         return Damaged(at(), "object " + std::to_string(object) + " has no row");
     const bool hasFirst = node.First != 0, hasSecond = node.Second != 0;
     bool shaped = false;
     switch (node.Kind) {
-      case ZEMPLMRepository::Node_Occurrence: shaped = hasSecond && hasFirst == (seq != 1); break;
+      case ZEMPLMRepository::Node_Occurrence:
+        shaped = hasSecond && hasFirst == (seq != 1);
+        break;
       case ZEMPLMRepository::Node_RepOccurrence:
-      case ZEMPLMRepository::Node_Component: shaped = hasFirst && !hasSecond; break;
-      default: shaped = !hasFirst && !hasSecond; break;
+      case ZEMPLMRepository::Node_Component:
+        shaped = hasFirst && !hasSecond;
+        break;
+      default:
+        shaped = !hasFirst && !hasSecond;
+        break;
     }
     if (seq == 1 && node.Kind != ZEMPLMRepository::Node_Occurrence)
       return Damaged(at(), "the root is not the document's occurrence");
     if (!shaped) return Damaged(at(), "the objects do not fit the node's kind");
     if (node.Kind == ZEMPLMRepository::Node_FakeIdentifier) {
-      if (node.Target == Bad || node.Target == 0 || node.Target == seq || !_Nodes[node.Target].HasKey)
+      if (node.Target == Bad || node.Target == 0 || node.Target == seq ||
+          !_Nodes[node.Target].HasKey)
         return Damaged(at(), "it stands for no node with an id");
     } else if (node.Target != 0) {
       return Damaged(at(), "only a fake-identifier node stands for another");
@@ -278,22 +305,25 @@ bool ZEMPLMRepositoryCheck::Finish() {
     std::uint32_t fresh[2] = {0, 0};
     int count = 0;
     for (std::uint32_t object : {node.Second, node.First})
-      if (object && !_ObjectUsed[object] && (count == 0 || fresh[0] != object)) fresh[count++] = object;
+      if (object && !_ObjectUsed[object] && (count == 0 || fresh[0] != object))
+        fresh[count++] = object;
     if (count == 2 && fresh[1] < fresh[0]) std::swap(fresh[0], fresh[1]);
     for (int i = 0; i < count; ++i) {
       const std::uint32_t object = fresh[i];
       if (object != lastObject + 1)
         return Damaged(at(), "object " + std::to_string(object) + " is used first here, but " +
-                               std::to_string(lastObject + 1) + " comes next");
+                                 std::to_string(lastObject + 1) + " comes next");
       if (_ObjectGate[object] != gate)
-        return Damaged(ObjectRowName(_ObjectGate[object], object),
-                       "the gate should be " + std::to_string(gate) + ", that of node " + std::to_string(seq));
+        return Damaged(
+            ObjectRowName(_ObjectGate[object], object),
+            "the gate should be " + std::to_string(gate) + ", that of node " + std::to_string(seq));
       _ObjectUsed[object] = true;
       lastObject = object;
     }
   }
   for (std::size_t id = 1; id < _ObjectType.size(); ++id)
     if (_ObjectType[id] && !_ObjectUsed[id])
-      return Damaged(ObjectRowName(_ObjectGate[id], static_cast<std::int64_t>(id)), "no node uses the object");
+      return Damaged(ObjectRowName(_ObjectGate[id], static_cast<std::int64_t>(id)),
+                     "no node uses the object");
   return true;
 }

@@ -23,8 +23,8 @@ class ZEMPLMDictionary;
 class ZEMPLMRepositoryCheck {
  public:
   // nodeCount and maxObjectId as the repository states them; both were checked for range.
-  ZEMPLMRepositoryCheck(ZEMPLMRepository& repository, const ZEMPLMDictionary& dictionary, std::int64_t nodeCount,
-                        std::int64_t maxObjectId);
+  ZEMPLMRepositoryCheck(ZEMPLMRepository& repository, const ZEMPLMDictionary& dictionary,
+                        std::int64_t nodeCount, std::int64_t maxObjectId);
 
   // Each is false once a problem is found (this row's or an earlier one).
   bool Object(const ZEMPLMRepository::ObjectRow& row);
@@ -61,15 +61,15 @@ class ZEMPLMRepositoryCheck {
   ZEMPLMRepository& _Repository;
   const ZEMPLMDictionary& _Dictionary;
   std::int64_t _NodeCount;
-  std::vector<bool> _Lazy;                     // by type number: the type or a super type is lazy
-  std::vector<std::vector<bool>> _Carries;     // [object type][attribute owner]: its attributes apply
-  std::vector<std::uint32_t> _Owner;           // by attribute number: the declaring type's number
-  std::vector<ZEMPLMAttribute*> _Attributes;   // by attribute number (borrowed)
-  std::vector<bool> _Checked;                  // by attribute number: its values have a form
-  std::vector<std::uint32_t> _ObjectType;      // by id; 0 while no row was given
-  std::vector<std::uint32_t> _ObjectGate;      // by id
-  std::vector<bool> _ObjectUsed;               // by id, while Finish walks the tree
-  std::vector<NodeRec> _Nodes;                 // by seq
+  std::vector<bool> _Lazy;                  // by type number: the type or a super type is lazy
+  std::vector<std::vector<bool>> _Carries;  // [object type][attribute owner]: its attributes apply
+  std::vector<std::uint32_t> _Owner;        // by attribute number: the declaring type's number
+  std::vector<ZEMPLMAttribute*> _Attributes;  // by attribute number (borrowed)
+  std::vector<bool> _Checked;                 // by attribute number: its values have a form
+  std::vector<std::uint32_t> _ObjectType;     // by id; 0 while no row was given
+  std::vector<std::uint32_t> _ObjectGate;     // by id
+  std::vector<bool> _ObjectUsed;              // by id, while Finish walks the tree
+  std::vector<NodeRec> _Nodes;                // by seq
   std::unordered_set<std::string> _NodeKeys, _ObjectKeys;
   ZEMUnicodeString _Error;
   bool _Failed = false;
