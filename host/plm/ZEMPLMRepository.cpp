@@ -60,23 +60,23 @@ struct Columns {
 const char* const kNodeColumns[] = {"gate", "seq", "parent", "kind", "label", "key", "flags", "first", "second", "target"};
 const char* const kObjectColumns[] = {"gate", "id", "type", "key"};
 const char* const kValueColumns[] = {"gate", "object", "attribute", "value"};
-const Columns kNodeSpec{"nodes", kNodeColumns, "....TK....", 2};
-const Columns kObjectSpec{"objects", kObjectColumns, "...K", 2};
-const Columns kValueSpec{"object_values", kValueColumns, "...T", 3};
+const Columns kNodeTable{"nodes", kNodeColumns, "....TK....", 2};
+const Columns kObjectTable{"objects", kObjectColumns, "...K", 2};
+const Columns kValueTable{"object_values", kValueColumns, "...T", 3};
 
 // Empty when every column holds its class; else "table T, row (k v, ...): column c ...".
-std::string Mistyped(const ZEMPLMStatement& s, const Columns& spec) {
-  const int c = s.FirstMistyped(spec.Classes);
+std::string Mistyped(const ZEMPLMStatement& s, const Columns& table) {
+  const int c = s.FirstMistyped(table.Classes);
   if (c < 0) return {};
-  const char* wrong = spec.Classes[c] == 'K' && s.IsText(c) ? "holds an empty key" : "does not hold a text";
-  std::string row = std::string("table ") + spec.Table + ", row (";
-  for (int k = 0; k < spec.KeyColumns; ++k) row += std::string(k ? ", " : "") + spec.Names[k] + " " + std::string(s.Text(k));
-  return row + "): column " + spec.Names[c] + " " + wrong;
+  const char* wrong = table.Classes[c] == 'K' && s.IsText(c) ? "holds an empty key" : "does not hold a text";
+  std::string row = std::string("table ") + table.Table + ", row (";
+  for (int k = 0; k < table.KeyColumns; ++k) row += std::string(k ? ", " : "") + table.Names[k] + " " + std::string(s.Text(k));
+  return row + "): column " + table.Names[c] + " " + wrong;
 }
 
-const Columns& SpecOf(const ZEMPLMRepository::NodeRow*) { return kNodeSpec; }
-const Columns& SpecOf(const ZEMPLMRepository::ObjectRow*) { return kObjectSpec; }
-const Columns& SpecOf(const ZEMPLMRepository::ValueRow*) { return kValueSpec; }
+const Columns& TableOf(const ZEMPLMRepository::NodeRow*) { return kNodeTable; }
+const Columns& TableOf(const ZEMPLMRepository::ObjectRow*) { return kObjectTable; }
+const Columns& TableOf(const ZEMPLMRepository::ValueRow*) { return kValueTable; }
 
 void Read(const ZEMPLMStatement& s, ZEMPLMRepository::NodeRow& row) {
   row.Gate = s.Int(0);
@@ -624,10 +624,10 @@ bool ZEMPLMRepository::ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeS
 template <class Row>
 bool ZEMPLMRepository::Visit(ZEMPLMStatement& statement, const std::function<void(const Row&)>& visit) {
   Row row;
-  const Columns& spec = SpecOf(&row);
+  const Columns& table = TableOf(&row);
   while (statement.Step()) {
-    if (statement.FirstMistyped(spec.Classes) >= 0) {
-      if (_Damage.empty()) _Damage = Mistyped(statement, spec);
+    if (statement.FirstMistyped(table.Classes) >= 0) {
+      if (_Damage.empty()) _Damage = Mistyped(statement, table);
       return false;
     }
     Read(statement, row);
