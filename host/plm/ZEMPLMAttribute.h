@@ -2,6 +2,8 @@
 // An attribute of the PLM dictionary: identifier, kind, enumeration values, authorised and
 // help values, and whether the query panel and the completed select clause list it.
 // Immutable once the dictionary is loaded.
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/base/ZEMList.h"
@@ -54,6 +56,12 @@ class ZEMPLMAttribute : public virtual ZEMBaseUnknown {
   const ZEMUnicodeString& UnicodeId() const { return _UnicodeId; }
   // The display text of an enumeration key; null when the key is not one of its values.
   const ZEMUnicodeString* FindEnumDisplay(const ZEMString& key) const;
+  // Checks a stored value: each ";"-separated part must be of the attribute's kind (empty
+  // parts are allowed, so an empty value means none). Empty when it is, else the problem
+  // with the part and the attribute ("value "x" of attribute "a" is not a date ...").
+  // Integers and dates are decimal 64-bit integers, reals finite decimal numbers, booleans
+  // "true" or "false", enumerations one of their keys.
+  std::string CheckValue(std::string_view value) const;
 
  private:
   Definition _Definition;

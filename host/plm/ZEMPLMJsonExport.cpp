@@ -9,6 +9,7 @@
 
 #include "host/plm/ZEMPLMDictionary.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryCheck.h"
 
 using nlohmann::ordered_json;
 
@@ -97,19 +98,29 @@ bool ZEMPLMJsonExport::ExportText(ZEMPLMRepository& repository, std::string& oTe
   if (!repository.ReadDictionary(dictionary, oError)) return false;
   std::string document;
   bool found = false;
+  std::int64_t nodeCount = 0, maxObject = 0;
+  if (!repository.ReadInfo("document", document, found)) {
+    oError = repository.Problem();
+    return false;
+  }
+  if (!repository.ReadCounts(nodeCount, maxObject, oError)) return false;
+  // Every row passes the checks a session's rows pass, the depth limit among them.
+  ZEMPLMRepositoryCheck check(repository, dictionary, nodeCount, maxObject);
   std::unordered_map<std::int64_t, Object> objects;
   std::vector<Node> nodes;
   std::unordered_map<std::int64_t, std::size_t> positions;
-  bool ok = repository.ReadInfo("document", document, found);
-  ok = ok && repository.ForEachObjectAll([&](const ZEMPLMRepository::ObjectRow& row) {
+  bool ok = repository.ForEachObjectAll([&](const ZEMPLMRepository::ObjectRow& row) {
+    if (!check.Object(row)) return;
     Object& o = objects[row.Id];
     o.Type = row.Type;
     o.Key = row.Key;
   });
   ok = ok && repository.ForEachValueAll([&](const ZEMPLMRepository::ValueRow& row) {
+    if (!check.Value(row)) return;
     objects[row.Object].Values[row.Attribute] = row.Value;
   });
   ok = ok && repository.ForEachNodeAll([&](const ZEMPLMRepository::NodeRow& row) {
+    if (!check.Node(row)) return;
     Node n;
     n.Seq = row.Seq;
     n.Parent = row.Parent;
@@ -123,8 +134,12 @@ bool ZEMPLMJsonExport::ExportText(ZEMPLMRepository& repository, std::string& oTe
     positions[n.Seq] = nodes.size();
     nodes.push_back(std::move(n));
   });
-  if (!ok) {
+  if (check.GetError().IsEmpty() && !ok) {
     oError = repository.Problem();
+    return false;
+  }
+  if (!check.GetError().IsEmpty() || !check.Finish()) {
+    oError = check.GetError();
     return false;
   }
   auto damaged = [&](const char* what) {
@@ -182,7 +197,7 @@ bool ZEMPLMJsonExport::ExportText(ZEMPLMRepository& repository, std::string& oTe
     return j;
   };
   // Objects are numbered in tree order, so writing nodes in tree order puts each object in
-  // place at its first use. Built without recursion; children are attached afterwards.
+  // place at its first use. Each node holds its own fields; the writer below adds children.
   std::vector<ordered_json> built(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     Node& n = nodes[i];
@@ -208,12 +223,6 @@ bool ZEMPLMJsonExport::ExportText(ZEMPLMRepository& repository, std::string& oTe
       default: break;
     }
   }
-  for (std::size_t i = nodes.size(); i-- > 0;) {
-    if (nodes[i].Children.empty()) continue;
-    ordered_json children = ordered_json::array();
-    for (std::size_t child : nodes[i].Children) children.push_back(std::move(built[child]));
-    built[i]["children"] = std::move(children);
-  }
   ordered_json top;
   top["format"] = "selectunder-structure";
   top["version"] = 1;
@@ -223,9 +232,53 @@ bool ZEMPLMJsonExport::ExportText(ZEMPLMRepository& repository, std::string& oTe
   for (std::uint32_t number = 7; number <= dictionary.TypeCount(); ++number)
     types.push_back(TypeJson(*dictionary.TypeByNumber(number)));
   top["types"] = types;
-  top["root"] = std::move(built[root]);
   try {
-    oText = top.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    // The library's writer recurses into nested values; the tree is written here with a
+    // stack of its own, each node's own fields by the library, in the library's layout.
+    std::string text = top.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+    text.resize(text.size() - 2);  // the closing "\n}"
+    text += ",\n \"root\": ";
+    // Writes the node's fields at `level` spaces; with children, leaves the object open
+    // after the opening of its "children" array.
+    auto open = [&](std::size_t i, int level) {
+      const std::string own = built[i].dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+      for (char c : own) {
+        text += c;
+        if (c == '\n') text.append(static_cast<std::size_t>(level), ' ');
+      }
+      if (nodes[i].Children.empty()) return false;
+      text.resize(text.size() - static_cast<std::size_t>(level) - 2);
+      text += ",\n";
+      text.append(static_cast<std::size_t>(level) + 1, ' ');
+      text += "\"children\": [\n";
+      return true;
+    };
+    struct Open {
+      std::size_t Node, Next;
+      int Level;
+    };
+    std::vector<Open> stack;
+    if (open(root, 1)) stack.push_back({root, 0, 1});
+    while (!stack.empty()) {
+      Open& o = stack.back();
+      const std::vector<std::size_t>& children = nodes[o.Node].Children;
+      if (o.Next == children.size()) {
+        text += '\n';
+        text.append(static_cast<std::size_t>(o.Level) + 1, ' ');
+        text += "]\n";
+        text.append(static_cast<std::size_t>(o.Level), ' ');
+        text += '}';
+        stack.pop_back();
+        continue;
+      }
+      if (o.Next > 0) text += ",\n";
+      const std::size_t child = children[o.Next++];
+      const int level = o.Level + 2;
+      text.append(static_cast<std::size_t>(level), ' ');
+      if (open(child, level)) stack.push_back({child, 0, level});
+    }
+    text += "\n}\n";
+    oText = std::move(text);
   } catch (const std::exception& e) {
     oError = repository.Problem(e.what());
     return false;

@@ -1,8 +1,7 @@
 #include "host/plm/ZEMPLMJsonImport.h"
 
 #include <QFile>
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -16,7 +15,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kMaxDepth = 2000;
+constexpr int kMaxDepth = ZEMPLMRepository::MaxDepth;
 
 // Thrown inside this file only, with the place and the problem; caught at the entry points.
 struct InputError {
@@ -113,36 +112,9 @@ ZEMPLMAttribute::Definition ReadAttribute(const json& a, const std::string& wher
   return d;
 }
 
-// Checks one stored value against its attribute: each ";"-separated part must be of the
-// attribute's kind (empty parts are allowed, so an empty value means none).
 void CheckValue(const ZEMPLMAttribute& attribute, const std::string& value, const std::string& where) {
-  const auto& d = attribute.GetDefinition();
-  if (d.Kind == AttrType_String && !d.IsEnumeration) return;
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    std::size_t end = value.find(';', start);
-    if (end == std::string::npos) end = value.size();
-    std::string part = value.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
-    std::string problem;
-    if (d.IsEnumeration) {
-      if (!attribute.FindEnumDisplay(ZEMString(part))) problem = "is not a key of the enumeration";
-    } else if (d.Kind == AttrType_Integer || d.Kind == AttrType_Date) {
-      char* stop = nullptr;
-      errno = 0;
-      std::strtoll(part.c_str(), &stop, 10);
-      if (errno || *stop || stop == part.c_str())
-        problem = d.Kind == AttrType_Date ? "is not a date (decimal seconds since 1970)" : "is not an integer";
-    } else if (d.Kind == AttrType_Real) {
-      char* stop = nullptr;
-      std::strtod(part.c_str(), &stop);
-      if (*stop || stop == part.c_str()) problem = "is not a real number";
-    } else if (d.Kind == AttrType_Boolean) {
-      if (part != "true" && part != "false") problem = "is not \"true\" or \"false\"";
-    }
-    if (!problem.empty()) Fail(where, "value " + Quote(part) + " of attribute " + Quote(d.Id.Std()) + " " + problem);
-  }
+  std::string problem = attribute.CheckValue(value);
+  if (!problem.empty()) Fail(where, problem);
 }
 
 struct ObjectDef {
@@ -450,6 +422,76 @@ class Importer {
   std::int64_t _ObjectCount = 0;
 };
 
+// Refuses a key given twice in one object while the text is parsed (the parsed value would
+// keep only the last one). The place is built only for the message, from one short piece per
+// open object or array: no level copies the place of the levels above it.
+class DuplicateKeys {
+ public:
+  bool operator()(int, json::parse_event_t event, const json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        _Open.push_back(Frame{event == json::parse_event_t::array_start, ElementPiece(), {}, {}, {}, 0});
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        if (!_Open.empty()) _Open.pop_back();
+        break;
+      case json::parse_event_t::key:
+        if (!_Open.empty()) Key(_Open.back(), parsed.get_ref<const std::string&>());
+        break;
+      case json::parse_event_t::value:
+        ElementPiece();
+        break;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    bool Array;
+    std::string Piece;  // "[3]" in an array, the key in an object, "" at the top
+    std::string LastKey;
+    std::vector<std::string> Keys;      // linear while few
+    std::set<std::string> ManyKeys;     // past kFew
+    std::size_t Count;                  // elements so far, in an array
+  };
+  static constexpr std::size_t kFew = 16;
+
+  // The piece of the place naming the element that starts now in the innermost container.
+  std::string ElementPiece() {
+    if (_Open.empty()) return {};
+    Frame& f = _Open.back();
+    if (f.Array) return "[" + std::to_string(f.Count++) + "]";
+    return f.LastKey;
+  }
+
+  void Key(Frame& f, const std::string& key) {
+    bool seen;
+    if (f.Keys.size() < kFew) {
+      seen = std::find(f.Keys.begin(), f.Keys.end(), key) != f.Keys.end();
+      if (!seen) f.Keys.push_back(key);
+    } else {
+      if (f.ManyKeys.empty()) f.ManyKeys.insert(f.Keys.begin(), f.Keys.end());
+      seen = !f.ManyKeys.insert(key).second;
+    }
+    if (seen) Fail(Place(), "key " + Quote(key) + " is given twice");
+    f.LastKey = key;
+  }
+
+  std::string Place() const {
+    std::string place;
+    for (std::size_t i = 1; i < _Open.size(); ++i) {
+      const std::string& piece = _Open[i].Piece;
+      if (!piece.empty() && piece[0] == '[' && _Open[i - 1].Array) place += piece;
+      else place += (place.empty() ? "" : ".") + piece;
+    }
+    return place;
+  }
+
+  std::vector<Frame> _Open;
+};
+
 bool ReadFile(const QString& path, std::string& oText, ZEMUnicodeString& oError) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -466,7 +508,7 @@ bool ZEMPLMJsonImport::ImportText(const std::string& text, const QString& source
                                   ZEMUnicodeString& oError) {
   std::string source = sourceName.toStdString();
   try {
-    json top = json::parse(text);
+    json top = json::parse(text, DuplicateKeys());
     Importer importer(repository);
     importer.Run(top);
     return true;

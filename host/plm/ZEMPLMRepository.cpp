@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <charconv>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -43,37 +46,69 @@ const char* const kTables[] = {"info", "types", "type_extensions", "attributes",
 enum ValueRole { Role_Enum = 0, Role_Authorized = 1, Role_Help = 2 };
 
 
-ZEMPLMRepository::NodeRow ReadNode(const ZEMPLMStatement& s) {
-  ZEMPLMRepository::NodeRow row;
+// Storage classes of the columns a row query reads: T text, K a key (text or NULL, never
+// an empty text). The integer columns ('.') are not asked, which would cost as much as the
+// rest of the read: whatever its class, SQLite reads a value as an integer, and the checks
+// of the integers read apply to it (ZEMPLMRepositoryCheck). A text column is asked, since
+// a number there would read as its decimal text.
+struct Columns {
+  const char* Table;
+  const char* const* Names;
+  const char* Classes;
+  int KeyColumns;  // the leading columns that name the row
+};
+const char* const kNodeColumns[] = {"gate", "seq", "parent", "kind", "label", "key", "flags", "first", "second", "target"};
+const char* const kObjectColumns[] = {"gate", "id", "type", "key"};
+const char* const kValueColumns[] = {"gate", "object", "attribute", "value"};
+const Columns kNodeTable{"nodes", kNodeColumns, "....TK....", 2};
+const Columns kObjectTable{"objects", kObjectColumns, "...K", 2};
+const Columns kValueTable{"object_values", kValueColumns, "...T", 3};
+
+// Empty when every column holds its class; else "table T, row (k v, ...): column c ...".
+std::string Mistyped(const ZEMPLMStatement& s, const Columns& table) {
+  const int c = s.FirstMistyped(table.Classes);
+  if (c < 0) return {};
+  const char* wrong = table.Classes[c] == 'K' && s.IsText(c) ? "holds an empty key" : "does not hold a text";
+  std::string row = std::string("table ") + table.Table + ", row (";
+  for (int k = 0; k < table.KeyColumns; ++k) row += std::string(k ? ", " : "") + table.Names[k] + " " + std::string(s.Text(k));
+  return row + "): column " + table.Names[c] + " " + wrong;
+}
+
+const Columns& TableOf(const ZEMPLMRepository::NodeRow*) { return kNodeTable; }
+const Columns& TableOf(const ZEMPLMRepository::ObjectRow*) { return kObjectTable; }
+const Columns& TableOf(const ZEMPLMRepository::ValueRow*) { return kValueTable; }
+
+void Read(const ZEMPLMStatement& s, ZEMPLMRepository::NodeRow& row) {
   row.Gate = s.Int(0);
   row.Seq = s.Int(1);
   row.Parent = s.Int(2);
-  row.Kind = static_cast<int>(s.Int(3));
+  row.Kind = static_cast<int>(std::clamp<std::int64_t>(s.Int(3), -1, 255));
   row.Label = s.Text(4);
   row.Key = s.Text(5);
-  row.Flags = static_cast<int>(s.Int(6));
+  row.Flags = static_cast<int>(std::clamp<std::int64_t>(s.Int(6), -1, 255));
   row.First = s.Int(7);
   row.Second = s.Int(8);
   row.Target = s.Int(9);
-  return row;
 }
 
-ZEMPLMRepository::ObjectRow ReadObjectRow(const ZEMPLMStatement& s) {
-  ZEMPLMRepository::ObjectRow row;
+void Read(const ZEMPLMStatement& s, ZEMPLMRepository::ObjectRow& row) {
   row.Gate = s.Int(0);
   row.Id = s.Int(1);
   row.Type = s.Int(2);
   row.Key = s.Text(3);
-  return row;
 }
 
-ZEMPLMRepository::ValueRow ReadValueRow(const ZEMPLMStatement& s) {
-  ZEMPLMRepository::ValueRow row;
+void Read(const ZEMPLMStatement& s, ZEMPLMRepository::ValueRow& row) {
   row.Gate = s.Int(0);
   row.Object = s.Int(1);
   row.Attribute = s.Int(2);
   row.Value = s.Text(3);
-  return row;
+}
+
+// A stored 0/1 column: any other value, or another class, is damage.
+bool IsFlag(const ZEMPLMStatement& s, int column) {
+  const std::int64_t value = s.Int(column);
+  return (value == 0 || value == 1) && !s.IsNull(column) && !s.IsText(column);
 }
 
 std::string_view View(const ZEMString& text) { return text.Std(); }
@@ -99,6 +134,7 @@ ZEMPLMRepository::~ZEMPLMRepository() { Close(); }
 ZEMUnicodeString ZEMPLMRepository::Problem(const char* what) const {
   std::string text = _Path.toStdString() + ": ";
   if (what) text += what;
+  else if (!_Damage.empty()) text += "the file is damaged (" + _Damage + ")";
   else if (_pDb) text += Describe(sqlite3_extended_errcode(_pDb), sqlite3_errmsg(_pDb));
   else text += "the repository is not open";
   return ZEMUnicodeString(text);
@@ -290,6 +326,7 @@ bool ZEMPLMRepository::Commit(ZEMUnicodeString& oError) {
 }
 
 void ZEMPLMRepository::Close() {
+  _Damage.clear();
   for (auto& writer : _pWriters) writer.reset();
   if (_pDb) {
     sqlite3_close_v2(_pDb);
@@ -395,6 +432,31 @@ bool ZEMPLMRepository::WriteDictionary(const ZEMPLMDictionary& dictionary, ZEMUn
   return ok;
 }
 
+bool ZEMPLMRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId, ZEMUnicodeString& oError) {
+  oNodeCount = oMaxObjectId = 0;
+  std::string text;
+  bool found = false;
+  if (!ReadInfo("nodeCount", text, found) || !ReadMaxObjectId(oMaxObjectId)) {
+    oError = Problem();
+    return false;
+  }
+  auto parsed = std::from_chars(text.data(), text.data() + text.size(), oNodeCount);
+  if (!found || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || oNodeCount < 1 ||
+      oNodeCount >= std::numeric_limits<std::uint32_t>::max()) {
+    oError = Problem("the file is damaged (the node count is missing or wrong)");
+    return false;
+  }
+  if (oMaxObjectId < 0 || oMaxObjectId >= std::numeric_limits<std::uint32_t>::max()) {
+    oError = Problem("the file is damaged (object ids out of range)");
+    return false;
+  }
+  return true;
+}
+
+void ZEMPLMRepository::ReleaseCache() {
+  if (_pDb) sqlite3_db_release_memory(_pDb);
+}
+
 bool ZEMPLMRepository::ReadInfo(const char* key, std::string& oValue, bool& oFound) {
   oValue.clear();
   oFound = false;
@@ -436,6 +498,7 @@ bool ZEMPLMRepository::ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeS
       row.Definition.Name = std::string(s.Text(1));
       row.Definition.Display = ZEMUnicodeString(std::string(s.Text(2)));
       row.Super = s.IsNull(3) ? 0 : s.Int(3);
+      if (!IsFlag(s, 4) || !IsFlag(s, 7)) return damaged("table types, row (id " + std::to_string(s.Int(0)) + "): a flag is not 0 or 1");
       row.Definition.Abstract = s.Int(4) != 0;
       row.Definition.Meta = static_cast<int>(s.Int(5));
       row.Definition.Modeler = std::string(s.Text(6));
@@ -489,6 +552,8 @@ bool ZEMPLMRepository::ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeS
       std::int64_t kind = s.Int(4);
       if (kind < AttrType_String || kind > AttrType_Boolean) return damaged("an attribute kind is unknown");
       d.Kind = static_cast<AttrTypes>(kind);
+      if (!IsFlag(s, 5) || !IsFlag(s, 6) || !IsFlag(s, 7) || !IsFlag(s, 8))
+        return damaged("table attributes, row (id " + std::to_string(s.Int(0)) + "): a flag is not 0 or 1");
       d.IsEnumeration = s.Int(5) != 0;
       d.HasHelp = s.Int(6) != 0;
       d.Listed = s.Int(7) != 0;
@@ -546,37 +611,75 @@ bool ZEMPLMRepository::ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeS
     oError = Problem();
     return false;
   }
+  if (!reservedBy.empty()) {
+    bool named = false;
+    for (std::uint32_t number = 1; !named && number <= oDictionary.AttributeCount(); ++number)
+      named = oDictionary.AttributeByNumber(number)->Id().Std() == reservedBy;
+    if (!named) return damaged("table info, row (key reservedByAttribute): no type has an attribute \"" + reservedBy + "\"");
+  }
   oDictionary.SetReservedByAttribute(reservedBy);
   return true;
 }
 
+template <class Row>
+bool ZEMPLMRepository::Visit(ZEMPLMStatement& statement, const std::function<void(const Row&)>& visit) {
+  Row row;
+  const Columns& table = TableOf(&row);
+  while (statement.Step()) {
+    if (statement.FirstMistyped(table.Classes) >= 0) {
+      if (_Damage.empty()) _Damage = Mistyped(statement, table);
+      return false;
+    }
+    Read(statement, row);
+    visit(row);
+  }
+  return statement.GetCode() == SQLITE_OK;
+}
+
+// The Except forms read the two ranges around the gate, so that each stays a range of the key.
 bool ZEMPLMRepository::ForEachNode(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) {
   ZEMPLMStatement s(_pDb,
                     "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes"
                     " WHERE gate = ?1 ORDER BY gate, seq");
   s.Bind(1, gate);
-  while (s.Step()) visit(ReadNode(s));
-  return s.GetCode() == SQLITE_OK;
+  return Visit(s, visit);
+}
+
+bool ZEMPLMRepository::ForEachNodeExcept(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) {
+  ZEMPLMStatement below(_pDb,
+                        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes"
+                        " WHERE gate < ?1 ORDER BY gate, seq");
+  ZEMPLMStatement above(_pDb,
+                        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes"
+                        " WHERE gate > ?1 ORDER BY gate, seq");
+  below.Bind(1, gate);
+  above.Bind(1, gate);
+  return Visit(below, visit) && Visit(above, visit);
 }
 
 bool ZEMPLMRepository::ForEachNodeAll(const std::function<void(const NodeRow&)>& visit) {
   ZEMPLMStatement s(_pDb,
                     "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes ORDER BY seq");
-  while (s.Step()) visit(ReadNode(s));
-  return s.GetCode() == SQLITE_OK;
+  return Visit(s, visit);
 }
 
 bool ZEMPLMRepository::ForEachObject(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) {
   ZEMPLMStatement s(_pDb, "SELECT gate, id, type, key FROM objects WHERE gate = ?1 ORDER BY gate, id");
   s.Bind(1, gate);
-  while (s.Step()) visit(ReadObjectRow(s));
-  return s.GetCode() == SQLITE_OK;
+  return Visit(s, visit);
+}
+
+bool ZEMPLMRepository::ForEachObjectExcept(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) {
+  ZEMPLMStatement below(_pDb, "SELECT gate, id, type, key FROM objects WHERE gate < ?1 ORDER BY gate, id");
+  ZEMPLMStatement above(_pDb, "SELECT gate, id, type, key FROM objects WHERE gate > ?1 ORDER BY gate, id");
+  below.Bind(1, gate);
+  above.Bind(1, gate);
+  return Visit(below, visit) && Visit(above, visit);
 }
 
 bool ZEMPLMRepository::ForEachObjectAll(const std::function<void(const ObjectRow&)>& visit) {
   ZEMPLMStatement s(_pDb, "SELECT gate, id, type, key FROM objects ORDER BY id");
-  while (s.Step()) visit(ReadObjectRow(s));
-  return s.GetCode() == SQLITE_OK;
+  return Visit(s, visit);
 }
 
 bool ZEMPLMRepository::ForEachValue(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) {
@@ -584,30 +687,45 @@ bool ZEMPLMRepository::ForEachValue(std::int64_t gate, const std::function<void(
                     "SELECT gate, object, attribute, value FROM object_values WHERE gate = ?1"
                     " ORDER BY gate, object, attribute");
   s.Bind(1, gate);
-  while (s.Step()) visit(ReadValueRow(s));
-  return s.GetCode() == SQLITE_OK;
+  return Visit(s, visit);
+}
+
+bool ZEMPLMRepository::ForEachValueExcept(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) {
+  ZEMPLMStatement below(_pDb,
+                        "SELECT gate, object, attribute, value FROM object_values WHERE gate < ?1"
+                        " ORDER BY gate, object, attribute");
+  ZEMPLMStatement above(_pDb,
+                        "SELECT gate, object, attribute, value FROM object_values WHERE gate > ?1"
+                        " ORDER BY gate, object, attribute");
+  below.Bind(1, gate);
+  above.Bind(1, gate);
+  return Visit(below, visit) && Visit(above, visit);
 }
 
 bool ZEMPLMRepository::ForEachValueAll(const std::function<void(const ValueRow&)>& visit) {
   ZEMPLMStatement s(_pDb, "SELECT gate, object, attribute, value FROM object_values");
-  while (s.Step()) visit(ReadValueRow(s));
-  return s.GetCode() == SQLITE_OK;
+  return Visit(s, visit);
 }
 
 bool ZEMPLMRepository::ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
                                   const std::function<void(const ValueRow&)>& visitValue) {
   std::int64_t gate = 0;
+  bool found = false;
   {
     ZEMPLMStatement s(_pDb, "SELECT gate, id, type, key FROM objects WHERE id = ?1");
     s.Bind(1, id);
-    if (!s.Step()) return false;
-    gate = s.Int(0);
-    visitObject(ReadObjectRow(s));
+    if (!Visit<ObjectRow>(s, [&](const ObjectRow& row) {
+          if (found) return;
+          found = true;
+          gate = row.Gate;
+          visitObject(row);
+        }) ||
+        !found)
+      return false;
   }
   ZEMPLMStatement s(_pDb,
                     "SELECT gate, object, attribute, value FROM object_values WHERE gate = ?1 AND object = ?2"
                     " ORDER BY gate, object, attribute");
   s.Bind(1, gate).Bind(2, id);
-  while (s.Step()) visitValue(ReadValueRow(s));
-  return s.GetCode() == SQLITE_OK;
+  return Visit(s, visitValue);
 }

@@ -20,6 +20,9 @@ class ZEMPLMRepository {
  public:
   static constexpr int SchemaVersion = 1;
   static constexpr std::int32_t ApplicationId = 0x53554E44;  // "SUND"
+  // The deepest structure read (levels below the root), from JSON or from a repository.
+  // Walks of the tree that recurse (the module's) stay well inside the stack at this depth.
+  static constexpr int MaxDepth = 2000;
 
   enum NodeKind { Node_Plain = 0, Node_Occurrence = 1, Node_RepOccurrence = 2, Node_Component = 3, Node_FakeIdentifier = 4 };
   enum NodeFlags { NodeFlag_Expanded = 1, NodeFlag_NotNavigable = 2 };
@@ -80,19 +83,31 @@ class ZEMPLMRepository {
   bool WriteObject(const ObjectRow& row);
   bool WriteValue(const ValueRow& row);
 
+  // Lets go of the pages read so far: a check that read every row keeps none of them.
+  void ReleaseCache();
+
   // Reads the dictionary into an empty one (it holds the core types only) and finishes it.
   bool ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeString& oError);
   // The highest object id (0 when there is none).
   bool ReadMaxObjectId(std::int64_t& oId);
+  // The stated node count (at least 1) and the highest object id, both within the range a
+  // session can hold; false with a message otherwise or on a read failure.
+  bool ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId, ZEMUnicodeString& oError);
   // Empty and false in oFound when the key is absent.
   bool ReadInfo(const char* key, std::string& oValue, bool& oFound);
   // Rows of one gate in key order (tree order for nodes, id order for objects and values);
-  // the *All forms read every gate (nodes in tree order). False on a read failure.
+  // the *Except forms read every other gate in key order, the *All forms every gate (nodes
+  // in tree order). False on a read failure, and for a row whose column holds a value of
+  // the wrong storage class (an integer column a text, a text column a number), which
+  // Problem() then names.
   bool ForEachNode(std::int64_t gate, const std::function<void(const NodeRow&)>& visit);
+  bool ForEachNodeExcept(std::int64_t gate, const std::function<void(const NodeRow&)>& visit);
   bool ForEachNodeAll(const std::function<void(const NodeRow&)>& visit);
   bool ForEachObject(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit);
+  bool ForEachObjectExcept(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit);
   bool ForEachObjectAll(const std::function<void(const ObjectRow&)>& visit);
   bool ForEachValue(std::int64_t gate, const std::function<void(const ValueRow&)>& visit);
+  bool ForEachValueExcept(std::int64_t gate, const std::function<void(const ValueRow&)>& visit);
   bool ForEachValueAll(const std::function<void(const ValueRow&)>& visit);
   // One object and its values by id; false when it is absent or on a read failure.
   bool ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
@@ -102,11 +117,14 @@ class ZEMPLMRepository {
   bool Configure(ZEMUnicodeString& oError);
   bool Check(ZEMUnicodeString& oError);
   bool Exec(const char* sql);
+  template <class Row>
+  bool Visit(ZEMPLMStatement& statement, const std::function<void(const Row&)>& visit);
   ZEMPLMStatement* Writer(int which, const char* sql);
 
   sqlite3* _pDb = nullptr;
   QString _Path;       // the file named by the caller
   QString _WorkPath;   // the side file a created repository is written to
   bool _Creating = false;
+  std::string _Damage;  // the first badly typed row read, for Problem()
   std::unique_ptr<ZEMPLMStatement> _pWriters[4];
 };

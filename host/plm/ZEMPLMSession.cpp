@@ -1,7 +1,6 @@
 #include "host/plm/ZEMPLMSession.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "host/frame/ZEMFrmEditor.h"
@@ -19,6 +18,7 @@
 #include "host/plm/ZEMPLMNavTreeNode.h"
 #include "host/plm/ZEMPLMObject.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryCheck.h"
 #include "host/sys/ZEMProgress.h"
 
 ZEM_IMPLEMENT_INTERFACE(ZEMPLMSession)
@@ -129,20 +129,16 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
   };
   _pDictionary = std::make_unique<ZEMPLMDictionary>();
   if (!repository.ReadDictionary(*_pDictionary, oError)) return false;
-  std::string document, nodeCount;
-  bool found = false, foundCount = false;
-  std::int64_t maxObject = 0;
-  if (!repository.ReadInfo("document", document, found) || !repository.ReadInfo("nodeCount", nodeCount, foundCount) ||
-      !repository.ReadMaxObjectId(maxObject)) {
+  std::string document;
+  bool found = false;
+  std::int64_t nodes = 0, maxObject = 0;
+  if (!repository.ReadInfo("document", document, found)) {
     oError = repository.Problem();
     return false;
   }
+  if (!found) return damaged("the document label is missing");
+  if (!repository.ReadCounts(nodes, maxObject, oError)) return false;
   _DocumentLabel = ZEMUnicodeString(document);
-  std::int64_t nodes = 0;
-  auto parsed = std::from_chars(nodeCount.data(), nodeCount.data() + nodeCount.size(), nodes);
-  if (!foundCount || parsed.ec != std::errc() || nodes < 1 || nodes >= std::numeric_limits<std::uint32_t>::max())
-    return damaged("the node count is missing or wrong");
-  if (maxObject < 0 || maxObject >= std::numeric_limits<std::uint32_t>::max()) return damaged("object ids out of range");
   _SeqToNode.assign(static_cast<std::size_t>(nodes) + 1, 0);
   _IdToObject.assign(static_cast<std::size_t>(maxObject) + 1, 0);
   _CompletedTypes.assign(_pDictionary->TypeCount() + 1, false);
@@ -150,21 +146,25 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
   _NodeHosts.reserve(static_cast<std::size_t>(nodes));
 
   ZEMProgress loaded(ZEMUnicodeString(), nodes);  // counts the nodes under the opening's text
+  // The rows of gate 0 are checked as they are loaded, those of the lazy gates by reading
+  // them once here: a completion then brings in rows that passed the same checks.
+  ZEMPLMRepositoryCheck check(repository, *_pDictionary, nodes, maxObject);
+  auto refused = [&] {
+    oError = check.GetError();
+    return false;
+  };
+  // Once a row does not fit the session's arrays, the check still reads on: it names the
+  // row and the problem where it can.
   bool ok = true;
   bool read = repository.ForEachObject(0, [&](const ZEMPLMRepository::ObjectRow& row) {
-    ok = ok && AddObject(row.Id, row.Type);
+    if (check.Object(row) && ok) ok = AddObject(row.Id, row.Type);
   });
   read = read && repository.ForEachValue(0, [&](const ZEMPLMRepository::ValueRow& row) {
-    ok = ok && AddValue(row.Object, row.Attribute, row.Value);
+    if (check.Value(row) && ok) ok = AddValue(row.Object, row.Attribute, row.Value);
   });
-  if (!read) {
-    oError = repository.Problem();
-    return false;
-  }
-  if (!ok) return damaged("an object or a value is wrong");
   PendingNode pending{};
-  read = repository.ForEachNode(0, [&](const ZEMPLMRepository::NodeRow& row) {
-    if (!ok) return;
+  read = read && repository.ForEachNode(0, [&](const ZEMPLMRepository::NodeRow& row) {
+    if (!check.Node(row) || !ok) return;
     pending.Seq = row.Seq;
     pending.Parent = row.Parent;
     pending.First = row.First;
@@ -176,11 +176,15 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
     ok = EnsureObject(row.First) && EnsureObject(row.Second) && InsertNode(pending);
     loaded.Step();
   });
+  if (!check.GetError().IsEmpty()) return refused();
   if (!read) {
     oError = repository.Problem();
     return false;
   }
-  if (!ok) return damaged("a node is wrong or its parent is missing");
+  if (!check.CheckOtherGates(0) || !check.Finish()) return refused();
+  if (!ok) return damaged("a node, an object or a value is wrong");
+  // The lazy rows are read again when a completion asks for them.
+  repository.ReleaseCache();
   if (_Nodes.empty() || _Nodes[0].Seq != 1) return damaged("the root node is missing");
   return true;
 }

@@ -68,3 +68,16 @@ std::string_view ZEMPLMStatement::Text(int column) const {
 }
 
 bool ZEMPLMStatement::IsNull(int column) const { return sqlite3_column_type(_pStatement, column) == SQLITE_NULL; }
+
+int ZEMPLMStatement::FirstMistyped(const char* classes) const {
+  for (int c = 0; classes[c]; ++c) {
+    if (classes[c] == '.') continue;
+    const int type = sqlite3_column_type(_pStatement, c);
+    if (classes[c] == 'T' ? type != SQLITE_TEXT
+                          : type != SQLITE_NULL && (type != SQLITE_TEXT || sqlite3_column_bytes(_pStatement, c) == 0))
+      return c;
+  }
+  return -1;
+}
+
+bool ZEMPLMStatement::IsText(int column) const { return sqlite3_column_type(_pStatement, column) == SQLITE_TEXT; }

@@ -32,6 +32,11 @@ class ZEMPLMStatement {
   std::int64_t Int(int column) const;
   std::string_view Text(int column) const;
   bool IsNull(int column) const;
+  // The first column, from 0, whose storage class is not the one `classes` gives it
+  // ('T' text, 'K' NULL or a text that is not empty, '.' any), or -1 when all are: a
+  // damaged file can hold any class in any column.
+  int FirstMistyped(const char* classes) const;
+  bool IsText(int column) const;
 
  private:
   sqlite3_stmt* _pStatement = nullptr;

@@ -90,6 +90,8 @@ TEST_F(JsonFormat, WrongInputGetsAMessageWithItsPlace) {
            R"(, "root": )" + root + "}";
   };
   const std::string ref = R"({"type": "P"})";
+  const std::string numbers = R"("types": [{"name": "N", "super": "PLMCoreReference", "attributes": [
+      {"id": "i", "kind": "integer"}, {"id": "r", "kind": "real"}]}])";
   struct Case {
     std::string text;
     const char* message;
@@ -123,6 +125,24 @@ TEST_F(JsonFormat, WrongInputGetsAMessageWithItsPlace) {
       {structure(R"({"label": "R", "reference": )" + ref + R"(, "children": [{"label": "a", "rep": {"type": "P"},
                  "component": {"type": "P"}}]})"),
        "a node is one of"},
+      // A key given twice is refused where it stands, not overwritten by the last one.
+      {R"({"format": "selectunder-structure", "format": "x"})", "case.json: key \"format\" is given twice"},
+      {structure(R"({"label": "R", "reference": )" + ref + R"(, "children": [{"label": "a"}, {"label": "b"},
+                 {"label": "c", "instance": {"type": "I"}, "reference": {"type": "P", "attrs": {"d": "1", "d": "2"}}}]})"),
+       "case.json: root.children[2].reference.attrs: key \"d\" is given twice"},
+      {structure(R"({"label": "R", "reference": )" + ref + "}",
+                 R"("types": [{"name": "P", "super": "PLMCoreReference", "attributes": [{"id": "a", "kind": "string"},
+                   {"id": "b", "kind": "string", "kind": "date"}]}])"),
+       "case.json: types[0].attributes[1]: key \"kind\" is given twice"},
+      {structure(R"({"label": "R", "label": "S", "reference": )" + ref + "}"), "case.json: root: key \"label\" is given twice"},
+      // Numbers are decimal and within range; what the C library would also take is refused.
+      {structure(R"({"label": "R", "reference": {"type": "N", "attrs": {"r": "1e99999"}}})", numbers),
+       "root.reference.attrs.r: value \"1e99999\" of attribute \"r\" is not a real number"},
+      {structure(R"({"label": "R", "reference": {"type": "N", "attrs": {"r": "nan"}}})", numbers), "is not a real number"},
+      {structure(R"({"label": "R", "reference": {"type": "N", "attrs": {"r": "0x10"}}})", numbers), "is not a real number"},
+      {structure(R"({"label": "R", "reference": {"type": "N", "attrs": {"i": " 12"}}})", numbers), "is not an integer"},
+      {structure(R"({"label": "R", "reference": {"type": "N", "attrs": {"i": "99999999999999999999"}}})", numbers),
+       "is not an integer"},
   };
   for (const Case& c : cases) {
     std::string error = Import(c.text);
@@ -130,6 +150,9 @@ TEST_F(JsonFormat, WrongInputGetsAMessageWithItsPlace) {
   }
   EXPECT_EQ(Import(structure(R"({"label": "R", "reference": {"type": "P", "attrs": {"d": "-86400;0;", "e": "K",
       "b": "false"}}, "children": [{"label": "c", "instance": {"type": "I"}, "reference": {"type": "L"}}]})")),
+            "");
+  EXPECT_EQ(Import(structure(R"({"label": "R", "reference": {"type": "N", "attrs": {"i": "-12;+7", "r": "-1.5e-3;.5;2.;+3"}}})",
+                             numbers)),
             "");
 }
 
