@@ -450,6 +450,25 @@ bool ZEMPLMRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxOb
     oError = Problem("the file is damaged (object ids out of range)");
     return false;
   }
+  // A session sizes its tables by these numbers before it reads a row. Every node and object
+  // row takes more than 8 bytes of the file, so larger numbers cannot be true, and a few
+  // changed bytes cannot make the session reserve gigabytes.
+  std::int64_t pages = 0, pageSize = 0;
+  {
+    ZEMPLMStatement count(_pDb, "PRAGMA page_count");
+    if (count.Step()) pages = count.Int(0);
+    ZEMPLMStatement size(_pDb, "PRAGMA page_size");
+    if (size.Step()) pageSize = size.Int(0);
+  }
+  const std::int64_t most = pages * pageSize / 8;
+  if (oNodeCount > most) {
+    oError = Problem("the file is damaged (the node count is larger than the file can hold)");
+    return false;
+  }
+  if (oMaxObjectId > most) {
+    oError = Problem("the file is damaged (object ids out of range)");
+    return false;
+  }
   return true;
 }
 

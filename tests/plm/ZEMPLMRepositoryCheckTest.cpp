@@ -109,6 +109,10 @@ TEST_F(RepositoryCheck, DamageIsRefusedNamingTableRowAndProblem) {
       {"DELETE FROM nodes WHERE seq = 3", "table nodes", "no row for node 3 of 220"},
       {"UPDATE info SET value = '221' WHERE key = 'nodeCount'", "table nodes",
        "no row for node 221 of 221"},
+      // The counts size the session's tables before any row is read.
+      {"UPDATE info SET value = '4294967294' WHERE key = 'nodeCount'", "the node count",
+       "larger than the file can hold"},
+      {"UPDATE objects SET id = 4294967000 WHERE id = 4", "object ids", "out of range"},
       {"UPDATE nodes SET kind = 9 WHERE seq = 3", "table nodes, row (gate 0, seq 3)",
        "kind 9 is unknown"},
       {"UPDATE nodes SET kind = 0 WHERE seq = 3", "table nodes, row (gate 0, seq 3)",
