@@ -35,6 +35,11 @@
 // clang-format on
 
 
+// Open CASCADE keeps process-wide registries (exchange controllers, their editors, driver
+// tables, cached geometry) that it never frees. Blocks allocated inside the library's
+// toolkits (libTK*.so) are not reported; ours still are, and the fixture counts host objects.
+extern "C" const char* __lsan_default_suppressions() { return "leak:/libTK\n"; }
+
 namespace {
 
 using nlohmann::json;
