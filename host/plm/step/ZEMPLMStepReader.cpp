@@ -377,11 +377,24 @@ class Mapper {
       std::vector<int> definitions = DefinitionsOf(target->Ref);
       if (definitions.empty()) return;
       if (!Get(repRef->Ref, representation) || representation.Complex) return;
+      // A material is a property of its own: the material's name is an item's name in a
+      // representation called "material name", or the text of an item called so.
+      bool material = lowered == "material property" || lowered == "material";
+      bool materialNames = material && Lower(Trim(StringParam(representation, 0))) == "material name";
       for (std::uint64_t itemId : RefList(representation.Param(1))) {
         std::string name, value, unit;
         bool measure = false;
         if (!ReadItem(itemId, name, value, unit, measure)) continue;
         name = Trim(name);
+        if (material && !measure) {
+          std::string l = Lower(name);
+          if (materialNames) value = name;
+          if (materialNames || l == "material name" || l == "material") {
+            if (!Trim(value).empty()) AddValue(definitions, AttributeIndex("V_material", "Material", Attribute::Name), Trim(value));
+            continue;
+          }
+        }
+        if (material && measure && Lower(name) == "density") name = "Density";
         if (name.empty()) name = propertyName;
         if (name.empty()) continue;
         std::string display = unit.empty() ? name : name + " (" + unit + ")";

@@ -171,7 +171,7 @@ class StepAgainstLibrary : public ZEMLeakCheckedTest {
   }
 
   void TearDown() override {
-    if (!_Dir.empty()) std::filesystem::remove_all(_Dir);
+    if (!_Dir.empty() && !std::getenv("SU_KEEP_STEP")) std::filesystem::remove_all(_Dir);
     ZEMLeakCheckedTest::TearDown();
   }
 
@@ -201,7 +201,7 @@ TEST_F(StepAgainstLibrary, GeneratedAssembliesGiveTheLibrarysTree) {
   for (const Case& c : cases) Compare(Generate(c.Name, c.Options), c.Nodes);
 }
 
-TEST_F(StepAgainstLibrary, GeneratedAttributesColoursAndLayersAreRead) {
+TEST_F(StepAgainstLibrary, GeneratedAttributesColoursLayersAndMaterialsAreRead) {
   std::string path = Generate("attributes.stp", {12, 4, 4});
   json document;
   ZEMUnicodeString error;
@@ -214,11 +214,14 @@ TEST_F(StepAgainstLibrary, GeneratedAttributesColoursAndLayersAreRead) {
   EXPECT_EQ(kinds["Released"], "date");
   EXPECT_EQ(kinds["Colour"], "string");
   EXPECT_EQ(kinds["Layer"], "string");
+  EXPECT_EQ(kinds["Material"], "string");
+  EXPECT_EQ(kinds["Density"], "real");
+  EXPECT_EQ(kinds.count("Steel"), 0u) << "a material's name became an attribute";
   // Every part carries its attributes, its colour and its layer.
   std::map<std::string, const json*> objects;
   IndexObjects(document["root"], objects);
   int parts = 0;
-  std::set<std::string> colours, layers;
+  std::set<std::string> colours, layers, materials;
   for (const auto& [id, object] : objects) {
     if ((*object)["type"] != "Part") continue;
     ++parts;
@@ -229,10 +232,13 @@ TEST_F(StepAgainstLibrary, GeneratedAttributesColoursAndLayersAreRead) {
     ASSERT_TRUE(attrs.contains("V_layer")) << attrs.dump();
     colours.insert(attrs["V_colour"].get<std::string>());
     layers.insert(attrs["V_layer"].get<std::string>());
+    ASSERT_TRUE(attrs.contains("V_material")) << attrs.dump();
+    materials.insert(attrs["V_material"].get<std::string>());
   }
   EXPECT_EQ(parts, 12);
   EXPECT_EQ(colours.size(), 4u);
   EXPECT_EQ(layers, (std::set<std::string>{"Layer 0", "Layer 1", "Layer 2"}));
+  EXPECT_EQ(materials, (std::set<std::string>{"Steel", "Aluminium"}));
 }
 
 TEST_F(StepAgainstLibrary, FilesOfOtherSystemsGiveTheLibrarysTree) {

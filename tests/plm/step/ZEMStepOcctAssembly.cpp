@@ -29,6 +29,7 @@
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_LayerTool.hxx>
+#include <XCAFDoc_MaterialTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <cmath>
 #include <set>
@@ -72,6 +73,7 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
   Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
   Handle(XCAFDoc_ColorTool) colours = XCAFDoc_DocumentTool::ColorTool(doc->Main());
   Handle(XCAFDoc_LayerTool) layers = XCAFDoc_DocumentTool::LayerTool(doc->Main());
+  Handle(XCAFDoc_MaterialTool) materials = XCAFDoc_DocumentTool::MaterialTool(doc->Main());
 
   const int modules = (options.Parts + options.PartsPerModule - 1) / options.PartsPerModule;
   TDF_Label top = shapes->NewShape();
@@ -90,6 +92,9 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
     SetName(part, PartName(p));
     colours->SetColor(part, Quantity_Color(palette[p % 4]), XCAFDoc_ColorSurf);
     layers->SetLayer(part, TCollection_ExtendedString(("Layer " + std::to_string(p % 3)).c_str()));
+    bool steel = p % 2 == 0;
+    materials->SetMaterial(part, Ascii(steel ? "Steel" : "Aluminium"), Ascii(steel ? "S235" : "6061"), steel ? 7.85 : 2.7,
+                           Ascii("density"), Ascii("POSITIVE_RATIO_MEASURE"));
     int uses = p % 3 == 0 ? 2 : 1;
     for (int u = 0; u < uses; ++u) {
       gp_Trsf move;
@@ -115,6 +120,7 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
   writer.SetNameMode(true);
   writer.SetColorMode(true);
   writer.SetLayerMode(true);
+  writer.SetMaterialMode(true);
   Interface_Static::SetCVal("write.step.schema", "AP214IS");
   if (!writer.Transfer(doc, STEPControl_AsIs)) {
     oError = "the writer could not transfer the document";
