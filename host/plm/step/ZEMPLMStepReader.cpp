@@ -21,6 +21,11 @@ using nlohmann::json;
 
 namespace {
 
+// Limits of the unfolded tree: an assembly used n times is written n times, so a small file
+// of repeated sub-assemblies can stand for more nodes than any memory holds.
+constexpr int kMaxDepth = 1000;
+constexpr std::size_t kMaxNodes = 2'000'000;
+
 // Thrown inside this file only; caught at Map.
 struct MapError {
   std::size_t Offset;
@@ -203,8 +208,12 @@ class Mapper {
     });
   }
 
-  // An assembly that contains itself would make an endless tree.
+  // An assembly that contains itself would make an endless tree; one nested too deeply or
+  // unfolding into too many nodes is refused before anything is built. Sizes and depths are
+  // those of the unfolded tree below each definition, summed as the walk leaves it.
   void CheckCycles() {
+    std::vector<std::size_t> size(_Definitions.size(), 1);
+    std::vector<int> depth(_Definitions.size(), 1);
     std::vector<char> state(_Definitions.size(), 0);  // 0 new, 1 on the path, 2 done
     struct Frame {
       int Definition;
@@ -218,6 +227,15 @@ class Mapper {
         Frame& f = stack.back();
         const Definition& d = _Definitions[f.Definition];
         if (f.Next == d.Usages.size()) {
+          for (int ui : d.Usages) {
+            const Usage& u = _Usages[ui];
+            size[f.Definition] = std::min(size[f.Definition] + size[u.Child], kMaxNodes + 1);
+            depth[f.Definition] = std::max(depth[f.Definition], depth[u.Child] + 1);
+            if (depth[f.Definition] > kMaxDepth)
+              Fail(u.Offset, Ref(u.Id) + ": assemblies nested deeper than " + std::to_string(kMaxDepth) + " levels");
+            if (size[f.Definition] > kMaxNodes)
+              Fail(u.Offset, Ref(u.Id) + ": the structure unfolds into more than " + std::to_string(kMaxNodes) + " nodes");
+          }
           state[f.Definition] = 2;
           stack.pop_back();
           continue;

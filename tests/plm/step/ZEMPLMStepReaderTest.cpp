@@ -290,6 +290,33 @@ TEST_F(StepMapping, DamagedFilesAreRefusedWithLineAndProblem) {
   for (const Case& c : cases) EXPECT_EQ(Problem(c.Text), c.Problem);
 }
 
+// A chain of assemblies, each the only component of the one before, `copies` times.
+std::string Chain(int levels, int copies) {
+  std::string text = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n";
+  int next = 1;
+  for (int level = 0; level < levels; ++level) {
+    int product = next++, formation = next++;
+    text += "#" + std::to_string(product) + "=PRODUCT('P" + std::to_string(level) + "','','',());\n";
+    text += "#" + std::to_string(formation) + "=PRODUCT_DEFINITION_FORMATION('','',#" + std::to_string(product) + ");\n";
+    text += "#" + std::to_string(100000 + level) + "=PRODUCT_DEFINITION('','',#" + std::to_string(formation) + ",$);\n";
+  }
+  for (int level = 1; level < levels; ++level)
+    for (int c = 0; c < copies; ++c)
+      text += "#" + std::to_string(next++) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('','','',#" + std::to_string(100000 + level - 1) +
+              ",#" + std::to_string(100000 + level) + ",$);\n";
+  return text + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+TEST_F(StepMapping, StructuresTooDeepOrTooLargeAreRefused) {
+  // Deep chains would exhaust the stack, repeated sub-assemblies the memory.
+  EXPECT_EQ(Problem(Chain(1000, 1)), "(read)");
+  std::string deep = Problem(Chain(1002, 1));
+  EXPECT_NE(deep.find(": assemblies nested deeper than 1000 levels"), std::string::npos) << deep;
+  EXPECT_EQ(deep.rfind("case.stp:", 0), 0u) << deep;
+  std::string wide = Problem(Chain(40, 2));  // 2^39 nodes
+  EXPECT_NE(wide.find(": the structure unfolds into more than 2000000 nodes"), std::string::npos) << wide;
+}
+
 TEST_F(StepMapping, EntityTableFindsInstancesOutOfOrder) {
   std::string text = "ISO-10303-21;HEADER;ENDSEC;DATA;#5=B(#2);#2=A('x',(1,2.5,.T.,$,*,\"1F\",C(3)));"
                      "#9=(P(1) Q('y'));ENDSEC;END-ISO-10303-21;";
