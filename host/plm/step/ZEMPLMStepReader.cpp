@@ -85,6 +85,7 @@ class Mapper {
 
   json Run() {
     ZEMProgress progress(ZEMUnicodeString("Building the product structure"), 6);
+    IndexTypes();
     ReadProducts();
     progress.Step();
     ReadUsages();
@@ -105,18 +106,40 @@ class Mapper {
  private:
   // ---- reading the instances ------------------------------------------------------------
 
+  // The instances of the types the mapping reads, by type, in one pass over the table.
+  void IndexTypes() {
+    static const char* const kTypes[] = {
+        "PRODUCT", "PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE",
+        "PRODUCT_DEFINITION", "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS", "NEXT_ASSEMBLY_USAGE_OCCURRENCE",
+        "PROPERTY_DEFINITION_REPRESENTATION", "APPLIED_DATE_AND_TIME_ASSIGNMENT", "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT",
+        "APPLIED_DATE_ASSIGNMENT", "APPROVAL_DATE_TIME", "CC_DESIGN_APPROVAL", "APPLIED_APPROVAL_ASSIGNMENT",
+        "PRODUCT_DEFINITION_SHAPE", "SHAPE_DEFINITION_REPRESENTATION", "SHAPE_REPRESENTATION_RELATIONSHIP",
+        "STYLED_ITEM", "OVER_RIDING_STYLED_ITEM", "PRESENTATION_LAYER_ASSIGNMENT"};
+    std::vector<int> slot;
+    for (const char* name : kTypes) {
+      int type = _File.FindType(name);
+      if (type < 0) continue;
+      if (slot.size() <= static_cast<std::size_t>(type)) slot.resize(static_cast<std::size_t>(type) + 1, -1);
+      slot[type] = static_cast<int>(_ByType.size());
+      _TypeSlot[name] = static_cast<int>(_ByType.size());
+      _ByType.emplace_back();
+    }
+    for (const ZEMStepFile::Record& r : _File.GetRecords())
+      if (r.Type < slot.size() && slot[r.Type] >= 0) _ByType[slot[r.Type]].push_back(&r);
+  }
+
+  // Calls f with each instance of those types, in the order of their numbers.
   template <typename F>
   void ForEach(std::initializer_list<const char*> types, F&& f) {
-    std::vector<std::uint32_t> wanted;
+    std::vector<const ZEMStepFile::Record*> records;
     for (const char* t : types) {
-      int index = _File.FindType(t);
-      if (index >= 0) wanted.push_back(static_cast<std::uint32_t>(index));
+      auto it = _TypeSlot.find(t);
+      if (it != _TypeSlot.end()) records.insert(records.end(), _ByType[it->second].begin(), _ByType[it->second].end());
     }
-    if (wanted.empty()) return;
+    if (types.size() > 1) std::sort(records.begin(), records.end());  // the table is in number order
     ZEMStepEntity entity;
-    for (const ZEMStepFile::Record& r : _File.GetRecords()) {
-      if (std::find(wanted.begin(), wanted.end(), r.Type) == wanted.end()) continue;
-      if (!_File.Read(r, entity)) Fail(r.Offset, "cannot read " + Ref(r.Id));
+    for (const ZEMStepFile::Record* r : records) {
+      if (!_File.Read(*r, entity)) Fail(r->Offset, "cannot read " + Ref(r->Id));
       f(entity);
     }
   }
@@ -869,6 +892,8 @@ class Mapper {
   std::unordered_map<std::uint64_t, int> _ProductIndex, _FormationProduct, _DefinitionIndex;
   std::unordered_map<std::uint64_t, std::vector<int>> _ByFormation, _ByProduct;
   std::vector<bool> _Written;
+  std::vector<std::vector<const ZEMStepFile::Record*>> _ByType;
+  std::unordered_map<std::string_view, int> _TypeSlot;
 };
 
 }  // namespace
