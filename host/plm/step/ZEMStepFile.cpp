@@ -195,6 +195,19 @@ bool ZEMStepFile::Scan(std::string_view text, const QString& name, ZEMUnicodeStr
 }
 
 std::uint32_t ZEMStepFile::Intern(std::string_view name) {
+  // A file has a few hundred types at most, and its instances repeat them: a small cache
+  // keyed by the name's length and letters spares hashing the whole name each time.
+  std::size_t n = name.size();
+  std::size_t key = (n * 31 + static_cast<unsigned char>(name[0]) * 7 + static_cast<unsigned char>(name[n / 2]) * 3 +
+                     static_cast<unsigned char>(name[n - 1])) & (kTypeCache - 1);
+  CachedType& cached = _TypeCache[key];
+  if (cached.Name == name) return cached.Index;
+  std::uint32_t index = InternSlow(name);
+  cached = {name, index};
+  return index;
+}
+
+std::uint32_t ZEMStepFile::InternSlow(std::string_view name) {
   auto it = _Types.find(name);
   if (it != _Types.end()) return it->second;
   auto index = static_cast<std::uint32_t>(_TypeNames.size());
@@ -208,6 +221,9 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
   _TypeNames.assign(1, std::string_view());  // index 0: complex instances
   _Types.clear();
   _Schemas.clear();
+  _TypeCache.fill({});
+  // Instances take 40 bytes of text or more; the room reserved and not used is never touched.
+  _Records.reserve(_Text.size() / 40 + 16);
   ZEMProgress progress(ZEMUnicodeString("Reading the entities"), static_cast<std::int64_t>(_Text.size() / kProgressBytes));
   Lexer lexer(_Text);
   try {
@@ -251,8 +267,11 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
         Record record{t.Number, 0, 0};
         Expect(lexer, Lexer::Tok_Equals, "'='");
         Token body = lexer.Next();
+        if (body.Offset > MaxOffset) Throw(body, "the file is too large (more than 1 TB)");
         record.Offset = body.Offset;
         if (body.Kind == Lexer::Tok_Keyword) {
+          if (_TypeNames.size() >= MaxTypes && _Types.find(body.Text) == _Types.end())
+            Throw(body, "more than 16 million entity types");
           record.Type = Intern(body.Text);
           Expect(lexer, Lexer::Tok_Open, "'('");
           SkipList(lexer);

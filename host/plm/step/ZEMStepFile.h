@@ -5,6 +5,7 @@
 // memory used stays a fraction of the file and nothing is decoded that is not needed.
 #include <QFile>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,12 +18,15 @@
 
 class ZEMStepFile {
  public:
+  // 16 bytes an instance: a file of small instances (points, directions) holds a few million.
   struct Record {
     std::uint64_t Id;
-    std::uint64_t Offset;  // of the text after '='
-    std::uint32_t Type;    // index in the type names; ComplexType for a complex instance
+    std::uint64_t Offset : 40;  // of the text after '='
+    std::uint64_t Type : 24;    // index in the type names; ComplexType for a complex instance
   };
   static constexpr std::uint32_t ComplexType = 0;
+  static constexpr std::uint64_t MaxOffset = (std::uint64_t(1) << 40) - 1;
+  static constexpr std::uint32_t MaxTypes = 1u << 24;
 
   ZEMStepFile();
   ~ZEMStepFile();
@@ -56,6 +60,13 @@ class ZEMStepFile {
  private:
   bool ScanText(ZEMUnicodeString& oError);
   std::uint32_t Intern(std::string_view name);
+  std::uint32_t InternSlow(std::string_view name);
+
+  static constexpr std::size_t kTypeCache = 256;
+  struct CachedType {
+    std::string_view Name;
+    std::uint32_t Index = 0;
+  };
 
   std::unique_ptr<QFile> _pFile;  // owned: the mapped file, kept open while mapped
   std::string_view _Text;
@@ -63,5 +74,6 @@ class ZEMStepFile {
   std::vector<Record> _Records;  // by number
   std::vector<std::string_view> _TypeNames;
   std::unordered_map<std::string_view, std::uint32_t> _Types;
+  std::array<CachedType, kTypeCache> _TypeCache;
   std::vector<std::string> _Schemas;
 };
