@@ -38,8 +38,8 @@ const char* g_Self = nullptr;
 int SidesFor(int parts) { return parts >= 10000 ? 3 : parts >= 1000 ? 10 : 24; }
 
 std::string File(int parts) {
-  std::string path = QDir::tempPath().toStdString() + "/su-bench-step-" + std::to_string(parts) + "-" +
-                     std::to_string(SidesFor(parts)) + ".stp";
+  std::string path = QDir::tempPath().toStdString() + "/su-bench-step-" + std::to_string(parts) +
+                     "-" + std::to_string(SidesFor(parts)) + ".stp";
   if (!QFile::exists(QString::fromStdString(path))) {
     std::string error;
     std::string part = path + ".part";
@@ -129,8 +129,20 @@ void BM_Library(benchmark::State& state) {
   Counters(state, path, "library");
 }
 
-BENCHMARK(BM_Ours)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_Library)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Ours)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Library)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -139,7 +151,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) {
     // One read in a fresh process; an empty path only loads the program (the baseline).
     std::size_t n = 0;
-    bool ok = argv[3][0] == 0 || (std::strcmp(argv[2], "ours") == 0 ? ReadOurs(argv[3], n) : ReadLibrary(argv[3], n));
+    bool ok = argv[3][0] == 0 ||
+              (std::strcmp(argv[2], "ours") == 0 ? ReadOurs(argv[3], n) : ReadLibrary(argv[3], n));
     std::printf("%ld\n", OwnPeakKb());
     return ok ? 0 : 1;
   }

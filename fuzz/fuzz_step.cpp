@@ -16,7 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   if (!text.empty() && text[0] == '!')
-    text = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n" + text.substr(1) + "\nENDSEC;\nEND-ISO-10303-21;\n";
+    text = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n" + text.substr(1) +
+           "\nENDSEC;\nEND-ISO-10303-21;\n";
   nlohmann::json document;
   ZEMUnicodeString error;
   if (!ZEMPLMStepReader::ReadText(text, "fuzz.stp", document, error)) {
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ref.is_object() && ref.contains("id")) written.insert(ref["id"].get<std::string>());
     if (ref.is_string() && !written.count(ref.get<std::string>())) std::abort();
     if (node.contains("children"))
-      for (auto it = node["children"].rbegin(); it != node["children"].rend(); ++it) pending.push_back(&*it);
+      for (auto it = node["children"].rbegin(); it != node["children"].rend(); ++it)
+        pending.push_back(&*it);
   }
   return 0;
 }

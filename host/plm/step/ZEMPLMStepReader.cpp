@@ -32,7 +32,9 @@ struct MapError {
   std::string Problem;
 };
 
-[[noreturn]] void Fail(std::size_t offset, const std::string& problem) { throw MapError{offset, problem}; }
+[[noreturn]] void Fail(std::size_t offset, const std::string& problem) {
+  throw MapError{offset, problem};
+}
 
 std::string Ref(std::uint64_t id) { return "#" + std::to_string(id); }
 
@@ -74,8 +76,8 @@ struct Definition {
   std::uint64_t Id = 0;
   std::size_t Offset = 0;
   int Product = -1;
-  std::vector<int> Usages;  // where this one is the assembly, in file order
-  bool Used = false;        // a component of some assembly
+  std::vector<int> Usages;                         // where this one is the assembly, in file order
+  bool Used = false;                               // a component of some assembly
   std::map<int, std::vector<std::string>> Values;  // attribute index -> values in file order
 };
 
@@ -108,18 +110,31 @@ class Mapper {
 
   // The instances of the types the mapping reads, by type, in one pass over the table.
   void IndexTypes() {
-    static const char* const kTypes[] = {
-        "PRODUCT", "PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE",
-        "PRODUCT_DEFINITION", "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS", "NEXT_ASSEMBLY_USAGE_OCCURRENCE",
-        "PROPERTY_DEFINITION_REPRESENTATION", "APPLIED_DATE_AND_TIME_ASSIGNMENT", "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT",
-        "APPLIED_DATE_ASSIGNMENT", "APPROVAL_DATE_TIME", "CC_DESIGN_APPROVAL", "APPLIED_APPROVAL_ASSIGNMENT",
-        "PRODUCT_DEFINITION_SHAPE", "SHAPE_DEFINITION_REPRESENTATION", "SHAPE_REPRESENTATION_RELATIONSHIP",
-        "STYLED_ITEM", "OVER_RIDING_STYLED_ITEM", "PRESENTATION_LAYER_ASSIGNMENT"};
+    static const char* const kTypes[] = {"PRODUCT",
+                                         "PRODUCT_DEFINITION_FORMATION",
+                                         "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE",
+                                         "PRODUCT_DEFINITION",
+                                         "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS",
+                                         "NEXT_ASSEMBLY_USAGE_OCCURRENCE",
+                                         "PROPERTY_DEFINITION_REPRESENTATION",
+                                         "APPLIED_DATE_AND_TIME_ASSIGNMENT",
+                                         "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT",
+                                         "APPLIED_DATE_ASSIGNMENT",
+                                         "APPROVAL_DATE_TIME",
+                                         "CC_DESIGN_APPROVAL",
+                                         "APPLIED_APPROVAL_ASSIGNMENT",
+                                         "PRODUCT_DEFINITION_SHAPE",
+                                         "SHAPE_DEFINITION_REPRESENTATION",
+                                         "SHAPE_REPRESENTATION_RELATIONSHIP",
+                                         "STYLED_ITEM",
+                                         "OVER_RIDING_STYLED_ITEM",
+                                         "PRESENTATION_LAYER_ASSIGNMENT"};
     std::vector<int> slot;
     for (const char* name : kTypes) {
       int type = _File.FindType(name);
       if (type < 0) continue;
-      if (slot.size() <= static_cast<std::size_t>(type)) slot.resize(static_cast<std::size_t>(type) + 1, -1);
+      if (slot.size() <= static_cast<std::size_t>(type))
+        slot.resize(static_cast<std::size_t>(type) + 1, -1);
       slot[type] = static_cast<int>(_ByType.size());
       _TypeSlot[name] = static_cast<int>(_ByType.size());
       _ByType.emplace_back();
@@ -134,9 +149,11 @@ class Mapper {
     std::vector<const ZEMStepFile::Record*> records;
     for (const char* t : types) {
       auto it = _TypeSlot.find(t);
-      if (it != _TypeSlot.end()) records.insert(records.end(), _ByType[it->second].begin(), _ByType[it->second].end());
+      if (it != _TypeSlot.end())
+        records.insert(records.end(), _ByType[it->second].begin(), _ByType[it->second].end());
     }
-    if (types.size() > 1) std::sort(records.begin(), records.end());  // the table is in number order
+    if (types.size() > 1)
+      std::sort(records.begin(), records.end());  // the table is in number order
     ZEMStepEntity entity;
     for (const ZEMStepFile::Record* r : records) {
       if (!_File.Read(*r, entity)) Fail(r->Offset, "cannot read " + Ref(r->Id));
@@ -150,16 +167,20 @@ class Mapper {
   std::string Decode(const ZEMStepValue* value, const ZEMStepEntity& owner) const {
     if (!value || !value->IsString()) return "";
     std::string text, problem;
-    if (!ZEMStepLexer::DecodeString(value->Text, text, &problem)) Fail(owner.Offset, Ref(owner.Id) + ": " + problem);
+    if (!ZEMStepLexer::DecodeString(value->Text, text, &problem))
+      Fail(owner.Offset, Ref(owner.Id) + ": " + problem);
     return text;
   }
 
-  std::string StringParam(const ZEMStepEntity& e, std::size_t n) const { return Decode(e.Param(n), e); }
+  std::string StringParam(const ZEMStepEntity& e, std::size_t n) const {
+    return Decode(e.Param(n), e);
+  }
 
   std::uint64_t RefParam(const ZEMStepEntity& e, std::size_t n, const char* what) const {
     const ZEMStepValue* v = e.Param(n);
     if (!v || !v->IsReference())
-      Fail(e.Offset, Ref(e.Id) + " (" + std::string(e.Type()) + "): its " + what + " is not an entity reference");
+      Fail(e.Offset, Ref(e.Id) + " (" + std::string(e.Type()) + "): its " + what +
+                         " is not an entity reference");
     return v->Ref;
   }
 
@@ -189,21 +210,23 @@ class Mapper {
                 Fail(e.Offset, Ref(e.Id) + ": the product " + Ref(of) + " is not a PRODUCT");
               _FormationProduct[e.Id] = it->second;
             });
-    ForEach({"PRODUCT_DEFINITION", "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS"}, [&](const ZEMStepEntity& e) {
-      std::uint64_t formation = RefParam(e, 2, "formation");
-      auto it = _FormationProduct.find(formation);
-      if (it == _FormationProduct.end())
-        Fail(e.Offset, Ref(e.Id) + ": the formation " + Ref(formation) + " is not a PRODUCT_DEFINITION_FORMATION");
-      Definition d;
-      d.Id = e.Id;
-      d.Offset = e.Offset;
-      d.Product = it->second;
-      int index = static_cast<int>(_Definitions.size());
-      _DefinitionIndex[e.Id] = index;
-      _ByFormation[formation].push_back(index);
-      _ByProduct[_Products[it->second].Id].push_back(index);
-      _Definitions.push_back(std::move(d));
-    });
+    ForEach({"PRODUCT_DEFINITION", "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS"},
+            [&](const ZEMStepEntity& e) {
+              std::uint64_t formation = RefParam(e, 2, "formation");
+              auto it = _FormationProduct.find(formation);
+              if (it == _FormationProduct.end())
+                Fail(e.Offset, Ref(e.Id) + ": the formation " + Ref(formation) +
+                                   " is not a PRODUCT_DEFINITION_FORMATION");
+              Definition d;
+              d.Id = e.Id;
+              d.Offset = e.Offset;
+              d.Product = it->second;
+              int index = static_cast<int>(_Definitions.size());
+              _DefinitionIndex[e.Id] = index;
+              _ByFormation[formation].push_back(index);
+              _ByProduct[_Products[it->second].Id].push_back(index);
+              _Definitions.push_back(std::move(d));
+            });
     if (_Definitions.empty()) Fail(_File.GetText().size(), "the file holds no product definition");
   }
 
@@ -220,9 +243,11 @@ class Mapper {
       std::uint64_t related = RefParam(e, 4, "component");
       auto parent = _DefinitionIndex.find(relating), child = _DefinitionIndex.find(related);
       if (parent == _DefinitionIndex.end())
-        Fail(e.Offset, Ref(e.Id) + ": the assembly " + Ref(relating) + " is not a PRODUCT_DEFINITION");
+        Fail(e.Offset,
+             Ref(e.Id) + ": the assembly " + Ref(relating) + " is not a PRODUCT_DEFINITION");
       if (child == _DefinitionIndex.end())
-        Fail(e.Offset, Ref(e.Id) + ": the component " + Ref(related) + " is not a PRODUCT_DEFINITION");
+        Fail(e.Offset,
+             Ref(e.Id) + ": the component " + Ref(related) + " is not a PRODUCT_DEFINITION");
       u.Parent = parent->second;
       u.Child = child->second;
       _Definitions[u.Parent].Usages.push_back(static_cast<int>(_Usages.size()));
@@ -255,16 +280,20 @@ class Mapper {
             size[f.Definition] = std::min(size[f.Definition] + size[u.Child], kMaxNodes + 1);
             depth[f.Definition] = std::max(depth[f.Definition], depth[u.Child] + 1);
             if (depth[f.Definition] > kMaxDepth)
-              Fail(u.Offset, Ref(u.Id) + ": assemblies nested deeper than " + std::to_string(kMaxDepth) + " levels");
+              Fail(u.Offset, Ref(u.Id) + ": assemblies nested deeper than " +
+                                 std::to_string(kMaxDepth) + " levels");
             if (size[f.Definition] > kMaxNodes)
-              Fail(u.Offset, Ref(u.Id) + ": the structure unfolds into more than " + std::to_string(kMaxNodes) + " nodes");
+              Fail(u.Offset, Ref(u.Id) + ": the structure unfolds into more than " +
+                                 std::to_string(kMaxNodes) + " nodes");
           }
           state[f.Definition] = 2;
           stack.pop_back();
           continue;
         }
         const Usage& u = _Usages[d.Usages[f.Next++]];
-        if (state[u.Child] == 1) Fail(u.Offset, Ref(u.Id) + ": the assembly " + Ref(_Definitions[u.Child].Id) + " contains itself");
+        if (state[u.Child] == 1)
+          Fail(u.Offset,
+               Ref(u.Id) + ": the assembly " + Ref(_Definitions[u.Child].Id) + " contains itself");
         if (state[u.Child] == 0) {
           state[u.Child] = 1;
           stack.push_back({u.Child, 0});
@@ -304,16 +333,40 @@ class Mapper {
     if (depth > 4 || !Get(id, unit)) return "";
     if (const ZEMStepEntity::Part* si = unit.Find("SI_UNIT")) {
       static const std::map<std::string_view, const char*> prefixes = {
-          {"EXA", "E"},   {"PETA", "P"},  {"TERA", "T"},  {"GIGA", "G"},  {"MEGA", "M"},   {"KILO", "k"},
-          {"HECTO", "h"}, {"DECA", "da"}, {"DECI", "d"},  {"CENTI", "c"}, {"MILLI", "m"},  {"MICRO", "\xc2\xb5"},
-          {"NANO", "n"},  {"PICO", "p"},  {"FEMTO", "f"}, {"ATTO", "a"}};
-      static const std::map<std::string_view, const char*> names = {
-          {"METRE", "m"},   {"GRAM", "g"},     {"SECOND", "s"}, {"AMPERE", "A"},    {"KELVIN", "K"},
-          {"MOLE", "mol"},  {"CANDELA", "cd"}, {"RADIAN", "rad"}, {"STERADIAN", "sr"}, {"HERTZ", "Hz"},
-          {"NEWTON", "N"},  {"PASCAL", "Pa"},  {"JOULE", "J"},  {"WATT", "W"},      {"COULOMB", "C"},
-          {"VOLT", "V"},    {"FARAD", "F"},    {"OHM", "\xce\xa9"}, {"SIEMENS", "S"}, {"WEBER", "Wb"},
-          {"TESLA", "T"},   {"HENRY", "H"},    {"DEGREE_CELSIUS", "\xc2\xb0" "C"}, {"LUMEN", "lm"}, {"LUX", "lx"},
-          {"BECQUEREL", "Bq"}, {"GRAY", "Gy"}, {"SIEVERT", "Sv"}};
+          {"EXA", "E"},  {"PETA", "P"},  {"TERA", "T"},  {"GIGA", "G"},
+          {"MEGA", "M"}, {"KILO", "k"},  {"HECTO", "h"}, {"DECA", "da"},
+          {"DECI", "d"}, {"CENTI", "c"}, {"MILLI", "m"}, {"MICRO", "\xc2\xb5"},
+          {"NANO", "n"}, {"PICO", "p"},  {"FEMTO", "f"}, {"ATTO", "a"}};
+      static const std::map<std::string_view, const char*> names = {{"METRE", "m"},
+                                                                    {"GRAM", "g"},
+                                                                    {"SECOND", "s"},
+                                                                    {"AMPERE", "A"},
+                                                                    {"KELVIN", "K"},
+                                                                    {"MOLE", "mol"},
+                                                                    {"CANDELA", "cd"},
+                                                                    {"RADIAN", "rad"},
+                                                                    {"STERADIAN", "sr"},
+                                                                    {"HERTZ", "Hz"},
+                                                                    {"NEWTON", "N"},
+                                                                    {"PASCAL", "Pa"},
+                                                                    {"JOULE", "J"},
+                                                                    {"WATT", "W"},
+                                                                    {"COULOMB", "C"},
+                                                                    {"VOLT", "V"},
+                                                                    {"FARAD", "F"},
+                                                                    {"OHM", "\xce\xa9"},
+                                                                    {"SIEMENS", "S"},
+                                                                    {"WEBER", "Wb"},
+                                                                    {"TESLA", "T"},
+                                                                    {"HENRY", "H"},
+                                                                    {"DEGREE_CELSIUS",
+                                                                     "\xc2\xb0"
+                                                                     "C"},
+                                                                    {"LUMEN", "lm"},
+                                                                    {"LUX", "lx"},
+                                                                    {"BECQUEREL", "Bq"},
+                                                                    {"GRAY", "Gy"},
+                                                                    {"SIEVERT", "Sv"}};
       std::string text;
       if (si->Params.size() >= 2) {
         if (si->Params[0].Type == ZEMStepValue::Enum) {
@@ -335,8 +388,7 @@ class Mapper {
     if (const ZEMStepEntity::Part* ctx = unit.Find("CONTEXT_DEPENDENT_UNIT")) {
       if (!ctx->Params.empty()) return Decode(&ctx->Params[0], unit);
     }
-    if (unit.Type() == "DERIVED_UNIT") return "";
-    return "";
+    return "";  // derived units and others without a short name
   }
 
   // A value of a property item as text: numbers as written, strings decoded, .T./.F. as
@@ -356,17 +408,20 @@ class Mapper {
         }
         return text;
       }
-      case ZEMStepValue::String: return Decode(inner, owner);
+      case ZEMStepValue::String:
+        return Decode(inner, owner);
       case ZEMStepValue::Enum:
         if (inner->Text == "T") return "true";
         if (inner->Text == "F") return "false";
         return std::string(inner->Text);
-      default: return "";
+      default:
+        return "";
     }
   }
 
   // One item of a property representation: its name, value and unit.
-  bool ReadItem(std::uint64_t id, std::string& oName, std::string& oValue, std::string& oUnit, bool& oMeasure) const {
+  bool ReadItem(std::uint64_t id, std::string& oName, std::string& oValue, std::string& oUnit,
+                bool& oMeasure) const {
     ZEMStepEntity item;
     if (!Get(id, item)) return false;
     oUnit.clear();
@@ -377,14 +432,17 @@ class Mapper {
       oValue = StringParam(item, 1);
       return true;
     }
-    if (!item.Complex && (type == "MEASURE_REPRESENTATION_ITEM" || type == "VALUE_REPRESENTATION_ITEM")) {
+    if (!item.Complex &&
+        (type == "MEASURE_REPRESENTATION_ITEM" || type == "VALUE_REPRESENTATION_ITEM")) {
       oName = StringParam(item, 0);
       const ZEMStepValue* value = item.Param(1);
       if (!value) return false;
       oValue = ValueText(*value, item);
       oMeasure = type == "MEASURE_REPRESENTATION_ITEM" || value->IsNumber() ||
-                 (value->Type == ZEMStepValue::Typed && !value->Items.empty() && value->Items[0].IsNumber());
-      if (const ZEMStepValue* unit = item.Param(2); unit && unit->IsReference()) oUnit = UnitText(unit->Ref);
+                 (value->Type == ZEMStepValue::Typed && !value->Items.empty() &&
+                  value->Items[0].IsNumber());
+      if (const ZEMStepValue* unit = item.Param(2); unit && unit->IsReference())
+        oUnit = UnitText(unit->Ref);
       return !oValue.empty();
     }
     if (item.Complex) {
@@ -394,7 +452,8 @@ class Mapper {
       oName = named && !named->Params.empty() ? Decode(&named->Params[0], item) : "";
       oValue = ValueText(measure->Params[0], item);
       oMeasure = true;
-      if (measure->Params.size() > 1 && measure->Params[1].IsReference()) oUnit = UnitText(measure->Params[1].Ref);
+      if (measure->Params.size() > 1 && measure->Params[1].IsReference())
+        oUnit = UnitText(measure->Params[1].Ref);
       return !oValue.empty();
     }
     return false;
@@ -409,10 +468,13 @@ class Mapper {
       const ZEMStepValue* repRef = e.Param(1);
       if (!defRef || !repRef || !defRef->IsReference() || !repRef->IsReference()) return;
       ZEMStepEntity property, representation;
-      if (!Get(defRef->Ref, property) || property.Complex || property.Type() != "PROPERTY_DEFINITION") return;
+      if (!Get(defRef->Ref, property) || property.Complex ||
+          property.Type() != "PROPERTY_DEFINITION")
+        return;
       std::string propertyName = Trim(StringParam(property, 0));
       std::string lowered = Lower(propertyName);
-      if (lowered == "geometric validation property" || lowered == "geometric_validation_property") return;
+      if (lowered == "geometric validation property" || lowered == "geometric_validation_property")
+        return;
       const ZEMStepValue* target = property.Param(2);
       if (!target || !target->IsReference()) return;
       std::vector<int> definitions = DefinitionsOf(target->Ref);
@@ -421,7 +483,8 @@ class Mapper {
       // A material is a property of its own: the material's name is an item's name in a
       // representation called "material name", or the text of an item called so.
       bool material = lowered == "material property" || lowered == "material";
-      bool materialNames = material && Lower(Trim(StringParam(representation, 0))) == "material name";
+      bool materialNames =
+          material && Lower(Trim(StringParam(representation, 0))) == "material name";
       for (std::uint64_t itemId : RefList(representation.Param(1))) {
         std::string name, value, unit;
         bool measure = false;
@@ -431,7 +494,9 @@ class Mapper {
           std::string l = Lower(name);
           if (materialNames) value = name;
           if (materialNames || l == "material name" || l == "material") {
-            if (!Trim(value).empty()) AddValue(definitions, AttributeIndex("V_material", "Material", Attribute::Name), Trim(value));
+            if (!Trim(value).empty())
+              AddValue(definitions, AttributeIndex("V_material", "Material", Attribute::Name),
+                       Trim(value));
             continue;
           }
         }
@@ -439,7 +504,8 @@ class Mapper {
         if (name.empty()) name = propertyName;
         if (name.empty()) continue;
         std::string display = unit.empty() ? name : name + " (" + unit + ")";
-        int a = AttributeIndex("U_" + display, display, measure ? Attribute::Measure : Attribute::Text);
+        int a =
+            AttributeIndex("U_" + display, display, measure ? Attribute::Measure : Attribute::Text);
         AddValue(definitions, a, value);
       }
     });
@@ -463,7 +529,8 @@ class Mapper {
     auto integer = [](const ZEMStepEntity& x, std::size_t n, long long fallback) -> long long {
       const ZEMStepValue* v = x.Param(n);
       if (!v || !v->IsNumber()) return fallback;
-      return static_cast<long long>(std::llround(std::strtod(std::string(v->Text).c_str(), nullptr)));
+      return static_cast<long long>(
+          std::llround(std::strtod(std::string(v->Text).c_str(), nullptr)));
     };
     // CALENDAR_DATE(year, day, month)
     long long year = integer(date, 0, 0), day = integer(date, 1, 0), month = integer(date, 2, 0);
@@ -505,7 +572,8 @@ class Mapper {
   // Dates assigned to a definition, a formation or a product, named by their role
   // ("creation_date" gives "Creation date").
   void ReadDates() {
-    ForEach({"APPLIED_DATE_AND_TIME_ASSIGNMENT", "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT", "APPLIED_DATE_ASSIGNMENT"},
+    ForEach({"APPLIED_DATE_AND_TIME_ASSIGNMENT", "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT",
+             "APPLIED_DATE_ASSIGNMENT"},
             [&](const ZEMStepEntity& e) {
               const ZEMStepValue* when = e.Param(0);
               const ZEMStepValue* roleRef = e.Param(1);
@@ -513,11 +581,13 @@ class Mapper {
               if (!when || !when->IsReference() || !DateSeconds(when->Ref, seconds)) return;
               std::string role;
               ZEMStepEntity roleEntity;
-              if (roleRef && roleRef->IsReference() && Get(roleRef->Ref, roleEntity) && !roleEntity.Complex)
+              if (roleRef && roleRef->IsReference() && Get(roleRef->Ref, roleEntity) &&
+                  !roleEntity.Complex)
                 role = StringParam(roleEntity, 0);
               std::string display = RoleDisplay(role);
               int a = AttributeIndex("D_" + display, display, Attribute::Date);
-              for (std::uint64_t item : RefList(e.Param(2))) AddValue(DefinitionsOf(item), a, std::to_string(seconds));
+              for (std::uint64_t item : RefList(e.Param(2)))
+                AddValue(DefinitionsOf(item), a, std::to_string(seconds));
             });
   }
 
@@ -528,7 +598,8 @@ class Mapper {
       const ZEMStepValue* when = e.Param(0);
       const ZEMStepValue* approval = e.Param(1);
       std::int64_t seconds = 0;
-      if (when && approval && when->IsReference() && approval->IsReference() && DateSeconds(when->Ref, seconds))
+      if (when && approval && when->IsReference() && approval->IsReference() &&
+          DateSeconds(when->Ref, seconds))
         approvalDates[approval->Ref] = seconds;
     });
     ForEach({"CC_DESIGN_APPROVAL", "APPLIED_APPROVAL_ASSIGNMENT"}, [&](const ZEMStepEntity& e) {
@@ -541,14 +612,18 @@ class Mapper {
       ZEMStepEntity approval, status;
       if (Get(approvalRef->Ref, approval) && !approval.Complex && approval.Type() == "APPROVAL") {
         const ZEMStepValue* statusRef = approval.Param(0);
-        if (statusRef && statusRef->IsReference() && Get(statusRef->Ref, status) && !status.Complex) {
+        if (statusRef && statusRef->IsReference() && Get(statusRef->Ref, status) &&
+            !status.Complex) {
           std::string name = StringParam(status, 0);
-          if (!name.empty()) AddValue(definitions, AttributeIndex("V_approvalStatus", "Approval status", Attribute::Name), name);
+          if (!name.empty())
+            AddValue(definitions,
+                     AttributeIndex("V_approvalStatus", "Approval status", Attribute::Name), name);
         }
       }
       auto date = approvalDates.find(approvalRef->Ref);
       if (date != approvalDates.end())
-        AddValue(definitions, AttributeIndex("D_Approval date", "Approval date", Attribute::Date), std::to_string(date->second));
+        AddValue(definitions, AttributeIndex("D_Approval date", "Approval date", Attribute::Date),
+                 std::to_string(date->second));
     });
   }
 
@@ -558,7 +633,8 @@ class Mapper {
     ZEMStepEntity e;
     if (depth > 8 || !Get(id, e) || e.Complex) return "";
     std::string_view type = e.Type();
-    if (type == "DRAUGHTING_PRE_DEFINED_COLOUR" || type == "PRE_DEFINED_COLOUR") return StringParam(e, 0);
+    if (type == "DRAUGHTING_PRE_DEFINED_COLOUR" || type == "PRE_DEFINED_COLOUR")
+      return StringParam(e, 0);
     if (type == "COLOUR_RGB") {
       std::string name = StringParam(e, 0);
       if (!name.empty()) return name;
@@ -572,7 +648,8 @@ class Mapper {
       std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
       return buffer;
     }
-    if (type == "CURVE_STYLE" || type == "POINT_STYLE") return "";  // edges and points: not the part's colour
+    if (type == "CURVE_STYLE" || type == "POINT_STYLE")
+      return "";  // edges and points: not the part's colour
     std::vector<const ZEMStepValue*> pending;
     for (const ZEMStepValue& p : e.Params()) pending.push_back(&p);
     while (!pending.empty()) {
@@ -591,7 +668,8 @@ class Mapper {
   // Colours and layers of the shape of each definition: the items of its shape
   // representation and of the representations tied to that one.
   void ReadPresentation() {
-    bool styled = _File.FindType("STYLED_ITEM") >= 0 || _File.FindType("OVER_RIDING_STYLED_ITEM") >= 0;
+    bool styled =
+        _File.FindType("STYLED_ITEM") >= 0 || _File.FindType("OVER_RIDING_STYLED_ITEM") >= 0;
     bool layered = _File.FindType("PRESENTATION_LAYER_ASSIGNMENT") >= 0;
     if (!styled && !layered) return;
     std::unordered_map<std::uint64_t, int> shapeOf;  // product definition shape -> definition
@@ -617,8 +695,10 @@ class Mapper {
       const ZEMStepValue* b = e.Param(3);
       if (!a || !b || !a->IsReference() || !b->IsReference()) return;
       auto ia = representationOf.find(a->Ref), ib = representationOf.find(b->Ref);
-      if (ia != representationOf.end() && ib == representationOf.end()) more.emplace_back(b->Ref, ia->second);
-      if (ib != representationOf.end() && ia == representationOf.end()) more.emplace_back(a->Ref, ib->second);
+      if (ia != representationOf.end() && ib == representationOf.end())
+        more.emplace_back(b->Ref, ia->second);
+      if (ib != representationOf.end() && ia == representationOf.end())
+        more.emplace_back(a->Ref, ib->second);
     });
     for (auto& [rep, d] : more) representationOf.emplace(rep, d);
     std::unordered_map<std::uint64_t, int> itemOf;
@@ -666,7 +746,6 @@ class Mapper {
   // "THH:MM[:SS]" or " HH:MM[:SS]" and "Z".
   static bool ParseDateText(const std::string& text, std::int64_t& oSeconds) {
     int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
-    char tail[8] = {0};
     int n = 0;
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &n) != 3 || n != 10) return false;
     std::string rest = text.substr(10);
@@ -681,7 +760,6 @@ class Mapper {
       if (!rest.empty() && rest != "Z") return false;
       if (hh > 23 || mm > 59 || ss > 60) return false;
     }
-    (void)tail;
     QDate q(y, m, d);
     if (!q.isValid()) return false;
     oSeconds = (q.toJulianDay() - 2440588) * 86400 + hh * 3600 + mm * 60 + ss;
@@ -734,7 +812,11 @@ class Mapper {
       }
       if (_Attributes[a].Source == Attribute::Name) continue;
       if (!any) continue;
-      std::string kind = dates ? "date" : integers ? "integer" : reals ? "real" : booleans ? "boolean" : "string";
+      std::string kind = dates      ? "date"
+                         : integers ? "integer"
+                         : reals    ? "real"
+                         : booleans ? "boolean"
+                                    : "string";
       kinds[a] = kind;
       for (Definition& d : _Definitions) {
         auto it = d.Values.find(static_cast<int>(a));
@@ -826,25 +908,37 @@ class Mapper {
 
   json Build() {
     std::vector<std::string> kinds = SettleKinds();
-    json productAttrs = json::array({{{"id", "V_partNumber"}, {"display", "Part number"}, {"kind", "string"}},
-                                     {{"id", "V_Name"}, {"display", "Name"}, {"kind", "string"}},
-                                     {{"id", "V_description"}, {"display", "Description"}, {"kind", "string"}}});
+    json productAttrs =
+        json::array({{{"id", "V_partNumber"}, {"display", "Part number"}, {"kind", "string"}},
+                     {{"id", "V_Name"}, {"display", "Name"}, {"kind", "string"}},
+                     {{"id", "V_description"}, {"display", "Description"}, {"kind", "string"}}});
     // Attributes in order of their display names, so that the panel lists them so.
     std::vector<std::size_t> order(_Attributes.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return _Attributes[x].Display < _Attributes[y].Display; });
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      return _Attributes[x].Display < _Attributes[y].Display;
+    });
     for (std::size_t a : order)
-      productAttrs.push_back({{"id", _Attributes[a].Id}, {"display", _Attributes[a].Display}, {"kind", kinds[a]}});
+      productAttrs.push_back(
+          {{"id", _Attributes[a].Id}, {"display", _Attributes[a].Display}, {"kind", kinds[a]}});
     json types = json::array(
-        {{{"name", "Product"}, {"display", "Product"}, {"super", "PLMCoreReference"}, {"abstract", true}, {"attributes", std::move(productAttrs)}},
+        {{{"name", "Product"},
+          {"display", "Product"},
+          {"super", "PLMCoreReference"},
+          {"abstract", true},
+          {"attributes", std::move(productAttrs)}},
          {{"name", "Assembly"}, {"display", "Assembly"}, {"super", "Product"}},
          {{"name", "Part"}, {"display", "Part"}, {"super", "Product"}},
          {{"name", "Component"},
           {"display", "Component"},
           {"super", "PLMCoreInstance"},
-          {"attributes", json::array({{{"id", "V_instanceId"}, {"display", "Instance id"}, {"kind", "string"}},
-                                      {{"id", "V_instanceName"}, {"display", "Instance name"}, {"kind", "string"}},
-                                      {{"id", "V_referenceDesignator"}, {"display", "Reference designator"}, {"kind", "string"}}})}}});
+          {"attributes",
+           json::array(
+               {{{"id", "V_instanceId"}, {"display", "Instance id"}, {"kind", "string"}},
+                {{"id", "V_instanceName"}, {"display", "Instance name"}, {"kind", "string"}},
+                {{"id", "V_referenceDesignator"},
+                 {"display", "Reference designator"},
+                 {"kind", "string"}}})}}});
     _Written.assign(_Definitions.size(), false);
     std::vector<int> roots;
     for (std::size_t i = 0; i < _Definitions.size(); ++i)
@@ -871,10 +965,11 @@ class Mapper {
         children.push_back(std::move(node));
       }
       NumberRepeats(children);
-      root = {{"label", fileName.toStdString()},
-              {"expanded", true},
-              {"reference", {{"type", "Assembly"}, {"attrs", {{"V_Name", fileName.toStdString()}}}}},
-              {"children", std::move(children)}};
+      root = {
+          {"label", fileName.toStdString()},
+          {"expanded", true},
+          {"reference", {{"type", "Assembly"}, {"attrs", {{"V_Name", fileName.toStdString()}}}}},
+          {"children", std::move(children)}};
     }
     return {{"format", "selectunder-structure"},
             {"version", 1},
@@ -913,16 +1008,19 @@ bool ZEMPLMStepReader::ReadFile(const QString& path, json& oDocument, ZEMUnicode
   return file.Open(path, oError) && Map(file, oDocument, oError);
 }
 
-bool ZEMPLMStepReader::ReadText(std::string_view text, const QString& name, json& oDocument, ZEMUnicodeString& oError) {
+bool ZEMPLMStepReader::ReadText(std::string_view text, const QString& name, json& oDocument,
+                                ZEMUnicodeString& oError) {
   ZEMStepFile file;
   return file.Scan(text, name, oError) && Map(file, oDocument, oError);
 }
 
-bool ZEMPLMStepReader::ImportToMemory(const QString& path, ZEMPLMRepository& oRepository, ZEMUnicodeString& oError) {
+bool ZEMPLMStepReader::ImportToMemory(const QString& path, ZEMPLMRepository& oRepository,
+                                      ZEMUnicodeString& oError) {
   json document;
   if (!ReadFile(path, document, oError)) return false;
   if (!oRepository.CreateInMemory(oError)) return false;
-  if (!ZEMPLMJsonImport::ImportText(document.dump(), path, oRepository, oError) || !oRepository.Commit(oError)) {
+  if (!ZEMPLMJsonImport::ImportText(document.dump(), path, oRepository, oError) ||
+      !oRepository.Commit(oError)) {
     oRepository.Close();
     return false;
   }

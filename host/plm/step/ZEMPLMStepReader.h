@@ -20,10 +20,12 @@ class ZEMPLMStepReader {
   // Builds the exchange document of the file at `path`.
   static bool ReadFile(const QString& path, nlohmann::json& oDocument, ZEMUnicodeString& oError);
   // The same for a text in memory; `name` stands for the file (messages, document name).
-  static bool ReadText(std::string_view text, const QString& name, nlohmann::json& oDocument, ZEMUnicodeString& oError);
+  static bool ReadText(std::string_view text, const QString& name, nlohmann::json& oDocument,
+                       ZEMUnicodeString& oError);
   // Maps a scanned file.
   static bool Map(const ZEMStepFile& file, nlohmann::json& oDocument, ZEMUnicodeString& oError);
   // Opens a STEP file as a repository in memory, committed and ready for reading; the
   // document goes through the JSON import, so every check of the import applies.
-  static bool ImportToMemory(const QString& path, ZEMPLMRepository& oRepository, ZEMUnicodeString& oError);
+  static bool ImportToMemory(const QString& path, ZEMPLMRepository& oRepository,
+                             ZEMUnicodeString& oError);
 };

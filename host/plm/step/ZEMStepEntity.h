@@ -10,8 +10,9 @@
 struct ZEMStepValue {
   enum Kind { Omitted, Derived, Integer, Real, String, Enum, Binary, Reference, List, Typed };
   Kind Type = Omitted;
-  std::string_view Text;       // raw string contents, enumeration name, number, or the type of a typed value
-  std::uint64_t Ref = 0;       // Reference
+  std::string_view
+      Text;  // raw string contents, enumeration name, number, or the type of a typed value
+  std::uint64_t Ref = 0;            // Reference
   std::vector<ZEMStepValue> Items;  // List: the members; Typed: the one wrapped value
 
   bool IsString() const { return Type == String; }

@@ -20,33 +20,52 @@ struct ScanError {
 
 const char* Describe(Lexer::TokenKind kind) {
   switch (kind) {
-    case Lexer::Tok_End: return "the end of the file";
-    case Lexer::Tok_Keyword: return "a name";
-    case Lexer::Tok_Reference: return "an entity reference";
-    case Lexer::Tok_Integer: return "an integer";
-    case Lexer::Tok_Real: return "a real number";
-    case Lexer::Tok_String: return "a string";
-    case Lexer::Tok_Enum: return "an enumeration value";
-    case Lexer::Tok_Binary: return "a binary value";
-    case Lexer::Tok_Omitted: return "'$'";
-    case Lexer::Tok_Derived: return "'*'";
-    case Lexer::Tok_Open: return "'('";
-    case Lexer::Tok_Close: return "')'";
-    case Lexer::Tok_Comma: return "','";
-    case Lexer::Tok_Semicolon: return "';'";
-    case Lexer::Tok_Equals: return "'='";
-    case Lexer::Tok_Error: return "a bad token";
+    case Lexer::Tok_End:
+      return "the end of the file";
+    case Lexer::Tok_Keyword:
+      return "a name";
+    case Lexer::Tok_Reference:
+      return "an entity reference";
+    case Lexer::Tok_Integer:
+      return "an integer";
+    case Lexer::Tok_Real:
+      return "a real number";
+    case Lexer::Tok_String:
+      return "a string";
+    case Lexer::Tok_Enum:
+      return "an enumeration value";
+    case Lexer::Tok_Binary:
+      return "a binary value";
+    case Lexer::Tok_Omitted:
+      return "'$'";
+    case Lexer::Tok_Derived:
+      return "'*'";
+    case Lexer::Tok_Open:
+      return "'('";
+    case Lexer::Tok_Close:
+      return "')'";
+    case Lexer::Tok_Comma:
+      return "','";
+    case Lexer::Tok_Semicolon:
+      return "';'";
+    case Lexer::Tok_Equals:
+      return "'='";
+    case Lexer::Tok_Error:
+      return "a bad token";
   }
   return "a token";
 }
 
-[[noreturn]] void Throw(const Token& t, const std::string& problem) { throw ScanError{t.Offset, problem}; }
+[[noreturn]] void Throw(const Token& t, const std::string& problem) {
+  throw ScanError{t.Offset, problem};
+}
 
 Token Expect(Lexer& lexer, Lexer::TokenKind kind, const char* what) {
   Token t = lexer.Next();
   if (t.Kind == Lexer::Tok_Error) Throw(t, lexer.GetProblem());
   if (t.Kind != kind) {
-    if (t.Kind == Lexer::Tok_End) Throw(t, std::string("the file ends where ") + what + " was expected (truncated file?)");
+    if (t.Kind == Lexer::Tok_End)
+      Throw(t, std::string("the file ends where ") + what + " was expected (truncated file?)");
     Throw(t, std::string(what) + " expected, found " + Describe(t.Kind));
   }
   return t;
@@ -66,7 +85,8 @@ void SkipList(Lexer& lexer, std::vector<std::string>* strings = nullptr) {
   for (;;) {
     Token t = lexer.Next();
     if (t.Kind == Lexer::Tok_Error) Throw(t, lexer.GetProblem());
-    if (t.Kind == Lexer::Tok_End) Throw(t, "the file ends inside an entity's parameters (truncated file?)");
+    if (t.Kind == Lexer::Tok_End)
+      Throw(t, "the file ends inside an entity's parameters (truncated file?)");
     if (expectValue) {
       switch (t.Kind) {
         case Lexer::Tok_Close:
@@ -80,7 +100,8 @@ void SkipList(Lexer& lexer, std::vector<std::string>* strings = nullptr) {
           break;
         case Lexer::Tok_Keyword: {
           Token open = lexer.Next();
-          if (open.Kind != Lexer::Tok_Open) Throw(open, "'(' expected after the type name '" + std::string(t.Text) + "'");
+          if (open.Kind != Lexer::Tok_Open)
+            Throw(open, "'(' expected after the type name '" + std::string(t.Text) + "'");
           if (++depth > kMaxNesting) Throw(t, "lists nested too deeply");
           allowClose = true;
           break;
@@ -139,13 +160,27 @@ bool ReadList(Lexer& lexer, std::vector<ZEMStepValue>& oItems, int depth) {
 bool ReadValue(Lexer& lexer, const Token& t, ZEMStepValue& oValue, int depth) {
   oValue.Text = t.Text;
   switch (t.Kind) {
-    case Lexer::Tok_Omitted: oValue.Type = ZEMStepValue::Omitted; return true;
-    case Lexer::Tok_Derived: oValue.Type = ZEMStepValue::Derived; return true;
-    case Lexer::Tok_Integer: oValue.Type = ZEMStepValue::Integer; return true;
-    case Lexer::Tok_Real: oValue.Type = ZEMStepValue::Real; return true;
-    case Lexer::Tok_String: oValue.Type = ZEMStepValue::String; return true;
-    case Lexer::Tok_Enum: oValue.Type = ZEMStepValue::Enum; return true;
-    case Lexer::Tok_Binary: oValue.Type = ZEMStepValue::Binary; return true;
+    case Lexer::Tok_Omitted:
+      oValue.Type = ZEMStepValue::Omitted;
+      return true;
+    case Lexer::Tok_Derived:
+      oValue.Type = ZEMStepValue::Derived;
+      return true;
+    case Lexer::Tok_Integer:
+      oValue.Type = ZEMStepValue::Integer;
+      return true;
+    case Lexer::Tok_Real:
+      oValue.Type = ZEMStepValue::Real;
+      return true;
+    case Lexer::Tok_String:
+      oValue.Type = ZEMStepValue::String;
+      return true;
+    case Lexer::Tok_Enum:
+      oValue.Type = ZEMStepValue::Enum;
+      return true;
+    case Lexer::Tok_Binary:
+      oValue.Type = ZEMStepValue::Binary;
+      return true;
     case Lexer::Tok_Reference:
       oValue.Type = ZEMStepValue::Reference;
       oValue.Ref = t.Number;
@@ -157,7 +192,8 @@ bool ReadValue(Lexer& lexer, const Token& t, ZEMStepValue& oValue, int depth) {
       oValue.Type = ZEMStepValue::Typed;
       if (lexer.Next().Kind != Lexer::Tok_Open) return false;
       return ReadList(lexer, oValue.Items, depth + 1);
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -198,8 +234,10 @@ std::uint32_t ZEMStepFile::Intern(std::string_view name) {
   // A file has a few hundred types at most, and its instances repeat them: a small cache
   // keyed by the name's length and letters spares hashing the whole name each time.
   std::size_t n = name.size();
-  std::size_t key = (n * 31 + static_cast<unsigned char>(name[0]) * 7 + static_cast<unsigned char>(name[n / 2]) * 3 +
-                     static_cast<unsigned char>(name[n - 1])) & (kTypeCache - 1);
+  std::size_t key =
+      (n * 31 + static_cast<unsigned char>(name[0]) * 7 +
+       static_cast<unsigned char>(name[n / 2]) * 3 + static_cast<unsigned char>(name[n - 1])) &
+      (kTypeCache - 1);
   CachedType& cached = _TypeCache[key];
   if (cached.Name == name) return cached.Index;
   std::uint32_t index = InternSlow(name);
@@ -224,7 +262,8 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
   _TypeCache.fill({});
   // Instances take 40 bytes of text or more; the room reserved and not used is never touched.
   _Records.reserve(_Text.size() / 40 + 16);
-  ZEMProgress progress(ZEMUnicodeString("Reading the entities"), static_cast<std::int64_t>(_Text.size() / kProgressBytes));
+  ZEMProgress progress(ZEMUnicodeString("Reading the entities"),
+                       static_cast<std::int64_t>(_Text.size() / kProgressBytes));
   Lexer lexer(_Text);
   try {
     ExpectKeyword(lexer, "ISO-10303-21");
@@ -247,7 +286,9 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
         Expect(lexer, Lexer::Tok_Semicolon, "';'");
         break;
       }
-      if (section.Text != "DATA") Throw(section, "'DATA' or 'END-ISO-10303-21' expected, found '" + std::string(section.Text) + "'");
+      if (section.Text != "DATA")
+        Throw(section,
+              "'DATA' or 'END-ISO-10303-21' expected, found '" + std::string(section.Text) + "'");
       sawData = true;
       Token t = lexer.Next();
       if (t.Kind == Lexer::Tok_Open) {
@@ -262,8 +303,11 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
           break;
         }
         if (t.Kind == Lexer::Tok_Error) Throw(t, lexer.GetProblem());
-        if (t.Kind == Lexer::Tok_End) Throw(t, "the file ends inside the data section (truncated file?)");
-        if (t.Kind != Lexer::Tok_Reference) Throw(t, std::string("an entity number '#N' or 'ENDSEC' expected, found ") + Describe(t.Kind));
+        if (t.Kind == Lexer::Tok_End)
+          Throw(t, "the file ends inside the data section (truncated file?)");
+        if (t.Kind != Lexer::Tok_Reference)
+          Throw(t, std::string("an entity number '#N' or 'ENDSEC' expected, found ") +
+                       Describe(t.Kind));
         Record record{t.Number, 0, 0};
         Expect(lexer, Lexer::Tok_Equals, "'='");
         Token body = lexer.Next();
@@ -282,8 +326,11 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
             Token part = lexer.Next();
             if (part.Kind == Lexer::Tok_Close && parts > 0) break;
             if (part.Kind == Lexer::Tok_Error) Throw(part, lexer.GetProblem());
-            if (part.Kind == Lexer::Tok_End) Throw(part, "the file ends inside a complex entity (truncated file?)");
-            if (part.Kind != Lexer::Tok_Keyword) Throw(part, std::string("a type name expected in a complex entity, found ") + Describe(part.Kind));
+            if (part.Kind == Lexer::Tok_End)
+              Throw(part, "the file ends inside a complex entity (truncated file?)");
+            if (part.Kind != Lexer::Tok_Keyword)
+              Throw(part, std::string("a type name expected in a complex entity, found ") +
+                              Describe(part.Kind));
             Expect(lexer, Lexer::Tok_Open, "'('");
             SkipList(lexer);
             ++parts;
@@ -291,7 +338,8 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
         } else if (body.Kind == Lexer::Tok_Error) {
           Throw(body, lexer.GetProblem());
         } else {
-          Throw(body, std::string("a type name or '(' expected after '=', found ") + Describe(body.Kind));
+          Throw(body,
+                std::string("a type name or '(' expected after '=', found ") + Describe(body.Kind));
         }
         Expect(lexer, Lexer::Tok_Semicolon, "';'");
         _Records.push_back(record);
@@ -307,10 +355,12 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
     return false;
   }
   auto byId = [](const Record& a, const Record& b) { return a.Id < b.Id; };
-  if (!std::is_sorted(_Records.begin(), _Records.end(), byId)) std::stable_sort(_Records.begin(), _Records.end(), byId);
+  if (!std::is_sorted(_Records.begin(), _Records.end(), byId))
+    std::stable_sort(_Records.begin(), _Records.end(), byId);
   for (std::size_t i = 1; i < _Records.size(); ++i)
     if (_Records[i].Id == _Records[i - 1].Id) {
-      const Record& later = _Records[i].Offset > _Records[i - 1].Offset ? _Records[i] : _Records[i - 1];
+      const Record& later =
+          _Records[i].Offset > _Records[i - 1].Offset ? _Records[i] : _Records[i - 1];
       oError = Message(later.Offset, "#" + std::to_string(later.Id) + " is defined twice");
       return false;
     }
@@ -353,8 +403,11 @@ bool ZEMStepFile::Read(std::uint64_t id, ZEMStepEntity& oEntity) const {
   return record && Read(*record, oEntity);
 }
 
-std::size_t ZEMStepFile::LineOf(std::size_t offset) const { return ZEMStepLexer::LineAt(_Text, offset); }
+std::size_t ZEMStepFile::LineOf(std::size_t offset) const {
+  return ZEMStepLexer::LineAt(_Text, offset);
+}
 
 ZEMUnicodeString ZEMStepFile::Message(std::size_t offset, const std::string& problem) const {
-  return ZEMUnicodeString(_Name + ":" + QString::number(LineOf(offset)) + ": " + QString::fromStdString(problem));
+  return ZEMUnicodeString(_Name + ":" + QString::number(LineOf(offset)) + ": " +
+                          QString::fromStdString(problem));
 }

@@ -42,7 +42,8 @@ std::size_t Utf8Length(const unsigned char* p, std::size_t left) {
     if ((p[i] & 0xC0) != 0x80) return 0;
   std::uint32_t cp = n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
   for (std::size_t i = 1; i < n; ++i) cp = (cp << 6) | (p[i] & 0x3F);
-  if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+  if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+      (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
     return 0;
   return n;
 }
@@ -104,13 +105,34 @@ ZEMStepLexer::Token ZEMStepLexer::Next() {
   }
   char c = data[p];
   switch (c) {
-    case '(': t.Kind = Tok_Open; _Pos = p + 1; return t;
-    case ')': t.Kind = Tok_Close; _Pos = p + 1; return t;
-    case ',': t.Kind = Tok_Comma; _Pos = p + 1; return t;
-    case ';': t.Kind = Tok_Semicolon; _Pos = p + 1; return t;
-    case '=': t.Kind = Tok_Equals; _Pos = p + 1; return t;
-    case '$': t.Kind = Tok_Omitted; _Pos = p + 1; return t;
-    case '*': t.Kind = Tok_Derived; _Pos = p + 1; return t;
+    case '(':
+      t.Kind = Tok_Open;
+      _Pos = p + 1;
+      return t;
+    case ')':
+      t.Kind = Tok_Close;
+      _Pos = p + 1;
+      return t;
+    case ',':
+      t.Kind = Tok_Comma;
+      _Pos = p + 1;
+      return t;
+    case ';':
+      t.Kind = Tok_Semicolon;
+      _Pos = p + 1;
+      return t;
+    case '=':
+      t.Kind = Tok_Equals;
+      _Pos = p + 1;
+      return t;
+    case '$':
+      t.Kind = Tok_Omitted;
+      _Pos = p + 1;
+      return t;
+    case '*':
+      t.Kind = Tok_Derived;
+      _Pos = p + 1;
+      return t;
     case '#': {
       std::size_t q = p + 1;
       std::uint64_t n = 0;
@@ -147,7 +169,8 @@ ZEMStepLexer::Token ZEMStepLexer::Next() {
       std::size_t q = p + 1;
       while (q < size && IsHex(data[q])) ++q;
       if (q >= size || data[q] != '"') return Fail(p, "binary value not closed or not hexadecimal");
-      if (q == p + 1 || data[p + 1] < '0' || data[p + 1] > '3') return Fail(p, "binary value must start with a digit 0 to 3");
+      if (q == p + 1 || data[p + 1] < '0' || data[p + 1] > '3')
+        return Fail(p, "binary value must start with a digit 0 to 3");
       t.Kind = Tok_Binary;
       t.Text = _Text.substr(p + 1, q - p - 1);
       _Pos = q + 1;
@@ -163,7 +186,8 @@ ZEMStepLexer::Token ZEMStepLexer::Next() {
       _Pos = q + 1;
       return t;
     }
-    default: break;
+    default:
+      break;
   }
   if (IsUpper(c) || c == '!') {
     std::size_t q = p + 1;
@@ -193,7 +217,8 @@ ZEMStepLexer::Token ZEMStepLexer::Next() {
         if (q == exp) return Fail(p, "exponent without digits");
       }
     }
-    if (q < size && (IsUpper(data[q]) || data[q] == '.' || data[q] == '_')) return Fail(p, "malformed number");
+    if (q < size && (IsUpper(data[q]) || data[q] == '.' || data[q] == '_'))
+      return Fail(p, "malformed number");
     t.Text = _Text.substr(p, q - p);
     _Pos = q;
     return t;
@@ -203,7 +228,8 @@ ZEMStepLexer::Token ZEMStepLexer::Next() {
 
 std::size_t ZEMStepLexer::LineAt(std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
-  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+  return 1 + static_cast<std::size_t>(std::count(
+                 text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 bool ZEMStepLexer::DecodeString(std::string_view raw, std::string& oUtf8, std::string* oProblem) {
@@ -254,7 +280,8 @@ bool ZEMStepLexer::DecodeString(std::string_view raw, std::string& oUtf8, std::s
     if (kind == 'S' && raw[i + 2] == '\\') {
       if (i + 3 >= n) return fail("\\S\\ not followed by a character");
       unsigned char base = static_cast<unsigned char>(raw[i + 3]);
-      if (base < 0x20 || base > 0x7E) return fail("\\S\\ followed by a character that is not printable");
+      if (base < 0x20 || base > 0x7E)
+        return fail("\\S\\ followed by a character that is not printable");
       AppendCodePoint(oUtf8, base + 128u);
       i += 4;
       continue;
@@ -274,7 +301,8 @@ bool ZEMStepLexer::DecodeString(std::string_view raw, std::string& oUtf8, std::s
       i += 5;
       continue;
     }
-    if (kind == 'X' && (raw[i + 2] == '2' || raw[i + 2] == '4') && i + 3 < n && raw[i + 3] == '\\') {
+    if (kind == 'X' && (raw[i + 2] == '2' || raw[i + 2] == '4') && i + 3 < n &&
+        raw[i + 3] == '\\') {
       const std::size_t width = raw[i + 2] == '2' ? 4 : 8;
       std::size_t j = i + 4;
       std::uint32_t pendingHigh = 0;
@@ -285,8 +313,9 @@ bool ZEMStepLexer::DecodeString(std::string_view raw, std::string& oUtf8, std::s
         }
         std::uint32_t v = 0;
         if (!ReadHex(raw, j, width, v))
-          return fail(width == 4 ? "\\X2\\ needs groups of four hexadecimal digits ended by \\X0\\"
-                                 : "\\X4\\ needs groups of eight hexadecimal digits ended by \\X0\\");
+          return fail(width == 4
+                          ? "\\X2\\ needs groups of four hexadecimal digits ended by \\X0\\"
+                          : "\\X4\\ needs groups of eight hexadecimal digits ended by \\X0\\");
         j += width;
         if (width == 4) {
           if (v >= 0xD800 && v < 0xDC00) {

@@ -16,17 +16,17 @@ class ZEMStepLexer {
     Tok_Reference,  // #123: Number holds 123
     Tok_Integer,
     Tok_Real,
-    Tok_String,     // Text: the raw contents between the quotes, escapes not decoded
-    Tok_Enum,       // .NAME.: Text holds NAME
-    Tok_Binary,     // "0FF": Text holds the digits
-    Tok_Omitted,    // $
-    Tok_Derived,    // *
+    Tok_String,   // Text: the raw contents between the quotes, escapes not decoded
+    Tok_Enum,     // .NAME.: Text holds NAME
+    Tok_Binary,   // "0FF": Text holds the digits
+    Tok_Omitted,  // $
+    Tok_Derived,  // *
     Tok_Open,
     Tok_Close,
     Tok_Comma,
     Tok_Semicolon,
     Tok_Equals,
-    Tok_Error       // a bad token: GetProblem says why, Offset where
+    Tok_Error  // a bad token: GetProblem says why, Offset where
   };
   struct Token {
     TokenKind Kind = Tok_End;
@@ -35,7 +35,8 @@ class ZEMStepLexer {
     std::size_t Offset = 0;  // of the token's first character in the whole text
   };
 
-  explicit ZEMStepLexer(std::string_view text, std::size_t offset = 0) : _Text(text), _Pos(offset) {}
+  explicit ZEMStepLexer(std::string_view text, std::size_t offset = 0)
+      : _Text(text), _Pos(offset) {}
 
   Token Next();
   std::size_t GetOffset() const { return _Pos; }
@@ -50,7 +51,8 @@ class ZEMStepLexer {
   // \X4\hhhhhhhh...\X0\ code points, \N\ nothing. Line breaks inside a string are dropped.
   // Bytes above 127 are kept when they form UTF-8 and read as Latin-1 otherwise. Returns
   // false with a problem for a malformed escape.
-  static bool DecodeString(std::string_view raw, std::string& oUtf8, std::string* oProblem = nullptr);
+  static bool DecodeString(std::string_view raw, std::string& oUtf8,
+                           std::string* oProblem = nullptr);
 
  private:
   Token Fail(std::size_t at, const char* problem);

@@ -34,7 +34,6 @@
 #include <set>
 // clang-format on
 
-
 // Open CASCADE keeps process-wide registries (exchange controllers, their editors, driver
 // tables, cached geometry) that it never frees. Blocks allocated inside the library's
 // toolkits (libTK*.so) are not reported; ours still are, and the fixture counts host objects.
@@ -53,10 +52,12 @@ struct Node {
   // which each side lists the usages of an assembly.
   void Sort() {
     for (Node& c : Children) c.Sort();
-    std::sort(Children.begin(), Children.end(), [](const Node& a, const Node& b) { return a.Key() < b.Key(); });
+    std::sort(Children.begin(), Children.end(),
+              [](const Node& a, const Node& b) { return a.Key() < b.Key(); });
   }
   std::string Key() const {
-    std::string key = InstanceId + "|" + InstanceName + "|" + Designator + "|" + PartNumber + "|" + Name + "|" + Description + "[";
+    std::string key = InstanceId + "|" + InstanceName + "|" + Designator + "|" + PartNumber + "|" +
+                      Name + "|" + Description + "[";
     for (const Node& c : Children) key += c.Key() + ",";
     return key + "]";
   }
@@ -67,7 +68,9 @@ struct Node {
   }
 };
 
-std::string Text(const Handle(TCollection_HAsciiString)& s) { return s.IsNull() ? "" : s->ToCString(); }
+std::string Text(const Handle(TCollection_HAsciiString) & s) {
+  return s.IsNull() ? "" : s->ToCString();
+}
 
 // The tree of the library's entity model: every definition no usage points to is a top.
 bool ReferenceTree(const std::string& path, std::vector<Node>& oTops, std::string& oError) {
@@ -79,7 +82,8 @@ bool ReferenceTree(const std::string& path, std::vector<Node>& oTops, std::strin
   }
   Handle(StepData_StepModel) model = reader.StepModel();
   std::vector<Handle(StepBasic_ProductDefinition)> definitions;
-  std::map<const Standard_Transient*, std::vector<Handle(StepRepr_NextAssemblyUsageOccurrence)>> usages;
+  std::map<const Standard_Transient*, std::vector<Handle(StepRepr_NextAssemblyUsageOccurrence)>>
+      usages;
   std::set<const Standard_Transient*> used;
   for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
     Handle(Standard_Transient) e = model->Value(i);
@@ -90,21 +94,23 @@ bool ReferenceTree(const std::string& path, std::vector<Node>& oTops, std::strin
       definitions.push_back(pd);
     }
   }
-  std::function<Node(const Handle(StepBasic_ProductDefinition)&)> build = [&](const Handle(StepBasic_ProductDefinition)& pd) {
-    Node n;
-    Handle(StepBasic_Product) product = pd->Formation()->OfProduct();
-    n.PartNumber = Text(product->Id());
-    n.Name = Text(product->Name());
-    n.Description = Text(product->Description());
-    for (const auto& nauo : usages[pd.get()]) {
-      Node child = build(nauo->RelatedProductDefinition());
-      child.InstanceId = Text(nauo->Id());
-      child.InstanceName = Text(nauo->Name());
-      child.Designator = nauo->HasReferenceDesignator() ? Text(nauo->ReferenceDesignator()) : "";
-      n.Children.push_back(std::move(child));
-    }
-    return n;
-  };
+  std::function<Node(const Handle(StepBasic_ProductDefinition)&)> build =
+      [&](const Handle(StepBasic_ProductDefinition) & pd) {
+        Node n;
+        Handle(StepBasic_Product) product = pd->Formation()->OfProduct();
+        n.PartNumber = Text(product->Id());
+        n.Name = Text(product->Name());
+        n.Description = Text(product->Description());
+        for (const auto& nauo : usages[pd.get()]) {
+          Node child = build(nauo->RelatedProductDefinition());
+          child.InstanceId = Text(nauo->Id());
+          child.InstanceName = Text(nauo->Name());
+          child.Designator =
+              nauo->HasReferenceDesignator() ? Text(nauo->ReferenceDesignator()) : "";
+          n.Children.push_back(std::move(child));
+        }
+        return n;
+      };
   for (const auto& pd : definitions)
     if (!used.count(pd.get())) oTops.push_back(build(pd));
   return true;
@@ -133,7 +139,8 @@ Node ReaderNode(const json& node, const std::map<std::string, const json*>& obje
     n.InstanceName = i.value("V_instanceName", "");
     n.Designator = i.value("V_referenceDesignator", "");
   }
-  for (const json& c : node.value("children", json::array())) n.Children.push_back(ReaderNode(c, objects));
+  for (const json& c : node.value("children", json::array()))
+    n.Children.push_back(ReaderNode(c, objects));
   return n;
 }
 
@@ -148,7 +155,8 @@ class StepAgainstLibrary : public ZEMLeakCheckedTest {
     ASSERT_FALSE(tops.empty());
     json document;
     ZEMUnicodeString error;
-    ASSERT_TRUE(ZEMPLMStepReader::ReadFile(QString::fromStdString(path), document, error)) << error.ToUtf8();
+    ASSERT_TRUE(ZEMPLMStepReader::ReadFile(QString::fromStdString(path), document, error))
+        << error.ToUtf8();
     std::map<std::string, const json*> objects;
     IndexObjects(document["root"], objects);
     Node mine = ReaderNode(document["root"], objects);
@@ -167,7 +175,8 @@ class StepAgainstLibrary : public ZEMLeakCheckedTest {
     EXPECT_EQ(mine.Key(), theirs.Key());
 
     ZEMPLMRepository repository;
-    EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(QString::fromStdString(path), repository, error)) << error.ToUtf8();
+    EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(QString::fromStdString(path), repository, error))
+        << error.ToUtf8();
   }
 
   void TearDown() override {
@@ -205,7 +214,8 @@ TEST_F(StepAgainstLibrary, GeneratedAttributesColoursLayersAndMaterialsAreRead) 
   std::string path = Generate("attributes.stp", {12, 4, 4});
   json document;
   ZEMUnicodeString error;
-  ASSERT_TRUE(ZEMPLMStepReader::ReadFile(QString::fromStdString(path), document, error)) << error.ToUtf8();
+  ASSERT_TRUE(ZEMPLMStepReader::ReadFile(QString::fromStdString(path), document, error))
+      << error.ToUtf8();
   std::map<std::string, std::string> kinds;
   for (const json& a : document["types"][0]["attributes"]) kinds[a["display"]] = a["kind"];
   EXPECT_EQ(kinds["Supplier"], "string");
@@ -243,7 +253,9 @@ TEST_F(StepAgainstLibrary, GeneratedAttributesColoursLayersAndMaterialsAreRead) 
 
 TEST_F(StepAgainstLibrary, FilesOfOtherSystemsGiveTheLibrarysTree) {
   std::filesystem::path dir = SU_SHARED_TESTDATA "/step";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no files of other systems at " << dir << " (they are not copied into the repository)";
+  if (!std::filesystem::exists(dir))
+    GTEST_SKIP() << "no files of other systems at " << dir
+                 << " (they are not copied into the repository)";
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::string ext = entry.path().extension().string();
@@ -256,7 +268,8 @@ TEST_F(StepAgainstLibrary, FilesOfOtherSystemsGiveTheLibrarysTree) {
 
 TEST_F(StepAgainstLibrary, LibrarySamplesGiveTheLibrarysTree) {
   std::filesystem::path dir = "/usr/share/opencascade/data/step";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "the library's samples are not installed (Debian package occt-misc)";
+  if (!std::filesystem::exists(dir))
+    GTEST_SKIP() << "the library's samples are not installed (Debian package occt-misc)";
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".step" && entry.path().extension() != ".stp") continue;

@@ -1,7 +1,5 @@
 // The STEP reader's mapping on a small hand-written file, and its messages for damaged and
 // truncated files.
-#include "host/plm/step/ZEMPLMStepReader.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/step/ZEMPLMStepReader.h"
 #include "host/plm/step/ZEMStepFile.h"
+#include "host/sys/ZEMProgress.h"
 #include "tests/support/ZEMTestFixture.h"
 
 namespace {
@@ -145,7 +145,8 @@ TEST_F(StepMapping, TreeLabelsAndTypes) {
   std::vector<std::string> labels;
   for (const json& c : root["children"]) labels.push_back(c["label"]);
   // An empty or generic usage name gives way to the description, then to the product's name.
-  EXPECT_EQ(labels, (std::vector<std::string>{"Front wheel", "Rear wheel", "Cadre l\xc3\xa9ger \xe8\xbd\xa6"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Front wheel", "Rear wheel",
+                                              "Cadre l\xc3\xa9ger \xe8\xbd\xa6"}));
   const json& front = root["children"][0];
   EXPECT_EQ(front["reference"]["type"], "Assembly");
   EXPECT_EQ(front["instance"]["type"], "Component");
@@ -168,8 +169,10 @@ TEST_F(StepMapping, TreeLabelsAndTypes) {
 
   std::map<std::string, std::string> types;
   for (const json& t : d["types"]) types[t["name"]] = t.value("super", "");
-  EXPECT_EQ(types, (std::map<std::string, std::string>{
-                       {"Product", "PLMCoreReference"}, {"Assembly", "Product"}, {"Part", "Product"}, {"Component", "PLMCoreInstance"}}));
+  EXPECT_EQ(types, (std::map<std::string, std::string>{{"Product", "PLMCoreReference"},
+                                                       {"Assembly", "Product"},
+                                                       {"Part", "Product"},
+                                                       {"Component", "PLMCoreInstance"}}));
   EXPECT_TRUE(d["types"][0]["abstract"].get<bool>());
 }
 
@@ -232,8 +235,9 @@ TEST_F(StepMapping, SeveralTopProductsStandUnderTheFile) {
   std::string text = kBike;
   // With the bike's usages turned into instances of no meaning to the mapping, the bike
   // stands beside the wheel and the frame.
-  for (const char* usage : {"#50=NEXT_ASSEMBLY_USAGE_OCCURRENCE", "#51=NEXT_ASSEMBLY_USAGE_OCCURRENCE",
-                            "#54=NEXT_ASSEMBLY_USAGE_OCCURRENCE"}) {
+  for (const char* usage :
+       {"#50=NEXT_ASSEMBLY_USAGE_OCCURRENCE", "#51=NEXT_ASSEMBLY_USAGE_OCCURRENCE",
+        "#54=NEXT_ASSEMBLY_USAGE_OCCURRENCE"}) {
     std::size_t at = text.find(usage);
     ASSERT_NE(at, std::string::npos);
     text.replace(at + 4, std::strlen(usage) - 4, "OTHER_RELATIONSHIP");
@@ -261,27 +265,39 @@ TEST_F(StepMapping, DamagedFilesAreRefusedWithLineAndProblem) {
       {"", "case.stp:1: the file ends where 'ISO-10303-21' was expected (truncated file?)"},
       {"ISO-10303-22;", "case.stp:1: 'ISO-10303-21' expected, found 'ISO-10303-22'"},
       {cut("#40="), "case.stp:21: the file ends inside the data section (truncated file?)"},
-      {cut("  #22,$);"), "case.stp:26: the file ends inside an entity's parameters (truncated file?)"},
-      {cut("ENDSEC;\nEND-ISO"), "case.stp:88: the file ends inside the data section (truncated file?)"},
-      {replaced("#12=PRODUCT_DEFINITION('design','',#11,#3);", "#12=PRODUCT_DEFINITION('design',,#11,#3);"),
+      {cut("  #22,$);"),
+       "case.stp:26: the file ends inside an entity's parameters (truncated file?)"},
+      {cut("ENDSEC;\nEND-ISO"),
+       "case.stp:88: the file ends inside the data section (truncated file?)"},
+      {replaced("#12=PRODUCT_DEFINITION('design','',#11,#3);",
+                "#12=PRODUCT_DEFINITION('design',,#11,#3);"),
        "case.stp:14: a value expected, found ','"},
-      {replaced("#31=PRODUCT_DEFINITION_FORMATION('A','',#30);", "#31=PRODUCT_DEFINITION_FORMATION('A','',#30;"),
+      {replaced("#31=PRODUCT_DEFINITION_FORMATION('A','',#30);",
+                "#31=PRODUCT_DEFINITION_FORMATION('A','',#30;"),
        "case.stp:19: ')' missing before ';'"},
-      {replaced("#32=PRODUCT_DEFINITION", "#32 PRODUCT_DEFINITION"), "case.stp:20: '=' expected, found a name"},
-      {replaced("#92=CALENDAR_DATE(2024,5,3);", "#92=CALENDAR_DATE(2024,5,3)"), "case.stp:58: ';' expected, found an entity reference"},
+      {replaced("#32=PRODUCT_DEFINITION", "#32 PRODUCT_DEFINITION"),
+       "case.stp:20: '=' expected, found a name"},
+      {replaced("#92=CALENDAR_DATE(2024,5,3);", "#92=CALENDAR_DATE(2024,5,3)"),
+       "case.stp:58: ';' expected, found an entity reference"},
       {replaced("#20=PRODUCT", "#10=PRODUCT"), "case.stp:15: #10 is defined twice"},
       {replaced("'F-9','Cadre", "'F-9,'Cadre"), "case.stp:21: ',' or ')' expected, found a name"},
       {replaced("#69=(MASS_UNIT() NAMED_UNIT(*) SI_UNIT($,.GRAM.));", "#69=(MASS_UNIT() 3);"),
        "case.stp:40: a type name expected in a complex entity, found an integer"},
-      {replaced("#52=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u3','Spoke','',#22,#32", "#52=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u3','Spoke','',#22,#33"),
+      {replaced("#52=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u3','Spoke','',#22,#32",
+                "#52=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u3','Spoke','',#22,#33"),
        "case.stp:27: #52: the component #33 is not a PRODUCT_DEFINITION"},
-      {replaced("#21=PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE('A','',#20,", "#21=PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE('A','',#2,"),
+      {replaced("#21=PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE('A','',#20,",
+                "#21=PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE('A','',#2,"),
        "case.stp:16: #21: the product #2 is not a PRODUCT"},
-      {replaced("#42=PRODUCT_DEFINITION('design','',#41,#3);", "#42=PRODUCT_DEFINITION('design','',$,#3);"),
+      {replaced("#42=PRODUCT_DEFINITION('design','',#41,#3);",
+                "#42=PRODUCT_DEFINITION('design','',$,#3);"),
        "case.stp:23: #42 (PRODUCT_DEFINITION): its formation is not an entity reference"},
-      {replaced("'u3','Spoke','',#22,#32", "'u3','Spoke','',#32,#12"), "case.stp:27: #52: the assembly #12 contains itself"},
-      {replaced("'Cadre l\\X\\E9ger", "'Cadre l\\X\\G9ger"), "case.stp:21: #40: \\X\\ not followed by two hexadecimal digits"},
-      {replaced("#130=PRESENTATION_LAYER_ASSIGNMENT('Frames'", "#130=PRESENTATION_LAYER_ASSIGNMENT('Frames"),
+      {replaced("'u3','Spoke','',#22,#32", "'u3','Spoke','',#32,#12"),
+       "case.stp:27: #52: the assembly #12 contains itself"},
+      {replaced("'Cadre l\\X\\E9ger", "'Cadre l\\X\\G9ger"),
+       "case.stp:21: #40: \\X\\ not followed by two hexadecimal digits"},
+      {replaced("#130=PRESENTATION_LAYER_ASSIGNMENT('Frames'",
+                "#130=PRESENTATION_LAYER_ASSIGNMENT('Frames"),
        "case.stp:87: string not closed"},
       {"ISO-10303-21;\nHEADER;\nENDSEC;\nEND-ISO-10303-21;\n", "case.stp:4: no DATA section"},
       {"ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=A(1);\nENDSEC;\nEND-ISO-10303-21;\n",
@@ -290,20 +306,43 @@ TEST_F(StepMapping, DamagedFilesAreRefusedWithLineAndProblem) {
   for (const Case& c : cases) EXPECT_EQ(Problem(c.Text), c.Problem);
 }
 
+// The front-end hears of the two stages of a read, each begun and ended once.
+TEST_F(StepMapping, ReportsItsStagesAsProgress) {
+  struct Sink : ZEMProgress::Sink {
+    std::vector<std::string> Begun;
+    int Ended = 0;
+    void OnProgressBegin(const ZEMUnicodeString& text, std::int64_t) override {
+      Begun.push_back(text.ToUtf8());
+    }
+    void OnProgressUpdate(const ZEMUnicodeString&, std::int64_t, std::int64_t) override {}
+    void OnProgressEnd() override { ++Ended; }
+  } sink;
+  {
+    ZEMProgress::ScopedSink scoped(&sink);
+    Read(kBike);
+  }
+  EXPECT_EQ(sink.Begun,
+            (std::vector<std::string>{"Reading the entities", "Building the product structure"}));
+  EXPECT_EQ(sink.Ended, 2);
+}
+
 // A chain of assemblies, each the only component of the one before, `copies` times.
 std::string Chain(int levels, int copies) {
   std::string text = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n";
   int next = 1;
   for (int level = 0; level < levels; ++level) {
     int product = next++, formation = next++;
-    text += "#" + std::to_string(product) + "=PRODUCT('P" + std::to_string(level) + "','','',());\n";
-    text += "#" + std::to_string(formation) + "=PRODUCT_DEFINITION_FORMATION('','',#" + std::to_string(product) + ");\n";
-    text += "#" + std::to_string(100000 + level) + "=PRODUCT_DEFINITION('','',#" + std::to_string(formation) + ",$);\n";
+    text +=
+        "#" + std::to_string(product) + "=PRODUCT('P" + std::to_string(level) + "','','',());\n";
+    text += "#" + std::to_string(formation) + "=PRODUCT_DEFINITION_FORMATION('','',#" +
+            std::to_string(product) + ");\n";
+    text += "#" + std::to_string(100000 + level) + "=PRODUCT_DEFINITION('','',#" +
+            std::to_string(formation) + ",$);\n";
   }
   for (int level = 1; level < levels; ++level)
     for (int c = 0; c < copies; ++c)
-      text += "#" + std::to_string(next++) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('','','',#" + std::to_string(100000 + level - 1) +
-              ",#" + std::to_string(100000 + level) + ",$);\n";
+      text += "#" + std::to_string(next++) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('','','',#" +
+              std::to_string(100000 + level - 1) + ",#" + std::to_string(100000 + level) + ",$);\n";
   return text + "ENDSEC;\nEND-ISO-10303-21;\n";
 }
 
@@ -314,12 +353,14 @@ TEST_F(StepMapping, StructuresTooDeepOrTooLargeAreRefused) {
   EXPECT_NE(deep.find(": assemblies nested deeper than 1000 levels"), std::string::npos) << deep;
   EXPECT_EQ(deep.rfind("case.stp:", 0), 0u) << deep;
   std::string wide = Problem(Chain(40, 2));  // 2^39 nodes
-  EXPECT_NE(wide.find(": the structure unfolds into more than 2000000 nodes"), std::string::npos) << wide;
+  EXPECT_NE(wide.find(": the structure unfolds into more than 2000000 nodes"), std::string::npos)
+      << wide;
 }
 
 TEST_F(StepMapping, EntityTableFindsInstancesOutOfOrder) {
-  std::string text = "ISO-10303-21;HEADER;ENDSEC;DATA;#5=B(#2);#2=A('x',(1,2.5,.T.,$,*,\"1F\",C(3)));"
-                     "#9=(P(1) Q('y'));ENDSEC;END-ISO-10303-21;";
+  std::string text =
+      "ISO-10303-21;HEADER;ENDSEC;DATA;#5=B(#2);#2=A('x',(1,2.5,.T.,$,*,\"1F\",C(3)));"
+      "#9=(P(1) Q('y'));ENDSEC;END-ISO-10303-21;";
   ZEMStepFile file;
   ZEMUnicodeString error;
   ASSERT_TRUE(file.Scan(text, "order.stp", error)) << error.ToUtf8();
@@ -333,8 +374,9 @@ TEST_F(StepMapping, EntityTableFindsInstancesOutOfOrder) {
   ASSERT_EQ(list.Type, ZEMStepValue::List);
   std::vector<int> kinds;
   for (const ZEMStepValue& v : list.Items) kinds.push_back(v.Type);
-  EXPECT_EQ(kinds, (std::vector<int>{ZEMStepValue::Integer, ZEMStepValue::Real, ZEMStepValue::Enum, ZEMStepValue::Omitted,
-                                     ZEMStepValue::Derived, ZEMStepValue::Binary, ZEMStepValue::Typed}));
+  EXPECT_EQ(kinds, (std::vector<int>{ZEMStepValue::Integer, ZEMStepValue::Real, ZEMStepValue::Enum,
+                                     ZEMStepValue::Omitted, ZEMStepValue::Derived,
+                                     ZEMStepValue::Binary, ZEMStepValue::Typed}));
   EXPECT_EQ(list.Items[6].Text, "C");
   ASSERT_EQ(list.Items[6].Items.size(), 1u);
   EXPECT_EQ(list.Items[6].Items[0].Text, "3");

@@ -1,11 +1,11 @@
 // The lexer of STEP exchange files: tokens, string encodings, comments, values across lines
 // and bad tokens, each as a table of cases.
-#include "host/plm/step/ZEMStepLexer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "host/plm/step/ZEMStepLexer.h"
 
 namespace {
 
@@ -13,18 +13,21 @@ using L = ZEMStepLexer;
 
 // The tokens of a text as "KIND:TEXT" words, ending with the end or the first error.
 std::string Tokens(const std::string& text) {
-  static const char* names[] = {"end", "kw", "ref", "int", "real", "str", "enum", "bin", "$", "*",
-                                "(", ")", ",", ";", "=", "error"};
+  static const char* names[] = {"end", "kw", "ref", "int", "real", "str", "enum", "bin",
+                                "$",   "*",  "(",   ")",   ",",    ";",   "=",    "error"};
   L lexer(text);
   std::string out;
   for (;;) {
     L::Token t = lexer.Next();
     if (!out.empty()) out += ' ';
     out += names[t.Kind];
-    if (t.Kind == L::Tok_Error) return out + ":" + lexer.GetProblem() + "@" + std::to_string(t.Offset);
+    if (t.Kind == L::Tok_Error)
+      return out + ":" + lexer.GetProblem() + "@" + std::to_string(t.Offset);
     if (t.Kind == L::Tok_End) return out;
-    if (t.Kind == L::Tok_Reference) out += ":" + std::to_string(t.Number);
-    else if (!t.Text.empty()) out += ":" + std::string(t.Text);
+    if (t.Kind == L::Tok_Reference)
+      out += ":" + std::to_string(t.Number);
+    else if (!t.Text.empty())
+      out += ":" + std::string(t.Text);
   }
 }
 
@@ -33,9 +36,11 @@ TEST(StepLexer, TokensOfEachKind) {
     const char* Text;
     const char* Tokens;
   } cases[] = {
-      {"#12=PRODUCT('a','b','',(#8));", "ref:12 = kw:PRODUCT ( str:a , str:b , str , ( ref:8 ) ) ; end"},
+      {"#12=PRODUCT('a','b','',(#8));",
+       "ref:12 = kw:PRODUCT ( str:a , str:b , str , ( ref:8 ) ) ; end"},
       {"ISO-10303-21; END-ISO-10303-21;", "kw:ISO-10303-21 ; kw:END-ISO-10303-21 ; end"},
-      {"1 -2 +3 0.5 -1.E+000 2.5e-3 7.", "int:1 int:-2 int:+3 real:0.5 real:-1.E+000 real:2.5e-3 real:7. end"},
+      {"1 -2 +3 0.5 -1.E+000 2.5e-3 7.",
+       "int:1 int:-2 int:+3 real:0.5 real:-1.E+000 real:2.5e-3 real:7. end"},
       {".T. .F. .MILLI. .U_2.", "enum:T enum:F enum:MILLI enum:U_2 end"},
       {"\"0FF\" \"3\"", "bin:0FF bin:3 end"},
       {"$ * ( ) , ; =", "$ * ( ) , ; = end"},
@@ -43,7 +48,8 @@ TEST(StepLexer, TokensOfEachKind) {
       {"'a;b(c)#1'", "str:a;b(c)#1 end"},
       {"!USER_DEFINED(1)", "kw:!USER_DEFINED ( int:1 ) end"},
       // comments, white space and values running across lines
-      {"/* note */ #1 /* a\n longer * one */ =\n  X(\n1,\r\n 2\t);", "ref:1 = kw:X ( int:1 , int:2 ) ; end"},
+      {"/* note */ #1 /* a\n longer * one */ =\n  X(\n1,\r\n 2\t);",
+       "ref:1 = kw:X ( int:1 , int:2 ) ; end"},
       {"/**/A/***/B", "kw:A kw:B end"},
       {"'across\nlines'", "str:across\nlines end"},
       {"", "end"},

@@ -32,15 +32,17 @@
 #include <XCAFDoc_MaterialTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <cmath>
-#include <set>
-#include <vector>
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
+#include <set>
+#include <vector>
 
 namespace {
 
-Handle(TCollection_HAsciiString) Ascii(const std::string& text) { return new TCollection_HAsciiString(text.c_str()); }
+Handle(TCollection_HAsciiString) Ascii(const std::string& text) {
+  return new TCollection_HAsciiString(text.c_str());
+}
 
 TopoDS_Shape Prism(int sides, double size) {
   BRepBuilderAPI_MakePolygon polygon;
@@ -59,13 +61,19 @@ void SetName(const TDF_Label& label, const std::string& utf8) {
 
 // Non-ASCII names in a few scripts, so that the writer's string encodings are exercised.
 std::string PartName(int index) {
-  static const char* stems[] = {"Bolt", "\xc3\x89" "crou", "Gr\xc3\xbc" "nteil", "\xe8\x9e\xba\xe6\xa0\x93", "Washer"};
+  static const char* stems[] = {"Bolt",
+                                "\xc3\x89"
+                                "crou",
+                                "Gr\xc3\xbc"
+                                "nteil",
+                                "\xe8\x9e\xba\xe6\xa0\x93", "Washer"};
   return std::string(stems[index % 5]) + " " + std::to_string(index);
 }
 
 }  // namespace
 
-bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options, std::string& oError) {
+bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
+                                std::string& oError) {
   Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
   Handle(XCAFApp_Application) app = XCAFApp_Application::GetApplication();
   Handle(TDocStd_Document) doc;
@@ -84,8 +92,8 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
     SetName(module, "Module " + std::to_string(m));
     moduleLabels.push_back(module);
   }
-  static const Quantity_NameOfColor palette[] = {Quantity_NOC_RED, Quantity_NOC_GREEN, Quantity_NOC_BLUE1,
-                                                 Quantity_NOC_YELLOW};
+  static const Quantity_NameOfColor palette[] = {Quantity_NOC_RED, Quantity_NOC_GREEN,
+                                                 Quantity_NOC_BLUE1, Quantity_NOC_YELLOW};
   for (int p = 0; p < options.Parts; ++p) {
     int m = p / options.PartsPerModule;
     TDF_Label part = shapes->AddShape(Prism(options.Sides, 5.0 + p % 7), false);
@@ -93,8 +101,9 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
     colours->SetColor(part, Quantity_Color(palette[p % 4]), XCAFDoc_ColorSurf);
     layers->SetLayer(part, TCollection_ExtendedString(("Layer " + std::to_string(p % 3)).c_str()));
     bool steel = p % 2 == 0;
-    materials->SetMaterial(part, Ascii(steel ? "Steel" : "Aluminium"), Ascii(steel ? "S235" : "6061"), steel ? 7.85 : 2.7,
-                           Ascii("density"), Ascii("POSITIVE_RATIO_MEASURE"));
+    materials->SetMaterial(part, Ascii(steel ? "Steel" : "Aluminium"),
+                           Ascii(steel ? "S235" : "6061"), steel ? 7.85 : 2.7, Ascii("density"),
+                           Ascii("POSITIVE_RATIO_MEASURE"));
     int uses = p % 3 == 0 ? 2 : 1;
     for (int u = 0; u < uses; ++u) {
       gp_Trsf move;
@@ -111,7 +120,8 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
       gp_Trsf move;
       move.SetTranslation(gp_Vec(0, 200.0 * m + 100.0 * u, 0));
       TDF_Label component = shapes->AddComponent(parent, moduleLabels[m], TopLoc_Location(move));
-      SetName(component, "Module " + std::to_string(m) + (uses > 1 ? " copy " + std::to_string(u + 1) : ""));
+      SetName(component,
+              "Module " + std::to_string(m) + (uses > 1 ? " copy " + std::to_string(u + 1) : ""));
     }
   }
   shapes->UpdateAssemblies();
@@ -138,8 +148,9 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
       product->SetId(Ascii("PN-" + std::to_string(1000 + products++)));
     } else if (auto nauo = Handle(StepRepr_NextAssemblyUsageOccurrence)::DownCast(entity)) {
       assemblies.insert(nauo->RelatingProductDefinition().get());
-      nauo->Init(nauo->Id(), nauo->Name(), nauo->HasDescription(), nauo->Description(), nauo->RelatingProductDefinition(),
-                 nauo->RelatedProductDefinition(), true, Ascii("R" + std::to_string(++usages)));
+      nauo->Init(nauo->Id(), nauo->Name(), nauo->HasDescription(), nauo->Description(),
+                 nauo->RelatingProductDefinition(), nauo->RelatedProductDefinition(), true,
+                 Ascii("R" + std::to_string(++usages)));
     } else if (auto definition = Handle(StepBasic_ProductDefinition)::DownCast(entity)) {
       definitions.push_back(definition);
     }
@@ -151,15 +162,18 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
     if (assemblies.count(definition.get())) continue;
     ++n;
     auto item = [](const std::string& name, const std::string& value) {
-      Handle(StepRepr_DescriptiveRepresentationItem) dri = new StepRepr_DescriptiveRepresentationItem;
+      Handle(StepRepr_DescriptiveRepresentationItem) dri =
+          new StepRepr_DescriptiveRepresentationItem;
       dri->Init(Ascii(name), Ascii(value));
       return dri;
     };
-    Handle(StepRepr_HArray1OfRepresentationItem) items = new StepRepr_HArray1OfRepresentationItem(1, 4);
+    Handle(StepRepr_HArray1OfRepresentationItem) items =
+        new StepRepr_HArray1OfRepresentationItem(1, 4);
     items->SetValue(1, item("Supplier", n % 2 ? "ACME" : "Globex"));
     items->SetValue(2, item("Mass", std::to_string(n) + ".25"));
     items->SetValue(3, item("Purchased", n % 2 ? "true" : "false"));
-    items->SetValue(4, item("Released", "2024-03-" + std::string(n % 28 + 1 < 10 ? "0" : "") + std::to_string(n % 28 + 1)));
+    items->SetValue(4, item("Released", "2024-03-" + std::string(n % 28 + 1 < 10 ? "0" : "") +
+                                            std::to_string(n % 28 + 1)));
     Handle(StepRepr_Representation) representation = new StepRepr_Representation;
     representation->Init(Ascii(""), items, context);
     StepRepr_CharacterizedDefinition target;
@@ -168,7 +182,8 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
     property->Init(Ascii("user defined attribute"), false, Ascii(""), target);
     StepRepr_RepresentedDefinition represented;
     represented.SetValue(property);
-    Handle(StepRepr_PropertyDefinitionRepresentation) pdr = new StepRepr_PropertyDefinitionRepresentation;
+    Handle(StepRepr_PropertyDefinitionRepresentation) pdr =
+        new StepRepr_PropertyDefinitionRepresentation;
     pdr->Init(represented, representation);
     model->AddWithRefs(pdr);
   }
