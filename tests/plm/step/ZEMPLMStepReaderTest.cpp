@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -304,6 +305,30 @@ TEST_F(StepMapping, DamagedFilesAreRefusedWithLineAndProblem) {
        "case.stp:8: the file holds no product definition"},
   };
   for (const Case& c : cases) EXPECT_EQ(Problem(c.Text), c.Problem);
+}
+
+// Files of other CAD systems (read where they are, never copied here), cut in the middle of
+// an instance: refused with the line where the text stops.
+TEST_F(StepMapping, TruncatedFilesOfOtherSystemsAreRefused) {
+  QDir dir(SU_SHARED_TESTDATA "/step");
+  QStringList files = dir.entryList({"*.stp", "*.step", "*.STP", "*.STEP"}, QDir::Files);
+  if (files.isEmpty()) GTEST_SKIP() << "no files of other systems in " << dir.path().toStdString();
+  for (const QString& name : files) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::string text = file.readAll().toStdString();
+    json whole;
+    ZEMUnicodeString error;
+    ASSERT_TRUE(ZEMPLMStepReader::ReadText(text, name, whole, error)) << error.ToUtf8();
+    std::size_t cut = text.find('(', text.size() / 2) + 1;  // inside an instance's parameters
+    std::string part = text.substr(0, cut);
+    std::size_t lines = 1 + static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n'));
+    json document;
+    ASSERT_FALSE(ZEMPLMStepReader::ReadText(part, name, document, error));
+    EXPECT_EQ(error.ToUtf8(),
+              name.toStdString() + ":" + std::to_string(lines) +
+                  ": the file ends inside an entity's parameters (truncated file?)");
+  }
 }
 
 // The front-end hears of the two stages of a read, each begun and ended once.
