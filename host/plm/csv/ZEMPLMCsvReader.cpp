@@ -335,6 +335,7 @@ class Builder {
     std::vector<std::size_t> rows = DataRows();
     if (rows.empty()) Fail(_Records.Line(_Header), 1, "the file has no rows below its header");
     ZEMProgress progress(ZEMUnicodeString("building the structure"), static_cast<std::int64_t>(rows.size()));
+    _ReferenceIndex.reserve(rows.size());
     LevelStyle style = Level_Number;
     for (std::size_t r : rows)
       if (IsOutline(Cell(r, _LevelColumn))) style = Level_Outline;
@@ -480,26 +481,31 @@ class Builder {
     return _References[static_cast<std::size_t>(node.Reference)].PartNumber;
   }
 
-  // Labels that repeat among siblings are numbered in order: "Bolt.1", "Bolt.2".
+  // Labels that repeat among siblings are numbered in order: "Bolt.1", "Bolt.2". Children are
+  // grouped by parent first (tree order interleaves them with their descendants).
   void MakeLabels() {
-    struct Key {
-      std::int32_t Parent;
-      std::string_view Label;
-      bool operator==(const Key& o) const { return Parent == o.Parent && Label == o.Label; }
-    };
-    struct Hash {
-      std::size_t operator()(const Key& k) const {
-        return std::hash<std::string_view>()(k.Label) * 31 + static_cast<std::size_t>(k.Parent);
+    const std::size_t count = _Nodes.size();
+    std::vector<std::uint32_t> start(count + 1, 0), children(count);
+    for (const Node& node : _Nodes)
+      if (node.Parent >= 0) ++start[static_cast<std::size_t>(node.Parent) + 1];
+    for (std::size_t i = 0; i < count; ++i) start[i + 1] += start[i];
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < count; ++i)
+      if (_Nodes[i].Parent >= 0) children[fill[static_cast<std::size_t>(_Nodes[i].Parent)]++] = static_cast<std::uint32_t>(i);
+    for (Node& node : _Nodes) node.Label = std::string(BaseLabel(node));
+    std::unordered_map<std::string_view, std::pair<int, int>> seen;  // count, next number
+    for (std::size_t p = 0; p < count; ++p) {
+      const std::uint32_t* first = children.data() + start[p];
+      const std::size_t size = start[p + 1] - start[p];
+      if (size < 2) continue;
+      seen.clear();
+      for (std::size_t k = 0; k < size; ++k) ++seen[BaseLabel(_Nodes[first[k]])].first;
+      if (seen.size() == size) continue;
+      for (std::size_t k = 0; k < size; ++k) {
+        Node& node = _Nodes[first[k]];
+        auto& [repeats, next] = seen[BaseLabel(node)];
+        if (repeats > 1) node.Label += "." + std::to_string(++next);
       }
-    };
-    std::unordered_map<Key, std::pair<int, int>, Hash> counts;  // count, next number
-    counts.reserve(_Nodes.size());
-    for (const Node& node : _Nodes) ++counts[{node.Parent, BaseLabel(node)}].first;
-    for (Node& node : _Nodes) {
-      std::string_view base = BaseLabel(node);
-      auto& [count, next] = counts[{node.Parent, base}];
-      node.Label = std::string(base);
-      if (count > 1) node.Label += "." + std::to_string(++next);
     }
   }
 
@@ -680,8 +686,9 @@ void Builder::Write(ZEMPLMRepository& repository) const {
   std::vector<std::int64_t> referenceNumber(_References.size(), 0);
   std::vector<std::int64_t> firstNumber(_Nodes.size(), 0), secondNumber(_Nodes.size(), 0);
   std::int64_t objects = 0;
-  std::map<std::int64_t, std::string> values;
+  std::vector<std::pair<std::int64_t, std::string>> values;  // in attribute number order when written
   auto writeValues = [&](std::int64_t object) {
+    std::sort(values.begin(), values.end());
     for (const auto& [number, value] : values) check(repository.WriteValue({0, object, number, value}));
     values.clear();
   };
@@ -695,7 +702,7 @@ void Builder::Write(ZEMPLMRepository& repository) const {
       std::string_view key =
           keyed ? _References[static_cast<std::size_t>(n.Reference)].PartNumber : std::string_view();
       check(repository.WriteObject({0, number, TypeOf(n.Reference) == "Part" ? partType : assemblyType, key}));
-      ProductValues(n.Reference, [&](int a, std::string v) { values[productNumbers[static_cast<std::size_t>(a)]] = std::move(v); });
+      ProductValues(n.Reference, [&](int a, std::string v) { values.emplace_back(productNumbers[static_cast<std::size_t>(a)], std::move(v)); });
       writeValues(number);
       secondNumber[i] = number;
     } else {
@@ -705,7 +712,7 @@ void Builder::Write(ZEMPLMRepository& repository) const {
       std::int64_t number = ++objects;
       check(repository.WriteObject({0, number, componentType, {}}));
       if (n.Record >= 0)
-        UsageValues(n.Record, [&](int a, std::string v) { values[usageNumbers[static_cast<std::size_t>(a)]] = std::move(v); });
+        UsageValues(n.Record, [&](int a, std::string v) { values.emplace_back(usageNumbers[static_cast<std::size_t>(a)], std::move(v)); });
       writeValues(number);
       firstNumber[i] = number;
     }
