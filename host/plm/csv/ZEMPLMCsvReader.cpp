@@ -46,6 +46,9 @@ bool OneOf(const std::string& key, std::initializer_list<const char*> names) {
 // takes the part number.
 const char* const kItemNames[] = {"partnumber", "partno", "part#", "p/n", "pn", "itemnumber", "itemno", "number", "item"};
 
+// How many rows at the start may stand above the header.
+constexpr std::size_t kHeaderSearch = 10;
+
 enum Role { Role_Ignored, Role_Level, Role_Item, Role_Parent, Role_Child, Role_Product, Role_Usage };
 
 // Attributes the types always have, before those of the file.
@@ -153,10 +156,37 @@ class Builder {
     return true;
   }
 
+  // Whether a row names the columns of either form.
+  bool IsHeader(std::size_t record) const {
+    bool level = false, item = false, parent = false, child = false;
+    for (std::size_t c = 0; c < _Records.FieldCount(record); ++c) {
+      std::string key = Normalized(_Records.Field(record, c));
+      level = level || key == "level" || key == "lvl";
+      parent = parent || key == "parent";
+      child = child || key == "child";
+      for (const char* name : kItemNames) item = item || key == name;
+    }
+    return (level && item) || (parent && child);
+  }
+
   void ReadHeader() {
     std::size_t header = 0;
     while (header < _Records.Count() && IsBlank(header)) ++header;
     if (header == _Records.Count()) Fail(1, 1, "the file has no header row");
+    // Reports often put a title and the like above the header: the header is the first of
+    // the first rows that names the columns.
+    std::size_t first = header;
+    for (std::size_t r = first, rows = 0; r < _Records.Count() && rows < kHeaderSearch; ++r) {
+      if (IsBlank(r)) continue;
+      ++rows;
+      if (IsHeader(r)) {
+        header = r;
+        break;
+      }
+    }
+    if (header != first)
+      Warn(_Records.Line(first), 1,
+           "the rows above the header on line " + std::to_string(_Records.Line(header)) + " are skipped");
     _Header = header;
     const int line = _Records.Line(header);
     std::map<std::string, int> seen;

@@ -336,6 +336,9 @@ TEST_F(CsvReader, DoubtfulInputIsReadWithAWarningAndRefusedWhenStrict) {
        "3: warning: the row has more fields than the header; the extra ones are ignored",
        "A <Assembly> {Part number=A}\n  B <Part> {Part number=B} []\n",
        "3:3: the row has more fields than the header; the extra ones are ignored (refused in strict mode)"},
+      {"a title above the header", "Bill of materials for A;;\nprinted 2024-01-05\n\nLevel;Item\n0;A\n",
+       "1: warning: the rows above the header on line 4 are skipped", "A <Part> {Part number=A}\n",
+       "1:1: the rows above the header on line 4 are skipped (refused in strict mode)"},
       {"values under no header", "Level,Item,\n0,A,x\n", "1: warning: column 3 has no header; it is ignored",
        "A <Part> {Part number=A}\n", "1:3: column 3 has no header; it is ignored (refused in strict mode)"},
   };
