@@ -274,6 +274,8 @@ TEST_F(CsvReader, BadInputIsRefusedWithLineAndColumn) {
        "case.csv:4:1: level 3 follows level 1: a row is at most one level below the row before it"},
       {"the jump counted after a line break in quotes", "Level,Item,Name\n0,A,\"x\r\ny\"\n2,B,z\n",
        "case.csv:4:1: level 2 follows level 0: a row is at most one level below the row before it"},
+      {"lines that end with a lone CR", "Level,Item\r0,A\r\r2,B\r",
+       "case.csv:4:1: level 2 follows level 0: a row is at most one level below the row before it"},
       {"a first row too deep", "Level,Item\n2,A\n", "case.csv:2:1: the first row is at level 2; a structure starts at level 0 or 1"},
       {"a level above the top", "Level,Item\n1,A\n2,B\n0,C\n", "case.csv:4:1: level 0 is above the first row's level 1"},
       {"a level that is no number", "Level,Item\n0,A\nx,B\n", "case.csv:3:1: level \"x\" is not a number"},
@@ -378,6 +380,43 @@ TEST_F(CsvReader, DirectImportEqualsTheJsonDocumentsImport) {
     EXPECT_EQ(fromDirect, fromJson);
     EXPECT_NE(fromJson.find("\"Part number\""), std::string::npos);
   }
+}
+
+TEST_F(CsvReader, DocumentDeclaresTheProductTypesAndSharesParts) {
+  nlohmann::json document;
+  ZEMUnicodeString error;
+  ASSERT_TRUE(ZEMPLMCsvReader::ReadText("Level,Item,Released,Qty\n0,A,2024-01-01,1\n1,B,,2\n1,B,,3\n",
+                                        "folder/bom.csv", {}, document, error, nullptr))
+      << error.ToUtf8();
+  EXPECT_EQ(document["document"], "bom.csv");
+  auto names = [](const nlohmann::json& attributes) {
+    std::vector<std::string> list;
+    for (const auto& a : attributes) list.push_back(a["id"].get<std::string>() + ":" + a["kind"].get<std::string>());
+    return list;
+  };
+  const nlohmann::json& types = document["types"];
+  ASSERT_EQ(types.size(), 4u);
+  EXPECT_EQ(types[0]["name"], "Product");
+  EXPECT_EQ(types[0]["super"], "PLMCoreReference");
+  EXPECT_EQ(types[0]["abstract"], true);
+  EXPECT_EQ(names(types[0]["attributes"]),
+            (std::vector<std::string>{"Part number:string", "Name:string", "Description:string", "Released:date"}));
+  EXPECT_EQ(types[1]["name"], "Part");
+  EXPECT_EQ(types[1]["super"], "Product");
+  EXPECT_EQ(types[2]["name"], "Assembly");
+  EXPECT_EQ(types[2]["super"], "Product");
+  EXPECT_EQ(types[3]["name"], "Component");
+  EXPECT_EQ(types[3]["super"], "PLMCoreInstance");
+  EXPECT_EQ(names(types[3]["attributes"]), (std::vector<std::string>{"Instance id:string", "Instance name:string",
+                                                                      "Reference designator:string", "Qty:integer"}));
+  const nlohmann::json& root = document["root"];
+  EXPECT_FALSE(root.contains("instance"));
+  EXPECT_EQ(root["reference"]["type"], "Assembly");
+  EXPECT_FALSE(root["reference"].contains("id")) << "an object used once needs no id";
+  ASSERT_EQ(root["children"].size(), 2u);
+  EXPECT_EQ(root["children"][0]["reference"]["id"], "B");
+  EXPECT_EQ(root["children"][1]["reference"], "B");
+  EXPECT_EQ(root["children"][1]["instance"]["attrs"]["Qty"], "3");
 }
 
 TEST_F(CsvReader, MissingFileIsNamed) {
