@@ -39,9 +39,11 @@ std::string Generate(std::int64_t rows) {
       description = "Assembly item " + std::to_string(r);
     }
     char date[16];
-    std::snprintf(date, sizeof date, "2024-%02d-%02d", static_cast<int>(1 + next() % 12), static_cast<int>(1 + next() % 28));
-    text += std::to_string(level) + "," + part + "," + description + "," + std::to_string(1 + next() % 8) + ",pc," +
-            static_cast<char>('A' + next() % 5) + "," + date + "," + (next() % 2 ? "yes" : "no") + "\n";
+    std::snprintf(date, sizeof date, "2024-%02d-%02d", static_cast<int>(1 + next() % 12),
+                  static_cast<int>(1 + next() % 28));
+    text += std::to_string(level) + "," + part + "," + description + "," +
+            std::to_string(1 + next() % 8) + ",pc," + static_cast<char>('A' + next() % 5) + "," +
+            date + "," + (next() % 2 ? "yes" : "no") + "\n";
     // The next row goes below this one while there is room, else beside it or further up.
     if (!standard && level < 6) {
       ++level;
@@ -81,8 +83,9 @@ void BM_CsvImportDirect(benchmark::State& state) {
     }
   }
   state.counters["rows"] = static_cast<double>(state.range(0));
-  state.counters["ns/row"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns/row"] = benchmark::Counter(
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_CsvThroughJson(benchmark::State& state) {
@@ -91,16 +94,19 @@ void BM_CsvThroughJson(benchmark::State& state) {
     nlohmann::json document;
     ZEMUnicodeString error;
     ZEMPLMRepository repository;
-    bool ok = ZEMPLMCsvReader::ReadFile(path, {}, document, error, nullptr) && repository.CreateInMemory(error) &&
-              ZEMPLMJsonImport::ImportText(document.dump(), path, repository, error) && repository.Commit(error);
+    bool ok = ZEMPLMCsvReader::ReadFile(path, {}, document, error, nullptr) &&
+              repository.CreateInMemory(error) &&
+              ZEMPLMJsonImport::ImportText(document.dump(), path, repository, error) &&
+              repository.Commit(error);
     if (!ok) {
       state.SkipWithError(error.ConvertToChar());
       break;
     }
   }
   state.counters["rows"] = static_cast<double>(state.range(0));
-  state.counters["ns/row"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns/row"] = benchmark::Counter(
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_CsvToDocument(benchmark::State& state) {
@@ -119,8 +125,17 @@ void BM_CsvToDocument(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CsvImportDirect)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CsvToDocument)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CsvThroughJson)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvImportDirect)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvToDocument)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvThroughJson)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -33,7 +33,8 @@ bool IsPlace(const std::string& message) {
 std::string Export(ZEMPLMRepository& repository) {
   std::string text;
   ZEMUnicodeString error;
-  if (!repository.Commit(error) || !ZEMPLMJsonExport::ExportText(repository, text, error)) std::abort();
+  if (!repository.Commit(error) || !ZEMPLMJsonExport::ExportText(repository, text, error))
+    std::abort();
   return text;
 }
 
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   strict.Strict = true;
   nlohmann::json strictDocument;
   ZEMUnicodeString strictError;
-  bool strictRead = ZEMPLMCsvReader::ReadText(text, "fuzz.csv", strict, strictDocument, strictError, nullptr);
+  bool strictRead =
+      ZEMPLMCsvReader::ReadText(text, "fuzz.csv", strict, strictDocument, strictError, nullptr);
   if (strictRead != (read && warnings.empty())) std::abort();
   if (!strictRead && !IsPlace(strictError.ToUtf8())) std::abort();
 
@@ -62,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   for (const std::string& warning : warnings)
-    if (warning.rfind("fuzz.csv:", 0) != 0 || warning.find(": warning: ") == std::string::npos) std::abort();
+    if (warning.rfind("fuzz.csv:", 0) != 0 || warning.find(": warning: ") == std::string::npos)
+      std::abort();
   if (strictRead && strictDocument != document) std::abort();
 
   ZEMPLMRepository viaJson, direct;

@@ -30,7 +30,8 @@ std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\"
 std::string Normalized(std::string_view header) {
   std::string key;
   for (char c : header) {
-    if (c == ' ' || c == '\t' || c == '_' || c == '-' || c == '.' || c == '\r' || c == '\n') continue;
+    if (c == ' ' || c == '\t' || c == '_' || c == '-' || c == '.' || c == '\r' || c == '\n')
+      continue;
     key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
   return key;
@@ -44,12 +45,21 @@ bool OneOf(const std::string& key, std::initializer_list<const char*> names) {
 
 // Item columns, the most telling first: a sheet with "Item" (a position) beside "Part Number"
 // takes the part number.
-const char* const kItemNames[] = {"partnumber", "partno", "part#", "p/n", "pn", "itemnumber", "itemno", "number", "item"};
+const char* const kItemNames[] = {"partnumber", "partno", "part#",  "p/n", "pn",
+                                  "itemnumber", "itemno", "number", "item"};
 
 // How many rows at the start may stand above the header.
 constexpr std::size_t kHeaderSearch = 10;
 
-enum Role { Role_Ignored, Role_Level, Role_Item, Role_Parent, Role_Child, Role_Product, Role_Usage };
+enum Role {
+  Role_Ignored,
+  Role_Level,
+  Role_Item,
+  Role_Parent,
+  Role_Child,
+  Role_Product,
+  Role_Usage
+};
 
 // Attributes the types always have, before those of the file.
 enum { Product_PartNumber, Product_Name, Product_Description, Product_Fixed };
@@ -105,7 +115,8 @@ bool IsOutline(std::string_view v) {
 
 class Builder {
  public:
-  Builder(const std::string& source, const ZEMPLMCsvOptions& options, std::vector<std::string>* warnings)
+  Builder(const std::string& source, const ZEMPLMCsvOptions& options,
+          std::vector<std::string>* warnings)
       : _Source(source), _Options(options), _pWarnings(warnings) {}
 
   void Run(std::string_view text, const std::string& document) {
@@ -114,21 +125,27 @@ class Builder {
     char separator = ZEMPLMCsvRecords::GuessSeparator(text);
     ZEMPLMCsvRecords::Problem problem;
     if (!_Records.Read(text, separator, true, problem)) {
-      if (problem.Text.rfind("a quote inside", 0) != 0) Fail(problem.Line, problem.Column, problem.Text);
+      if (problem.Text.rfind("a quote inside", 0) != 0)
+        Fail(problem.Line, problem.Column, problem.Text);
       Warn(problem.Line, problem.Column, problem.Text + "; read as written");
-      if (!_Records.Read(text, separator, false, problem)) Fail(problem.Line, problem.Column, problem.Text);
+      if (!_Records.Read(text, separator, false, problem))
+        Fail(problem.Line, problem.Column, problem.Text);
     }
     if (_Records.NotUtf8Count()) {
       const auto& first = _Records.FirstNotUtf8();
       std::int64_t more = _Records.NotUtf8Count() - 1;
       Warn(first.Line, first.Column,
            "the text is not UTF-8; read as Windows-1252" +
-               (more ? " (and " + std::to_string(more) + (more == 1 ? " more field)" : " more fields)") : std::string()));
+               (more ? " (and " + std::to_string(more) +
+                           (more == 1 ? " more field)" : " more fields)")
+                     : std::string()));
     }
     ReadHeader();
     FindKinds();
-    if (_LevelColumn >= 0) BuildIndented();
-    else BuildParentChild();
+    if (_LevelColumn >= 0)
+      BuildIndented();
+    else
+      BuildParentChild();
     MakeLabels();
   }
 
@@ -136,15 +153,19 @@ class Builder {
   void Write(ZEMPLMRepository& repository) const;
 
  private:
-  [[noreturn]] void Fail(int line, int column, const std::string& text) const { throw InputError{line, column, text}; }
+  [[noreturn]] void Fail(int line, int column, const std::string& text) const {
+    throw InputError{line, column, text};
+  }
 
   void Warn(int line, int column, const std::string& text) {
     if (_Options.Strict) Fail(line, column, text + " (refused in strict mode)");
-    if (_pWarnings) _pWarnings->push_back(_Source + ":" + std::to_string(line) + ": warning: " + text);
+    if (_pWarnings)
+      _pWarnings->push_back(_Source + ":" + std::to_string(line) + ": warning: " + text);
   }
 
   std::string_view Cell(std::size_t record, int column) const {
-    return column < 0 ? std::string_view() : _Records.Field(record, static_cast<std::size_t>(column));
+    return column < 0 ? std::string_view()
+                      : _Records.Field(record, static_cast<std::size_t>(column));
   }
   int LineOf(std::size_t record, int column) const {
     return _Records.FieldLine(record, column < 0 ? 0 : static_cast<std::size_t>(column));
@@ -186,7 +207,8 @@ class Builder {
     }
     if (header != first)
       Warn(_Records.Line(first), 1,
-           "the rows above the header on line " + std::to_string(_Records.Line(header)) + " are skipped");
+           "the rows above the header on line " + std::to_string(_Records.Line(header)) +
+               " are skipped");
     _Header = header;
     const int line = _Records.Line(header);
     std::map<std::string, int> seen;
@@ -198,7 +220,8 @@ class Builder {
         auto [at, added] = seen.emplace(column.Key, static_cast<int>(c));
         if (!added)
           Fail(line, static_cast<int>(c) + 1,
-               "column " + Quote(column.Header) + " repeats column " + std::to_string(at->second + 1));
+               "column " + Quote(column.Header) + " repeats column " +
+                   std::to_string(at->second + 1));
       }
       _Columns.push_back(std::move(column));
     }
@@ -213,7 +236,8 @@ class Builder {
       _ItemColumn = find("child");
       if (_ParentColumn < 0 || _ItemColumn < 0)
         Fail(line, 1,
-             "the header names no level column (\"Level\", \"Lvl\") and no \"Parent\" and \"Child\" columns");
+             "the header names no level column (\"Level\", \"Lvl\") and no \"Parent\" and "
+             "\"Child\" columns");
       _Columns[static_cast<std::size_t>(_ParentColumn)].Role = Role_Parent;
       _Columns[static_cast<std::size_t>(_ItemColumn)].Role = Role_Child;
     } else {
@@ -221,7 +245,8 @@ class Builder {
         if (_ItemColumn < 0) _ItemColumn = find(name);
       if (_ItemColumn < 0)
         Fail(line, 1,
-             "the header names no item column (\"Part Number\", \"Item\", \"Number\", \"Item Number\", \"P/N\")");
+             "the header names no item column (\"Part Number\", \"Item\", \"Number\", \"Item "
+             "Number\", \"P/N\")");
       _Columns[static_cast<std::size_t>(_LevelColumn)].Role = Role_Level;
       _Columns[static_cast<std::size_t>(_ItemColumn)].Role = Role_Item;
     }
@@ -235,30 +260,39 @@ class Builder {
       if (key.empty()) {
         for (std::size_t r = header + 1; r < _Records.Count(); ++r)
           if (!_Records.Field(r, c).empty()) {
-            Warn(line, static_cast<int>(c) + 1, "column " + std::to_string(c + 1) + " has no header; it is ignored");
+            Warn(line, static_cast<int>(c) + 1,
+                 "column " + std::to_string(c + 1) + " has no header; it is ignored");
             break;
           }
         continue;
       }
       auto fixed = [&](Role role, int attribute) {
-        int& given = (role == Role_Product ? _Product : _Usage)[static_cast<std::size_t>(attribute)].Column;
+        int& given =
+            (role == Role_Product ? _Product : _Usage)[static_cast<std::size_t>(attribute)].Column;
         if (given >= 0)
           Fail(line, static_cast<int>(c) + 1,
-               "column " + Quote(column.Header) + " gives the same attribute as column " + std::to_string(given + 1));
+               "column " + Quote(column.Header) + " gives the same attribute as column " +
+                   std::to_string(given + 1));
         column.Role = role;
         column.Attribute = attribute;
-        (role == Role_Product ? _Product : _Usage)[static_cast<std::size_t>(attribute)].Column = static_cast<int>(c);
+        (role == Role_Product ? _Product : _Usage)[static_cast<std::size_t>(attribute)].Column =
+            static_cast<int>(c);
       };
-      if (key == "name") fixed(Role_Product, Product_Name);
-      else if (OneOf(key, {"description", "desc"})) fixed(Role_Product, Product_Description);
-      else if (key == "instanceid") fixed(Role_Usage, Usage_InstanceId);
-      else if (key == "instancename") fixed(Role_Usage, Usage_InstanceName);
-      else if (OneOf(key, {"referencedesignator", "referencedesignators", "refdes", "designator", "designators"}))
+      if (key == "name")
+        fixed(Role_Product, Product_Name);
+      else if (OneOf(key, {"description", "desc"}))
+        fixed(Role_Product, Product_Description);
+      else if (key == "instanceid")
+        fixed(Role_Usage, Usage_InstanceId);
+      else if (key == "instancename")
+        fixed(Role_Usage, Usage_InstanceName);
+      else if (OneOf(key, {"referencedesignator", "referencedesignators", "refdes", "designator",
+                           "designators"}))
         fixed(Role_Usage, Usage_Designator);
       else {
         // Values that belong to one use of a part rather than to the part.
-        bool usage = OneOf(key, {"qty", "quantity", "unit", "uom", "findnumber", "findno", "find", "position", "pos",
-                                 "item", "itemno"});
+        bool usage = OneOf(key, {"qty", "quantity", "unit", "uom", "findnumber", "findno", "find",
+                                 "position", "pos", "item", "itemno"});
         auto& list = usage ? _Usage : _Product;
         column.Role = usage ? Role_Usage : Role_Product;
         column.Attribute = static_cast<int>(list.size());
@@ -270,7 +304,8 @@ class Builder {
       for (const Attribute& a : *list)
         if (!a.Fixed)
           for (const Attribute& b : *list)
-            if (b.Fixed && a.Id == b.Id) Fail(line, a.Column + 1, "column " + Quote(a.Id) + " repeats an attribute");
+            if (b.Fixed && a.Id == b.Id)
+              Fail(line, a.Column + 1, "column " + Quote(a.Id) + " repeats an attribute");
   }
 
   void FindKinds() {
@@ -304,7 +339,8 @@ class Builder {
 
   // The part of that number, made at its first mention.
   std::int32_t ReferenceOf(std::string_view partNumber) {
-    auto [it, added] = _ReferenceIndex.emplace(partNumber, static_cast<std::int32_t>(_References.size()));
+    auto [it, added] =
+        _ReferenceIndex.emplace(partNumber, static_cast<std::int32_t>(_References.size()));
     if (added) {
       _References.push_back({partNumber});
       _ProductValues.resize(_ProductValues.size() + _Product.size(), -1);
@@ -326,16 +362,20 @@ class Builder {
         std::string_view before = Cell(static_cast<std::size_t>(values[a]), column);
         if (before != v)
           Warn(LineOf(record, column), column + 1,
-               "part " + Quote(_References[static_cast<std::size_t>(reference)].PartNumber) + " has " +
-                   Quote(_Product[a].Id) + " " + Quote(v) + " here but " + Quote(before) + " on line " +
-                   std::to_string(LineOf(static_cast<std::size_t>(values[a]), column)) + "; the first is kept");
+               "part " + Quote(_References[static_cast<std::size_t>(reference)].PartNumber) +
+                   " has " + Quote(_Product[a].Id) + " " + Quote(v) + " here but " + Quote(before) +
+                   " on line " +
+                   std::to_string(LineOf(static_cast<std::size_t>(values[a]), column)) +
+                   "; the first is kept");
       }
     }
   }
 
-  void AddNode(std::int32_t parent, std::int32_t reference, std::int32_t record, int line, int column) {
+  void AddNode(std::int32_t parent, std::int32_t reference, std::int32_t record, int line,
+               int column) {
     if (static_cast<std::int64_t>(_Nodes.size()) >= _Options.MaxNodes)
-      Fail(line, column, "the structure has more than " + std::to_string(_Options.MaxNodes) + " nodes");
+      Fail(line, column,
+           "the structure has more than " + std::to_string(_Options.MaxNodes) + " nodes");
     _Nodes.push_back({parent, reference, record, {}});
     if (reference >= 0) ++_References[static_cast<std::size_t>(reference)].Uses;
     if (parent >= 0) {
@@ -354,7 +394,8 @@ class Builder {
       return static_cast<int>(std::count(v.begin(), v.end(), '.')) + 1;
     }
     std::string_view digits = v.substr(std::min(v.find_first_not_of('.'), v.size()));
-    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
       Fail(line, column, "level " + Quote(v) + " is not a number");
     int level = 0;
     for (char c : digits) level = level * 10 + (c - '0');
@@ -364,7 +405,8 @@ class Builder {
   void BuildIndented() {
     std::vector<std::size_t> rows = DataRows();
     if (rows.empty()) Fail(_Records.Line(_Header), 1, "the file has no rows below its header");
-    ZEMProgress progress(ZEMUnicodeString("building the structure"), static_cast<std::int64_t>(rows.size()));
+    ZEMProgress progress(ZEMUnicodeString("building the structure"),
+                         static_cast<std::int64_t>(rows.size()));
     _ReferenceIndex.reserve(rows.size());
     LevelStyle style = Level_Number;
     for (std::size_t r : rows)
@@ -374,19 +416,23 @@ class Builder {
     const int top = levels[0];
     if (top > 1)
       Fail(LineOf(rows[0], _LevelColumn), _LevelColumn + 1,
-           "the first row is at level " + std::to_string(top) + "; a structure starts at level 0 or 1");
+           "the first row is at level " + std::to_string(top) +
+               "; a structure starts at level 0 or 1");
     std::size_t tops = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       int line = LineOf(rows[i], _LevelColumn), column = _LevelColumn + 1;
       if (levels[i] < top)
         Fail(line, column,
-             "level " + std::to_string(levels[i]) + " is above the first row's level " + std::to_string(top));
+             "level " + std::to_string(levels[i]) + " is above the first row's level " +
+                 std::to_string(top));
       if (i && levels[i] > levels[i - 1] + 1)
         Fail(line, column,
-             "level " + std::to_string(levels[i]) + " follows level " + std::to_string(levels[i - 1]) +
+             "level " + std::to_string(levels[i]) + " follows level " +
+                 std::to_string(levels[i - 1]) +
                  ": a row is at most one level below the row before it");
       if (levels[i] - top >= _Options.MaxDepth)
-        Fail(line, column, "the structure is deeper than " + std::to_string(_Options.MaxDepth) + " levels");
+        Fail(line, column,
+             "the structure is deeper than " + std::to_string(_Options.MaxDepth) + " levels");
       tops += levels[i] == top;
     }
     // Several rows at the top level are the children of one root standing for the file.
@@ -400,7 +446,8 @@ class Builder {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       std::size_t r = rows[i];
       std::string_view item = Cell(r, _ItemColumn);
-      if (item.empty()) Fail(LineOf(r, _ItemColumn), _ItemColumn + 1, "empty item: a row needs a part number");
+      if (item.empty())
+        Fail(LineOf(r, _ItemColumn), _ItemColumn + 1, "empty item: a row needs a part number");
       std::size_t depth = static_cast<std::size_t>(levels[i] - top + shift);
       path.resize(depth);
       std::int32_t reference = ReferenceOf(item);
@@ -415,11 +462,12 @@ class Builder {
   void BuildParentChild() {
     std::vector<std::size_t> rows = DataRows();
     if (rows.empty()) Fail(_Records.Line(_Header), 1, "the file has no rows below its header");
-    ZEMProgress progress(ZEMUnicodeString("building the structure"), static_cast<std::int64_t>(rows.size()));
+    ZEMProgress progress(ZEMUnicodeString("building the structure"),
+                         static_cast<std::int64_t>(rows.size()));
     std::vector<std::vector<std::size_t>> uses;  // rows by parent part
     std::vector<char> isChild;
-    std::vector<std::size_t> named;              // the first row naming each part as a parent
-    std::vector<std::int32_t> explicitTops;      // parts of rows with an empty parent
+    std::vector<std::size_t> named;          // the first row naming each part as a parent
+    std::vector<std::int32_t> explicitTops;  // parts of rows with an empty parent
     auto grow = [&] {
       uses.resize(_References.size());
       isChild.resize(_References.size(), 0);
@@ -427,12 +475,14 @@ class Builder {
     };
     for (std::size_t r : rows) {
       std::string_view child = Cell(r, _ItemColumn), parent = Cell(r, _ParentColumn);
-      if (child.empty()) Fail(LineOf(r, _ItemColumn), _ItemColumn + 1, "empty child: a row needs a part number");
+      if (child.empty())
+        Fail(LineOf(r, _ItemColumn), _ItemColumn + 1, "empty child: a row needs a part number");
       std::int32_t c = ReferenceOf(child);
       SetPartValues(c, r);
       grow();
       if (parent.empty()) {
-        if (std::find(explicitTops.begin(), explicitTops.end(), c) == explicitTops.end()) explicitTops.push_back(c);
+        if (std::find(explicitTops.begin(), explicitTops.end(), c) == explicitTops.end())
+          explicitTops.push_back(c);
         continue;
       }
       isChild[static_cast<std::size_t>(c)] = 1;
@@ -444,13 +494,15 @@ class Builder {
     std::vector<std::int32_t> tops;
     for (std::size_t p = 0; p < _References.size(); ++p) {
       if (uses[p].empty() || isChild[p]) continue;
-      if (std::find(explicitTops.begin(), explicitTops.end(), static_cast<std::int32_t>(p)) != explicitTops.end())
+      if (std::find(explicitTops.begin(), explicitTops.end(), static_cast<std::int32_t>(p)) !=
+          explicitTops.end())
         continue;
       // When the list names its tops (rows with an empty parent), every other parent must be
       // a child somewhere.
       if (!explicitTops.empty())
         Fail(LineOf(named[p], _ParentColumn), _ParentColumn + 1,
-             "parent " + Quote(_References[p].PartNumber) + " is missing: it is no row's child and no top row");
+             "parent " + Quote(_References[p].PartNumber) +
+                 " is missing: it is no row's child and no top row");
       tops.push_back(static_cast<std::int32_t>(p));
     }
     for (std::int32_t t : explicitTops)
@@ -472,7 +524,8 @@ class Builder {
     std::vector<char> onPath(_References.size(), 0);
     std::vector<char> rowUsed(_Records.Count(), 0);
     std::vector<Step> stack;
-    for (std::size_t k = tops.size(); k-- > 0;) stack.push_back({tops[k], shift ? 0 : -1, -1, shift ? 1 : 0, false});
+    for (std::size_t k = tops.size(); k-- > 0;)
+      stack.push_back({tops[k], shift ? 0 : -1, -1, shift ? 1 : 0, false});
     while (!stack.empty()) {
       Step s = stack.back();
       stack.pop_back();
@@ -483,9 +536,11 @@ class Builder {
       }
       int line = s.Record < 0 ? 1 : LineOf(static_cast<std::size_t>(s.Record), _ItemColumn);
       if (onPath[ref])
-        Fail(line, _ItemColumn + 1, "part " + Quote(_References[ref].PartNumber) + " contains itself");
+        Fail(line, _ItemColumn + 1,
+             "part " + Quote(_References[ref].PartNumber) + " contains itself");
       if (s.Depth >= _Options.MaxDepth)
-        Fail(line, _ItemColumn + 1, "the structure is deeper than " + std::to_string(_Options.MaxDepth) + " levels");
+        Fail(line, _ItemColumn + 1,
+             "the structure is deeper than " + std::to_string(_Options.MaxDepth) + " levels");
       AddNode(s.Parent, s.Reference, static_cast<std::int32_t>(s.Record), line, _ItemColumn + 1);
       if (s.Record >= 0) rowUsed[static_cast<std::size_t>(s.Record)] = 1;
       progress.Step();
@@ -494,20 +549,24 @@ class Builder {
       stack.push_back({s.Reference, 0, 0, 0, true});
       const auto& below = uses[ref];
       for (std::size_t k = below.size(); k-- > 0;)
-        stack.push_back({ReferenceOf(Cell(below[k], _ItemColumn)), node, static_cast<std::int64_t>(below[k]),
-                         s.Depth + 1, false});
+        stack.push_back({ReferenceOf(Cell(below[k], _ItemColumn)), node,
+                         static_cast<std::int64_t>(below[k]), s.Depth + 1, false});
     }
     for (std::size_t r : rows)
       if (!Cell(r, _ParentColumn).empty() && !rowUsed[r])
-        Fail(LineOf(r, _ParentColumn), _ParentColumn + 1,
-             "parent " + Quote(Cell(r, _ParentColumn)) + " is below no top (the rows make a cycle)");
+        Fail(
+            LineOf(r, _ParentColumn), _ParentColumn + 1,
+            "parent " + Quote(Cell(r, _ParentColumn)) + " is below no top (the rows make a cycle)");
   }
 
   std::string_view BaseLabel(const Node& node) const {
     if (node.Reference < 0) return _Document;
-    const std::int32_t* values = &_ProductValues[static_cast<std::size_t>(node.Reference) * _Product.size()];
+    const std::int32_t* values =
+        &_ProductValues[static_cast<std::size_t>(node.Reference) * _Product.size()];
     for (int a : {Product_Name, Product_Description})
-      if (values[a] >= 0) return Cell(static_cast<std::size_t>(values[a]), _Product[static_cast<std::size_t>(a)].Column);
+      if (values[a] >= 0)
+        return Cell(static_cast<std::size_t>(values[a]),
+                    _Product[static_cast<std::size_t>(a)].Column);
     return _References[static_cast<std::size_t>(node.Reference)].PartNumber;
   }
 
@@ -521,7 +580,9 @@ class Builder {
     for (std::size_t i = 0; i < count; ++i) start[i + 1] += start[i];
     std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     for (std::size_t i = 0; i < count; ++i)
-      if (_Nodes[i].Parent >= 0) children[fill[static_cast<std::size_t>(_Nodes[i].Parent)]++] = static_cast<std::uint32_t>(i);
+      if (_Nodes[i].Parent >= 0)
+        children[fill[static_cast<std::size_t>(_Nodes[i].Parent)]++] =
+            static_cast<std::uint32_t>(i);
     for (Node& node : _Nodes) node.Label = std::string(BaseLabel(node));
     std::unordered_map<std::string_view, std::pair<int, int>> seen;  // count, next number
     for (std::size_t p = 0; p < count; ++p) {
@@ -546,13 +607,17 @@ class Builder {
       visit(Product_Name, std::string(_Document));
       return;
     }
-    const std::int32_t* values = &_ProductValues[static_cast<std::size_t>(reference) * _Product.size()];
-    visit(Product_PartNumber, std::string(_References[static_cast<std::size_t>(reference)].PartNumber));
+    const std::int32_t* values =
+        &_ProductValues[static_cast<std::size_t>(reference) * _Product.size()];
+    visit(Product_PartNumber,
+          std::string(_References[static_cast<std::size_t>(reference)].PartNumber));
     for (std::size_t a = 1; a < _Product.size(); ++a) {
       const Attribute& attribute = _Product[a];
-      std::string v = values[a] < 0 ? ZEMPLMCsvValue::Stored({}, attribute.Kind, attribute.Fits)
-                                    : ZEMPLMCsvValue::Stored(Cell(static_cast<std::size_t>(values[a]), attribute.Column),
-                                                             attribute.Kind, attribute.Fits);
+      std::string v =
+          values[a] < 0
+              ? ZEMPLMCsvValue::Stored({}, attribute.Kind, attribute.Fits)
+              : ZEMPLMCsvValue::Stored(Cell(static_cast<std::size_t>(values[a]), attribute.Column),
+                                       attribute.Kind, attribute.Fits);
       if (attribute.Column >= 0 && !v.empty()) visit(static_cast<int>(a), std::move(v));
     }
   }
@@ -561,14 +626,16 @@ class Builder {
     for (std::size_t a = 0; a < _Usage.size(); ++a) {
       const Attribute& attribute = _Usage[a];
       if (attribute.Column < 0) continue;
-      std::string v = ZEMPLMCsvValue::Stored(Cell(static_cast<std::size_t>(record), attribute.Column), attribute.Kind,
-                                             attribute.Fits);
+      std::string v = ZEMPLMCsvValue::Stored(
+          Cell(static_cast<std::size_t>(record), attribute.Column), attribute.Kind, attribute.Fits);
       if (!v.empty()) visit(static_cast<int>(a), std::move(v));
     }
   }
 
   std::string TypeOf(std::int32_t reference) const {
-    return reference < 0 || _References[static_cast<std::size_t>(reference)].HasChildren ? "Assembly" : "Part";
+    return reference < 0 || _References[static_cast<std::size_t>(reference)].HasChildren
+               ? "Assembly"
+               : "Part";
   }
 
   std::string _Source;
@@ -596,11 +663,16 @@ json AttributesJson(const std::vector<Attribute>& attributes) {
 
 json Builder::ToJson() const {
   json types = json::array();
-  types.push_back({{"name", "Product"}, {"display", "Product"}, {"super", "PLMCoreReference"}, {"abstract", true},
+  types.push_back({{"name", "Product"},
+                   {"display", "Product"},
+                   {"super", "PLMCoreReference"},
+                   {"abstract", true},
                    {"attributes", AttributesJson(_Product)}});
   types.push_back({{"name", "Part"}, {"display", "Part"}, {"super", "Product"}});
   types.push_back({{"name", "Assembly"}, {"display", "Assembly"}, {"super", "Product"}});
-  types.push_back({{"name", "Component"}, {"display", "Component"}, {"super", "PLMCoreInstance"},
+  types.push_back({{"name", "Component"},
+                   {"display", "Component"},
+                   {"super", "PLMCoreInstance"},
                    {"attributes", AttributesJson(_Usage)}});
   std::vector<char> written(_References.size(), 0);
   // Built from the last node back, so that every node's children are complete when it is
@@ -612,7 +684,9 @@ json Builder::ToJson() const {
     node["label"] = n.Label;
     if (n.Record >= 0) {
       json attrs = json::object();
-      UsageValues(n.Record, [&](int a, std::string v) { attrs[_Usage[static_cast<std::size_t>(a)].Id] = std::move(v); });
+      UsageValues(n.Record, [&](int a, std::string v) {
+        attrs[_Usage[static_cast<std::size_t>(a)].Id] = std::move(v);
+      });
       node["instance"] = {{"type", "Component"}, {"attrs", std::move(attrs)}};
     } else if (n.Parent >= 0) {
       node["instance"] = {{"type", "Component"}};
@@ -643,7 +717,9 @@ json Builder::ToJson() const {
       continue;
     }
     json attrs = json::object();
-    ProductValues(r, [&](int a, std::string v) { attrs[_Product[static_cast<std::size_t>(a)].Id] = std::move(v); });
+    ProductValues(r, [&](int a, std::string v) {
+      attrs[_Product[static_cast<std::size_t>(a)].Id] = std::move(v);
+    });
     json reference = {{"type", TypeOf(r)}, {"attrs", std::move(attrs)}};
     if (r >= 0 && _References[static_cast<std::size_t>(r)].Uses > 1) {
       reference["id"] = std::string(_References[static_cast<std::size_t>(r)].PartNumber);
@@ -651,17 +727,25 @@ json Builder::ToJson() const {
     }
     node["reference"] = std::move(reference);
   }
-  return {{"format", "selectunder-structure"}, {"version", 1}, {"document", _Document}, {"types", std::move(types)},
+  return {{"format", "selectunder-structure"},
+          {"version", 1},
+          {"document", _Document},
+          {"types", std::move(types)},
           {"root", std::move(nodes[0])}};
 }
 
 AttrTypes AttrKind(ZEMPLMCsvValue::Kind kind) {
   switch (kind) {
-    case ZEMPLMCsvValue::Kind_Boolean: return AttrType_Boolean;
-    case ZEMPLMCsvValue::Kind_Integer: return AttrType_Integer;
-    case ZEMPLMCsvValue::Kind_Real: return AttrType_Real;
-    case ZEMPLMCsvValue::Kind_Date: return AttrType_Date;
-    case ZEMPLMCsvValue::Kind_Text: break;
+    case ZEMPLMCsvValue::Kind_Boolean:
+      return AttrType_Boolean;
+    case ZEMPLMCsvValue::Kind_Integer:
+      return AttrType_Integer;
+    case ZEMPLMCsvValue::Kind_Real:
+      return AttrType_Real;
+    case ZEMPLMCsvValue::Kind_Date:
+      return AttrType_Date;
+    case ZEMPLMCsvValue::Kind_Text:
+      break;
   }
   return AttrType_String;
 }
@@ -682,7 +766,8 @@ void AddType(ZEMPLMDictionary& dictionary, const char* name, const char* super, 
     list.push_back(std::move(ad));
   }
   ZEMUnicodeString problem;
-  if (!dictionary.AddType(std::move(d), std::move(list), problem)) throw InputError{1, 1, problem.ToUtf8()};
+  if (!dictionary.AddType(std::move(d), std::move(list), problem))
+    throw InputError{1, 1, problem.ToUtf8()};
 }
 
 // The rows the JSON import writes for the document ToJson gives: objects numbered in order
@@ -703,7 +788,8 @@ void Builder::Write(ZEMPLMRepository& repository) const {
   ZEMPLMType* product = dictionary.FindType(ZEMString("Product"));
   ZEMPLMType* component = dictionary.FindType(ZEMString("Component"));
   const std::int64_t partType = dictionary.TypeNumber(dictionary.FindType(ZEMString("Part")));
-  const std::int64_t assemblyType = dictionary.TypeNumber(dictionary.FindType(ZEMString("Assembly")));
+  const std::int64_t assemblyType =
+      dictionary.TypeNumber(dictionary.FindType(ZEMString("Assembly")));
   const std::int64_t componentType = dictionary.TypeNumber(component);
   std::vector<std::int64_t> productNumbers, usageNumbers;
   for (const Attribute& a : _Product)
@@ -716,10 +802,12 @@ void Builder::Write(ZEMPLMRepository& repository) const {
   std::vector<std::int64_t> referenceNumber(_References.size(), 0);
   std::vector<std::int64_t> firstNumber(_Nodes.size(), 0), secondNumber(_Nodes.size(), 0);
   std::int64_t objects = 0;
-  std::vector<std::pair<std::int64_t, std::string>> values;  // in attribute number order when written
+  std::vector<std::pair<std::int64_t, std::string>>
+      values;  // in attribute number order when written
   auto writeValues = [&](std::int64_t object) {
     std::sort(values.begin(), values.end());
-    for (const auto& [number, value] : values) check(repository.WriteValue({0, object, number, value}));
+    for (const auto& [number, value] : values)
+      check(repository.WriteValue({0, object, number, value}));
     values.clear();
   };
   for (std::size_t i = 0; i < _Nodes.size(); ++i) {
@@ -729,10 +817,13 @@ void Builder::Write(ZEMPLMRepository& repository) const {
       std::int64_t number = ++objects;
       bool keyed = n.Reference >= 0 && _References[static_cast<std::size_t>(n.Reference)].Uses > 1;
       if (n.Reference >= 0) referenceNumber[static_cast<std::size_t>(n.Reference)] = number;
-      std::string_view key =
-          keyed ? _References[static_cast<std::size_t>(n.Reference)].PartNumber : std::string_view();
-      check(repository.WriteObject({0, number, TypeOf(n.Reference) == "Part" ? partType : assemblyType, key}));
-      ProductValues(n.Reference, [&](int a, std::string v) { values.emplace_back(productNumbers[static_cast<std::size_t>(a)], std::move(v)); });
+      std::string_view key = keyed ? _References[static_cast<std::size_t>(n.Reference)].PartNumber
+                                   : std::string_view();
+      check(repository.WriteObject(
+          {0, number, TypeOf(n.Reference) == "Part" ? partType : assemblyType, key}));
+      ProductValues(n.Reference, [&](int a, std::string v) {
+        values.emplace_back(productNumbers[static_cast<std::size_t>(a)], std::move(v));
+      });
       writeValues(number);
       secondNumber[i] = number;
     } else {
@@ -742,7 +833,9 @@ void Builder::Write(ZEMPLMRepository& repository) const {
       std::int64_t number = ++objects;
       check(repository.WriteObject({0, number, componentType, {}}));
       if (n.Record >= 0)
-        UsageValues(n.Record, [&](int a, std::string v) { values.emplace_back(usageNumbers[static_cast<std::size_t>(a)], std::move(v)); });
+        UsageValues(n.Record, [&](int a, std::string v) {
+          values.emplace_back(usageNumbers[static_cast<std::size_t>(a)], std::move(v));
+        });
       writeValues(number);
       firstNumber[i] = number;
     }
@@ -765,7 +858,8 @@ void Builder::Write(ZEMPLMRepository& repository) const {
 bool ReadWhole(const QString& path, std::string& oText, ZEMUnicodeString& oError) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    oError = ZEMUnicodeString(path.toStdString() + ": cannot read the file (" + file.errorString().toStdString() + ")");
+    oError = ZEMUnicodeString(path.toStdString() + ": cannot read the file (" +
+                              file.errorString().toStdString() + ")");
     return false;
   }
   QByteArray bytes = file.readAll();
@@ -775,8 +869,8 @@ bool ReadWhole(const QString& path, std::string& oText, ZEMUnicodeString& oError
 
 // Runs the reader and turns its refusal into the message.
 template <typename Then>
-bool Run(std::string_view text, const QString& sourceName, const ZEMPLMCsvOptions& options, ZEMUnicodeString& oError,
-         std::vector<std::string>* oWarnings, Then then) {
+bool Run(std::string_view text, const QString& sourceName, const ZEMPLMCsvOptions& options,
+         ZEMUnicodeString& oError, std::vector<std::string>* oWarnings, Then then) {
   std::string source = sourceName.toStdString();
   try {
     Builder builder(source, options, oWarnings);
@@ -784,7 +878,8 @@ bool Run(std::string_view text, const QString& sourceName, const ZEMPLMCsvOption
     then(builder);
     return true;
   } catch (const InputError& e) {
-    oError = ZEMUnicodeString(source + ":" + std::to_string(e.Line) + ":" + std::to_string(e.Column) + ": " + e.Text);
+    oError = ZEMUnicodeString(source + ":" + std::to_string(e.Line) + ":" +
+                              std::to_string(e.Column) + ": " + e.Text);
   } catch (const std::bad_alloc&) {
     oError = ZEMUnicodeString(source + ": out of memory");
   } catch (const std::exception& e) {
@@ -795,25 +890,31 @@ bool Run(std::string_view text, const QString& sourceName, const ZEMPLMCsvOption
 
 }  // namespace
 
-bool ZEMPLMCsvReader::ReadText(std::string_view text, const QString& sourceName, const ZEMPLMCsvOptions& options,
-                               json& oDocument, ZEMUnicodeString& oError, std::vector<std::string>* oWarnings) {
-  return Run(text, sourceName, options, oError, oWarnings, [&](const Builder& b) { oDocument = b.ToJson(); });
-}
-
-bool ZEMPLMCsvReader::ReadFile(const QString& path, const ZEMPLMCsvOptions& options, json& oDocument,
+bool ZEMPLMCsvReader::ReadText(std::string_view text, const QString& sourceName,
+                               const ZEMPLMCsvOptions& options, json& oDocument,
                                ZEMUnicodeString& oError, std::vector<std::string>* oWarnings) {
+  return Run(text, sourceName, options, oError, oWarnings,
+             [&](const Builder& b) { oDocument = b.ToJson(); });
+}
+
+bool ZEMPLMCsvReader::ReadFile(const QString& path, const ZEMPLMCsvOptions& options,
+                               json& oDocument, ZEMUnicodeString& oError,
+                               std::vector<std::string>* oWarnings) {
   std::string text;
-  return ReadWhole(path, text, oError) && ReadText(text, path, options, oDocument, oError, oWarnings);
+  return ReadWhole(path, text, oError) &&
+         ReadText(text, path, options, oDocument, oError, oWarnings);
 }
 
-bool ZEMPLMCsvReader::ImportText(std::string_view text, const QString& sourceName, const ZEMPLMCsvOptions& options,
-                                 ZEMPLMRepository& repository, ZEMUnicodeString& oError,
-                                 std::vector<std::string>* oWarnings) {
-  return Run(text, sourceName, options, oError, oWarnings, [&](const Builder& b) { b.Write(repository); });
+bool ZEMPLMCsvReader::ImportText(std::string_view text, const QString& sourceName,
+                                 const ZEMPLMCsvOptions& options, ZEMPLMRepository& repository,
+                                 ZEMUnicodeString& oError, std::vector<std::string>* oWarnings) {
+  return Run(text, sourceName, options, oError, oWarnings,
+             [&](const Builder& b) { b.Write(repository); });
 }
 
-bool ZEMPLMCsvReader::ImportToFile(const QString& csvPath, const QString& dbPath, const ZEMPLMCsvOptions& options,
-                                   ZEMUnicodeString& oError, std::vector<std::string>* oWarnings) {
+bool ZEMPLMCsvReader::ImportToFile(const QString& csvPath, const QString& dbPath,
+                                   const ZEMPLMCsvOptions& options, ZEMUnicodeString& oError,
+                                   std::vector<std::string>* oWarnings) {
   std::string text;
   if (!ReadWhole(csvPath, text, oError)) return false;
   ZEMPLMRepository repository;
@@ -831,7 +932,8 @@ bool ZEMPLMCsvReader::ImportToMemory(const QString& csvPath, const ZEMPLMCsvOpti
   std::string text;
   if (!ReadWhole(csvPath, text, oError)) return false;
   if (!oRepository.CreateInMemory(oError)) return false;
-  if (!ImportText(text, csvPath, options, oRepository, oError, oWarnings) || !oRepository.Commit(oError)) {
+  if (!ImportText(text, csvPath, options, oRepository, oError, oWarnings) ||
+      !oRepository.Commit(oError)) {
     oRepository.Close();
     return false;
   }

@@ -21,20 +21,25 @@ class ZEMPLMCsvReader {
  public:
   // The structure as a document of the JSON exchange format (docs/json-format.md), its
   // "document" the file's name. Warnings are appended to oWarnings when given.
-  static bool ReadFile(const QString& path, const ZEMPLMCsvOptions& options, nlohmann::json& oDocument,
-                       ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
+  static bool ReadFile(const QString& path, const ZEMPLMCsvOptions& options,
+                       nlohmann::json& oDocument, ZEMUnicodeString& oError,
+                       std::vector<std::string>* oWarnings);
   // The same from a text; sourceName starts the messages and names the document.
-  static bool ReadText(std::string_view text, const QString& sourceName, const ZEMPLMCsvOptions& options,
-                       nlohmann::json& oDocument, ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
+  static bool ReadText(std::string_view text, const QString& sourceName,
+                       const ZEMPLMCsvOptions& options, nlohmann::json& oDocument,
+                       ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
 
   // Writes the structure into a repository being created (not committed): the rows the JSON
   // import would write for ReadText's document, written directly.
-  static bool ImportText(std::string_view text, const QString& sourceName, const ZEMPLMCsvOptions& options,
-                         ZEMPLMRepository& repository, ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
+  static bool ImportText(std::string_view text, const QString& sourceName,
+                         const ZEMPLMCsvOptions& options, ZEMPLMRepository& repository,
+                         ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
   // Creates the repository file `dbPath`; nothing is left at dbPath on failure.
-  static bool ImportToFile(const QString& csvPath, const QString& dbPath, const ZEMPLMCsvOptions& options,
-                           ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
+  static bool ImportToFile(const QString& csvPath, const QString& dbPath,
+                           const ZEMPLMCsvOptions& options, ZEMUnicodeString& oError,
+                           std::vector<std::string>* oWarnings);
   // Opens a CSV file as a repository in memory, committed and ready for reading.
-  static bool ImportToMemory(const QString& csvPath, const ZEMPLMCsvOptions& options, ZEMPLMRepository& oRepository,
-                             ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
+  static bool ImportToMemory(const QString& csvPath, const ZEMPLMCsvOptions& options,
+                             ZEMPLMRepository& oRepository, ZEMUnicodeString& oError,
+                             std::vector<std::string>* oWarnings);
 };

@@ -18,10 +18,14 @@ std::size_t Utf8Length(const unsigned char* text, std::size_t at, std::size_t si
   std::size_t length;
   std::uint32_t code;
   if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) length = 2, code = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) length = 3, code = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) length = 4, code = c & 0x07;
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF)
+    length = 2, code = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF)
+    length = 3, code = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4)
+    length = 4, code = c & 0x07;
+  else
+    return 0;
   if (at + length > size) return 0;
   for (std::size_t k = 1; k < length; ++k) {
     if ((text[at + k] & 0xC0) != 0x80) return 0;
@@ -97,8 +101,10 @@ void ZEMPLMCsvRecords::AddField(const char* text, std::size_t length) {
   bool ascii = true;
   for (std::size_t i = 0; i < length; ++i) {
     unsigned char c = bytes[i];
-    if (c == '\n') ++breaks;
-    else if (c == '\r' && (i + 1 == length || bytes[i + 1] != '\n')) ++breaks;
+    if (c == '\n')
+      ++breaks;
+    else if (c == '\r' && (i + 1 == length || bytes[i + 1] != '\n'))
+      ++breaks;
     ascii = ascii && c < 0x80;
   }
   int line = _Line - breaks;
@@ -142,7 +148,8 @@ bool ZEMPLMCsvRecords::Read(std::string_view text, char separator, bool strict, 
   _Arena.reserve(text.size());
 
   csv_parser parser;
-  if (csv_init(&parser, static_cast<unsigned char>(CSV_STRICT_FINI | (strict ? CSV_STRICT : 0))) != 0) {
+  if (csv_init(&parser, static_cast<unsigned char>(CSV_STRICT_FINI | (strict ? CSV_STRICT : 0))) !=
+      0) {
     oProblem = {1, 1, "out of memory"};
     return false;
   }
@@ -153,16 +160,17 @@ bool ZEMPLMCsvRecords::Read(std::string_view text, char separator, bool strict, 
   // Fed a line at a time, so that every callback knows the line it happens on.
   while (ok && at < text.size()) {
     std::size_t end = text.find_first_of("\r\n", at);
-    end = end == std::string_view::npos ? text.size()
+    end = end == std::string_view::npos                                           ? text.size()
           : (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? end + 2
-                                                                                 : end + 1;
+                                                                                  : end + 1;
     ++_Line;
     _LineEnd = end;
     if (csv_parse(&parser, text.data() + at, end - at, OnField, OnRecord, this) != end - at) {
       int error = csv_error(&parser);
       oProblem = {_Line, static_cast<int>(_FieldsInRecord) + 1,
-                  error == CSV_EPARSE ? "a quote inside a field that is not quoted, or text after a closing quote"
-                                      : csv_strerror(error)};
+                  error == CSV_EPARSE
+                      ? "a quote inside a field that is not quoted, or text after a closing quote"
+                      : csv_strerror(error)};
       ok = false;
     }
     at = end;
@@ -176,14 +184,17 @@ bool ZEMPLMCsvRecords::Read(std::string_view text, char separator, bool strict, 
       std::size_t from = _AfterRecordOffset;
       while (from < text.size()) {
         std::size_t end = text.find_first_of("\r\n", from);
-        std::string_view content = text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+        std::string_view content =
+            text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
         if (content.find_first_not_of(" \t") != std::string_view::npos) break;
         if (end == std::string_view::npos) break;
-        from = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+        from =
+            end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
         ++line;
       }
     }
-    oProblem = {line, static_cast<int>(_FieldsInRecord) + 1, "a quoted field is not closed before the end of the file"};
+    oProblem = {line, static_cast<int>(_FieldsInRecord) + 1,
+                "a quoted field is not closed before the end of the file"};
     ok = false;
   }
   csv_free(&parser);

@@ -30,7 +30,8 @@ class ZEMPLMCsvRecords {
 
   std::size_t Count() const { return _RecordStart.size(); }
   std::size_t FieldCount(std::size_t record) const {
-    return (record + 1 < _RecordStart.size() ? _RecordStart[record + 1] : _Fields.size()) - _RecordStart[record];
+    return (record + 1 < _RecordStart.size() ? _RecordStart[record + 1] : _Fields.size()) -
+           _RecordStart[record];
   }
   // Empty beyond the record's last field.
   std::string_view Field(std::size_t record, std::size_t column) const {
@@ -63,7 +64,7 @@ class ZEMPLMCsvRecords {
   std::string _Arena;
   std::vector<FieldPos> _Fields;
   std::vector<std::size_t> _RecordStart;  // index of each record's first field in _Fields
-  int _Line = 0;                 // the line being fed
+  int _Line = 0;                          // the line being fed
   std::size_t _FieldsInRecord = 0;
   int _LastFieldLine = 0;
   std::size_t _AfterRecordOffset = 0;  // where the line after the last complete record starts

@@ -98,13 +98,14 @@ bool ZEMPLMCsvValue::ParseDate(std::string_view v, std::int64_t& oSeconds) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   std::size_t at = 0;
   if (v.size() >= 10 && IsDigit(v[0]) && IsDigit(v[3]) && v[4] == '-') {
-    if (!Number(v, at, 4, year) || v[at++] != '-' || !Number(v, at, 2, month) || at >= v.size() || v[at++] != '-' ||
-        !Number(v, at, 2, day))
+    if (!Number(v, at, 4, year) || v[at++] != '-' || !Number(v, at, 2, month) || at >= v.size() ||
+        v[at++] != '-' || !Number(v, at, 2, day))
       return false;
     if (at < v.size()) {
       if (v[at] != 'T' && v[at] != ' ') return false;
       ++at;
-      if (!Number(v, at, 2, hour) || at >= v.size() || v[at++] != ':' || !Number(v, at, 2, minute)) return false;
+      if (!Number(v, at, 2, hour) || at >= v.size() || v[at++] != ':' || !Number(v, at, 2, minute))
+        return false;
       if (at < v.size() && v[at] == ':') {
         ++at;
         if (!Number(v, at, 2, second)) return false;
@@ -116,8 +117,8 @@ bool ZEMPLMCsvValue::ParseDate(std::string_view v, std::int64_t& oSeconds) {
     if (!SmallNumber(v, at, day) || at >= v.size()) return false;
     char separator = v[at++];
     if (separator != '/' && separator != '.' && separator != '-') return false;
-    if (!SmallNumber(v, at, month) || at >= v.size() || v[at++] != separator || !Number(v, at, 4, year) ||
-        at != v.size())
+    if (!SmallNumber(v, at, month) || at >= v.size() || v[at++] != separator ||
+        !Number(v, at, 4, year) || at != v.size())
       return false;
   }
   if (!ValidDay(year, month, day)) return false;
@@ -130,8 +131,10 @@ unsigned ZEMPLMCsvValue::Fits(std::string_view v) {
   int word = BooleanWord(v);
   if (word >= 0) fits |= Fit_Boolean;
   if (EqualsNoCase(v, "x")) fits |= Fit_Marker;
-  if (IsInteger(v)) fits |= Fit_Integer | Fit_Real;
-  else if (IsReal(v)) fits |= Fit_Real;
+  if (IsInteger(v))
+    fits |= Fit_Integer | Fit_Real;
+  else if (IsReal(v))
+    fits |= Fit_Real;
   std::int64_t seconds = 0;
   if (!v.empty() && IsDigit(v[0]) && ParseDate(v, seconds)) fits |= Fit_Date;
   return fits;
@@ -148,11 +151,16 @@ ZEMPLMCsvValue::Kind ZEMPLMCsvValue::KindOf(unsigned fits) {
 
 const char* ZEMPLMCsvValue::KindName(Kind kind) {
   switch (kind) {
-    case Kind_Boolean: return "boolean";
-    case Kind_Integer: return "integer";
-    case Kind_Real: return "real";
-    case Kind_Date: return "date";
-    case Kind_Text: break;
+    case Kind_Boolean:
+      return "boolean";
+    case Kind_Integer:
+      return "integer";
+    case Kind_Real:
+      return "real";
+    case Kind_Date:
+      return "date";
+    case Kind_Text:
+      break;
   }
   return "string";
 }
@@ -160,8 +168,10 @@ const char* ZEMPLMCsvValue::KindName(Kind kind) {
 std::string ZEMPLMCsvValue::Stored(std::string_view v, Kind kind, unsigned columnFits) {
   if (v.empty()) return kind == Kind_Boolean && (columnFits & Fit_Marker) ? "false" : "";
   switch (kind) {
-    case Kind_Boolean: return BooleanWord(v) == 1 ? "true" : "false";
-    case Kind_Integer: return std::string(v[0] == '+' ? v.substr(1) : v);
+    case Kind_Boolean:
+      return BooleanWord(v) == 1 ? "true" : "false";
+    case Kind_Integer:
+      return std::string(v[0] == '+' ? v.substr(1) : v);
     case Kind_Real: {
       std::string text(v[0] == '+' ? v.substr(1) : v);
       for (char& c : text)
@@ -173,7 +183,8 @@ std::string ZEMPLMCsvValue::Stored(std::string_view v, Kind kind, unsigned colum
       ParseDate(v, seconds);
       return std::to_string(seconds);
     }
-    case Kind_Text: break;
+    case Kind_Text:
+      break;
   }
   return std::string(v);
 }
