@@ -92,6 +92,7 @@ struct Node {
   std::int32_t Parent;     // node index, -1 for the root
   std::int32_t Reference;  // -1 for a root standing for the whole file
   std::int32_t Record;     // the row giving the usage's values, -1 for none
+  std::int32_t Row;        // the row the node comes from, -1 for a root standing for the file
   std::string Label;
 };
 
@@ -142,10 +143,12 @@ class Builder {
     }
     ReadHeader();
     FindKinds();
-    if (_LevelColumn >= 0)
+    if (_LevelColumn >= 0) {
       BuildIndented();
-    else
+      CheckSharedAssemblies();
+    } else {
       BuildParentChild();
+    }
     MakeLabels();
   }
 
@@ -371,12 +374,12 @@ class Builder {
     }
   }
 
-  void AddNode(std::int32_t parent, std::int32_t reference, std::int32_t record, int line,
-               int column) {
+  void AddNode(std::int32_t parent, std::int32_t reference, std::int32_t record, std::int32_t row,
+               int line, int column) {
     if (static_cast<std::int64_t>(_Nodes.size()) >= _Options.MaxNodes)
       Fail(line, column,
            "the structure has more than " + std::to_string(_Options.MaxNodes) + " nodes");
-    _Nodes.push_back({parent, reference, record, {}});
+    _Nodes.push_back({parent, reference, record, row, {}});
     if (reference >= 0) ++_References[static_cast<std::size_t>(reference)].Uses;
     if (parent >= 0) {
       std::int32_t above = _Nodes[static_cast<std::size_t>(parent)].Reference;
@@ -439,7 +442,7 @@ class Builder {
     const int shift = tops > 1 ? 1 : 0;
     std::vector<std::int32_t> path;  // the node at each depth along the current row's path
     if (shift) {
-      AddNode(-1, -1, -1, 1, 1);
+      AddNode(-1, -1, -1, -1, 1, 1);
       path.push_back(0);
     }
     _Nodes.reserve(rows.size() + 1);
@@ -453,7 +456,7 @@ class Builder {
       std::int32_t reference = ReferenceOf(item);
       SetPartValues(reference, r);
       AddNode(depth ? path[depth - 1] : -1, reference, depth ? static_cast<std::int32_t>(r) : -1,
-              LineOf(r, _ItemColumn), _ItemColumn + 1);
+              static_cast<std::int32_t>(r), LineOf(r, _ItemColumn), _ItemColumn + 1);
       path.push_back(static_cast<std::int32_t>(_Nodes.size() - 1));
       progress.Step();
     }
@@ -512,7 +515,7 @@ class Builder {
            "the list has no top: every parent is also a child (the rows make a cycle)");
     std::sort(tops.begin(), tops.end());
     const bool shift = tops.size() > 1;
-    if (shift) AddNode(-1, -1, -1, 1, 1);
+    if (shift) AddNode(-1, -1, -1, -1, 1, 1);
     // Depth first, one node per use; a part met again on its own path contains itself.
     struct Step {
       std::int32_t Reference;
@@ -541,7 +544,8 @@ class Builder {
       if (s.Depth >= _Options.MaxDepth)
         Fail(line, _ItemColumn + 1,
              "the structure is deeper than " + std::to_string(_Options.MaxDepth) + " levels");
-      AddNode(s.Parent, s.Reference, static_cast<std::int32_t>(s.Record), line, _ItemColumn + 1);
+      AddNode(s.Parent, s.Reference, static_cast<std::int32_t>(s.Record),
+              static_cast<std::int32_t>(s.Record), line, _ItemColumn + 1);
       if (s.Record >= 0) rowUsed[static_cast<std::size_t>(s.Record)] = 1;
       progress.Step();
       auto node = static_cast<std::int32_t>(_Nodes.size() - 1);
@@ -570,11 +574,12 @@ class Builder {
     return _References[static_cast<std::size_t>(node.Reference)].PartNumber;
   }
 
-  // Labels that repeat among siblings are numbered in order: "Bolt.1", "Bolt.2". Children are
-  // grouped by parent first (tree order interleaves them with their descendants).
-  void MakeLabels() {
+  // The children of node p are children[start[p]] to children[start[p + 1] - 1], in order
+  // (tree order interleaves them with their descendants).
+  void ChildLists(std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& children) const {
     const std::size_t count = _Nodes.size();
-    std::vector<std::uint32_t> start(count + 1, 0), children(count);
+    start.assign(count + 1, 0);
+    children.assign(count, 0);
     for (const Node& node : _Nodes)
       if (node.Parent >= 0) ++start[static_cast<std::size_t>(node.Parent) + 1];
     for (std::size_t i = 0; i < count; ++i) start[i + 1] += start[i];
@@ -583,6 +588,39 @@ class Builder {
       if (_Nodes[i].Parent >= 0)
         children[fill[static_cast<std::size_t>(_Nodes[i].Parent)]++] =
             static_cast<std::uint32_t>(i);
+  }
+
+  // An indented list repeats a shared assembly's rows below each of its uses; uses that list
+  // other children than the first are reported (a use listing none is taken as collapsed).
+  void CheckSharedAssemblies() {
+    std::vector<std::uint32_t> start, children;
+    ChildLists(start, children);
+    std::vector<std::int32_t> firstUse(_References.size(), -1);
+    for (std::size_t i = 0; i < _Nodes.size(); ++i) {
+      const Node& node = _Nodes[i];
+      if (node.Reference < 0 || start[i] == start[i + 1]) continue;
+      std::int32_t& first = firstUse[static_cast<std::size_t>(node.Reference)];
+      if (first < 0) {
+        first = static_cast<std::int32_t>(i);
+        continue;
+      }
+      auto f = static_cast<std::size_t>(first);
+      bool same = start[f + 1] - start[f] == start[i + 1] - start[i];
+      for (std::uint32_t k = 0; same && k < start[i + 1] - start[i]; ++k)
+        same = _Nodes[children[start[f] + k]].Reference == _Nodes[children[start[i] + k]].Reference;
+      if (!same)
+        Warn(LineOf(static_cast<std::size_t>(node.Row), _ItemColumn), _ItemColumn + 1,
+             "part " + Quote(_References[static_cast<std::size_t>(node.Reference)].PartNumber) +
+                 " has other children here than on line " +
+                 std::to_string(LineOf(static_cast<std::size_t>(_Nodes[f].Row), _ItemColumn)));
+    }
+  }
+
+  // Labels that repeat among siblings are numbered in order: "Bolt.1", "Bolt.2".
+  void MakeLabels() {
+    const std::size_t count = _Nodes.size();
+    std::vector<std::uint32_t> start, children;
+    ChildLists(start, children);
     for (Node& node : _Nodes) node.Label = std::string(BaseLabel(node));
     std::unordered_map<std::string_view, std::pair<int, int>> seen;  // count, next number
     for (std::size_t p = 0; p < count; ++p) {

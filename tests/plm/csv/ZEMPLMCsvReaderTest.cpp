@@ -187,6 +187,11 @@ TEST_F(CsvReader, ReadsEachNotationAndRecordForm) {
        "case.csv <Assembly> {Name=case.csv}\n  A <Assembly> {Part number=A} [ ]\n    B <Part> "
        "{Part number=B} [ ]\n"
        "  C <Assembly> {Part number=C} [ ]\n    D <Part> {Part number=D} [ ]\n"},
+      {"a shared assembly whose rows are listed at its first use only",
+       "Level,Item\n0,A\n1,C\n2,X\n1,B\n2,C\n",
+       "A <Assembly> {Part number=A}\n  C <Assembly> {Part number=C} [ ]\n    X <Part> {Part "
+       "number=X} [ ]\n"
+       "  B <Assembly> {Part number=B} [ ]\n    C <Assembly> {Part number=C} [ ]\n"},
       {"labels repeated among siblings are numbered",
        "Level,Item,Name\n0,A,Top\n1,B,Bolt\n1,C,Bolt\n1,B,Bolt\n1,D,Nut\n",
        "Top <Assembly> {Part number=A,Name=Top}\n  Bolt.1 <Part> {Part number=B,Name=Bolt} [ ]\n"
@@ -385,6 +390,13 @@ TEST_F(CsvReader, DoubtfulInputIsReadWithAWarningAndRefusedWhenStrict) {
        "A <Assembly> {Part number=A}\n  B <Part> {Part number=B} []\n",
        "3:3: the row has more fields than the header; the extra ones are ignored (refused in "
        "strict mode)"},
+      {"a shared assembly with other children at another use",
+       "Level,Item\n0,A\n1,C\n2,X\n1,C\n2,Y\n",
+       "5: warning: part \"C\" has other children here than on line 3",
+       "A <Assembly> {Part number=A}\n  C.1 <Assembly> {Part number=C} []\n    X <Part> {Part "
+       "number=X} []\n"
+       "  C.2 <Assembly> {Part number=C} []\n    Y <Part> {Part number=Y} []\n",
+       "5:2: part \"C\" has other children here than on line 3 (refused in strict mode)"},
       {"a title above the header",
        "Bill of materials for A;;\nprinted 2024-01-05\n\nLevel;Item\n0;A\n",
        "1: warning: the rows above the header on line 4 are skipped", "A <Part> {Part number=A}\n",
