@@ -84,8 +84,9 @@ if(GUI)
     fail("the launcher's icon is \"${icon}\", not the installed icon ${id}")
   endif()
   file(READ "${PREFIX}/${DATADIR}/metainfo/${id}.metainfo.xml" metainfo)
-  if(NOT metainfo MATCHES "<id>${id}</id>"
-     OR NOT metainfo MATCHES "<launchable type=\"desktop-id\">${id}\\.desktop</launchable>")
+  string(REPLACE "." "\\." id_pattern "${id}")
+  if(NOT metainfo MATCHES "<id>${id_pattern}</id>"
+     OR NOT metainfo MATCHES "<launchable type=\"desktop-id\">${id_pattern}\\.desktop</launchable>")
     fail("the metainfo does not describe ${id} launched by ${id}.desktop")
   endif()
 endif()
