@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth
   libocct-data-exchange-dev libocct-ocaf-dev libocct-foundation-dev libtbb-dev occt-misc
+  librsvg2-bin desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,8 +13,8 @@ void PrintUsage() {
       "usage: selectunder-hostinfo [LIBRARY-OR-FOLDER...]\n"
       "Loads the host's plug-in libraries and lists the class names each registered.\n"
       "Without arguments it loads every *.so on the module search path\n"
-      "(SELECTUNDER_MODULE_PATH, colon-separated, or the folder \"selectunder\" beside\n"
-      "the host library).\n");
+      "(SELECTUNDER_MODULE_PATH, colon-separated, or the host library's own folder),\n"
+      "less the host's own libraries.\n");
 }
 }  // namespace
 

@@ -10,6 +10,11 @@
 #include "host/om/ZEMFillDictionary.h"
 #include "host/om/ZEMOMModule.h"
 
+// The file names of the host's own libraries, colon-separated (the build sets them).
+#ifndef SU_HOST_LIBRARIES
+#define SU_HOST_LIBRARIES "libzemhost.so:libzemhostqt.so"
+#endif
+
 namespace {
 struct LoadedLibrary {
   ZEMModuleLoader::Library record;
@@ -23,6 +28,13 @@ std::vector<LoadedLibrary>& Loaded() {
 }
 
 QString Canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
+
+// The host's own libraries share the module folder; they are linked, never loaded as modules.
+bool IsHostLibrary(const QString& fileName) {
+  static const QStringList names =
+      QStringLiteral(SU_HOST_LIBRARIES).split(u':', Qt::SkipEmptyParts);
+  return names.contains(fileName);
+}
 
 LoadedLibrary* FindLoaded(const QString& canonicalPath) {
   if (canonicalPath.isEmpty()) return nullptr;
@@ -111,8 +123,7 @@ ZEMListValZEMUnicodeString ZEMModuleLoader::GetSearchPath() {
   }
   Dl_info host{};
   if (dladdr(reinterpret_cast<void*>(&ZEMModuleLoader::GetSearchPath), &host) && host.dli_fname)
-    folders.Append(
-        QFileInfo(QString::fromUtf8(host.dli_fname)).absoluteDir().filePath("selectunder"));
+    folders.Append(QFileInfo(QString::fromUtf8(host.dli_fname)).absolutePath());
   return folders;
 }
 
@@ -124,7 +135,8 @@ ZEMListValZEMUnicodeString ZEMModuleLoader::FindLibraries(
     if (folder.IsEmpty() || !dir.exists()) continue;
     const QStringList names =
         dir.entryList({QStringLiteral("*.so")}, QDir::Files | QDir::Readable, QDir::Name);
-    for (const QString& name : names) libraries.Append(dir.filePath(name));
+    for (const QString& name : names)
+      if (!IsHostLibrary(name)) libraries.Append(dir.filePath(name));
   }
   return libraries;
 }

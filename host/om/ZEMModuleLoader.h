@@ -26,11 +26,12 @@ class ZEMModuleLoader {
   static HRESULT Load(const ZEMUnicodeString& path, ZEMUnicodeString* pMessage = nullptr);
 
   // The module folders: SELECTUNDER_MODULE_PATH (colon-separated) when it is set and not
-  // empty, else the folder "selectunder" beside the host library (build tree: build/lib/
-  // selectunder; install: <prefix>/<libdir>/selectunder).
+  // empty, else the host library's own folder (build tree: build/lib/selectunder; install:
+  // <prefix>/<libdir>/selectunder).
   static ZEMListValZEMUnicodeString GetSearchPath();
-  // The shared libraries (*.so) in `folders`, each folder sorted by file name; a folder
-  // that does not exist adds nothing.
+  // The shared libraries (*.so) in `folders`, each folder sorted by file name, less the
+  // host's own libraries (libzemhost.so, libzemhostqt.so), which sit beside the modules; a
+  // folder that does not exist adds nothing.
   static ZEMListValZEMUnicodeString FindLibraries(const ZEMListValZEMUnicodeString& folders);
 
   // Every library loaded so far, in load order.

@@ -9,7 +9,7 @@
 
 // The resource folder seen from the host library's folder in an install prefix.
 #ifndef SU_LIBDIR_TO_RESOURCES
-#define SU_LIBDIR_TO_RESOURCES "../share/selectunder"
+#define SU_LIBDIR_TO_RESOURCES "../../share/selectunder"
 #endif
 
 namespace {
@@ -48,14 +48,15 @@ ZEMString ZEMSysPaths::GetResourceDirectory() {
   if (!overridden.empty()) return overridden;
   // The library's place does not change during a run. An install keeps the resources at
   // SU_LIBDIR_TO_RESOURCES from the library folder, which can be several levels deep
-  // (lib/x86_64-linux-gnu); the build tree keeps its libraries in lib/, one level down.
+  // (lib/x86_64-linux-gnu/selectunder); the build tree keeps its libraries in
+  // lib/selectunder, two levels down.
   static const std::string installed = [] {
     std::string lib = OwnLibraryDirectory();
     if (lib.empty()) return std::string();
     struct stat st {};
     const std::string prefix = lib + "/" SU_LIBDIR_TO_RESOURCES;
     if (stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return prefix;
-    return ParentOf(lib) + "/share/selectunder";
+    return ParentOf(ParentOf(lib)) + "/share/selectunder";
   }();
   return installed;
 }

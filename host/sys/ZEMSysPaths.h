@@ -6,8 +6,9 @@ class ZEMSysPaths {
  public:
   // The resource directory, holding msg/ and icons/: $SELECTUNDER_RESOURCES when it is set
   // and not empty, else <datadir>/selectunder of the install prefix, found from the directory
-  // of libzemhost.so through the relative path from <libdir> to it, else (the build tree)
-  // <directory of libzemhost.so>/../share/selectunder. Empty when the library is not found.
+  // of libzemhost.so through the relative path from <libdir>/selectunder to it, else (the
+  // build tree) <directory of libzemhost.so>/../../share/selectunder. Empty when the library
+  // is not found.
   static ZEMString GetResourceDirectory();
 
   // The per-user configuration directory: $SELECTUNDER_PREFS_DIR when it is set and not

@@ -22,24 +22,74 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(data "${PREFIX}/${DATADIR}/selectunder")
+set(private "${PREFIX}/${LIBDIR}/selectunder")
+set(id org.selectunder.SelectUnder)
+set(icons "${PREFIX}/${DATADIR}/icons/hicolor")
 set(expected
   "${PREFIX}/${BINDIR}/selectunder"
   "${PREFIX}/${BINDIR}/selectunder-hostinfo"
-  "${PREFIX}/${LIBDIR}/libzemhost.so"
-  "${PREFIX}/${LIBDIR}/selectunder/libZEMUNISelectUnder.so"
+  "${private}/libzemhost.so"
+  "${private}/libZEMUNISelectUnder.so"
   "${data}/msg/en/ZEMUNISelectUnderCmd.msg"
   "${data}/msg/en/ZEMUNISelectUnderDlg.msg"
   "${data}/icons/I_SUPlus.png"
   "${data}/samples/bicycle.json"
   "${data}/samples/demo.record")
 if(GUI)
-  list(APPEND expected "${PREFIX}/${BINDIR}/selectunder-desk" "${PREFIX}/${LIBDIR}/libzemhostqt.so")
+  list(APPEND expected
+    "${PREFIX}/${BINDIR}/selectunder-desk"
+    "${private}/libzemhostqt.so"
+    "${PREFIX}/${DATADIR}/applications/${id}.desktop"
+    "${PREFIX}/${DATADIR}/metainfo/${id}.metainfo.xml"
+    "${icons}/scalable/apps/${id}.svg"
+    "${icons}/48x48/apps/${id}.png"
+    "${icons}/256x256/apps/${id}.png")
 endif()
 foreach(f IN LISTS expected)
   if(NOT EXISTS "${f}")
     fail("the install has no ${f}")
   endif()
 endforeach()
+
+# The host libraries are private to the application: none of them lands in <libdir> itself,
+# where the system's shared libraries live.
+file(GLOB public "${PREFIX}/${LIBDIR}/*.so*")
+if(public)
+  fail("the install puts libraries into ${PREFIX}/${LIBDIR} itself: ${public}")
+endif()
+
+if(GUI)
+  # Each pixel icon is a PNG of the size its folder names.
+  foreach(size 48 256)
+    set(png "${icons}/${size}x${size}/apps/${id}.png")
+    file(READ "${png}" head LIMIT 24 HEX)
+    string(SUBSTRING "${head}" 0 16 signature)
+    string(SUBSTRING "${head}" 32 8 width)
+    string(SUBSTRING "${head}" 40 8 height)
+    math(EXPR width "0x${width}")
+    math(EXPR height "0x${height}")
+    if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT width EQUAL size OR NOT height EQUAL size)
+      fail("${png} is not a ${size} x ${size} PNG (signature ${signature}, ${width} x ${height})")
+    endif()
+  endforeach()
+  # The launcher starts an installed program with an installed icon, and the metainfo
+  # names the installed launcher.
+  file(STRINGS "${PREFIX}/${DATADIR}/applications/${id}.desktop" exec REGEX "^Exec=")
+  file(STRINGS "${PREFIX}/${DATADIR}/applications/${id}.desktop" icon REGEX "^Icon=")
+  string(REGEX REPLACE "^Exec=([^ ]+).*" "\\1" exec "${exec}")
+  if(NOT EXISTS "${PREFIX}/${BINDIR}/${exec}")
+    fail("the launcher runs \"${exec}\", which the install has not in ${BINDIR}")
+  endif()
+  if(NOT icon STREQUAL "Icon=${id}")
+    fail("the launcher's icon is \"${icon}\", not the installed icon ${id}")
+  endif()
+  file(READ "${PREFIX}/${DATADIR}/metainfo/${id}.metainfo.xml" metainfo)
+  string(REPLACE "." "\\." id_pattern "${id}")
+  if(NOT metainfo MATCHES "<id>${id_pattern}</id>"
+     OR NOT metainfo MATCHES "<launchable type=\"desktop-id\">${id_pattern}\\.desktop</launchable>")
+    fail("the metainfo does not describe ${id} launched by ${id}.desktop")
+  endif()
+endif()
 
 # Every SELECTUNDER_* variable of the caller is taken away; HOME points into the prefix so
 # the preferences and the usage log of the runs stay there.
@@ -88,5 +138,16 @@ if(NOT replayed MATCHES "\n15 selected\n$")
 endif()
 if(NOT EXISTS "${PREFIX}/home/.config/selectunder")
   fail("the installed tool kept nothing (usage log, preferences) under HOME/.config/selectunder")
+endif()
+
+# The installed desktop host opens the installed sample with its module loaded and draws
+# its window: it finds its libraries, its module and its icons from the prefix alone.
+if(GUI)
+  set(shot "${PREFIX}/home/window.png")
+  run_installed(drawn QT_QPA_PLATFORM=offscreen "${PREFIX}/${BINDIR}/selectunder-desk" "${sample}"
+    --screenshot "${shot}")
+  if(NOT EXISTS "${shot}")
+    fail("the installed desktop host drew no window:\n${drawn}")
+  endif()
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

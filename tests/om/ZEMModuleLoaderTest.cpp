@@ -236,14 +236,15 @@ class ScopedEnv {
 
 using SearchPath = ZEMLeakCheckedTest;
 
-TEST_F(SearchPath, DefaultsToTheFolderBesideTheHostLibrary) {
+// The host libraries and the modules share one private folder, <libdir>/selectunder.
+TEST_F(SearchPath, DefaultsToTheHostLibrarysOwnFolder) {
   for (const char* value : {static_cast<const char*>(nullptr), ""}) {
     ScopedEnv env("SELECTUNDER_MODULE_PATH", value);
     ZEMListValZEMUnicodeString folders = ZEMModuleLoader::GetSearchPath();
     ASSERT_EQ(folders.Size(), 1);
     QFileInfo folder(folders[1].Qt());
     EXPECT_EQ(folder.fileName(), "selectunder");
-    EXPECT_TRUE(QFileInfo(folder.absolutePath() + "/libzemhost.so").exists())
+    EXPECT_TRUE(QFileInfo(folder.absoluteFilePath() + "/libzemhost.so").exists())
         << folder.absoluteFilePath().toStdString();
   }
 }
@@ -274,6 +275,21 @@ TEST_F(SearchPath, FindsSharedLibrariesOfEachFolderInNameOrder) {
   EXPECT_EQ(found[1].Qt(), first.filePath("libA.so"));
   EXPECT_EQ(found[2].Qt(), first.filePath("libB.so"));
   EXPECT_EQ(found[3].Qt(), second.filePath("libA.so"));
+}
+
+// The host's own libraries share the folder with the modules and are never loaded as one;
+// a library whose name only resembles theirs is a module like any other.
+TEST_F(SearchPath, LeavesTheHostsOwnLibrariesOut) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const char* name : {"libzemhost.so", "libzemhostqt.so", "libzemhostx.so", "libM.so"}) {
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  ZEMListValZEMUnicodeString found = ZEMModuleLoader::FindLibraries({folder.path()});
+  ASSERT_EQ(found.Size(), 2);
+  EXPECT_EQ(found[1].Qt(), folder.filePath("libM.so"));
+  EXPECT_EQ(found[2].Qt(), folder.filePath("libzemhostx.so"));
 }
 
 }  // namespace
