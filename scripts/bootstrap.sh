@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libxkbcommon-dev libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth
+  libocct-data-exchange-dev libocct-ocaf-dev libocct-foundation-dev libtbb-dev occt-misc
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,930 @@
+#include "host/plm/step/ZEMPLMStepReader.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "host/plm/ZEMPLMJsonImport.h"
+#include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/step/ZEMStepFile.h"
+#include "host/plm/step/ZEMStepLexer.h"
+#include "host/sys/ZEMProgress.h"
+
+using nlohmann::json;
+
+namespace {
+
+// Limits of the unfolded tree: an assembly used n times is written n times, so a small file
+// of repeated sub-assemblies can stand for more nodes than any memory holds.
+constexpr int kMaxDepth = 1000;
+constexpr std::size_t kMaxNodes = 2'000'000;
+
+// Thrown inside this file only; caught at Map.
+struct MapError {
+  std::size_t Offset;
+  std::string Problem;
+};
+
+[[noreturn]] void Fail(std::size_t offset, const std::string& problem) { throw MapError{offset, problem}; }
+
+std::string Ref(std::uint64_t id) { return "#" + std::to_string(id); }
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string Trim(const std::string& text) {
+  std::size_t b = text.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  std::size_t e = text.find_last_not_of(" \t");
+  return text.substr(b, e - b + 1);
+}
+
+// The parts of the mapping that are read, then turned into the document.
+struct Product {
+  std::uint64_t Id = 0;
+  std::string PartNumber, Name, Description;
+};
+
+struct Usage {
+  std::uint64_t Id = 0;
+  std::size_t Offset = 0;
+  std::string InstanceId, Name, Description, Designator;
+  int Parent = -1, Child = -1;  // definitions
+};
+
+struct Attribute {
+  std::string Id, Display;
+  // Text and Measure come from the file's own properties and take their kind from their
+  // values; Name (colours, layers, statuses) is always text, Date always a date.
+  enum Kind { Text, Date, Measure, Name } Source = Text;
+};
+
+struct Definition {
+  std::uint64_t Id = 0;
+  std::size_t Offset = 0;
+  int Product = -1;
+  std::vector<int> Usages;  // where this one is the assembly, in file order
+  bool Used = false;        // a component of some assembly
+  std::map<int, std::vector<std::string>> Values;  // attribute index -> values in file order
+};
+
+class Mapper {
+ public:
+  explicit Mapper(const ZEMStepFile& file) : _File(file) {}
+
+  json Run() {
+    ZEMProgress progress(ZEMUnicodeString("Building the product structure"), 6);
+    IndexTypes();
+    ReadProducts();
+    progress.Step();
+    ReadUsages();
+    CheckCycles();
+    progress.Step();
+    ReadProperties();
+    progress.Step();
+    ReadDates();
+    ReadApprovals();
+    progress.Step();
+    ReadPresentation();
+    progress.Step();
+    json document = Build();
+    progress.Step();
+    return document;
+  }
+
+ private:
+  // ---- reading the instances ------------------------------------------------------------
+
+  // The instances of the types the mapping reads, by type, in one pass over the table.
+  void IndexTypes() {
+    static const char* const kTypes[] = {
+        "PRODUCT", "PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE",
+        "PRODUCT_DEFINITION", "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS", "NEXT_ASSEMBLY_USAGE_OCCURRENCE",
+        "PROPERTY_DEFINITION_REPRESENTATION", "APPLIED_DATE_AND_TIME_ASSIGNMENT", "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT",
+        "APPLIED_DATE_ASSIGNMENT", "APPROVAL_DATE_TIME", "CC_DESIGN_APPROVAL", "APPLIED_APPROVAL_ASSIGNMENT",
+        "PRODUCT_DEFINITION_SHAPE", "SHAPE_DEFINITION_REPRESENTATION", "SHAPE_REPRESENTATION_RELATIONSHIP",
+        "STYLED_ITEM", "OVER_RIDING_STYLED_ITEM", "PRESENTATION_LAYER_ASSIGNMENT"};
+    std::vector<int> slot;
+    for (const char* name : kTypes) {
+      int type = _File.FindType(name);
+      if (type < 0) continue;
+      if (slot.size() <= static_cast<std::size_t>(type)) slot.resize(static_cast<std::size_t>(type) + 1, -1);
+      slot[type] = static_cast<int>(_ByType.size());
+      _TypeSlot[name] = static_cast<int>(_ByType.size());
+      _ByType.emplace_back();
+    }
+    for (const ZEMStepFile::Record& r : _File.GetRecords())
+      if (r.Type < slot.size() && slot[r.Type] >= 0) _ByType[slot[r.Type]].push_back(&r);
+  }
+
+  // Calls f with each instance of those types, in the order of their numbers.
+  template <typename F>
+  void ForEach(std::initializer_list<const char*> types, F&& f) {
+    std::vector<const ZEMStepFile::Record*> records;
+    for (const char* t : types) {
+      auto it = _TypeSlot.find(t);
+      if (it != _TypeSlot.end()) records.insert(records.end(), _ByType[it->second].begin(), _ByType[it->second].end());
+    }
+    if (types.size() > 1) std::sort(records.begin(), records.end());  // the table is in number order
+    ZEMStepEntity entity;
+    for (const ZEMStepFile::Record* r : records) {
+      if (!_File.Read(*r, entity)) Fail(r->Offset, "cannot read " + Ref(r->Id));
+      f(entity);
+    }
+  }
+
+  // The instance of that number, or false; `from` is the instance that refers to it.
+  bool Get(std::uint64_t id, ZEMStepEntity& oEntity) const { return _File.Read(id, oEntity); }
+
+  std::string Decode(const ZEMStepValue* value, const ZEMStepEntity& owner) const {
+    if (!value || !value->IsString()) return "";
+    std::string text, problem;
+    if (!ZEMStepLexer::DecodeString(value->Text, text, &problem)) Fail(owner.Offset, Ref(owner.Id) + ": " + problem);
+    return text;
+  }
+
+  std::string StringParam(const ZEMStepEntity& e, std::size_t n) const { return Decode(e.Param(n), e); }
+
+  std::uint64_t RefParam(const ZEMStepEntity& e, std::size_t n, const char* what) const {
+    const ZEMStepValue* v = e.Param(n);
+    if (!v || !v->IsReference())
+      Fail(e.Offset, Ref(e.Id) + " (" + std::string(e.Type()) + "): its " + what + " is not an entity reference");
+    return v->Ref;
+  }
+
+  std::vector<std::uint64_t> RefList(const ZEMStepValue* v) const {
+    std::vector<std::uint64_t> refs;
+    if (v && v->IsList())
+      for (const ZEMStepValue& item : v->Items)
+        if (item.IsReference()) refs.push_back(item.Ref);
+    return refs;
+  }
+
+  void ReadProducts() {
+    ForEach({"PRODUCT"}, [&](const ZEMStepEntity& e) {
+      Product p;
+      p.Id = e.Id;
+      p.PartNumber = StringParam(e, 0);
+      p.Name = StringParam(e, 1);
+      p.Description = StringParam(e, 2);
+      _ProductIndex[e.Id] = static_cast<int>(_Products.size());
+      _Products.push_back(std::move(p));
+    });
+    ForEach({"PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE"},
+            [&](const ZEMStepEntity& e) {
+              std::uint64_t of = RefParam(e, 2, "product");
+              auto it = _ProductIndex.find(of);
+              if (it == _ProductIndex.end())
+                Fail(e.Offset, Ref(e.Id) + ": the product " + Ref(of) + " is not a PRODUCT");
+              _FormationProduct[e.Id] = it->second;
+            });
+    ForEach({"PRODUCT_DEFINITION", "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS"}, [&](const ZEMStepEntity& e) {
+      std::uint64_t formation = RefParam(e, 2, "formation");
+      auto it = _FormationProduct.find(formation);
+      if (it == _FormationProduct.end())
+        Fail(e.Offset, Ref(e.Id) + ": the formation " + Ref(formation) + " is not a PRODUCT_DEFINITION_FORMATION");
+      Definition d;
+      d.Id = e.Id;
+      d.Offset = e.Offset;
+      d.Product = it->second;
+      int index = static_cast<int>(_Definitions.size());
+      _DefinitionIndex[e.Id] = index;
+      _ByFormation[formation].push_back(index);
+      _ByProduct[_Products[it->second].Id].push_back(index);
+      _Definitions.push_back(std::move(d));
+    });
+    if (_Definitions.empty()) Fail(_File.GetText().size(), "the file holds no product definition");
+  }
+
+  void ReadUsages() {
+    ForEach({"NEXT_ASSEMBLY_USAGE_OCCURRENCE"}, [&](const ZEMStepEntity& e) {
+      Usage u;
+      u.Id = e.Id;
+      u.Offset = e.Offset;
+      u.InstanceId = StringParam(e, 0);
+      u.Name = StringParam(e, 1);
+      u.Description = StringParam(e, 2);
+      u.Designator = StringParam(e, 5);
+      std::uint64_t relating = RefParam(e, 3, "assembly");
+      std::uint64_t related = RefParam(e, 4, "component");
+      auto parent = _DefinitionIndex.find(relating), child = _DefinitionIndex.find(related);
+      if (parent == _DefinitionIndex.end())
+        Fail(e.Offset, Ref(e.Id) + ": the assembly " + Ref(relating) + " is not a PRODUCT_DEFINITION");
+      if (child == _DefinitionIndex.end())
+        Fail(e.Offset, Ref(e.Id) + ": the component " + Ref(related) + " is not a PRODUCT_DEFINITION");
+      u.Parent = parent->second;
+      u.Child = child->second;
+      _Definitions[u.Parent].Usages.push_back(static_cast<int>(_Usages.size()));
+      _Definitions[u.Child].Used = true;
+      _Usages.push_back(std::move(u));
+    });
+  }
+
+  // An assembly that contains itself would make an endless tree; one nested too deeply or
+  // unfolding into too many nodes is refused before anything is built. Sizes and depths are
+  // those of the unfolded tree below each definition, summed as the walk leaves it.
+  void CheckCycles() {
+    std::vector<std::size_t> size(_Definitions.size(), 1);
+    std::vector<int> depth(_Definitions.size(), 1);
+    std::vector<char> state(_Definitions.size(), 0);  // 0 new, 1 on the path, 2 done
+    struct Frame {
+      int Definition;
+      std::size_t Next;
+    };
+    for (std::size_t start = 0; start < _Definitions.size(); ++start) {
+      if (state[start]) continue;
+      std::vector<Frame> stack{{static_cast<int>(start), 0}};
+      state[start] = 1;
+      while (!stack.empty()) {
+        Frame& f = stack.back();
+        const Definition& d = _Definitions[f.Definition];
+        if (f.Next == d.Usages.size()) {
+          for (int ui : d.Usages) {
+            const Usage& u = _Usages[ui];
+            size[f.Definition] = std::min(size[f.Definition] + size[u.Child], kMaxNodes + 1);
+            depth[f.Definition] = std::max(depth[f.Definition], depth[u.Child] + 1);
+            if (depth[f.Definition] > kMaxDepth)
+              Fail(u.Offset, Ref(u.Id) + ": assemblies nested deeper than " + std::to_string(kMaxDepth) + " levels");
+            if (size[f.Definition] > kMaxNodes)
+              Fail(u.Offset, Ref(u.Id) + ": the structure unfolds into more than " + std::to_string(kMaxNodes) + " nodes");
+          }
+          state[f.Definition] = 2;
+          stack.pop_back();
+          continue;
+        }
+        const Usage& u = _Usages[d.Usages[f.Next++]];
+        if (state[u.Child] == 1) Fail(u.Offset, Ref(u.Id) + ": the assembly " + Ref(_Definitions[u.Child].Id) + " contains itself");
+        if (state[u.Child] == 0) {
+          state[u.Child] = 1;
+          stack.push_back({u.Child, 0});
+        }
+      }
+    }
+  }
+
+  // The definitions that an item of an assignment stands for: a definition, a formation or
+  // a product (every definition of it).
+  std::vector<int> DefinitionsOf(std::uint64_t id) const {
+    if (auto it = _DefinitionIndex.find(id); it != _DefinitionIndex.end()) return {it->second};
+    if (auto it = _ByFormation.find(id); it != _ByFormation.end()) return it->second;
+    if (auto it = _ByProduct.find(id); it != _ByProduct.end()) return it->second;
+    return {};
+  }
+
+  int AttributeIndex(const std::string& id, const std::string& display, Attribute::Kind source) {
+    auto it = _AttributeIndex.find(id);
+    if (it != _AttributeIndex.end()) return it->second;
+    int index = static_cast<int>(_Attributes.size());
+    _Attributes.push_back({id, display, source});
+    _AttributeIndex[id] = index;
+    return index;
+  }
+
+  void AddValue(const std::vector<int>& definitions, int attribute, const std::string& value) {
+    for (int d : definitions) {
+      auto& values = _Definitions[d].Values[attribute];
+      if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+    }
+  }
+
+  // The short text of a unit: an SI unit's symbol with its prefix, a named unit's name.
+  std::string UnitText(std::uint64_t id, int depth = 0) const {
+    ZEMStepEntity unit;
+    if (depth > 4 || !Get(id, unit)) return "";
+    if (const ZEMStepEntity::Part* si = unit.Find("SI_UNIT")) {
+      static const std::map<std::string_view, const char*> prefixes = {
+          {"EXA", "E"},   {"PETA", "P"},  {"TERA", "T"},  {"GIGA", "G"},  {"MEGA", "M"},   {"KILO", "k"},
+          {"HECTO", "h"}, {"DECA", "da"}, {"DECI", "d"},  {"CENTI", "c"}, {"MILLI", "m"},  {"MICRO", "\xc2\xb5"},
+          {"NANO", "n"},  {"PICO", "p"},  {"FEMTO", "f"}, {"ATTO", "a"}};
+      static const std::map<std::string_view, const char*> names = {
+          {"METRE", "m"},   {"GRAM", "g"},     {"SECOND", "s"}, {"AMPERE", "A"},    {"KELVIN", "K"},
+          {"MOLE", "mol"},  {"CANDELA", "cd"}, {"RADIAN", "rad"}, {"STERADIAN", "sr"}, {"HERTZ", "Hz"},
+          {"NEWTON", "N"},  {"PASCAL", "Pa"},  {"JOULE", "J"},  {"WATT", "W"},      {"COULOMB", "C"},
+          {"VOLT", "V"},    {"FARAD", "F"},    {"OHM", "\xce\xa9"}, {"SIEMENS", "S"}, {"WEBER", "Wb"},
+          {"TESLA", "T"},   {"HENRY", "H"},    {"DEGREE_CELSIUS", "\xc2\xb0" "C"}, {"LUMEN", "lm"}, {"LUX", "lx"},
+          {"BECQUEREL", "Bq"}, {"GRAY", "Gy"}, {"SIEVERT", "Sv"}};
+      std::string text;
+      if (si->Params.size() >= 2) {
+        if (si->Params[0].Type == ZEMStepValue::Enum) {
+          auto p = prefixes.find(si->Params[0].Text);
+          if (p != prefixes.end()) text += p->second;
+        }
+        if (si->Params[1].Type == ZEMStepValue::Enum) {
+          auto n = names.find(si->Params[1].Text);
+          text += n != names.end() ? std::string(n->second) : Lower(si->Params[1].Text);
+        }
+      }
+      if (unit.Find("AREA_UNIT")) text += "\xc2\xb2";
+      if (unit.Find("VOLUME_UNIT")) text += "\xc2\xb3";
+      return text;
+    }
+    if (const ZEMStepEntity::Part* named = unit.Find("CONVERSION_BASED_UNIT")) {
+      if (!named->Params.empty()) return Decode(&named->Params[0], unit);
+    }
+    if (const ZEMStepEntity::Part* ctx = unit.Find("CONTEXT_DEPENDENT_UNIT")) {
+      if (!ctx->Params.empty()) return Decode(&ctx->Params[0], unit);
+    }
+    if (unit.Type() == "DERIVED_UNIT") return "";
+    return "";
+  }
+
+  // A value of a property item as text: numbers as written, strings decoded, .T./.F. as
+  // booleans. Empty when the value is of no kind the mapping reads.
+  std::string ValueText(const ZEMStepValue& v, const ZEMStepEntity& owner) const {
+    const ZEMStepValue* inner = &v;
+    while (inner->Type == ZEMStepValue::Typed && inner->Items.size() == 1) inner = &inner->Items[0];
+    switch (inner->Type) {
+      case ZEMStepValue::Integer:
+      case ZEMStepValue::Real: {
+        std::string text(inner->Text);
+        if (text.size() > 1 && text.back() == '.') text.pop_back();  // "3." is 3
+        if (text.find('E') != std::string::npos || text.find('e') != std::string::npos) {
+          char buffer[32];
+          std::snprintf(buffer, sizeof buffer, "%.15g", std::strtod(text.c_str(), nullptr));
+          text = buffer;
+        }
+        return text;
+      }
+      case ZEMStepValue::String: return Decode(inner, owner);
+      case ZEMStepValue::Enum:
+        if (inner->Text == "T") return "true";
+        if (inner->Text == "F") return "false";
+        return std::string(inner->Text);
+      default: return "";
+    }
+  }
+
+  // One item of a property representation: its name, value and unit.
+  bool ReadItem(std::uint64_t id, std::string& oName, std::string& oValue, std::string& oUnit, bool& oMeasure) const {
+    ZEMStepEntity item;
+    if (!Get(id, item)) return false;
+    oUnit.clear();
+    oMeasure = false;
+    std::string_view type = item.Type();
+    if (!item.Complex && type == "DESCRIPTIVE_REPRESENTATION_ITEM") {
+      oName = StringParam(item, 0);
+      oValue = StringParam(item, 1);
+      return true;
+    }
+    if (!item.Complex && (type == "MEASURE_REPRESENTATION_ITEM" || type == "VALUE_REPRESENTATION_ITEM")) {
+      oName = StringParam(item, 0);
+      const ZEMStepValue* value = item.Param(1);
+      if (!value) return false;
+      oValue = ValueText(*value, item);
+      oMeasure = type == "MEASURE_REPRESENTATION_ITEM" || value->IsNumber() ||
+                 (value->Type == ZEMStepValue::Typed && !value->Items.empty() && value->Items[0].IsNumber());
+      if (const ZEMStepValue* unit = item.Param(2); unit && unit->IsReference()) oUnit = UnitText(unit->Ref);
+      return !oValue.empty();
+    }
+    if (item.Complex) {
+      const ZEMStepEntity::Part* measure = item.Find("MEASURE_WITH_UNIT");
+      const ZEMStepEntity::Part* named = item.Find("REPRESENTATION_ITEM");
+      if (!measure || measure->Params.empty()) return false;
+      oName = named && !named->Params.empty() ? Decode(&named->Params[0], item) : "";
+      oValue = ValueText(measure->Params[0], item);
+      oMeasure = true;
+      if (measure->Params.size() > 1 && measure->Params[1].IsReference()) oUnit = UnitText(measure->Params[1].Ref);
+      return !oValue.empty();
+    }
+    return false;
+  }
+
+  // User-defined attributes: a property of a product, its definition or its formation,
+  // represented by descriptive, measure or value items. Validation properties (volumes,
+  // areas, centroids) are left to the geometry.
+  void ReadProperties() {
+    ForEach({"PROPERTY_DEFINITION_REPRESENTATION"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* defRef = e.Param(0);
+      const ZEMStepValue* repRef = e.Param(1);
+      if (!defRef || !repRef || !defRef->IsReference() || !repRef->IsReference()) return;
+      ZEMStepEntity property, representation;
+      if (!Get(defRef->Ref, property) || property.Complex || property.Type() != "PROPERTY_DEFINITION") return;
+      std::string propertyName = Trim(StringParam(property, 0));
+      std::string lowered = Lower(propertyName);
+      if (lowered == "geometric validation property" || lowered == "geometric_validation_property") return;
+      const ZEMStepValue* target = property.Param(2);
+      if (!target || !target->IsReference()) return;
+      std::vector<int> definitions = DefinitionsOf(target->Ref);
+      if (definitions.empty()) return;
+      if (!Get(repRef->Ref, representation) || representation.Complex) return;
+      // A material is a property of its own: the material's name is an item's name in a
+      // representation called "material name", or the text of an item called so.
+      bool material = lowered == "material property" || lowered == "material";
+      bool materialNames = material && Lower(Trim(StringParam(representation, 0))) == "material name";
+      for (std::uint64_t itemId : RefList(representation.Param(1))) {
+        std::string name, value, unit;
+        bool measure = false;
+        if (!ReadItem(itemId, name, value, unit, measure)) continue;
+        name = Trim(name);
+        if (material && !measure) {
+          std::string l = Lower(name);
+          if (materialNames) value = name;
+          if (materialNames || l == "material name" || l == "material") {
+            if (!Trim(value).empty()) AddValue(definitions, AttributeIndex("V_material", "Material", Attribute::Name), Trim(value));
+            continue;
+          }
+        }
+        if (material && measure && Lower(name) == "density") name = "Density";
+        if (name.empty()) name = propertyName;
+        if (name.empty()) continue;
+        std::string display = unit.empty() ? name : name + " (" + unit + ")";
+        int a = AttributeIndex("U_" + display, display, measure ? Attribute::Measure : Attribute::Text);
+        AddValue(definitions, a, value);
+      }
+    });
+  }
+
+  // Seconds since 1970 UTC of a DATE_AND_TIME or CALENDAR_DATE; false when it is neither or
+  // is no valid day.
+  bool DateSeconds(std::uint64_t id, std::int64_t& oSeconds) const {
+    ZEMStepEntity e;
+    if (!Get(id, e) || e.Complex) return false;
+    std::uint64_t dateId = id, timeId = 0;
+    if (e.Type() == "DATE_AND_TIME") {
+      const ZEMStepValue* d = e.Param(0);
+      const ZEMStepValue* t = e.Param(1);
+      if (!d || !d->IsReference()) return false;
+      dateId = d->Ref;
+      if (t && t->IsReference()) timeId = t->Ref;
+    }
+    ZEMStepEntity date;
+    if (!Get(dateId, date) || date.Complex || date.Type() != "CALENDAR_DATE") return false;
+    auto integer = [](const ZEMStepEntity& x, std::size_t n, long long fallback) -> long long {
+      const ZEMStepValue* v = x.Param(n);
+      if (!v || !v->IsNumber()) return fallback;
+      return static_cast<long long>(std::llround(std::strtod(std::string(v->Text).c_str(), nullptr)));
+    };
+    // CALENDAR_DATE(year, day, month)
+    long long year = integer(date, 0, 0), day = integer(date, 1, 0), month = integer(date, 2, 0);
+    if (year < 1 || year > 9999) return false;
+    QDate q(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day));
+    if (!q.isValid()) return false;
+    std::int64_t seconds = (q.toJulianDay() - 2440588) * 86400;
+    ZEMStepEntity time;
+    if (timeId && Get(timeId, time) && !time.Complex && time.Type() == "LOCAL_TIME") {
+      // LOCAL_TIME(hour, minute, second, zone)
+      seconds += integer(time, 0, 0) * 3600 + integer(time, 1, 0) * 60 + integer(time, 2, 0);
+      ZEMStepEntity zone;
+      const ZEMStepValue* z = time.Param(3);
+      if (z && z->IsReference() && Get(z->Ref, zone) && !zone.Complex &&
+          zone.Type() == "COORDINATED_UNIVERSAL_TIME_OFFSET") {
+        // COORDINATED_UNIVERSAL_TIME_OFFSET(hours, minutes, sense): local time is ahead of
+        // or behind UTC by the offset.
+        std::int64_t offset = integer(zone, 0, 0) * 3600 + integer(zone, 1, 0) * 60;
+        const ZEMStepValue* sense = zone.Param(2);
+        if (sense && sense->Type == ZEMStepValue::Enum) {
+          if (sense->Text == "AHEAD") seconds -= offset;
+          if (sense->Text == "BEHIND") seconds += offset;
+        }
+      }
+    }
+    oSeconds = seconds;
+    return true;
+  }
+
+  static std::string RoleDisplay(std::string role) {
+    for (char& c : role)
+      if (c == '_') c = ' ';
+    role = Trim(role);
+    if (role.empty()) return "Date";
+    if (role[0] >= 'a' && role[0] <= 'z') role[0] = static_cast<char>(role[0] - 'a' + 'A');
+    return role;
+  }
+
+  // Dates assigned to a definition, a formation or a product, named by their role
+  // ("creation_date" gives "Creation date").
+  void ReadDates() {
+    ForEach({"APPLIED_DATE_AND_TIME_ASSIGNMENT", "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT", "APPLIED_DATE_ASSIGNMENT"},
+            [&](const ZEMStepEntity& e) {
+              const ZEMStepValue* when = e.Param(0);
+              const ZEMStepValue* roleRef = e.Param(1);
+              std::int64_t seconds = 0;
+              if (!when || !when->IsReference() || !DateSeconds(when->Ref, seconds)) return;
+              std::string role;
+              ZEMStepEntity roleEntity;
+              if (roleRef && roleRef->IsReference() && Get(roleRef->Ref, roleEntity) && !roleEntity.Complex)
+                role = StringParam(roleEntity, 0);
+              std::string display = RoleDisplay(role);
+              int a = AttributeIndex("D_" + display, display, Attribute::Date);
+              for (std::uint64_t item : RefList(e.Param(2))) AddValue(DefinitionsOf(item), a, std::to_string(seconds));
+            });
+  }
+
+  // Approvals of a definition, a formation or a product: their status and their date.
+  void ReadApprovals() {
+    std::unordered_map<std::uint64_t, std::int64_t> approvalDates;
+    ForEach({"APPROVAL_DATE_TIME"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* when = e.Param(0);
+      const ZEMStepValue* approval = e.Param(1);
+      std::int64_t seconds = 0;
+      if (when && approval && when->IsReference() && approval->IsReference() && DateSeconds(when->Ref, seconds))
+        approvalDates[approval->Ref] = seconds;
+    });
+    ForEach({"CC_DESIGN_APPROVAL", "APPLIED_APPROVAL_ASSIGNMENT"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* approvalRef = e.Param(0);
+      if (!approvalRef || !approvalRef->IsReference()) return;
+      std::vector<int> definitions;
+      for (std::uint64_t item : RefList(e.Param(1)))
+        for (int d : DefinitionsOf(item)) definitions.push_back(d);
+      if (definitions.empty()) return;
+      ZEMStepEntity approval, status;
+      if (Get(approvalRef->Ref, approval) && !approval.Complex && approval.Type() == "APPROVAL") {
+        const ZEMStepValue* statusRef = approval.Param(0);
+        if (statusRef && statusRef->IsReference() && Get(statusRef->Ref, status) && !status.Complex) {
+          std::string name = StringParam(status, 0);
+          if (!name.empty()) AddValue(definitions, AttributeIndex("V_approvalStatus", "Approval status", Attribute::Name), name);
+        }
+      }
+      auto date = approvalDates.find(approvalRef->Ref);
+      if (date != approvalDates.end())
+        AddValue(definitions, AttributeIndex("D_Approval date", "Approval date", Attribute::Date), std::to_string(date->second));
+    });
+  }
+
+  // The colour named by a style, found down its references: a predefined colour's name, or
+  // a colour given as red, green and blue as "#RRGGBB".
+  std::string ColourOf(std::uint64_t id, int depth) const {
+    ZEMStepEntity e;
+    if (depth > 8 || !Get(id, e) || e.Complex) return "";
+    std::string_view type = e.Type();
+    if (type == "DRAUGHTING_PRE_DEFINED_COLOUR" || type == "PRE_DEFINED_COLOUR") return StringParam(e, 0);
+    if (type == "COLOUR_RGB") {
+      std::string name = StringParam(e, 0);
+      if (!name.empty()) return name;
+      char buffer[8];
+      int rgb[3];
+      for (int i = 0; i < 3; ++i) {
+        const ZEMStepValue* v = e.Param(static_cast<std::size_t>(i) + 1);
+        double x = v && v->IsNumber() ? std::strtod(std::string(v->Text).c_str(), nullptr) : 0.0;
+        rgb[i] = static_cast<int>(std::lround(std::clamp(x, 0.0, 1.0) * 255.0));
+      }
+      std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
+      return buffer;
+    }
+    if (type == "CURVE_STYLE" || type == "POINT_STYLE") return "";  // edges and points: not the part's colour
+    std::vector<const ZEMStepValue*> pending;
+    for (const ZEMStepValue& p : e.Params()) pending.push_back(&p);
+    while (!pending.empty()) {
+      const ZEMStepValue* v = pending.back();
+      pending.pop_back();
+      if (v->IsReference()) {
+        std::string colour = ColourOf(v->Ref, depth + 1);
+        if (!colour.empty()) return colour;
+      } else {
+        for (auto it = v->Items.rbegin(); it != v->Items.rend(); ++it) pending.push_back(&*it);
+      }
+    }
+    return "";
+  }
+
+  // Colours and layers of the shape of each definition: the items of its shape
+  // representation and of the representations tied to that one.
+  void ReadPresentation() {
+    bool styled = _File.FindType("STYLED_ITEM") >= 0 || _File.FindType("OVER_RIDING_STYLED_ITEM") >= 0;
+    bool layered = _File.FindType("PRESENTATION_LAYER_ASSIGNMENT") >= 0;
+    if (!styled && !layered) return;
+    std::unordered_map<std::uint64_t, int> shapeOf;  // product definition shape -> definition
+    ForEach({"PRODUCT_DEFINITION_SHAPE"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* d = e.Param(2);
+      if (!d || !d->IsReference()) return;
+      auto it = _DefinitionIndex.find(d->Ref);
+      if (it != _DefinitionIndex.end()) shapeOf[e.Id] = it->second;
+    });
+    std::unordered_map<std::uint64_t, int> representationOf;
+    ForEach({"SHAPE_DEFINITION_REPRESENTATION"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* s = e.Param(0);
+      const ZEMStepValue* r = e.Param(1);
+      if (!s || !r || !s->IsReference() || !r->IsReference()) return;
+      auto it = shapeOf.find(s->Ref);
+      if (it != shapeOf.end()) representationOf[r->Ref] = it->second;
+    });
+    // A plain relationship ties a shape to the representation of its solids; the complex ones
+    // with a transformation place components, and are not followed.
+    std::vector<std::pair<std::uint64_t, int>> more;
+    ForEach({"SHAPE_REPRESENTATION_RELATIONSHIP"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* a = e.Param(2);
+      const ZEMStepValue* b = e.Param(3);
+      if (!a || !b || !a->IsReference() || !b->IsReference()) return;
+      auto ia = representationOf.find(a->Ref), ib = representationOf.find(b->Ref);
+      if (ia != representationOf.end() && ib == representationOf.end()) more.emplace_back(b->Ref, ia->second);
+      if (ib != representationOf.end() && ia == representationOf.end()) more.emplace_back(a->Ref, ib->second);
+    });
+    for (auto& [rep, d] : more) representationOf.emplace(rep, d);
+    std::unordered_map<std::uint64_t, int> itemOf;
+    ZEMStepEntity rep;
+    for (auto& [repId, d] : representationOf) {
+      if (!Get(repId, rep) || rep.Complex) continue;
+      for (std::uint64_t item : RefList(rep.Param(1))) itemOf.emplace(item, d);
+    }
+    if (styled) {
+      int a = -1;
+      ForEach({"STYLED_ITEM", "OVER_RIDING_STYLED_ITEM"}, [&](const ZEMStepEntity& e) {
+        const ZEMStepValue* item = e.Param(2);
+        if (!item || !item->IsReference()) return;
+        auto it = itemOf.find(item->Ref);
+        if (it == itemOf.end()) return;
+        for (std::uint64_t style : RefList(e.Param(1))) {
+          std::string colour = ColourOf(style, 0);
+          if (colour.empty()) continue;
+          if (a < 0) a = AttributeIndex("V_colour", "Colour", Attribute::Name);
+          AddValue({it->second}, a, colour);
+          break;
+        }
+      });
+    }
+    if (layered) {
+      int a = -1;
+      ForEach({"PRESENTATION_LAYER_ASSIGNMENT"}, [&](const ZEMStepEntity& e) {
+        std::string layer = StringParam(e, 0);
+        if (layer.empty()) return;
+        std::vector<int> definitions;
+        for (std::uint64_t item : RefList(e.Param(2))) {
+          auto it = itemOf.find(item);
+          if (it != itemOf.end()) definitions.push_back(it->second);
+        }
+        if (definitions.empty()) return;
+        if (a < 0) a = AttributeIndex("V_layer", "Layer", Attribute::Name);
+        AddValue(definitions, a, layer);
+      });
+    }
+  }
+
+  // ---- the document ---------------------------------------------------------------------
+
+  // A text value's day as seconds since 1970 UTC: "YYYY-MM-DD", optionally followed by
+  // "THH:MM[:SS]" or " HH:MM[:SS]" and "Z".
+  static bool ParseDateText(const std::string& text, std::int64_t& oSeconds) {
+    int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
+    char tail[8] = {0};
+    int n = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &m, &d, &n) != 3 || n != 10) return false;
+    std::string rest = text.substr(10);
+    if (!rest.empty()) {
+      int k = 0;
+      if (std::sscanf(rest.c_str(), "%*1[T ]%2d:%2d%n", &hh, &mm, &k) != 2) return false;
+      rest = rest.substr(static_cast<std::size_t>(k));
+      if (!rest.empty() && rest[0] == ':') {
+        if (std::sscanf(rest.c_str(), ":%2d%n", &ss, &k) != 1) return false;
+        rest = rest.substr(static_cast<std::size_t>(k));
+      }
+      if (!rest.empty() && rest != "Z") return false;
+      if (hh > 23 || mm > 59 || ss > 60) return false;
+    }
+    (void)tail;
+    QDate q(y, m, d);
+    if (!q.isValid()) return false;
+    oSeconds = (q.toJulianDay() - 2440588) * 86400 + hh * 3600 + mm * 60 + ss;
+    return true;
+  }
+
+  static bool IsInteger(const std::string& s) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    std::strtoll(s.c_str(), &end, 10);
+    return !errno && *end == 0;
+  }
+  static bool IsReal(const std::string& s) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    std::strtod(s.c_str(), &end);
+    return *end == 0 && s.find_first_of("nNiI") == std::string::npos;
+  }
+  static bool BooleanOf(const std::string& s, bool& oValue) {
+    std::string l = Lower(s);
+    if (l == "true" || l == "yes") return oValue = true, true;
+    if (l == "false" || l == "no") return oValue = false, true;
+    return false;
+  }
+
+  // The kind of each attribute from its values: a date when every value is a date, a number
+  // when every value is one, a boolean when every value is yes or no, else text. Values are
+  // rewritten to the stored form of their kind.
+  std::vector<std::string> SettleKinds() {
+    std::vector<std::string> kinds(_Attributes.size(), "string");
+    for (std::size_t a = 0; a < _Attributes.size(); ++a) {
+      bool dates = true, integers = true, reals = true, booleans = true, any = false;
+      for (const Definition& d : _Definitions) {
+        auto it = d.Values.find(static_cast<int>(a));
+        if (it == d.Values.end()) continue;
+        for (const std::string& v : it->second) {
+          any = true;
+          std::int64_t s;
+          bool b;
+          dates = dates && ParseDateText(v, s);
+          integers = integers && IsInteger(v);
+          reals = reals && IsReal(v);
+          booleans = booleans && BooleanOf(v, b);
+        }
+      }
+      if (_Attributes[a].Source == Attribute::Date) {
+        kinds[a] = "date";
+        continue;
+      }
+      if (_Attributes[a].Source == Attribute::Name) continue;
+      if (!any) continue;
+      std::string kind = dates ? "date" : integers ? "integer" : reals ? "real" : booleans ? "boolean" : "string";
+      kinds[a] = kind;
+      for (Definition& d : _Definitions) {
+        auto it = d.Values.find(static_cast<int>(a));
+        if (it == d.Values.end()) continue;
+        for (std::string& v : it->second) {
+          std::int64_t s;
+          bool b;
+          if (kind == "date" && ParseDateText(v, s)) v = std::to_string(s);
+          if (kind == "boolean" && BooleanOf(v, b)) v = b ? "true" : "false";
+        }
+      }
+    }
+    return kinds;
+  }
+
+  static std::string Joined(const std::vector<std::string>& values) {
+    std::string out;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i) out += ';';
+      out += values[i];
+    }
+    return out;
+  }
+
+  json ReferenceOf(int definition) {
+    if (_Written[definition]) return "p" + std::to_string(_Definitions[definition].Id);
+    _Written[definition] = true;
+    const Definition& d = _Definitions[definition];
+    const Product& p = _Products[d.Product];
+    json attrs = json::object();
+    attrs["V_partNumber"] = p.PartNumber;
+    attrs["V_Name"] = p.Name;
+    if (!p.Description.empty()) attrs["V_description"] = p.Description;
+    for (const auto& [a, values] : d.Values) attrs[_Attributes[a].Id] = Joined(values);
+    return {{"id", "p" + std::to_string(d.Id)},
+            {"type", d.Usages.empty() ? "Part" : "Assembly"},
+            {"attrs", std::move(attrs)}};
+  }
+
+  static bool IsGenericName(const std::string& name) {
+    std::string l = Lower(Trim(name));
+    return l.empty() || l == "next assembly relationship";
+  }
+
+  std::string ProductLabel(int definition) const {
+    const Definition& d = _Definitions[definition];
+    const Product& p = _Products[d.Product];
+    if (!Trim(p.Name).empty()) return p.Name;
+    if (!Trim(p.PartNumber).empty()) return p.PartNumber;
+    return Ref(d.Id);
+  }
+
+  std::string UsageLabel(const Usage& u) const {
+    if (!IsGenericName(u.Name)) return u.Name;
+    if (!Trim(u.Description).empty()) return u.Description;
+    return ProductLabel(u.Child);
+  }
+
+  // Gives labels that repeat among siblings ".1", ".2" ... in order.
+  static void NumberRepeats(json& children) {
+    std::map<std::string, int> count, seen;
+    for (const json& c : children) ++count[c["label"].get<std::string>()];
+    for (json& c : children) {
+      std::string label = c["label"].get<std::string>();
+      if (count[label] > 1) c["label"] = label + "." + std::to_string(++seen[label]);
+    }
+  }
+
+  json Children(int definition, int depth) {
+    json children = json::array();
+    for (int ui : _Definitions[definition].Usages) {
+      const Usage& u = _Usages[ui];
+      json attrs = json::object();
+      attrs["V_instanceId"] = u.InstanceId;
+      attrs["V_instanceName"] = u.Name;
+      if (!u.Designator.empty()) attrs["V_referenceDesignator"] = u.Designator;
+      json node = {{"label", UsageLabel(u)},
+                   {"instance", {{"type", "Component"}, {"attrs", std::move(attrs)}}},
+                   {"reference", ReferenceOf(u.Child)}};
+      if (!_Definitions[u.Child].Usages.empty()) {
+        node["expanded"] = true;
+        node["children"] = Children(u.Child, depth + 1);
+      }
+      children.push_back(std::move(node));
+    }
+    NumberRepeats(children);
+    return children;
+  }
+
+  json Build() {
+    std::vector<std::string> kinds = SettleKinds();
+    json productAttrs = json::array({{{"id", "V_partNumber"}, {"display", "Part number"}, {"kind", "string"}},
+                                     {{"id", "V_Name"}, {"display", "Name"}, {"kind", "string"}},
+                                     {{"id", "V_description"}, {"display", "Description"}, {"kind", "string"}}});
+    // Attributes in order of their display names, so that the panel lists them so.
+    std::vector<std::size_t> order(_Attributes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return _Attributes[x].Display < _Attributes[y].Display; });
+    for (std::size_t a : order)
+      productAttrs.push_back({{"id", _Attributes[a].Id}, {"display", _Attributes[a].Display}, {"kind", kinds[a]}});
+    json types = json::array(
+        {{{"name", "Product"}, {"display", "Product"}, {"super", "PLMCoreReference"}, {"abstract", true}, {"attributes", std::move(productAttrs)}},
+         {{"name", "Assembly"}, {"display", "Assembly"}, {"super", "Product"}},
+         {{"name", "Part"}, {"display", "Part"}, {"super", "Product"}},
+         {{"name", "Component"},
+          {"display", "Component"},
+          {"super", "PLMCoreInstance"},
+          {"attributes", json::array({{{"id", "V_instanceId"}, {"display", "Instance id"}, {"kind", "string"}},
+                                      {{"id", "V_instanceName"}, {"display", "Instance name"}, {"kind", "string"}},
+                                      {{"id", "V_referenceDesignator"}, {"display", "Reference designator"}, {"kind", "string"}}})}}});
+    _Written.assign(_Definitions.size(), false);
+    std::vector<int> roots;
+    for (std::size_t i = 0; i < _Definitions.size(); ++i)
+      if (!_Definitions[i].Used) roots.push_back(static_cast<int>(i));
+    QString fileName = QFileInfo(_File.GetName()).fileName();
+    json root;
+    if (roots.size() == 1) {
+      root = {{"label", ProductLabel(roots[0])}, {"reference", ReferenceOf(roots[0])}};
+      if (!_Definitions[roots[0]].Usages.empty()) {
+        root["expanded"] = true;
+        root["children"] = Children(roots[0], 1);
+      }
+    } else {
+      // Several top products: the file stands above them as an assembly of its own.
+      json children = json::array();
+      for (int r : roots) {
+        json node = {{"label", ProductLabel(r)},
+                     {"instance", {{"type", "Component"}, {"attrs", json::object()}}},
+                     {"reference", ReferenceOf(r)}};
+        if (!_Definitions[r].Usages.empty()) {
+          node["expanded"] = true;
+          node["children"] = Children(r, 1);
+        }
+        children.push_back(std::move(node));
+      }
+      NumberRepeats(children);
+      root = {{"label", fileName.toStdString()},
+              {"expanded", true},
+              {"reference", {{"type", "Assembly"}, {"attrs", {{"V_Name", fileName.toStdString()}}}}},
+              {"children", std::move(children)}};
+    }
+    return {{"format", "selectunder-structure"},
+            {"version", 1},
+            {"document", fileName.toStdString()},
+            {"types", std::move(types)},
+            {"root", std::move(root)}};
+  }
+
+  const ZEMStepFile& _File;
+  std::vector<Product> _Products;
+  std::vector<Definition> _Definitions;
+  std::vector<Usage> _Usages;
+  std::vector<Attribute> _Attributes;
+  std::unordered_map<std::string, int> _AttributeIndex;
+  std::unordered_map<std::uint64_t, int> _ProductIndex, _FormationProduct, _DefinitionIndex;
+  std::unordered_map<std::uint64_t, std::vector<int>> _ByFormation, _ByProduct;
+  std::vector<bool> _Written;
+  std::vector<std::vector<const ZEMStepFile::Record*>> _ByType;
+  std::unordered_map<std::string_view, int> _TypeSlot;
+};
+
+}  // namespace
+
+bool ZEMPLMStepReader::Map(const ZEMStepFile& file, json& oDocument, ZEMUnicodeString& oError) {
+  try {
+    oDocument = Mapper(file).Run();
+    return true;
+  } catch (const MapError& e) {
+    oError = file.Message(e.Offset, e.Problem);
+    return false;
+  }
+}
+
+bool ZEMPLMStepReader::ReadFile(const QString& path, json& oDocument, ZEMUnicodeString& oError) {
+  ZEMStepFile file;
+  return file.Open(path, oError) && Map(file, oDocument, oError);
+}
+
+bool ZEMPLMStepReader::ReadText(std::string_view text, const QString& name, json& oDocument, ZEMUnicodeString& oError) {
+  ZEMStepFile file;
+  return file.Scan(text, name, oError) && Map(file, oDocument, oError);
+}
+
+bool ZEMPLMStepReader::ImportToMemory(const QString& path, ZEMPLMRepository& oRepository, ZEMUnicodeString& oError) {
+  json document;
+  if (!ReadFile(path, document, oError)) return false;
+  if (!oRepository.CreateInMemory(oError)) return false;
+  if (!ZEMPLMJsonImport::ImportText(document.dump(), path, oRepository, oError) || !oRepository.Commit(oError)) {
+    oRepository.Close();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,349 @@
+// The STEP reader's mapping on a small hand-written file, and its messages for damaged and
+// truncated files.
+#include "host/plm/step/ZEMPLMStepReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstring>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/step/ZEMStepFile.h"
+#include "tests/support/ZEMTestFixture.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A bicycle: a wheel used twice (its usages named only by their descriptions), spokes used
+// twice in the wheel under one name, a frame with a non-ASCII name, a colour and a layer;
+// user attributes of each kind, a measure with its unit, dates and an approval.
+const char* kBike = R"(ISO-10303-21;
+HEADER;
+/* written by hand */
+FILE_DESCRIPTION((''),'2;1');
+FILE_NAME('bike.stp','2024-03-05T14:30:00',(''),(''),'','','');
+FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));
+ENDSEC;
+DATA;
+#1=APPLICATION_CONTEXT('automotive design');
+#2=PRODUCT_CONTEXT('',#1,'mechanical');
+#3=PRODUCT_DEFINITION_CONTEXT('part definition',#1,'design');
+#10=PRODUCT('B-1','Bike','Road bike',(#2));
+#11=PRODUCT_DEFINITION_FORMATION('A','',#10);
+#12=PRODUCT_DEFINITION('design','',#11,#3);
+#20=PRODUCT('W-7','Wheel','',(#2));
+#21=PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE('A','',#20,.MADE.);
+#22=PRODUCT_DEFINITION('design','',#21,#3);
+#30=PRODUCT('S-2','Spoke','',(#2));
+#31=PRODUCT_DEFINITION_FORMATION('A','',#30);
+#32=PRODUCT_DEFINITION('design','',#31,#3);
+#40=PRODUCT('F-9','Cadre l\X\E9ger \X2\8F66\X0\','',(#2));
+#41=PRODUCT_DEFINITION_FORMATION('A','',#40);
+#42=PRODUCT_DEFINITION('design','',#41,#3);
+#50=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u1','','Front wheel',#12,#22,$);
+#51=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u2','Next assembly relationship','Rear wheel',#12,
+  #22,$);
+#52=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u3','Spoke','',#22,#32,'S1');
+#53=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u4','Spoke','',#22,#32,'S2');
+#54=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u5','','',#12,#42,'FR');
+/* user attributes of the spoke */
+#60=PROPERTY_DEFINITION('user defined attribute','',#32);
+#61=PROPERTY_DEFINITION_REPRESENTATION(#60,#62);
+#62=REPRESENTATION('',(#63,#64,#65,#66,#67),#68);
+#63=DESCRIPTIVE_REPRESENTATION_ITEM('Supplier','Sapim');
+#64=MEASURE_REPRESENTATION_ITEM('Weight',MASS_MEASURE(4.5),#69);
+#65=VALUE_REPRESENTATION_ITEM('Count',COUNT_MEASURE(32.));
+#66=DESCRIPTIVE_REPRESENTATION_ITEM('Checked','2024-01-15');
+#67=DESCRIPTIVE_REPRESENTATION_ITEM('Stock','yes');
+#68=REPRESENTATION_CONTEXT('','');
+#69=(MASS_UNIT() NAMED_UNIT(*) SI_UNIT($,.GRAM.));
+/* the same attributes of the frame, by the property's name, and a complex measure */
+#70=PROPERTY_DEFINITION('Supplier','',#41);
+#71=PROPERTY_DEFINITION_REPRESENTATION(#70,#72);
+#72=REPRESENTATION('',(#73,#74,#76),#68);
+#73=DESCRIPTIVE_REPRESENTATION_ITEM('','Columbus');
+#74=(MEASURE_REPRESENTATION_ITEM() MEASURE_WITH_UNIT(MASS_MEASURE(1.5E3),#69)
+  REPRESENTATION_ITEM('Weight'));
+#76=DESCRIPTIVE_REPRESENTATION_ITEM('Stock','no');
+/* validation properties are not user attributes */
+#77=PROPERTY_DEFINITION('geometric validation property','volume',#42);
+#78=PROPERTY_DEFINITION_REPRESENTATION(#77,#79);
+#79=REPRESENTATION('volume',(#80),#68);
+#80=DESCRIPTIVE_REPRESENTATION_ITEM('volume','12');
+/* dates and approval of the bike */
+#90=APPLIED_DATE_AND_TIME_ASSIGNMENT(#91,#95,(#12));
+#91=DATE_AND_TIME(#92,#93);
+#92=CALENDAR_DATE(2024,5,3);
+#93=LOCAL_TIME(14,30,0.,#94);
+#94=COORDINATED_UNIVERSAL_TIME_OFFSET(1,$,.AHEAD.);
+#95=DATE_TIME_ROLE('creation_date');
+#96=APPROVAL_STATUS('approved');
+#97=APPROVAL(#96,'');
+#98=CC_DESIGN_APPROVAL(#97,(#11));
+#99=APPROVAL_DATE_TIME(#100,#97);
+#100=DATE_AND_TIME(#101,#102);
+#101=CALENDAR_DATE(2024,1,6);
+#102=LOCAL_TIME(9,0,0.,#103);
+#103=COORDINATED_UNIVERSAL_TIME_OFFSET(0,$,.EXACT.);
+/* the frame's shape, colour and layer */
+#110=PRODUCT_DEFINITION_SHAPE('','',#42);
+#111=SHAPE_DEFINITION_REPRESENTATION(#110,#112);
+#112=SHAPE_REPRESENTATION('',(#113),#68);
+#113=AXIS2_PLACEMENT_3D('',#114,$,$);
+#114=CARTESIAN_POINT('',(0.,0.,0.));
+#115=SHAPE_REPRESENTATION_RELATIONSHIP('','',#112,#116);
+#116=ADVANCED_BREP_SHAPE_REPRESENTATION('',(#117),#68);
+#117=MANIFOLD_SOLID_BREP('',#118);
+#118=CLOSED_SHELL('',());
+#120=STYLED_ITEM('',(#121),#117);
+#121=PRESENTATION_STYLE_ASSIGNMENT((#122));
+#122=SURFACE_STYLE_USAGE(.BOTH.,#123);
+#123=SURFACE_SIDE_STYLE('',(#124));
+#124=SURFACE_STYLE_FILL_AREA(#125);
+#125=FILL_AREA_STYLE('',(#126));
+#126=FILL_AREA_STYLE_COLOUR('',#127);
+#127=COLOUR_RGB('',1.,0.5,0.);
+#130=PRESENTATION_LAYER_ASSIGNMENT('Frames','',(#117));
+ENDSEC;
+END-ISO-10303-21;
+)";
+
+const json& Attr(const json& types, const std::string& display) {
+  for (const json& a : types[0]["attributes"])
+    if (a["display"] == display) return a;
+  static const json none;
+  return none;
+}
+
+class StepMapping : public ZEMLeakCheckedTest {
+ protected:
+  static json Read(const std::string& text, const char* name = "bike.stp") {
+    json document;
+    ZEMUnicodeString error;
+    EXPECT_TRUE(ZEMPLMStepReader::ReadText(text, name, document, error)) << error.ToUtf8();
+    return document;
+  }
+  static std::string Problem(const std::string& text) {
+    json document;
+    ZEMUnicodeString error;
+    if (ZEMPLMStepReader::ReadText(text, "case.stp", document, error)) return "(read)";
+    return error.ToUtf8();
+  }
+};
+
+TEST_F(StepMapping, TreeLabelsAndTypes) {
+  json d = Read(kBike);
+  EXPECT_EQ(d["document"], "bike.stp");
+  const json& root = d["root"];
+  EXPECT_EQ(root["label"], "Bike");
+  EXPECT_FALSE(root.contains("instance"));
+  EXPECT_EQ(root["reference"]["type"], "Assembly");
+  std::vector<std::string> labels;
+  for (const json& c : root["children"]) labels.push_back(c["label"]);
+  // An empty or generic usage name gives way to the description, then to the product's name.
+  EXPECT_EQ(labels, (std::vector<std::string>{"Front wheel", "Rear wheel", "Cadre l\xc3\xa9ger \xe8\xbd\xa6"}));
+  const json& front = root["children"][0];
+  EXPECT_EQ(front["reference"]["type"], "Assembly");
+  EXPECT_EQ(front["instance"]["type"], "Component");
+  std::vector<std::string> spokes;
+  for (const json& c : front["children"]) spokes.push_back(c["label"]);
+  EXPECT_EQ(spokes, (std::vector<std::string>{"Spoke.1", "Spoke.2"}));
+  // The wheel is one object, written once and named by its id after.
+  const json& rear = root["children"][1];
+  EXPECT_EQ(rear["reference"], front["reference"]["id"]);
+  EXPECT_EQ(rear["children"].size(), 2u);
+  EXPECT_EQ(front["children"][0]["reference"]["type"], "Part");
+  const json& spoke = front["children"][1]["instance"]["attrs"];
+  EXPECT_EQ(spoke["V_instanceId"], "u4");
+  EXPECT_EQ(spoke["V_instanceName"], "Spoke");
+  EXPECT_EQ(spoke["V_referenceDesignator"], "S2");
+  const json& bike = root["reference"]["attrs"];
+  EXPECT_EQ(bike["V_partNumber"], "B-1");
+  EXPECT_EQ(bike["V_Name"], "Bike");
+  EXPECT_EQ(bike["V_description"], "Road bike");
+
+  std::map<std::string, std::string> types;
+  for (const json& t : d["types"]) types[t["name"]] = t.value("super", "");
+  EXPECT_EQ(types, (std::map<std::string, std::string>{
+                       {"Product", "PLMCoreReference"}, {"Assembly", "Product"}, {"Part", "Product"}, {"Component", "PLMCoreInstance"}}));
+  EXPECT_TRUE(d["types"][0]["abstract"].get<bool>());
+}
+
+TEST_F(StepMapping, UserAttributesTakeTheirKindFromTheirValues) {
+  json d = Read(kBike);
+  const json& types = d["types"];
+  EXPECT_EQ(Attr(types, "Supplier")["kind"], "string");
+  EXPECT_EQ(Attr(types, "Weight (g)")["kind"], "real");
+  EXPECT_EQ(Attr(types, "Count")["kind"], "integer");
+  EXPECT_EQ(Attr(types, "Checked")["kind"], "date");
+  EXPECT_EQ(Attr(types, "Stock")["kind"], "boolean");
+  EXPECT_TRUE(Attr(types, "volume").is_null()) << "a validation property became an attribute";
+  const json& spoke = d["root"]["children"][0]["children"][0]["reference"]["attrs"];
+  EXPECT_EQ(spoke["U_Supplier"], "Sapim");
+  EXPECT_EQ(spoke["U_Weight (g)"], "4.5");
+  EXPECT_EQ(spoke["U_Count"], "32");
+  EXPECT_EQ(spoke["U_Checked"], "1705276800");
+  EXPECT_EQ(spoke["U_Stock"], "true");
+  const json& frame = d["root"]["children"][2]["reference"]["attrs"];
+  EXPECT_EQ(frame["U_Supplier"], "Columbus") << "a nameless item takes the property's name";
+  EXPECT_EQ(frame["U_Weight (g)"], "1500");
+  EXPECT_EQ(frame["U_Stock"], "false");
+}
+
+TEST_F(StepMapping, DatesApprovalsColoursAndLayers) {
+  json d = Read(kBike);
+  const json& types = d["types"];
+  EXPECT_EQ(Attr(types, "Creation date")["kind"], "date");
+  EXPECT_EQ(Attr(types, "Approval date")["kind"], "date");
+  EXPECT_EQ(Attr(types, "Colour")["kind"], "string");
+  const json& bike = d["root"]["reference"]["attrs"];
+  // 14:30 one hour ahead of UTC on 5 March 2024
+  EXPECT_EQ(bike["D_Creation date"], "1709645400");
+  EXPECT_EQ(bike["V_approvalStatus"], "approved");
+  // 09:00 UTC on 1 June 2024 (a calendar date gives year, day, month)
+  EXPECT_EQ(bike["D_Approval date"], "1717232400");
+  const json& frame = d["root"]["children"][2]["reference"]["attrs"];
+  EXPECT_EQ(frame["V_colour"], "#FF8000");
+  EXPECT_EQ(frame["V_layer"], "Frames");
+  EXPECT_FALSE(bike.contains("V_colour"));
+}
+
+TEST_F(StepMapping, ImportsIntoARepository) {
+  QString path = QDir::tempPath() + "/su-step-bike-" + QString::number(::getpid()) + ".stp";
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kBike);
+  }
+  ZEMPLMRepository repository;
+  ZEMUnicodeString error;
+  EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(path, repository, error)) << error.ToUtf8();
+  ZEMPLMRepository missing;
+  EXPECT_FALSE(ZEMPLMStepReader::ImportToMemory(path + ".none", missing, error));
+  EXPECT_NE(error.ToUtf8().find("cannot open"), std::string::npos) << error.ToUtf8();
+  QFile::remove(path);
+}
+
+TEST_F(StepMapping, SeveralTopProductsStandUnderTheFile) {
+  std::string text = kBike;
+  // With the bike's usages turned into instances of no meaning to the mapping, the bike
+  // stands beside the wheel and the frame.
+  for (const char* usage : {"#50=NEXT_ASSEMBLY_USAGE_OCCURRENCE", "#51=NEXT_ASSEMBLY_USAGE_OCCURRENCE",
+                            "#54=NEXT_ASSEMBLY_USAGE_OCCURRENCE"}) {
+    std::size_t at = text.find(usage);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 4, std::strlen(usage) - 4, "OTHER_RELATIONSHIP");
+  }
+  json d = Read(text, "three.stp");
+  EXPECT_EQ(d["root"]["label"], "three.stp");
+  std::vector<std::string> labels;
+  for (const json& c : d["root"]["children"]) labels.push_back(c["label"]);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Bike", "Wheel", "Cadre l\xc3\xa9ger \xe8\xbd\xa6"}));
+}
+
+TEST_F(StepMapping, DamagedFilesAreRefusedWithLineAndProblem) {
+  std::string text = kBike;
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string t = text;
+    std::size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return t.replace(at, from.size(), to);
+  };
+  auto cut = [&](const std::string& at) { return text.substr(0, text.find(at)); };
+  struct Case {
+    std::string Text;
+    const char* Problem;
+  } cases[] = {
+      {"", "case.stp:1: the file ends where 'ISO-10303-21' was expected (truncated file?)"},
+      {"ISO-10303-22;", "case.stp:1: 'ISO-10303-21' expected, found 'ISO-10303-22'"},
+      {cut("#40="), "case.stp:21: the file ends inside the data section (truncated file?)"},
+      {cut("  #22,$);"), "case.stp:26: the file ends inside an entity's parameters (truncated file?)"},
+      {cut("ENDSEC;\nEND-ISO"), "case.stp:88: the file ends inside the data section (truncated file?)"},
+      {replaced("#12=PRODUCT_DEFINITION('design','',#11,#3);", "#12=PRODUCT_DEFINITION('design',,#11,#3);"),
+       "case.stp:14: a value expected, found ','"},
+      {replaced("#31=PRODUCT_DEFINITION_FORMATION('A','',#30);", "#31=PRODUCT_DEFINITION_FORMATION('A','',#30;"),
+       "case.stp:19: ')' missing before ';'"},
+      {replaced("#32=PRODUCT_DEFINITION", "#32 PRODUCT_DEFINITION"), "case.stp:20: '=' expected, found a name"},
+      {replaced("#92=CALENDAR_DATE(2024,5,3);", "#92=CALENDAR_DATE(2024,5,3)"), "case.stp:58: ';' expected, found an entity reference"},
+      {replaced("#20=PRODUCT", "#10=PRODUCT"), "case.stp:15: #10 is defined twice"},
+      {replaced("'F-9','Cadre", "'F-9,'Cadre"), "case.stp:21: ',' or ')' expected, found a name"},
+      {replaced("#69=(MASS_UNIT() NAMED_UNIT(*) SI_UNIT($,.GRAM.));", "#69=(MASS_UNIT() 3);"),
+       "case.stp:40: a type name expected in a complex entity, found an integer"},
+      {replaced("#52=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u3','Spoke','',#22,#32", "#52=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u3','Spoke','',#22,#33"),
+       "case.stp:27: #52: the component #33 is not a PRODUCT_DEFINITION"},
+      {replaced("#21=PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE('A','',#20,", "#21=PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE('A','',#2,"),
+       "case.stp:16: #21: the product #2 is not a PRODUCT"},
+      {replaced("#42=PRODUCT_DEFINITION('design','',#41,#3);", "#42=PRODUCT_DEFINITION('design','',$,#3);"),
+       "case.stp:23: #42 (PRODUCT_DEFINITION): its formation is not an entity reference"},
+      {replaced("'u3','Spoke','',#22,#32", "'u3','Spoke','',#32,#12"), "case.stp:27: #52: the assembly #12 contains itself"},
+      {replaced("'Cadre l\\X\\E9ger", "'Cadre l\\X\\G9ger"), "case.stp:21: #40: \\X\\ not followed by two hexadecimal digits"},
+      {replaced("#130=PRESENTATION_LAYER_ASSIGNMENT('Frames'", "#130=PRESENTATION_LAYER_ASSIGNMENT('Frames"),
+       "case.stp:87: string not closed"},
+      {"ISO-10303-21;\nHEADER;\nENDSEC;\nEND-ISO-10303-21;\n", "case.stp:4: no DATA section"},
+      {"ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#1=A(1);\nENDSEC;\nEND-ISO-10303-21;\n",
+       "case.stp:8: the file holds no product definition"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Problem(c.Text), c.Problem);
+}
+
+// A chain of assemblies, each the only component of the one before, `copies` times.
+std::string Chain(int levels, int copies) {
+  std::string text = "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n";
+  int next = 1;
+  for (int level = 0; level < levels; ++level) {
+    int product = next++, formation = next++;
+    text += "#" + std::to_string(product) + "=PRODUCT('P" + std::to_string(level) + "','','',());\n";
+    text += "#" + std::to_string(formation) + "=PRODUCT_DEFINITION_FORMATION('','',#" + std::to_string(product) + ");\n";
+    text += "#" + std::to_string(100000 + level) + "=PRODUCT_DEFINITION('','',#" + std::to_string(formation) + ",$);\n";
+  }
+  for (int level = 1; level < levels; ++level)
+    for (int c = 0; c < copies; ++c)
+      text += "#" + std::to_string(next++) + "=NEXT_ASSEMBLY_USAGE_OCCURRENCE('','','',#" + std::to_string(100000 + level - 1) +
+              ",#" + std::to_string(100000 + level) + ",$);\n";
+  return text + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+TEST_F(StepMapping, StructuresTooDeepOrTooLargeAreRefused) {
+  // Deep chains would exhaust the stack, repeated sub-assemblies the memory.
+  EXPECT_EQ(Problem(Chain(1000, 1)), "(read)");
+  std::string deep = Problem(Chain(1002, 1));
+  EXPECT_NE(deep.find(": assemblies nested deeper than 1000 levels"), std::string::npos) << deep;
+  EXPECT_EQ(deep.rfind("case.stp:", 0), 0u) << deep;
+  std::string wide = Problem(Chain(40, 2));  // 2^39 nodes
+  EXPECT_NE(wide.find(": the structure unfolds into more than 2000000 nodes"), std::string::npos) << wide;
+}
+
+TEST_F(StepMapping, EntityTableFindsInstancesOutOfOrder) {
+  std::string text = "ISO-10303-21;HEADER;ENDSEC;DATA;#5=B(#2);#2=A('x',(1,2.5,.T.,$,*,\"1F\",C(3)));"
+                     "#9=(P(1) Q('y'));ENDSEC;END-ISO-10303-21;";
+  ZEMStepFile file;
+  ZEMUnicodeString error;
+  ASSERT_TRUE(file.Scan(text, "order.stp", error)) << error.ToUtf8();
+  ASSERT_EQ(file.GetRecords().size(), 3u);
+  EXPECT_EQ(file.Find(7), nullptr);
+  ZEMStepEntity e;
+  ASSERT_TRUE(file.Read(2, e));
+  EXPECT_EQ(e.Type(), "A");
+  ASSERT_EQ(e.Params().size(), 2u);
+  const ZEMStepValue& list = e.Params()[1];
+  ASSERT_EQ(list.Type, ZEMStepValue::List);
+  std::vector<int> kinds;
+  for (const ZEMStepValue& v : list.Items) kinds.push_back(v.Type);
+  EXPECT_EQ(kinds, (std::vector<int>{ZEMStepValue::Integer, ZEMStepValue::Real, ZEMStepValue::Enum, ZEMStepValue::Omitted,
+                                     ZEMStepValue::Derived, ZEMStepValue::Binary, ZEMStepValue::Typed}));
+  EXPECT_EQ(list.Items[6].Text, "C");
+  ASSERT_EQ(list.Items[6].Items.size(), 1u);
+  EXPECT_EQ(list.Items[6].Items[0].Text, "3");
+  ASSERT_TRUE(file.Read(9, e));
+  EXPECT_TRUE(e.Complex);
+  ASSERT_NE(e.Find("Q"), nullptr);
+  EXPECT_EQ(e.Find("Q")->Params[0].Text, "y");
+  EXPECT_EQ(file.FindType("B"), static_cast<int>(file.Find(5)->Type));
+  EXPECT_EQ(file.FindType("P"), -1) << "parts of complex instances are not indexed as types";
+}
+
+}  // namespace
