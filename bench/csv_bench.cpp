@@ -1,0 +1,126 @@
+// Reading an indented bill of materials of 10^4, 10^5 and 10^6 rows, generated once into the
+// temporary folder: straight into a repository in memory (what a session opening the file
+// does), and the round trip through the JSON exchange document and its import.
+//   build/bin/csv_bench --benchmark_counters_tabular=true
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "host/plm/ZEMPLMJsonImport.h"
+#include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/csv/ZEMPLMCsvReader.h"
+
+namespace {
+
+// A tree of assemblies, 8 children each, six levels at most; one row in five uses one of a
+// thousand standard parts, which are therefore shared. Columns as an ERP export writes them.
+std::string Generate(std::int64_t rows) {
+  std::string text = "Level,Part Number,Description,Qty,Unit,Revision,Released,Make or Buy\n";
+  std::uint64_t seed = 42;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return seed >> 33;
+  };
+  std::vector<int> children{0};  // children written so far at each depth of the current path
+  int level = 0;
+  for (std::int64_t r = 0; r < rows; ++r) {
+    std::string part, description;
+    bool standard = r > 0 && next() % 5 == 0;
+    if (standard) {
+      std::uint64_t k = next() % 1000;
+      part = "STD-" + std::to_string(k);
+      description = "Standard part " + std::to_string(k);
+    } else {
+      part = "P-" + std::to_string(r);
+      description = "Assembly item " + std::to_string(r);
+    }
+    char date[16];
+    std::snprintf(date, sizeof date, "2024-%02d-%02d", static_cast<int>(1 + next() % 12), static_cast<int>(1 + next() % 28));
+    text += std::to_string(level) + "," + part + "," + description + "," + std::to_string(1 + next() % 8) + ",pc," +
+            static_cast<char>('A' + next() % 5) + "," + date + "," + (next() % 2 ? "yes" : "no") + "\n";
+    // The next row goes below this one while there is room, else beside it or further up.
+    if (!standard && level < 6) {
+      ++level;
+      children.push_back(0);
+    } else {
+      while (level > 0 && ++children[static_cast<std::size_t>(level)] >= 8) {
+        children.pop_back();
+        --level;
+      }
+      if (level == 0) {
+        ++level;
+        children.push_back(0);
+      }
+    }
+  }
+  return text;
+}
+
+QString File(std::int64_t rows) {
+  QString path = QDir::tempPath() + "/su-bench-bom-" + QString::number(rows) + ".csv";
+  if (!QFile::exists(path)) {
+    std::string text = Generate(rows);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(text.data(), static_cast<qint64>(text.size()));
+  }
+  return path;
+}
+
+void BM_CsvImportDirect(benchmark::State& state) {
+  QString path = File(state.range(0));
+  for (auto _ : state) {
+    ZEMPLMRepository repository;
+    ZEMUnicodeString error;
+    if (!ZEMPLMCsvReader::ImportToMemory(path, {}, repository, error, nullptr)) {
+      state.SkipWithError(error.ConvertToChar());
+      break;
+    }
+  }
+  state.counters["rows"] = static_cast<double>(state.range(0));
+  state.counters["ns/row"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_CsvThroughJson(benchmark::State& state) {
+  QString path = File(state.range(0));
+  for (auto _ : state) {
+    nlohmann::json document;
+    ZEMUnicodeString error;
+    ZEMPLMRepository repository;
+    bool ok = ZEMPLMCsvReader::ReadFile(path, {}, document, error, nullptr) && repository.CreateInMemory(error) &&
+              ZEMPLMJsonImport::ImportText(document.dump(), path, repository, error) && repository.Commit(error);
+    if (!ok) {
+      state.SkipWithError(error.ConvertToChar());
+      break;
+    }
+  }
+  state.counters["rows"] = static_cast<double>(state.range(0));
+  state.counters["ns/row"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_CsvToDocument(benchmark::State& state) {
+  QString path = File(state.range(0));
+  for (auto _ : state) {
+    nlohmann::json document;
+    ZEMUnicodeString error;
+    if (!ZEMPLMCsvReader::ReadFile(path, {}, document, error, nullptr)) {
+      state.SkipWithError(error.ConvertToChar());
+      break;
+    }
+    benchmark::DoNotOptimize(document);
+  }
+  state.counters["rows"] = static_cast<double>(state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_CsvImportDirect)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvToDocument)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvThroughJson)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
