@@ -85,7 +85,9 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
   QAction* open = file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), T("Action.Open", "&Open..."),
                                   this, &ZEMDeskMainWindow::onOpen);
   open->setShortcut(QKeySequence::Open);
+  open->setObjectName(QStringLiteral("OpenAction"));
   _pRecentMenu = file->addMenu(T("Action.OpenRecent", "Open &Recent"));
+  _pRecentMenu->setObjectName(QStringLiteral("RecentMenu"));
   connect(_pRecentMenu, &QMenu::aboutToShow, this, &ZEMDeskMainWindow::fillRecentMenu);
   file->addSeparator();
   QAction* quit = file->addAction(T("Action.Quit", "&Quit"), this, &QWidget::close);
