@@ -216,6 +216,11 @@ bool ZEMDeskMainWindow::openOrReport(const QString& path, bool toStandardError) 
     if (_Warnings.isEmpty()) return true;
     if (toStandardError)
       for (const QString& warning : _Warnings) std::fprintf(stderr, "%s\n", warning.toUtf8().constData());
+    // The list of an earlier file gives way to this one's.
+    if (auto* earlier = findChild<QMessageBox*>(QStringLiteral("OpenWarnings"))) {
+      earlier->setObjectName(QString());
+      earlier->close();
+    }
     const QString count = QString::number(_Warnings.size());
     statusBar()->showMessage(T1("Open.Warnings.Status", "Read with %1 warning(s)", count));
     // Not modal: the structure is open and usable while the list is read.

@@ -320,6 +320,12 @@ TEST_F(DeskMainWindow, TheWarningsOfAFileAreShownOnceAndOpenRecentOpensEveryForm
   EXPECT_EQ(_pWindow->documentPath(), QFileInfo(warned).absoluteFilePath());
   EXPECT_EQ(Rows(_pWindow->treeView()->treeModel()), QStringList{"Cart"});
   EXPECT_NE(_pWindow->findChild<QMessageBox*>("OpenWarnings"), nullptr) << "opened by the user again: shown again";
+  // Opened again while its list is still shown: one list, not two.
+  csvAction->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  int lists = 0;
+  for (QMessageBox* b : _pWindow->findChildren<QMessageBox*>()) lists += b->isVisible();
+  EXPECT_EQ(lists, 1);
   if (prefs.isNull()) qunsetenv("SELECTUNDER_PREFS_DIR");
   else qputenv("SELECTUNDER_PREFS_DIR", prefs);
 }
