@@ -68,13 +68,17 @@ bool ZEMCliHost::LoadModules(std::string& oError) {
   return false;
 }
 
-bool ZEMCliHost::Open(const std::string& path, std::string& oError) {
+bool ZEMCliHost::Open(const std::string& path, std::string& oError, bool strict) {
   ZEMUnicodeString error;
+  ZEMPLMStructureFile::Options options;
+  options.Strict = strict;
+  std::vector<std::string> warnings;
   // The session reports its own progress ("opening bicycle.db 45%").
   ZEMCliProgress progress;
   progress.Install();
-  const HRESULT rc = ZEMPLMSession::Open(QString::fromLocal8Bit(path.c_str()), _pSession, error);
+  const HRESULT rc = ZEMPLMSession::Open(QString::fromLocal8Bit(path.c_str()), options, _pSession, error, &warnings);
   progress.Done();
+  PrintWarnings(warnings);
   if (FAILED(rc) || !_pSession) {
     oError = error.IsEmpty() ? path + ": cannot be opened" : error.ToUtf8();
     return false;
@@ -84,6 +88,10 @@ bool ZEMCliHost::Open(const std::string& path, std::string& oError) {
     return false;
   }
   return true;
+}
+
+void ZEMCliHost::PrintWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) std::fprintf(stderr, "selectunder: %s\n", warning.c_str());
 }
 
 std::string ZEMCliHost::LabelOf(ZEMBaseUnknown* node) {

@@ -31,9 +31,10 @@ class ZEMCliHost {
   // Loads the module libraries; false, with the loader's messages, when the "Select Under"
   // command is not registered afterwards.
   bool LoadModules(std::string& oError);
-  // Opens a repository (.db) or a JSON structure and shows it; false with a message that
-  // names the file and the problem.
-  bool Open(const std::string& path, std::string& oError);
+  // Opens a structure file (a repository, JSON, STEP or CSV) and shows it; false with a
+  // message that names the file and the problem. `strict` refuses a CSV file with warnings;
+  // else they go to standard error, each as "selectunder: FILE:LINE: warning: PROBLEM".
+  bool Open(const std::string& path, std::string& oError, bool strict = false);
 
   ZEMAutoDriver& Driver() const { return *_pDriver; }
   ZEMHostContext& Context() const;
@@ -54,6 +55,8 @@ class ZEMCliHost {
   int ReportNewMessages();
   // Prints the current selection to standard output, as lines or as JSON.
   void PrintSelection(bool json) const;
+  // Writes a reader's warnings to standard error, each as "selectunder: WARNING".
+  static void PrintWarnings(const std::vector<std::string>& warnings);
   // Prints lines read from the panel, one per line or as {"lines": [...]}.
   static void PrintLines(const std::vector<std::string>& lines, bool json);
 

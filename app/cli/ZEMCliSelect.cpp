@@ -68,12 +68,12 @@ struct RecordGuard {
 }  // namespace
 
 const char* ZEMCliSelect::Synopsis() {
-  return "select DB [--expand PATH]... [--expand-all] [--collapse PATH]... [--pick PATH]...\n"
+  return "select FILE [--expand PATH]... [--expand-all] [--collapse PATH]... [--pick PATH]...\n"
          "                [--type TEXT | --tree-node] [--extension TEXT] [--attribute TEXT]\n"
          "                [--value TEXT]... [--date MODE[:YYYY-MM-DD]]... [--invert] [--keep-selection]\n"
          "                [--list types|extensions|attributes|values] [--prefs DIR] [--json]\n"
-         "                [--timing] [--record FILE]\n"
-         "                             run Select Under on DB and print the selection";
+         "                [--timing] [--record FILE] [--strict]\n"
+         "                             run Select Under on FILE and print the selection";
 }
 
 bool ZEMCliSelect::IsPanelStep(Kind kind) {
@@ -153,8 +153,8 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
       _Record = value;
       continue;
     }
-    if (name == "--json" || name == "--timing") {
-      (name == "--json" ? _Json : _Timing) = true;
+    if (name == "--json" || name == "--timing" || name == "--strict") {
+      (name == "--json" ? _Json : name == "--timing" ? _Timing : _Strict) = true;
       continue;
     }
 
@@ -451,7 +451,7 @@ int ZEMCliSelect::Run() {
   }
   QElapsedTimer timer;
   timer.start();
-  if (!host.Open(_Repository, error)) {
+  if (!host.Open(_Repository, error, _Strict)) {
     std::fprintf(stderr, "selectunder: %s\n", error.c_str());
     return 2;
   }

@@ -9,7 +9,8 @@
 //   panel     --type TEXT, --tree-node, --extension TEXT, --attribute TEXT, --value TEXT,
 //             --date MODE[:YYYY-MM-DD], --invert, --keep-selection; they follow the pick
 //   instead of Apply   --list types|extensions|attributes|values (last)
-//   anywhere  --prefs DIR, --json, --timing, --record FILE
+//   anywhere  --prefs DIR, --json, --timing, --record FILE, --strict (a CSV file's warnings
+//             refuse it)
 //
 // Then Apply is clicked and the selection printed (ZEMCliHost). Exit status: 0 when Apply
 // ran (or the lines were listed), 1 when the command refused (a message window was shown),
@@ -65,6 +66,7 @@ class ZEMCliSelect {
   std::string _Record;
   bool _Json = false;
   bool _Timing = false;
+  bool _Strict = false;  // CSV warnings refuse the file
   bool _Extensions = false;  // the panel needs its extension chooser
   bool _Listed = false;
 };

@@ -17,8 +17,8 @@
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/plm/ZEMPLMGenerator.h"
 #include "host/plm/ZEMPLMJsonExport.h"
-#include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMStructureFile.h"
 #include "host/sys/ZEMRecord.h"
 #include "host/sys/ZEMSysPaths.h"
 
@@ -41,30 +41,50 @@ int WriteFailed(const std::string& error) {
   return ZEMCliOutput::WriteFailed;
 }
 
-int Import(const Arguments& args) {
-  if (args.size() != 2) return Usage("import takes a JSON file and a repository file");
+// The arguments without "--strict", and whether it was given.
+Arguments WithoutStrict(const Arguments& args, bool& oStrict) {
+  Arguments rest;
+  oStrict = false;
+  for (const std::string& arg : args)
+    if (arg == "--strict") oStrict = true;
+    else rest.push_back(arg);
+  return rest;
+}
+
+int Import(const Arguments& all) {
+  ZEMPLMStructureFile::Options options;
+  const Arguments args = WithoutStrict(all, options.Strict);
+  if (args.size() != 2) return Usage("import takes a structure file (JSON, STEP, CSV or a repository) and a repository file");
   std::string target;
   if (!ZEMCliOutput::CanReplace(args[1], target)) return WriteFailed(target);
   ZEMUnicodeString error;
+  std::vector<std::string> warnings;
   bool imported;
   {
     ZEMCliProgress progress;  // erased before a message is printed
     progress.Install();
-    imported = ZEMPLMJsonImport::ImportToFile(Path(args[0]), Path(args[1]), error);
+    imported = ZEMPLMStructureFile::ImportToFile(Path(args[0]), Path(args[1]), options, error, &warnings);
   }
+  ZEMCliHost::PrintWarnings(warnings);
   return imported ? 0 : Report(error);
 }
 
-// Reads the structure (a repository, or a JSON file opened in memory) and writes it as JSON.
-// 2 when the structure cannot be read, WriteFailed when the JSON cannot be written.
-int Export(const Arguments& args) {
-  if (args.size() != 2) return Usage("export takes a repository file (or a JSON file) and a JSON file");
+// Reads the structure (a repository, or a JSON, STEP or CSV file opened in memory) and writes
+// it as JSON. 2 when the structure cannot be read, WriteFailed when the JSON cannot be written.
+int Export(const Arguments& all) {
+  ZEMPLMStructureFile::Options options;
+  const Arguments args = WithoutStrict(all, options.Strict);
+  if (args.size() != 2) return Usage("export takes a structure file (a repository, JSON, STEP or CSV) and a JSON file");
   ZEMUnicodeString error;
-  const QString source = Path(args[0]);
+  std::vector<std::string> warnings;
   ZEMPLMRepository repository;
-  const bool read = source.endsWith(".json", Qt::CaseInsensitive)
-                        ? ZEMPLMJsonImport::ImportToMemory(source, repository, error)
-                        : repository.OpenForReading(source, error);
+  bool read;
+  {
+    ZEMCliProgress progress;
+    progress.Install();
+    read = ZEMPLMStructureFile::ImportToMemory(Path(args[0]), options, repository, error, &warnings);
+  }
+  ZEMCliHost::PrintWarnings(warnings);
   std::string text;
   if (!read || !ZEMPLMJsonExport::ExportText(repository, text, error)) return Report(error);
   std::string why;
@@ -154,8 +174,10 @@ const Subcommand kSubcommands[] = {
     {"replay", "replay DB RECORD [--json] [--prefs DIR]\n"
                "                             play a recorded session on DB and print the selection",
      Replay},
-    {"import", "import JSON DB               make the repository DB from the structure JSON", Import},
-    {"export", "export DB JSON               write the structure of DB (or of a JSON file) to JSON", Export},
+    {"import", "import FILE DB [--strict]    make the repository DB from the structure FILE (JSON, STEP, CSV)",
+     Import},
+    {"export", "export FILE JSON [--strict]  write the structure of FILE (a repository, JSON, STEP, CSV) to JSON",
+     Export},
     {"generate", "generate DB --nodes N --depth D --fanout F --seed S\n"
                  "                             write a generated structure to DB",
      Generate},

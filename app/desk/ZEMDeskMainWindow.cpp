@@ -3,16 +3,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QUrl>
 #include <cstdio>
 
 #include "host/automation/ZEMAutoDriver.h"
@@ -55,6 +59,14 @@ std::unique_ptr<QSettings> Settings() {
 }
 
 constexpr int kRecentCount = 8;
+
+// The first local file of a drag, or empty.
+QString DroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return url.toLocalFile();
+  return {};
+}
 }  // namespace
 
 ZEMDeskMainWindow::ZEMDeskMainWindow()
@@ -73,7 +85,9 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
   QAction* open = file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), T("Action.Open", "&Open..."),
                                   this, &ZEMDeskMainWindow::onOpen);
   open->setShortcut(QKeySequence::Open);
+  open->setObjectName(QStringLiteral("OpenAction"));
   _pRecentMenu = file->addMenu(T("Action.OpenRecent", "Open &Recent"));
+  _pRecentMenu->setObjectName(QStringLiteral("RecentMenu"));
   connect(_pRecentMenu, &QMenu::aboutToShow, this, &ZEMDeskMainWindow::fillRecentMenu);
   file->addSeparator();
   QAction* quit = file->addAction(T("Action.Quit", "&Quit"), this, &QWidget::close);
@@ -101,6 +115,7 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
   statusBar()->addPermanentWidget(_pCount);
   _pProgress = std::make_unique<ZEMQtProgressSink>(this);
   ZEMVidObserver::Attach(this);
+  setAcceptDrops(true);
   resize(640, 640);
   updateActions();
   updateStatus();
@@ -166,7 +181,10 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
   // progress to the window's sink (status-bar bar, wait cursor, a dialog when it lasts).
   ZEMPLMSession* session = nullptr;
   ZEMUnicodeString error;
-  const HRESULT rc = ZEMPLMSession::Read(path, session, error);
+  std::vector<std::string> warnings;
+  const HRESULT rc = ZEMPLMSession::Read(path, ZEMPLMStructureFile::Options(), session, error, &warnings);
+  _Warnings.clear();
+  for (const std::string& warning : warnings) _Warnings << QString::fromStdString(warning);
   if (FAILED(rc) || !session) {
     oError = error.Qt();
     return false;
@@ -194,7 +212,29 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
 
 bool ZEMDeskMainWindow::openOrReport(const QString& path, bool toStandardError) {
   QString error;
-  if (openStructure(path, error)) return true;
+  if (openStructure(path, error)) {
+    if (_Warnings.isEmpty()) return true;
+    if (toStandardError)
+      for (const QString& warning : _Warnings) std::fprintf(stderr, "%s\n", warning.toUtf8().constData());
+    // The list of an earlier file gives way to this one's.
+    if (auto* earlier = findChild<QMessageBox*>(QStringLiteral("OpenWarnings"))) {
+      earlier->setObjectName(QString());
+      earlier->close();
+    }
+    const QString count = QString::number(_Warnings.size());
+    statusBar()->showMessage(T1("Open.Warnings.Status", "Read with %1 warning(s)", count));
+    // Not modal: the structure is open and usable while the list is read.
+    auto* box = new QMessageBox(QMessageBox::Information, T("Open.Warnings.Title", "Open"),
+                                T1("Open.Warnings.Text", "The file was read with %1 warning(s):", count) +
+                                    QStringLiteral("\n\n") + _Warnings.mid(0, 10).join(u'\n'),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("OpenWarnings"));
+    if (_Warnings.size() > 10) box->setDetailedText(_Warnings.join(u'\n'));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    return true;
+  }
   if (toStandardError) std::fprintf(stderr, "%s\n", error.toUtf8().constData());
   QMessageBox box(QMessageBox::Warning, T("Open.Failed.Title", "Open"), error, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("OpenFailed"));
@@ -275,11 +315,28 @@ bool ZEMDeskMainWindow::replaySession(const QString& path, QString& oError) {
   return true;
 }
 
+QString ZEMDeskMainWindow::openFilter() {
+  return T("Open.Filter", "Product structures (*.db *.json *.stp *.step *.csv);;All files (*)");
+}
+
 void ZEMDeskMainWindow::onOpen() {
-  const QString path = QFileDialog::getOpenFileName(this, T("Open.Title", "Open Product Structure"), QString(),
-                                                    T("Open.Filter", "Product structures (*.db *.json)"));
+  const QString path =
+      QFileDialog::getOpenFileName(this, T("Open.Title", "Open Product Structure"), QString(), openFilter());
   if (path.isEmpty()) return;
   openOrReport(path, false);
+}
+
+void ZEMDeskMainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedFile(event->mimeData()).isEmpty()) return;
+  event->acceptProposedAction();
+}
+
+void ZEMDeskMainWindow::dropEvent(QDropEvent* event) {
+  const QString path = DroppedFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  // Opened once the drop has returned: a message box must not hold the drag source waiting.
+  QMetaObject::invokeMethod(this, [this, path] { openOrReport(path, false); }, Qt::QueuedConnection);
 }
 
 void ZEMDeskMainWindow::onRecord() {

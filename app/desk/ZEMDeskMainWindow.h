@@ -1,11 +1,13 @@
 #pragma once
 // The desktop host's main window. It owns the host context (current while the window lives),
-// shows the current window's navigation tree, opens product structures (repositories and
-// JSON files) as the PLM session, starts the "Select Under" command from the class
+// shows the current window's navigation tree, opens product structures (repositories, JSON,
+// STEP and CSV files; from File > Open, Open Recent or a file dropped on the window) as the
+// PLM session, starts the "Select Under" command from the class
 // dictionary, and records and replays sessions. Every host window a command shows opens
 // beside it through the Qt front-end.
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "host/base/ZEMResult.h"
@@ -39,8 +41,14 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   // the shown structure stays.
   bool openStructure(const QString& path, QString& oError);
   // openStructure, with a failure shown in a message box (named "OpenFailed") and, when
-  // asked, written to standard error as well (a file given on the command line).
+  // asked, written to standard error as well (a file given on the command line). Warnings of
+  // a file read with them are shown once: counted in the status bar, listed in a message box
+  // (named "OpenWarnings") that does not block, and on standard error when asked.
   bool openOrReport(const QString& path, bool toStandardError);
+  // The warnings of the last file read (a CSV file's), each "FILE:LINE: warning: PROBLEM".
+  const QStringList& lastWarnings() const { return _Warnings; }
+  // The filter of File > Open: every format a structure can be read from, then all files.
+  static QString openFilter();
   // The file of the structure shown (absolute), or empty.
   QString documentPath() const { return _Path; }
   // Starts the command through the class dictionary. S_OK when it runs.
@@ -66,6 +74,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A file dropped on the window is opened as File > Open opens it.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private slots:
   void onOpen();
@@ -100,5 +111,6 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   QLabel* _pCount;
   QString _Document;
   QString _Path;  // the file the shown structure was read from
+  QStringList _Warnings;  // of the last file read
   std::unique_ptr<ZEMQtProgressSink> _pProgress;  // the host's progress sink while the window lives
 };

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Select Under desktop host"));
   parser.addHelpOption();
-  parser.addPositionalArgument(QStringLiteral("REPOSITORY"), QStringLiteral("A repository (.db) or a JSON structure to open."));
+  parser.addPositionalArgument(QStringLiteral("REPOSITORY"), QStringLiteral("A product structure to open: a repository (.db), a JSON, STEP or CSV file."));
   QCommandLineOption replay(QStringLiteral("replay"), QStringLiteral("Replays a session record once open."), QStringLiteral("RECORD"));
   QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Writes a picture of the windows and quits."), QStringLiteral("PNG"));
   QCommandLineOption measure(QStringLiteral("measure"), QStringLiteral("Times opening, expanding and selecting on a generated structure."), QStringLiteral("NODES"));

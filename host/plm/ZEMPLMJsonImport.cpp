@@ -1,5 +1,6 @@
 #include "host/plm/ZEMPLMJsonImport.h"
 
+#include <QDate>
 #include <QFile>
 #include <algorithm>
 #include <map>
@@ -115,6 +116,37 @@ ZEMPLMAttribute::Definition ReadAttribute(const json& a, const std::string& wher
 void CheckValue(const ZEMPLMAttribute& attribute, const std::string& value, const std::string& where) {
   std::string problem = attribute.CheckValue(value);
   if (!problem.empty()) Fail(where, problem);
+}
+
+// The stored text of a value: booleans may be JSON booleans, dates ISO 8601 texts (each
+// value of a list of several); the rest is stored as written.
+std::string StoredValue(const ZEMPLMAttribute& attribute, const json& value, const std::string& where) {
+  const AttrTypes kind = attribute.GetDefinition().Kind;
+  if (value.is_boolean()) {
+    if (kind != AttrType_Boolean || attribute.GetDefinition().IsEnumeration)
+      Fail(where, "a value must be a text; true and false are values of a boolean attribute");
+    return value.get<bool>() ? "true" : "false";
+  }
+  const std::string& text = value.get_ref<const std::string&>();
+  if (kind != AttrType_Date || attribute.GetDefinition().IsEnumeration) return text;
+  std::string stored;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find(';', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view part = std::string_view(text).substr(start, end - start);
+    std::int64_t seconds = 0;
+    // A part that is not an ISO date (epoch seconds, or a mistake) stays as written: the
+    // check then takes it or names it.
+    if (ZEMPLMJsonImport::ParseIsoDate(part, seconds))
+      stored += std::to_string(seconds);
+    else
+      stored += part;
+    if (end == text.size()) break;
+    stored += ';';
+    start = end + 1;
+  }
+  return stored;
 }
 
 struct ObjectDef {
@@ -382,13 +414,14 @@ class Importer {
       std::map<std::uint32_t, std::string> values;
       for (auto it = attrs->begin(); it != attrs->end(); ++it) {
         std::string at = def.Where + ".attrs." + it.key();
-        if (!it->is_string()) Fail(at, "a value must be a text");
+        if (!it->is_string() && !it->is_boolean()) Fail(at, "a value must be a text (or true or false)");
         ZEMPLMAttribute* attribute = FindAttribute(type, ZEMString(it.key()));
         if (!attribute)
           Fail(def.Where + ".attrs", Quote(it.key()) + " is not an attribute of type " + Quote(type->GetName().Std()) +
                                          " or of its extensions");
-        CheckValue(*attribute, it->get<std::string>(), at);
-        values[_Dictionary.AttributeNumber(attribute)] = it->get<std::string>();
+        std::string value = StoredValue(*attribute, *it, at);
+        CheckValue(*attribute, value, at);
+        values[_Dictionary.AttributeNumber(attribute)] = std::move(value);
       }
       for (const auto& [number, value] : values)
         check(_Repository.WriteValue({def.Gate, def.Number, std::int64_t{number}, value}));
@@ -509,9 +542,7 @@ bool ZEMPLMJsonImport::ImportText(const std::string& text, const QString& source
   std::string source = sourceName.toStdString();
   try {
     json top = json::parse(text, DuplicateKeys());
-    Importer importer(repository);
-    importer.Run(top);
-    return true;
+    return ImportDocument(top, sourceName, repository, oError);
   } catch (const json::parse_error& e) {
     std::string what = e.what();
     auto at = what.find("] ");
@@ -522,6 +553,76 @@ bool ZEMPLMJsonImport::ImportText(const std::string& text, const QString& source
     oError = ZEMUnicodeString(source + ": " + e.what());
   }
   return false;
+}
+
+bool ZEMPLMJsonImport::ImportDocument(const json& document, const QString& sourceName, ZEMPLMRepository& repository,
+                                      ZEMUnicodeString& oError) {
+  std::string source = sourceName.toStdString();
+  try {
+    Importer importer(repository);
+    importer.Run(document);
+    return true;
+  } catch (const InputError& e) {
+    oError = ZEMUnicodeString(source + ": " + e.Text);
+  } catch (const std::exception& e) {
+    oError = ZEMUnicodeString(source + ": " + e.what());
+  }
+  return false;
+}
+
+namespace {
+// Digits of `text` from `at`, exactly `count` of them.
+bool Digits(std::string_view text, std::size_t at, std::size_t count, int& oValue) {
+  if (at + count > text.size()) return false;
+  oValue = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    oValue = oValue * 10 + (text[i] - '0');
+  }
+  return true;
+}
+}  // namespace
+
+bool ZEMPLMJsonImport::ParseIsoDate(std::string_view text, std::int64_t& oSeconds) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!Digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, month) ||
+      text[7] != '-' || !Digits(text, 8, 2, day))
+    return false;
+  const QDate date(year, month, day);
+  if (year < 1 || !date.isValid()) return false;
+  std::size_t at = 10;
+  std::int64_t offset = 0;  // seconds east of UTC
+  if (at < text.size()) {
+    if (text[at] != 'T' && text[at] != ' ') return false;
+    if (!Digits(text, at + 1, 2, hour) || at + 3 >= text.size() || text[at + 3] != ':' ||
+        !Digits(text, at + 4, 2, minute))
+      return false;
+    at += 6;
+    if (at < text.size() && text[at] == ':') {
+      if (!Digits(text, at + 1, 2, second)) return false;
+      at += 3;
+    }
+    if (hour > 23 || minute > 59 || second > 59) return false;
+    if (at < text.size() && text[at] == 'Z') {
+      ++at;
+    } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+      const int sign = text[at] == '-' ? -1 : 1;
+      int offsetHours = 0, offsetMinutes = 0;
+      if (!Digits(text, at + 1, 2, offsetHours)) return false;
+      at += 3;
+      if (at < text.size() && text[at] == ':') ++at;
+      if (at < text.size()) {
+        if (!Digits(text, at, 2, offsetMinutes)) return false;
+        at += 2;
+      }
+      if (offsetHours > 23 || offsetMinutes > 59) return false;
+      offset = sign * (offsetHours * 3600 + offsetMinutes * 60);
+    }
+    if (at != text.size()) return false;
+  }
+  const std::int64_t days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+  oSeconds = days * 86400 + hour * 3600 + minute * 60 + second - offset;
+  return true;
 }
 
 bool ZEMPLMJsonImport::ImportFile(const QString& jsonPath, ZEMPLMRepository& repository, ZEMUnicodeString& oError) {

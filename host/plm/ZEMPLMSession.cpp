@@ -10,7 +10,6 @@
 #include "host/frame/ZEMNavigController.h"
 #include "host/plm/ZEMPLMDictionary.h"
 #include "host/plm/ZEMPLMDocument.h"
-#include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMNavComponentNode.h"
 #include "host/plm/ZEMPLMNavFakeIdentifierNode.h"
 #include "host/plm/ZEMPLMNavOccurrenceNode.h"
@@ -44,13 +43,18 @@ ZEMPLMSession* ZEMPLMSession::FindForWindow(ZEMBaseUnknown* window) {
 }
 
 HRESULT ZEMPLMSession::Open(const QString& path, ZEMPLMSession*& oSession, ZEMUnicodeString& oError) {
+  return Open(path, ZEMPLMStructureFile::Options(), oSession, oError, nullptr);
+}
+
+HRESULT ZEMPLMSession::Open(const QString& path, const ZEMPLMStructureFile::Options& options, ZEMPLMSession*& oSession,
+                            ZEMUnicodeString& oError, std::vector<std::string>* oWarnings) {
   oSession = nullptr;
   if (g_pCurrent) {
     oError = ZEMUnicodeString(path.toStdString() + ": another session is open");
     return E_UNEXPECTED;
   }
   ZEMPLMSession* session = nullptr;
-  const HRESULT rc = Read(path, session, oError);
+  const HRESULT rc = Read(path, options, session, oError, oWarnings);
   if (FAILED(rc)) return rc;
   session->MakeCurrent();
   oSession = session;
@@ -58,6 +62,11 @@ HRESULT ZEMPLMSession::Open(const QString& path, ZEMPLMSession*& oSession, ZEMUn
 }
 
 HRESULT ZEMPLMSession::Read(const QString& path, ZEMPLMSession*& oSession, ZEMUnicodeString& oError) {
+  return Read(path, ZEMPLMStructureFile::Options(), oSession, oError, nullptr);
+}
+
+HRESULT ZEMPLMSession::Read(const QString& path, const ZEMPLMStructureFile::Options& options, ZEMPLMSession*& oSession,
+                            ZEMUnicodeString& oError, std::vector<std::string>* oWarnings) {
   oSession = nullptr;
   ZEMProgress progress(ZEMUnicodeString("opening " + path.mid(path.lastIndexOf(u'/') + 1).toStdString()), 0);
   auto* session = new ZEMPLMSession;
@@ -66,9 +75,7 @@ HRESULT ZEMPLMSession::Read(const QString& path, ZEMPLMSession*& oSession, ZEMUn
     return E_OUTOFMEMORY;
   }
   session->_pRepository = std::make_unique<ZEMPLMRepository>();
-  bool ok = path.endsWith(".json", Qt::CaseInsensitive)
-                ? ZEMPLMJsonImport::ImportToMemory(path, *session->_pRepository, oError)
-                : session->_pRepository->OpenForReading(path, oError);
+  bool ok = ZEMPLMStructureFile::ImportToMemory(path, options, *session->_pRepository, oError, oWarnings);
   ok = ok && session->Load(oError);
   if (!ok) {
     session->Release();

@@ -1,6 +1,6 @@
 #pragma once
-// A PLM session: a product structure opened from a repository (or a JSON file, imported
-// into memory). It holds the dictionary, which it makes the current one while it is open,
+// A PLM session: a product structure opened from a repository (or from a JSON, STEP or CSV
+// file, imported into memory). It holds the dictionary, which it makes the current one while it is open,
 // and what is loaded of the structure: nodes in tree order and objects in compact arrays,
 // with their counted host objects made the first time they are asked for. Nodes brought in
 // by lazy types are not loaded until a completion asks for their type.
@@ -17,6 +17,7 @@
 #include "host/base/ZEMList.h"
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMBaseUnknown_var.h"
+#include "host/plm/ZEMPLMStructureFile.h"
 
 class ZEMFrmEditor;
 class ZEMFrmWindow;
@@ -29,13 +30,19 @@ class ZEMPLMRepository;
 class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ZEM_DECLARE_INTERFACE(ZEMPLMSession)
  public:
-  // Opens the repository file, or the JSON file when the name ends with ".json". The new
-  // session (one reference) in oSession, or null and a message naming the file and the problem.
+  // Opens a structure file of any format ZEMPLMStructureFile reads: a repository file for
+  // reading, any other imported into memory. The new session (one reference) in oSession, or
+  // null and a message naming the file and the problem. Warnings of the reader (CSV) are
+  // appended to oWarnings when given.
   static HRESULT Open(const QString& path, ZEMPLMSession*& oSession, ZEMUnicodeString& oError);
+  static HRESULT Open(const QString& path, const ZEMPLMStructureFile::Options& options, ZEMPLMSession*& oSession,
+                      ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
   // Reads the file completely into a new session that is not the open one yet, so that a
   // host can keep the structure it shows until the new one has been read; allowed while
   // another session is open. Same results as Open.
   static HRESULT Read(const QString& path, ZEMPLMSession*& oSession, ZEMUnicodeString& oError);
+  static HRESULT Read(const QString& path, const ZEMPLMStructureFile::Options& options, ZEMPLMSession*& oSession,
+                      ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
   // Makes a session made by Read the open one: S_OK; S_FALSE when it is already;
   // E_UNEXPECTED while another is open or once this one is closed.
   HRESULT MakeCurrent();

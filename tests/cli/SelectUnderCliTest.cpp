@@ -81,7 +81,7 @@ TEST(SelectUnderTool, BadArgumentsAndInputExitTwoWithAMessage) {
   } cases[] = {
       {{}, "no subcommand"},
       {{"frobnicate"}, "unknown subcommand frobnicate"},
-      {{"import", kSample}, "import takes a JSON file and a repository file"},
+      {{"import", kSample}, "import takes a structure file (JSON, STEP, CSV or a repository) and a repository file"},
       {{"import", broken, Scratch("x.db")}, broken.toStdString() + ": version: 3 is not supported"},
       {{"export", notDb, Scratch("x.json")}, notDb.toStdString() + ": not a repository"},
       {{"generate", Scratch("g.db"), "--nodes", "ten"}, "--nodes has a wrong value: ten"},

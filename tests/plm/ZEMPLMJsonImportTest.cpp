@@ -110,7 +110,7 @@ TEST_F(JsonFormat, WrongInputGetsAMessageWithItsPlace) {
        "root.reference.attrs.d: value \"yesterday\" of attribute \"d\" is not a date"},
       {structure(R"({"label": "R", "reference": {"type": "P", "attrs": {"e": "Z"}}})"), "is not a key of the enumeration"},
       {structure(R"({"label": "R", "reference": {"type": "P", "attrs": {"b": "yes"}}})"), "is not \"true\" or \"false\""},
-      {structure(R"({"label": "R", "reference": {"type": "P", "attrs": {"b": true}}})"), "a value must be a text"},
+      {structure(R"({"label": "R", "reference": {"type": "P", "attrs": {"e": true}}})"), "a value must be a text"},
       {structure(R"({"label": "R", "reference": "nobody"})"), "root: no object has the id \"nobody\""},
       {structure(R"({"label": "R", "reference": )" + ref + R"(, "children": [{"label": "a", "identifies": "zz"}]})"),
        "root.children[0]: no node has the id \"zz\""},
@@ -154,6 +154,84 @@ TEST_F(JsonFormat, WrongInputGetsAMessageWithItsPlace) {
   EXPECT_EQ(Import(structure(R"({"label": "R", "reference": {"type": "N", "attrs": {"i": "-12;+7", "r": "-1.5e-3;.5;2.;+3"}}})",
                              numbers)),
             "");
+}
+
+// Dates may be ISO 8601 texts and booleans JSON booleans; they are stored, and exported, as
+// before (seconds since 1970 UTC, "true"/"false"), and the export reads back the same.
+TEST_F(JsonFormat, DatesMayBeIsoTextsAndBooleansJsonBooleans) {
+  auto structure = [](const std::string& attrs) {
+    return R"({"format": "selectunder-structure", "version": 1, "document": "D",
+      "types": [{"name": "P", "super": "PLMCoreReference", "attributes": [{"id": "d", "kind": "date"},
+        {"id": "b", "kind": "boolean"}, {"id": "s", "kind": "string"},
+        {"id": "e", "kind": "date", "enum": [{"key": "2023-03-20"}]}]}],
+      "root": {"label": "R", "reference": {"type": "P", "attrs": )" + attrs + "}}}";
+  };
+  struct Case {
+    std::string attrs;
+    const char* attribute;
+    const char* stored;  // the exported value, or null when refused
+    const char* message = "";
+  } cases[] = {
+      {R"({"d": "2023-03-20"})", "d", "1679270400"},  // a day: its start in UTC
+      {R"({"d": "2023-03-20T14:05:00"})", "d", "1679321100"},  // no zone: UTC
+      {R"({"d": "2023-03-20T14:05"})", "d", "1679321100"},
+      {R"({"d": "2023-03-20 14:05:30"})", "d", "1679321130"},
+      {R"({"d": "2023-03-20T14:05:00Z"})", "d", "1679321100"},
+      {R"({"d": "2023-03-20T14:05:00+02:00"})", "d", "1679313900"},
+      {R"({"d": "2023-03-20T14:05-0530"})", "d", "1679340900"},
+      {R"({"d": "2023-03-20T16:05+02"})", "d", "1679321100"},
+      {R"({"d": "1969-12-31"})", "d", "-86400"},
+      {R"({"d": "0001-01-01"})", "d", "-62135596800"},
+      {R"({"d": "9999-12-31T23:59:59"})", "d", "253402300799"},
+      {R"({"d": "1679270400"})", "d", "1679270400"},  // seconds, as before
+      {R"({"d": "2024-02-29;1679270400;;2023-03-20T14:05Z"})", "d", "1709164800;1679270400;;1679321100"},
+      {R"({"b": true})", "b", "true"},
+      {R"({"b": false})", "b", "false"},
+      {R"({"b": "false"})", "b", "false"},
+      {R"({"s": "2023-03-20"})", "s", "2023-03-20"},  // a text stays a text
+      {R"({"e": "2023-03-20"})", "e", "2023-03-20"},  // an enumeration's key is kept as its key
+      {R"({"d": "2023-02-29"})", "d", nullptr, "value \"2023-02-29\" of attribute \"d\" is not a date"},
+      {R"({"d": "0000-01-01"})", "d", nullptr, "is not a date"},
+      {R"({"d": "2023-3-20"})", "d", nullptr, "is not a date"},
+      {R"({"d": "2023-03-20T24:00"})", "d", nullptr, "is not a date"},
+      {R"({"d": "2023-03-20T14:60"})", "d", nullptr, "is not a date"},
+      {R"({"d": "2023-03-20T"})", "d", nullptr, "is not a date"},
+      {R"({"d": "2023-03-20T14:05:00+02:00x"})", "d", nullptr, "is not a date"},
+      {R"({"d": "2023-03-20T14:05+24:00"})", "d", nullptr, "is not a date"},
+      {R"({"d": "2023-03-20Z"})", "d", nullptr, "is not a date"},
+      {R"({"d": "2023-03-20;tomorrow"})", "d", nullptr, "value \"tomorrow\" of attribute \"d\" is not a date"},
+      {R"({"d": true})", "d", nullptr, "root.reference.attrs.d: a value must be a text; true and false are values of a boolean attribute"},
+      {R"({"s": false})", "s", nullptr, "a value must be a text"},
+      {R"({"b": null})", "b", nullptr, "root.reference.attrs.b: a value must be a text (or true or false)"},
+      {R"({"b": 1})", "b", nullptr, "a value must be a text (or true or false)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    const std::string text = structure(c.attrs);
+    ZEMPLMRepository repository;
+    ZEMUnicodeString error;
+    ASSERT_TRUE(repository.CreateInMemory(error));
+    const bool imported = ZEMPLMJsonImport::ImportText(text, "case.json", repository, error);
+    if (!c.stored) {
+      EXPECT_FALSE(imported);
+      EXPECT_NE(error.ToUtf8().find(c.message), std::string::npos) << error.ToUtf8();
+      continue;
+    }
+    ASSERT_TRUE(imported) << error.ToUtf8();
+    ASSERT_TRUE(repository.Commit(error)) << error.ToUtf8();
+    std::string exported;
+    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(repository, exported, error)) << error.ToUtf8();
+    const json document = json::parse(exported);
+    EXPECT_EQ(document["root"]["reference"]["attrs"][c.attribute], c.stored);
+    // What the export writes reads back to the same.
+    ZEMPLMRepository again;
+    ASSERT_TRUE(again.CreateInMemory(error));
+    ASSERT_TRUE(ZEMPLMJsonImport::ImportText(exported, "again.json", again, error)) << error.ToUtf8();
+    ASSERT_TRUE(again.Commit(error));
+    std::string twice;
+    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(again, twice, error));
+    EXPECT_EQ(json::parse(twice), document);
+  }
 }
 
 TEST_F(JsonFormat, OpenedDirectlyFromJsonAndFailedImportLeavesNoFile) {

@@ -9,6 +9,14 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTest>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -142,6 +150,184 @@ TEST_F(DeskMainWindow, AFileThatCannotBeOpenedIsReportedInAMessageBoxAndOnStanda
     EXPECT_EQ(written.find("bad.json") != std::string::npos, toStderr) << written;
     EXPECT_EQ(_pWindow->treeView()->treeModel()->index(0, 0).data().toString(), "Bike");
   }
+}
+
+// A hand cart as a spreadsheet; `warned` gives the nut two materials (line 4: a warning).
+QByteArray Bom(bool warned) {
+  return QByteArray("Level,Part Number,Name,Material\n0,C-1,Cart,\n1,N-8,Hex nut,Steel\n1,N-8,Hex nut,") +
+         (warned ? "Brass\n" : "Steel\n");
+}
+
+const char* kStep = R"(ISO-10303-21;
+HEADER;
+FILE_DESCRIPTION((''),'2;1');
+FILE_NAME('cart.stp','2024-06-01T10:00:00',(''),(''),'','','');
+FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));
+ENDSEC;
+DATA;
+#1=APPLICATION_CONTEXT('automotive design');
+#2=PRODUCT_CONTEXT('',#1,'mechanical');
+#3=PRODUCT_DEFINITION_CONTEXT('part definition',#1,'design');
+#10=PRODUCT('C-100','Cart','',(#2));
+#11=PRODUCT_DEFINITION_FORMATION('A','',#10);
+#12=PRODUCT_DEFINITION('design','',#11,#3);
+#20=PRODUCT('W-20','Wheel','',(#2));
+#21=PRODUCT_DEFINITION_FORMATION('A','',#20);
+#22=PRODUCT_DEFINITION('design','',#21,#3);
+#50=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u1','Left wheel','',#12,#22,$);
+#51=NEXT_ASSEMBLY_USAGE_OCCURRENCE('u2','Right wheel','',#12,#22,$);
+ENDSEC;
+END-ISO-10303-21;
+)";
+
+// The labels of the rows below `parent` in the window's tree.
+QStringList Rows(ZEMQtTreeModel* model, const QModelIndex& parent = {}) {
+  QStringList rows;
+  for (int r = 0; r < model->rowCount(parent); ++r) rows << model->index(r, 0, parent).data().toString();
+  return rows;
+}
+
+// Drags the mime data onto the window and drops it there, as a file manager does.
+bool Drop(ZEMDeskMainWindow* window, QMimeData* data) {
+  const QPoint at = window->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  return drop.isAccepted();
+}
+
+TEST_F(DeskMainWindow, AFileDroppedOnTheWindowIsOpened) {
+  _pWindow->show();
+  EXPECT_TRUE(_pWindow->acceptDrops()) << "else the platform sends it no drop";
+  ZEMQtTreeModel* model = _pWindow->treeView()->treeModel();
+  const QString csv = Write("cart.csv", Bom(false).constData());
+  {
+    QMimeData text;
+    text.setText(csv);  // a text, not a file: not taken
+    EXPECT_FALSE(Drop(_pWindow.get(), &text));
+    QMimeData web;
+    web.setUrls({QUrl("https://example.org/cart.csv")});
+    EXPECT_FALSE(Drop(_pWindow.get(), &web));
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(_pWindow->documentPath().isEmpty());
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(csv)});
+  ASSERT_TRUE(Drop(_pWindow.get(), &data));
+  // The file is opened once the drop has returned, from the event loop.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !_pWindow->documentPath().isEmpty(); }, 5000));
+  EXPECT_EQ(_pWindow->documentPath(), QFileInfo(csv).absoluteFilePath());
+  EXPECT_EQ(Rows(model), QStringList{"Cart"});
+  EXPECT_EQ(Rows(model, model->index(0, 0)), (QStringList{"Hex nut.1", "Hex nut.2"}));
+  EXPECT_TRUE(_pWindow->windowTitle().contains("cart.csv"));
+
+  // A dropped file that cannot be read is reported, and the structure shown stays.
+  const QString bad = Write("bad.csv", "Level,Part Number\n0,A\n2,B\n");
+  QString boxName, boxText;
+  std::function<void()> poll = [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      QTimer::singleShot(10, _pWindow.get(), poll);
+      return;
+    }
+    boxName = box->objectName();
+    boxText = box->text();
+    box->button(QMessageBox::Ok)->click();
+  };
+  QTimer::singleShot(0, _pWindow.get(), poll);
+  QMimeData badData;
+  badData.setUrls({QUrl::fromLocalFile(bad)});
+  ASSERT_TRUE(Drop(_pWindow.get(), &badData));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxName.isEmpty(); }, 5000));
+  EXPECT_EQ(boxName, "OpenFailed");
+  EXPECT_TRUE(boxText.startsWith(bad + ":3:")) << boxText.toStdString();
+  EXPECT_EQ(_pWindow->documentPath(), QFileInfo(csv).absoluteFilePath());
+  EXPECT_EQ(Rows(model), QStringList{"Cart"});
+}
+
+TEST_F(DeskMainWindow, FileOpenOffersEveryFormatAndShowsTheTreeOfAStepFile) {
+  _pWindow->show();
+  const QString step = Write("cart.stp", kStep);
+  auto* open = _pWindow->findChild<QAction*>("OpenAction");
+  ASSERT_NE(open, nullptr);
+  QStringList filters;
+  std::function<void()> poll = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      QTimer::singleShot(10, _pWindow.get(), poll);
+      return;
+    }
+    filters = dialog->nameFilters();
+    dialog->selectFile(step);
+    static_cast<QDialog*>(dialog)->accept();
+  };
+  QTimer::singleShot(0, _pWindow.get(), poll);
+  open->trigger();
+  ASSERT_FALSE(filters.isEmpty());
+  EXPECT_EQ(filters.first(), "Product structures (*.db *.json *.stp *.step *.csv)");
+  EXPECT_EQ(filters.last(), "All files (*)");
+  ASSERT_EQ(_pWindow->documentPath(), QFileInfo(step).absoluteFilePath());
+  ZEMQtTreeModel* model = _pWindow->treeView()->treeModel();
+  ASSERT_EQ(Rows(model), QStringList{"Cart"});
+  EXPECT_TRUE(_pWindow->treeView()->isExpanded(model->index(0, 0))) << "assemblies are shown expanded";
+  EXPECT_EQ(Rows(model, model->index(0, 0)), (QStringList{"Left wheel", "Right wheel"}));
+  EXPECT_TRUE(_pWindow->lastWarnings().isEmpty());
+}
+
+TEST_F(DeskMainWindow, TheWarningsOfAFileAreShownOnceAndOpenRecentOpensEveryFormat) {
+  const QByteArray prefs = qgetenv("SELECTUNDER_PREFS_DIR");
+  qputenv("SELECTUNDER_PREFS_DIR", _Dir.filePath("prefs").toUtf8());
+  _pWindow->show();
+  const QString warned = Write("warned.csv", Bom(true).constData());
+  const QString step = Write("cart.stp", kStep);
+  ASSERT_TRUE(_pWindow->openOrReport(warned, false));
+  ASSERT_EQ(_pWindow->lastWarnings().size(), 1);
+  EXPECT_TRUE(_pWindow->lastWarnings()[0].startsWith(warned + ":4: warning: ")) << _pWindow->lastWarnings()[0].toStdString();
+  auto* box = _pWindow->findChild<QMessageBox*>("OpenWarnings");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isModal()) << "the structure can be used while the list is read";
+  EXPECT_TRUE(box->text().contains("1 warning")) << box->text().toStdString();
+  EXPECT_TRUE(box->text().contains(_pWindow->lastWarnings()[0]));
+  EXPECT_TRUE(_pWindow->statusBar()->currentMessage().contains("1 warning"));
+  box->button(QMessageBox::Ok)->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(_pWindow->findChild<QMessageBox*>("OpenWarnings"), nullptr);
+
+  // Read again for a replay, the same file shows no second box.
+  QString error;
+  ASSERT_TRUE(_pWindow->openStructure(warned, error)) << error.toStdString();
+  EXPECT_EQ(_pWindow->findChild<QMessageBox*>("OpenWarnings"), nullptr);
+
+  ASSERT_TRUE(_pWindow->openOrReport(step, false));
+  EXPECT_TRUE(_pWindow->lastWarnings().isEmpty());
+  EXPECT_EQ(_pWindow->findChild<QMessageBox*>("OpenWarnings"), nullptr);
+  auto* recent = _pWindow->findChild<QMenu*>("RecentMenu");
+  ASSERT_NE(recent, nullptr);
+  QMetaObject::invokeMethod(recent, "aboutToShow");
+  QStringList files;
+  QAction* csvAction = nullptr;
+  for (QAction* action : recent->actions()) {
+    if (action->toolTip().endsWith(".csv") || action->toolTip().endsWith(".stp")) files << action->toolTip();
+    if (action->toolTip() == QFileInfo(warned).absoluteFilePath()) csvAction = action;
+  }
+  EXPECT_EQ(files, (QStringList{QFileInfo(step).absoluteFilePath(), QFileInfo(warned).absoluteFilePath()}));
+  ASSERT_NE(csvAction, nullptr);
+  csvAction->trigger();
+  EXPECT_EQ(_pWindow->documentPath(), QFileInfo(warned).absoluteFilePath());
+  EXPECT_EQ(Rows(_pWindow->treeView()->treeModel()), QStringList{"Cart"});
+  EXPECT_NE(_pWindow->findChild<QMessageBox*>("OpenWarnings"), nullptr) << "opened by the user again: shown again";
+  // Opened again while its list is still shown: one list, not two.
+  csvAction->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  int lists = 0;
+  for (QMessageBox* b : _pWindow->findChildren<QMessageBox*>()) lists += b->isVisible();
+  EXPECT_EQ(lists, 1);
+  if (prefs.isNull()) qunsetenv("SELECTUNDER_PREFS_DIR");
+  else qputenv("SELECTUNDER_PREFS_DIR", prefs);
 }
 
 TEST_F(DeskMainWindow, AReplayWithoutAStructureShownIsRefused) {

@@ -1,0 +1,142 @@
+#include "host/plm/ZEMPLMStructureFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <nlohmann/json.hpp>
+
+#include "host/plm/ZEMPLMJsonExport.h"
+#include "host/plm/ZEMPLMJsonImport.h"
+#include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/csv/ZEMPLMCsvReader.h"
+#include "host/plm/step/ZEMPLMStepReader.h"
+
+namespace {
+
+// Enough for a STEP header behind a long comment; the rest of the file is the reader's.
+constexpr qint64 kHeadBytes = 4096;
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The text after white space and /* comments */ (STEP's only comments).
+std::string_view SkipSpaceAndComments(std::string_view text) {
+  for (;;) {
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    text.remove_prefix(i);
+    if (!StartsWith(text, "/*")) return text;
+    std::size_t end = text.find("*/", 2);
+    if (end == std::string_view::npos) return {};
+    text.remove_prefix(end + 2);
+  }
+}
+
+ZEMPLMStructureFile::Format ByName(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == "db" || suffix == "sqlite") return ZEMPLMStructureFile::Format_Repository;
+  if (suffix == "json") return ZEMPLMStructureFile::Format_Json;
+  if (suffix == "stp" || suffix == "step" || suffix == "p21") return ZEMPLMStructureFile::Format_Step;
+  if (suffix == "csv" || suffix == "tsv" || suffix == "txt") return ZEMPLMStructureFile::Format_Csv;
+  return ZEMPLMStructureFile::Format_Unknown;
+}
+
+ZEMUnicodeString Named(const QString& path, const std::string& problem) {
+  return ZEMUnicodeString(path.toStdString() + ": " + problem);
+}
+
+// A repository read through the exchange format into one being created (for a copy).
+bool CopyRepository(const QString& path, ZEMPLMRepository& target, ZEMUnicodeString& oError) {
+  ZEMPLMRepository source;
+  std::string text;
+  return source.OpenForReading(path, oError) && ZEMPLMJsonExport::ExportText(source, text, oError) &&
+         ZEMPLMJsonImport::ImportText(text, path, target, oError);
+}
+}  // namespace
+
+ZEMPLMStructureFile::Format ZEMPLMStructureFile::Detect(std::string_view head, const QString& path) {
+  // The SQLite header includes its terminating NUL.
+  if (StartsWith(head, std::string_view("SQLite format 3\0", 16))) return Format_Repository;
+  if (StartsWith(SkipSpaceAndComments(head), "ISO-10303-21;")) return Format_Step;
+  const Format byName = ByName(path);
+  std::string_view text = head;
+  if (StartsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  if (!text.empty() && text.front() == '{') {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != "csv" && suffix != "tsv") return Format_Json;
+  }
+  return byName;
+}
+
+ZEMPLMStructureFile::Format ZEMPLMStructureFile::DetectFile(const QString& path, ZEMUnicodeString& oError) {
+  const QFileInfo info(path);
+  if (!info.exists() || !info.isFile()) {
+    oError = Named(path, info.exists() ? "not a file" : "no such file");
+    return Format_Unknown;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    oError = Named(path, "cannot read the file (" + file.errorString().toStdString() + ")");
+    return Format_Unknown;
+  }
+  const QByteArray head = file.read(kHeadBytes);
+  const Format format = Detect(std::string_view(head.constData(), static_cast<std::size_t>(head.size())), path);
+  if (format == Format_Unknown)
+    oError = Named(path, "not a product structure this program reads: a repository (.db), a JSON structure "
+                         "(.json), a STEP file (.stp, .step) or a CSV bill of materials (.csv)");
+  return format;
+}
+
+const char* ZEMPLMStructureFile::FormatName(Format format) {
+  switch (format) {
+    case Format_Repository: return "repository";
+    case Format_Json: return "JSON";
+    case Format_Step: return "STEP";
+    case Format_Csv: return "CSV";
+    case Format_Unknown: break;
+  }
+  return "unknown";
+}
+
+bool ZEMPLMStructureFile::ImportToMemory(const QString& path, const Options& options, ZEMPLMRepository& oRepository,
+                                         ZEMUnicodeString& oError, std::vector<std::string>* oWarnings) {
+  ZEMPLMCsvOptions csv;
+  csv.Strict = options.Strict;
+  switch (DetectFile(path, oError)) {
+    case Format_Repository: return oRepository.OpenForReading(path, oError);
+    case Format_Json: return ZEMPLMJsonImport::ImportToMemory(path, oRepository, oError);
+    case Format_Step: return ZEMPLMStepReader::ImportToMemory(path, oRepository, oError);
+    case Format_Csv: return ZEMPLMCsvReader::ImportToMemory(path, csv, oRepository, oError, oWarnings);
+    case Format_Unknown: break;
+  }
+  return false;
+}
+
+bool ZEMPLMStructureFile::ImportToFile(const QString& path, const QString& dbPath, const Options& options,
+                                       ZEMUnicodeString& oError, std::vector<std::string>* oWarnings) {
+  ZEMPLMCsvOptions csv;
+  csv.Strict = options.Strict;
+  const Format format = DetectFile(path, oError);
+  switch (format) {
+    case Format_Unknown: return false;
+    case Format_Json: return ZEMPLMJsonImport::ImportToFile(path, dbPath, oError);
+    case Format_Csv: return ZEMPLMCsvReader::ImportToFile(path, dbPath, csv, oError, oWarnings);
+    case Format_Repository:
+    case Format_Step: break;
+  }
+  // Read before the target is created, so a bad file leaves nothing at dbPath.
+  nlohmann::json document;
+  if (format == Format_Step && !ZEMPLMStepReader::ReadFile(path, document, oError)) return false;
+  ZEMPLMRepository repository;
+  if (!repository.Create(dbPath, oError)) return false;
+  const bool written = format == Format_Step ? ZEMPLMJsonImport::ImportDocument(document, path, repository, oError)
+                                             : CopyRepository(path, repository, oError);
+  if (!written) {
+    repository.Close();
+    return false;
+  }
+  return repository.Commit(oError);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Opens a product structure from any of the files users have: a repository (SQLite), the
+// JSON exchange format, a STEP file or a BOM spreadsheet (CSV). The format is recognised by
+// the file's first bytes, and by its name where the bytes say nothing certain:
+//
+//   "SQLite format 3\0"                               repository, whatever the name
+//   "ISO-10303-21;" after white space and comments    STEP, whatever the name
+//   '{' after a byte order mark and white space       JSON, unless the name ends with .csv or
+//                                                     .tsv (a cell can start with a brace)
+//   otherwise, by the name: .db .sqlite (repository), .json, .stp .step .p21 (STEP),
+//   .csv .tsv .txt (CSV); any other file is refused with a message naming it.
+//
+// Every message names the file. Progress: the readers run their own ZEMProgress tasks.
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/base/ZEMUnicodeString.h"
+
+class ZEMPLMRepository;
+
+class ZEMPLMStructureFile {
+ public:
+  enum Format { Format_Unknown, Format_Repository, Format_Json, Format_Step, Format_Csv };
+
+  struct Options {
+    // A CSV file is refused at its first warning instead of read with it.
+    bool Strict = false;
+  };
+
+  // The format of a file that starts with `head` and is called `path`.
+  static Format Detect(std::string_view head, const QString& path);
+  // Reads the start of the file and detects its format; Format_Unknown with a message that
+  // names the file when it cannot be read or its format is not one of those above.
+  static Format DetectFile(const QString& path, ZEMUnicodeString& oError);
+  // "repository", "JSON", "STEP", "CSV" (for messages).
+  static const char* FormatName(Format format);
+
+  // Opens the file as a repository committed and ready for reading: a repository file for
+  // reading, any other format imported into memory. Warnings (CSV) are appended to
+  // oWarnings when given.
+  static bool ImportToMemory(const QString& path, const Options& options, ZEMPLMRepository& oRepository,
+                             ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
+  // Creates the repository file `dbPath` from the file (a repository is copied through the
+  // exchange format, so the copy passes the import's checks). Nothing is left at dbPath on
+  // failure.
+  static bool ImportToFile(const QString& path, const QString& dbPath, const Options& options,
+                           ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
+};
