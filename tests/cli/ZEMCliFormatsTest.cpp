@@ -87,12 +87,11 @@ TEST_F(ToolFormats, SelectSearchesAStepFileAndACsvFile) {
       {Data("cart.stp"), kNuts, {"Cart/Left wheel/Axle nut", "Cart/Right wheel/Axle nut", "Cart/Handle/Handle nut"}},
       {Data("cart.stp"), {"--type", "Assembly", "--attribute", "Part number", "--value", "W-20"},
        {"Cart/Left wheel", "Cart/Right wheel"}},
-      // A spreadsheet opens with only its root expanded; only what is expanded is searched.
-      {Data("cart.csv"), kNuts, {}},
-      {Data("cart.csv"), QStringList{"--expand-all"} + kNuts, {"Cart/Wheel/Hex nut M8", "Cart/Handle/Hex nut M8"}},
-      {Data("cart.csv"), {"--expand-all", "--type", "Part", "--attribute", "Material", "--value", "Steel"},
+      // A spreadsheet's assemblies are shown expanded too, so the whole structure is searched.
+      {Data("cart.csv"), kNuts, {"Cart/Wheel/Hex nut M8", "Cart/Handle/Hex nut M8"}},
+      {Data("cart.csv"), {"--type", "Part", "--attribute", "Material", "--value", "Steel"},
        {"Cart/Wheel/Hex nut M8", "Cart/Handle/Hex nut M8", "Cart/Handle/Bolt M8"}},
-      {Data("cart.csv"), {"--expand", "Cart/Handle", "--tree-node", "--value", "*M8"},
+      {Data("cart.csv"), {"--pick", "Cart/Handle", "--tree-node", "--value", "*M8"},
        {"Cart/Handle/Hex nut M8", "Cart/Handle/Bolt M8"}},
   };
   for (const Case& c : cases) {

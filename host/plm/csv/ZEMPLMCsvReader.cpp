@@ -670,6 +670,12 @@ class Builder {
     }
   }
 
+  // Nodes are in tree order: a node has children when the next one is its child. Assemblies
+  // open expanded, as a STEP file's do, so that a search reaches the whole structure.
+  bool HasChildren(std::size_t node) const {
+    return node + 1 < _Nodes.size() && _Nodes[node + 1].Parent == static_cast<std::int32_t>(node);
+  }
+
   std::string TypeOf(std::int32_t reference) const {
     return reference < 0 || _References[static_cast<std::size_t>(reference)].HasChildren
                ? "Assembly"
@@ -730,7 +736,7 @@ json Builder::ToJson() const {
       node["instance"] = {{"type", "Component"}};
     }
     if (auto it = node.find("children"); it != node.end()) std::reverse(it->begin(), it->end());
-    if (n.Parent < 0) node["expanded"] = true;
+    if (HasChildren(i)) node["expanded"] = true;
     if (i > 0) {
       json& parent = nodes[static_cast<std::size_t>(n.Parent)];
       parent["children"].push_back(std::move(node));
@@ -885,7 +891,7 @@ void Builder::Write(ZEMPLMRepository& repository) const {
     row.Parent = n.Parent + 1;
     row.Kind = ZEMPLMRepository::Node_Occurrence;
     row.Label = n.Label;
-    row.Flags = n.Parent < 0 ? ZEMPLMRepository::NodeFlag_Expanded : 0;
+    row.Flags = HasChildren(i) ? ZEMPLMRepository::NodeFlag_Expanded : 0;
     row.First = firstNumber[i];
     row.Second = secondNumber[i];
     check(repository.WriteNode(row));
