@@ -203,6 +203,23 @@ ZEMTime::ZEMTime(std::int64_t seconds) : _Seconds(seconds) {
 
 ZEMTime ZEMTime::GetCurrentTime() { return ZEMTime(); }
 
+bool ZEMTime::FromCivil(int year, int month, int day, int hour, int minute, int second,
+                        const int* utcOffset, std::int64_t& oSeconds) {
+  const QDate date(year, month, day);
+  if (year < 1 || year > 9999 || !date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59)
+    return false;
+  const QTime time(hour, minute, second);
+  if (utcOffset) {
+    oSeconds = QDateTime(date, time, QTimeZone::utc()).toSecsSinceEpoch() - *utcOffset;
+    return true;
+  }
+  auto seconds = Resolve(date, time, LocalZone());
+  if (!seconds) return false;
+  oSeconds = *seconds;
+  return true;
+}
+
 int ZEMTime::SetDate(int year, int month, int day, int tz) {
   if (year == -1 && month == -1 && day == -1) {
     _Set = false;

@@ -29,6 +29,14 @@ class ZEMTime {
   // of range (hours 0..23, minutes and seconds 0..59) or the zone is bad.
   int SetTime(int hour, int minute, int second, int tz = 0);
 
+  // The instant at which a clock shows that day and time: a clock `utcOffset` seconds ahead
+  // of UTC (behind when negative), or, when `utcOffset` is null, the host's local clock, as
+  // SetDate and SetTime read it. What files write without a zone is local time, so a day
+  // stays that day where it is shown. False for a day that does not exist, a year outside
+  // 1..9999 or a time out of range (hours 0..23, minutes and seconds 0..59).
+  static bool FromCivil(int year, int month, int day, int hour, int minute, int second,
+                        const int* utcOffset, std::int64_t& oSeconds);
+
   // Non-zero when the date is set.
   int GetStatus() const { return _Set ? 1 : 0; }
   // Seconds since the epoch; -1 when unset.

@@ -1,6 +1,5 @@
 #include "host/plm/ZEMPLMJsonImport.h"
 
-#include <QDate>
 #include <QFile>
 #include <algorithm>
 #include <map>
@@ -8,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "host/base/ZEMTime.h"
 #include "host/plm/ZEMPLMDictionary.h"
 #include "host/plm/ZEMPLMRepository.h"
 #include "host/sys/ZEMProgress.h"
@@ -588,10 +588,9 @@ bool ZEMPLMJsonImport::ParseIsoDate(std::string_view text, std::int64_t& oSecond
   if (!Digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, month) ||
       text[7] != '-' || !Digits(text, 8, 2, day))
     return false;
-  const QDate date(year, month, day);
-  if (year < 1 || !date.isValid()) return false;
   std::size_t at = 10;
-  std::int64_t offset = 0;  // seconds east of UTC
+  int offset = 0;  // seconds east of UTC
+  bool zoned = false;
   if (at < text.size()) {
     if (text[at] != 'T' && text[at] != ' ') return false;
     if (!Digits(text, at + 1, 2, hour) || at + 3 >= text.size() || text[at + 3] != ':' ||
@@ -605,6 +604,7 @@ bool ZEMPLMJsonImport::ParseIsoDate(std::string_view text, std::int64_t& oSecond
     if (hour > 23 || minute > 59 || second > 59) return false;
     if (at < text.size() && text[at] == 'Z') {
       ++at;
+      zoned = true;
     } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
       const int sign = text[at] == '-' ? -1 : 1;
       int offsetHours = 0, offsetMinutes = 0;
@@ -617,12 +617,12 @@ bool ZEMPLMJsonImport::ParseIsoDate(std::string_view text, std::int64_t& oSecond
       }
       if (offsetHours > 23 || offsetMinutes > 59) return false;
       offset = sign * (offsetHours * 3600 + offsetMinutes * 60);
+      zoned = true;
     }
     if (at != text.size()) return false;
   }
-  const std::int64_t days = date.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
-  oSeconds = days * 86400 + hour * 3600 + minute * 60 + second - offset;
-  return true;
+  // Without a zone the day and time are the local clock's, as the host shows and matches them.
+  return ZEMTime::FromCivil(year, month, day, hour, minute, second, zoned ? &offset : nullptr, oSeconds);
 }
 
 bool ZEMPLMJsonImport::ImportFile(const QString& jsonPath, ZEMPLMRepository& repository, ZEMUnicodeString& oError) {

@@ -26,8 +26,9 @@ class ZEMPLMJsonImport {
   static bool ImportToMemory(const QString& jsonPath, ZEMPLMRepository& oRepository, ZEMUnicodeString& oError);
 
   // Seconds since 1970-01-01 UTC of an ISO 8601 date as the format accepts it: a day
-  // "2023-03-20" (its start in UTC), or a day and time "2023-03-20T14:05[:00]" (a space may
-  // stand for the T), in UTC unless it ends with "Z" or an offset "+02:00", "-0530", "+02".
+  // "2023-03-20" (its start), or a day and time "2023-03-20T14:05[:00]" (a space may stand
+  // for the T), in the host's local zone unless it ends with "Z" or an offset "+02:00",
+  // "-0530", "+02".
   // False for anything else, a day that does not exist or a year outside 1..9999.
   static bool ParseIsoDate(std::string_view text, std::int64_t& oSeconds);
 };

@@ -11,6 +11,7 @@
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMRepository.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
+#include "tests/sys/ZEMScopedEnv.h"
 
 namespace {
 
@@ -172,19 +173,21 @@ TEST_F(JsonFormat, DatesMayBeIsoTextsAndBooleansJsonBooleans) {
     const char* stored;  // the exported value, or null when refused
     const char* message = "";
   } cases[] = {
-      {R"({"d": "2023-03-20"})", "d", "1679270400"},  // a day: its start in UTC
-      {R"({"d": "2023-03-20T14:05:00"})", "d", "1679321100"},  // no zone: UTC
-      {R"({"d": "2023-03-20T14:05"})", "d", "1679321100"},
-      {R"({"d": "2023-03-20 14:05:30"})", "d", "1679321130"},
+      // Without a zone, the local clock's (New York, 4 h behind UTC on that day): a day
+      // stays that day where it is shown and matched.
+      {R"({"d": "2023-03-20"})", "d", "1679284800"},
+      {R"({"d": "2023-03-20T14:05:00"})", "d", "1679335500"},
+      {R"({"d": "2023-03-20T14:05"})", "d", "1679335500"},
+      {R"({"d": "2023-03-20 14:05:30"})", "d", "1679335530"},
       {R"({"d": "2023-03-20T14:05:00Z"})", "d", "1679321100"},
       {R"({"d": "2023-03-20T14:05:00+02:00"})", "d", "1679313900"},
       {R"({"d": "2023-03-20T14:05-0530"})", "d", "1679340900"},
       {R"({"d": "2023-03-20T16:05+02"})", "d", "1679321100"},
-      {R"({"d": "1969-12-31"})", "d", "-86400"},
-      {R"({"d": "0001-01-01"})", "d", "-62135596800"},
-      {R"({"d": "9999-12-31T23:59:59"})", "d", "253402300799"},
+      {R"({"d": "1969-12-31"})", "d", "-68400"},  // 5 h behind in winter
+      {R"({"d": "0001-01-01T00:00Z"})", "d", "-62135596800"},
+      {R"({"d": "9999-12-31T23:59:59Z"})", "d", "253402300799"},
       {R"({"d": "1679270400"})", "d", "1679270400"},  // seconds, as before
-      {R"({"d": "2024-02-29;1679270400;;2023-03-20T14:05Z"})", "d", "1709164800;1679270400;;1679321100"},
+      {R"({"d": "2024-02-29;1679270400;;2023-03-20T14:05Z"})", "d", "1709182800;1679270400;;1679321100"},
       {R"({"b": true})", "b", "true"},
       {R"({"b": false})", "b", "false"},
       {R"({"b": "false"})", "b", "false"},
@@ -205,6 +208,8 @@ TEST_F(JsonFormat, DatesMayBeIsoTextsAndBooleansJsonBooleans) {
       {R"({"b": null})", "b", nullptr, "root.reference.attrs.b: a value must be a text (or true or false)"},
       {R"({"b": 1})", "b", nullptr, "a value must be a text (or true or false)"},
   };
+  ZEMScopedEnv zone;
+  zone.Set("TZ", "America/New_York");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attrs);
     const std::string text = structure(c.attrs);

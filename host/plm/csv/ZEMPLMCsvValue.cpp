@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "host/base/ZEMTime.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -75,16 +77,6 @@ bool SmallNumber(std::string_view v, std::size_t& at, int& oValue) {
   return Number(v, at, 1, oValue);
 }
 
-// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 bool ValidDay(int y, int m, int d) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (m < 1 || m > 12 || d < 1) return false;
@@ -96,6 +88,7 @@ bool ValidDay(int y, int m, int d) {
 
 bool ZEMPLMCsvValue::ParseDate(std::string_view v, std::int64_t& oSeconds) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  bool zoned = false;
   std::size_t at = 0;
   if (v.size() >= 10 && IsDigit(v[0]) && IsDigit(v[3]) && v[4] == '-') {
     if (!Number(v, at, 4, year) || v[at++] != '-' || !Number(v, at, 2, month) || at >= v.size() ||
@@ -110,7 +103,10 @@ bool ZEMPLMCsvValue::ParseDate(std::string_view v, std::int64_t& oSeconds) {
         ++at;
         if (!Number(v, at, 2, second)) return false;
       }
-      if (at < v.size() && v[at] == 'Z') ++at;
+      if (at < v.size() && v[at] == 'Z') {
+        ++at;
+        zoned = true;
+      }
       if (at != v.size() || hour > 23 || minute > 59 || second > 59) return false;
     }
   } else {
@@ -122,8 +118,10 @@ bool ZEMPLMCsvValue::ParseDate(std::string_view v, std::int64_t& oSeconds) {
       return false;
   }
   if (!ValidDay(year, month, day)) return false;
-  oSeconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-  return true;
+  // A spreadsheet's dates are the local clock's (a "Z" makes them UTC), so that a day stays
+  // that day where it is shown and matched.
+  const int utc = 0;
+  return ZEMTime::FromCivil(year, month, day, hour, minute, second, zoned ? &utc : nullptr, oSeconds);
 }
 
 unsigned ZEMPLMCsvValue::Fits(std::string_view v) {

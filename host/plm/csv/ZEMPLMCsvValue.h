@@ -31,6 +31,7 @@ class ZEMPLMCsvValue {
 
   // Seconds since 1970-01-01 UTC of an ISO date or date-time ("2024-05-31", "2024-05-31T10:20",
   // "2024-05-31 10:20:30", optional "Z") or of a day/month/year date ("31/05/2024",
-  // "31.05.2024", "31-05-2024"); false for anything else.
+  // "31.05.2024", "31-05-2024"), on the host's local clock unless it ends with "Z"; false
+  // for anything else.
   static bool ParseDate(std::string_view value, std::int64_t& oSeconds);
 };

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/base/ZEMTime.h"
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepository.h"
 #include "host/plm/step/ZEMStepFile.h"
@@ -535,29 +536,42 @@ class Mapper {
     // CALENDAR_DATE(year, day, month)
     long long year = integer(date, 0, 0), day = integer(date, 1, 0), month = integer(date, 2, 0);
     if (year < 1 || year > 9999) return false;
-    QDate q(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day));
-    if (!q.isValid()) return false;
-    std::int64_t seconds = (q.toJulianDay() - 2440588) * 86400;
+    long long hour = 0, minute = 0, second = 0;
+    int offset = 0;  // seconds ahead of UTC
+    bool zoned = false;
     ZEMStepEntity time;
     if (timeId && Get(timeId, time) && !time.Complex && time.Type() == "LOCAL_TIME") {
       // LOCAL_TIME(hour, minute, second, zone)
-      seconds += integer(time, 0, 0) * 3600 + integer(time, 1, 0) * 60 + integer(time, 2, 0);
+      hour = integer(time, 0, 0);
+      minute = integer(time, 1, 0);
+      second = integer(time, 2, 0);
       ZEMStepEntity zone;
       const ZEMStepValue* z = time.Param(3);
       if (z && z->IsReference() && Get(z->Ref, zone) && !zone.Complex &&
           zone.Type() == "COORDINATED_UNIVERSAL_TIME_OFFSET") {
         // COORDINATED_UNIVERSAL_TIME_OFFSET(hours, minutes, sense): local time is ahead of
         // or behind UTC by the offset.
-        std::int64_t offset = integer(zone, 0, 0) * 3600 + integer(zone, 1, 0) * 60;
+        const long long hours = integer(zone, 0, 0), minutes = integer(zone, 1, 0);
         const ZEMStepValue* sense = zone.Param(2);
-        if (sense && sense->Type == ZEMStepValue::Enum) {
-          if (sense->Text == "AHEAD") seconds -= offset;
-          if (sense->Text == "BEHIND") seconds += offset;
+        if (hours >= 0 && hours <= 23 && minutes >= 0 && minutes <= 59 && sense &&
+            sense->Type == ZEMStepValue::Enum) {
+          if (sense->Text == "EXACT") {
+            zoned = true;
+          } else if (sense->Text == "AHEAD" || sense->Text == "BEHIND") {
+            offset = static_cast<int>(hours * 3600 + minutes * 60) * (sense->Text == "AHEAD" ? 1 : -1);
+            zoned = true;
+          }
         }
       }
     }
-    oSeconds = seconds;
-    return true;
+    // A date or time without a zone is the local clock's, so that a day stays that day where
+    // it is shown and matched.
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59)
+      return false;
+    return ZEMTime::FromCivil(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
+                              static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second),
+                              zoned ? &offset : nullptr, oSeconds);
   }
 
   static std::string RoleDisplay(std::string role) {

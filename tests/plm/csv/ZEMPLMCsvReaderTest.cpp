@@ -18,6 +18,7 @@
 #include "host/plm/ZEMPLMTypeId.h"
 #include "host/plm/csv/ZEMPLMCsvReader.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
+#include "tests/sys/ZEMScopedEnv.h"
 
 namespace {
 
@@ -252,6 +253,9 @@ TEST_F(CsvReader, ConflictingValuesOfASharedPartAreReported) {
 }
 
 TEST_F(CsvReader, KindsAreFoundFromTheValues) {
+  // Dates without a zone are the local clock's: New York is 5 h behind UTC in these days.
+  ZEMScopedEnv zone;
+  zone.Set("TZ", "America/New_York");
   ASSERT_EQ(Open("Level,Item,Released,Approved,Purchased,Tick,Count,Weight,Code,Note,Empty\n"
                  "0,A,2024-03-01,01/03/2024,yes,x,12,1.5,007,1,\n"
                  "1,B,2024-03-02T12:30:00Z,31.12.2023,No,,-3,2,10,a,\n"
@@ -268,16 +272,16 @@ TEST_F(CsvReader, KindsAreFoundFromTheValues) {
   EXPECT_EQ(KindOf("Product", "Empty"), AttrType_String);
   EXPECT_EQ(Values(Related(_Root, true)),
             "Part "
-            "number=A,Released=1709251200,Approved=1709251200,Purchased=true,Tick=true,Count=12,"
+            "number=A,Released=1709269200,Approved=1709269200,Purchased=true,Tick=true,Count=12,"
             "Weight=1.5,"
             "Code=007,Note=1");
   EXPECT_EQ(Values(Related(Child(_Root, "B"), true)),
             "Part "
-            "number=B,Released=1709382600,Approved=1703980800,Purchased=false,Tick=false,Count=-3,"
+            "number=B,Released=1709382600,Approved=1703998800,Purchased=false,Tick=false,Count=-3,"
             "Weight=2,"
             "Code=10,Note=a");
   EXPECT_EQ(Values(Related(Child(_Root, "C"), true)),
-            "Part number=C,Approved=1709164800,Purchased=true,Tick=true,Count=4,Weight=1.25");
+            "Part number=C,Approved=1709182800,Purchased=true,Tick=true,Count=4,Weight=1.25");
 }
 
 TEST_F(CsvReader, DayMonthYearThatIsNoDateIsText) {

@@ -14,6 +14,7 @@
 #include "host/plm/step/ZEMStepFile.h"
 #include "host/sys/ZEMProgress.h"
 #include "tests/support/ZEMTestFixture.h"
+#include "tests/sys/ZEMScopedEnv.h"
 
 namespace {
 
@@ -199,6 +200,9 @@ TEST_F(StepMapping, UserAttributesTakeTheirKindFromTheirValues) {
 }
 
 TEST_F(StepMapping, DatesApprovalsColoursAndLayers) {
+  // West of UTC, so that a date read in the wrong zone shows.
+  ZEMScopedEnv zone;
+  zone.Set("TZ", "America/New_York");
   json d = Read(kBike);
   const json& types = d["types"];
   EXPECT_EQ(Attr(types, "Creation date")["kind"], "date");
@@ -210,6 +214,12 @@ TEST_F(StepMapping, DatesApprovalsColoursAndLayers) {
   EXPECT_EQ(bike["V_approvalStatus"], "approved");
   // 09:00 UTC on 1 June 2024 (a calendar date gives year, day, month)
   EXPECT_EQ(bike["D_Approval date"], "1717232400");
+  // A time without a zone is the local clock's: 09:00 in New York, 4 h behind UTC in June.
+  std::string local = kBike;
+  const std::string zoned = "#102=LOCAL_TIME(9,0,0.,#103);";
+  ASSERT_NE(local.find(zoned), std::string::npos);
+  local.replace(local.find(zoned), zoned.size(), "#102=LOCAL_TIME(9,0,0.,$);");
+  EXPECT_EQ(Read(local)["root"]["reference"]["attrs"]["D_Approval date"], "1717246800");
   const json& frame = d["root"]["children"][2]["reference"]["attrs"];
   EXPECT_EQ(frame["V_colour"], "#FF8000");
   EXPECT_EQ(frame["V_layer"], "Frames");
