@@ -15,6 +15,9 @@
 class QAction;
 class QLabel;
 class QMenu;
+class ZEMDeskColumnChooser;
+class ZEMDeskFilterBox;
+class ZEMDeskPropertiesDock;
 class ZEMHostContext;
 class ZEMPLMSession;
 class ZEMQtFrontEnd;
@@ -59,6 +62,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   ZEMQtTreeView* treeView() const { return _pTree; }
   ZEMQtFrontEnd* frontEnd() const { return _pFrontEnd; }
   ZEMQtProgressSink* progress() const { return _pProgress.get(); }
+  ZEMDeskColumnChooser* columnChooser() const { return _pColumns; }
+  ZEMDeskFilterBox* filterBox() const { return _pFilter; }
+  ZEMDeskPropertiesDock* propertiesDock() const { return _pProperties; }
   QAction* selectUnderAction() const { return _pSelectUnder; }
   QString statusText() const;
   // The main window with the shown host windows over it, placed as on the screen.
@@ -98,6 +104,10 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   QAction* _pStopRecord;
   QMenu* _pRecentMenu;
   QLabel* _pCount;
+  // The browser's pieces around the tree (Qt children of this window).
+  ZEMDeskColumnChooser* _pColumns;
+  ZEMDeskFilterBox* _pFilter;
+  ZEMDeskPropertiesDock* _pProperties;
   QString _Document;
   QString _Path;  // the file the shown structure was read from
   std::unique_ptr<ZEMQtProgressSink> _pProgress;  // the host's progress sink while the window lives
