@@ -118,12 +118,36 @@ std::vector<ZEMQtNodeObjects::Property> ZEMQtNodeObjects::ListProperties(ZEMBase
 }
 
 bool ZEMQtNodeObjects::FindValue(ZEMBaseUnknown* node, const ZEMString& id, Property& oProperty) {
-  for (const Object& o : ListObjects(node))
-    for (Property& p : ListProperties(o.object.get()))
-      if (p.id == id) {
-        oProperty = std::move(p);
-        return true;
+  // Asked for every cell the view paints and the filter tests: the attribute is looked up by
+  // its identifier, not by listing every property of the objects.
+  const QString key = QString::fromStdString(id.Std());
+  for (const Object& o : ListObjects(node)) {
+    auto type = TypeOf(o.object.get());
+    if (!type) continue;
+    const ZEMPLMAttribute* attribute = nullptr;
+    for (const ZEMAttributeInfos& info : type->AttributeInfos())
+      if (info.Attribute() && info.Name() == id) {
+        attribute = info.Attribute();
+        break;
       }
+    if (!attribute || attribute->GetDefinition().Display.Qt().isEmpty()) continue;
+    Property p;
+    p.id = attribute->Id();
+    p.name = attribute->GetDefinition().Display.Qt();
+    p.kind = attribute->GetDefinition().Kind;
+    p.enumeration = attribute->GetDefinition().IsEnumeration;
+    ZEMListValZEMUnicodeString names, values;
+    if (auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(o.object.get())) entity->ListAttributeValues(names, values);
+    for (int i = 1; i <= names.Size() && i <= values.Size(); ++i)
+      if (names[i].Qt() == key) {
+        p.hasValue = true;
+        p.stored = values[i].Qt();
+        p.value = DisplayText(*attribute, p.stored);
+        break;
+      }
+    oProperty = std::move(p);
+    return true;
+  }
   return false;
 }
 
