@@ -27,7 +27,12 @@ std::vector<ZEMQtTreeModel::Column> Offered() {
 }
 }  // namespace
 
-ZEMDeskColumnChooser::ZEMDeskColumnChooser(ZEMQtTreeView* view, QObject* parent) : QObject(parent), _pView(view) {
+namespace {
+const QString kColumnsKey = QStringLiteral("treeColumns");
+}  // namespace
+
+ZEMDeskColumnChooser::ZEMDeskColumnChooser(ZEMQtTreeView* view, SettingsMaker settings, QObject* parent)
+    : QObject(parent), _pView(view), _Settings(std::move(settings)) {
   _pView->setHeaderHidden(false);
   QHeaderView* header = _pView->header();
   header->setSectionsMovable(false);  // the model's order is the chooser's
@@ -38,6 +43,17 @@ ZEMDeskColumnChooser::ZEMDeskColumnChooser(ZEMQtTreeView* view, QObject* parent)
 }
 
 void ZEMDeskColumnChooser::applyDefaults() {
+  std::unique_ptr<QSettings> settings = _Settings ? _Settings() : nullptr;
+  if (settings && settings->contains(kColumnsKey)) {
+    const auto offered = Offered();
+    std::vector<ZEMQtTreeModel::Column> columns;
+    for (const QString& id : settings->value(kColumnsKey).toStringList()) {
+      auto it = std::find_if(offered.begin(), offered.end(), [&](const auto& c) { return c.id.Std() == id.toStdString(); });
+      if (it != offered.end()) columns.push_back(*it);
+    }
+    setColumns(std::move(columns));
+    return;
+  }
   std::vector<ZEMQtTreeModel::Column> columns{TypeColumn()};
   const auto offered = ZEMQtNodeObjects::ListColumns(ZEMPLMDictionary::GetCurrent());
   // The identifiers the readers give part numbers and names.
@@ -82,6 +98,11 @@ QMenu* ZEMDeskColumnChooser::showMenu(const QPoint& at) {
                     columns.end());
       if (on) columns.push_back(c);
       setColumns(std::move(columns));
+      if (std::unique_ptr<QSettings> settings = _Settings ? _Settings() : nullptr) {
+        QStringList ids;
+        for (const auto& shown : _pView->treeModel()->GetColumns()) ids << QString::fromStdString(shown.id.Std());
+        settings->setValue(kColumnsKey, ids);
+      }
     });
   }
   _pMenu = menu;

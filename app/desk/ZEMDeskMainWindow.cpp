@@ -68,7 +68,7 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
       _pTree(new ZEMQtTreeView(this)),
       _pFrontEnd(new ZEMQtFrontEnd(this)),
       _pCount(new QLabel(this)),
-      _pColumns(new ZEMDeskColumnChooser(_pTree, this)),
+      _pColumns(new ZEMDeskColumnChooser(_pTree, [] { return Settings(); }, this)),
       _pFilter(new ZEMDeskFilterBox(_pTree, this)),
       _pProperties(new ZEMDeskPropertiesDock(_pTree, this)) {
   setObjectName(QStringLiteral("SelectUnderDesk"));

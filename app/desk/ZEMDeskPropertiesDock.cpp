@@ -31,7 +31,8 @@ ZEMDeskPropertiesDock::ZEMDeskPropertiesDock(ZEMQtTreeView* tree, QWidget* paren
   _pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   _pTable->setWordWrap(false);
   _pTable->verticalHeader()->hide();
-  _pTable->horizontalHeader()->setStretchLastSection(true);
+  _pTable->horizontalHeader()->setSectionResizeMode(ZEMQtPropertiesModel::ValueColumn, QHeaderView::Stretch);
+  _pTable->horizontalHeader()->setSectionResizeMode(ZEMQtPropertiesModel::NameColumn, QHeaderView::ResizeToContents);
   _pCopy->setShortcut(QKeySequence::Copy);
   _pCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   connect(_pCopy, &QAction::triggered, this, &ZEMDeskPropertiesDock::copySelection);

@@ -80,18 +80,27 @@ class DeskBrowser : public ZEMLeakCheckedTest {
     _OldTZ = tz ? tz : "";
     _HadTZ = tz != nullptr;
     setenv("TZ", "Asia/Tokyo", 1);
+    // Fresh settings: the columns chosen are kept there.
+    ASSERT_TRUE(_Prefs.isValid());
+    const char* prefs = std::getenv("SELECTUNDER_PREFS_DIR");
+    _HadPrefs = prefs != nullptr;
+    _OldPrefs = prefs ? prefs : "";
+    setenv("SELECTUNDER_PREFS_DIR", _Prefs.path().toUtf8().constData(), 1);
     ZEMLeakCheckedTest::SetUp();
     ASSERT_TRUE(_Dir.isValid());
-    _pWindow = std::make_unique<ZEMDeskMainWindow>();
-    _pWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(_pWindow.get()));
     const QString path = _Dir.filePath(QStringLiteral("browser.json"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(kStructure);
     f.close();
+    OpenWindow();
+  }
+  void OpenWindow() {
+    _pWindow = std::make_unique<ZEMDeskMainWindow>();
+    _pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(_pWindow.get()));
     QString error;
-    ASSERT_TRUE(_pWindow->openStructure(path, error)) << error.toStdString();
+    ASSERT_TRUE(_pWindow->openStructure(_Dir.filePath(QStringLiteral("browser.json")), error)) << error.toStdString();
     QCoreApplication::processEvents();
   }
   void TearDown() override {
@@ -102,6 +111,10 @@ class DeskBrowser : public ZEMLeakCheckedTest {
       setenv("TZ", _OldTZ.c_str(), 1);
     else
       unsetenv("TZ");
+    if (_HadPrefs)
+      setenv("SELECTUNDER_PREFS_DIR", _OldPrefs.c_str(), 1);
+    else
+      unsetenv("SELECTUNDER_PREFS_DIR");
   }
 
   ZEMQtTreeView* Tree() const { return _pWindow->treeView(); }
@@ -153,9 +166,10 @@ class DeskBrowser : public ZEMLeakCheckedTest {
   }
 
   QTemporaryDir _Dir;
+  QTemporaryDir _Prefs;
   std::unique_ptr<ZEMDeskMainWindow> _pWindow;
-  std::string _OldTZ;
-  bool _HadTZ = false;
+  std::string _OldTZ, _OldPrefs;
+  bool _HadTZ = false, _HadPrefs = false;
 };
 
 TEST_F(DeskBrowser, AColumnChosenInTheHeaderMenuShowsTheDisplayedValues) {
@@ -203,6 +217,12 @@ TEST_F(DeskBrowser, AColumnChosenInTheHeaderMenuShowsTheDisplayedValues) {
   ChooseColumn("Part Number");
   EXPECT_EQ(Titles(), QStringList({"Node", "Type", "Name", "Status", "Modified", "Purchased", "Note"}));
   EXPECT_EQ(Cell(frame, "Status").data().toString().toStdString(), "Released");
+
+  // The next run opens with the columns chosen last.
+  _pWindow.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  OpenWindow();
+  EXPECT_EQ(Titles(), QStringList({"Node", "Type", "Name", "Status", "Modified", "Purchased", "Note"}));
 }
 
 TEST_F(DeskBrowser, EachKindOfNodeHasItsIcon) {
