@@ -13,7 +13,9 @@
 #include "host/qt/ZEMQtTreeView.h"
 
 namespace {
-QString T(const char* key, const char* text) { return ZEMQtResources::Text("ZEMDeskHost", key, text); }
+QString T(const char* key, const char* text) {
+  return ZEMQtResources::Text("ZEMDeskHost", key, text);
+}
 
 ZEMQtTreeModel::Column TypeColumn() {
   return {ZEMString(ZEMQtTreeModel::TypeColumn), T("Column.Type", "Type")};
@@ -22,7 +24,8 @@ ZEMQtTreeModel::Column TypeColumn() {
 // Every column offered: the type, then the dictionary's attributes.
 std::vector<ZEMQtTreeModel::Column> Offered() {
   std::vector<ZEMQtTreeModel::Column> columns{TypeColumn()};
-  for (auto& c : ZEMQtNodeObjects::ListColumns(ZEMPLMDictionary::GetCurrent())) columns.push_back(std::move(c));
+  for (auto& c : ZEMQtNodeObjects::ListColumns(ZEMPLMDictionary::GetCurrent()))
+    columns.push_back(std::move(c));
   return columns;
 }
 }  // namespace
@@ -31,7 +34,8 @@ namespace {
 const QString kColumnsKey = QStringLiteral("treeColumns");
 }  // namespace
 
-ZEMDeskColumnChooser::ZEMDeskColumnChooser(ZEMQtTreeView* view, SettingsMaker settings, QObject* parent)
+ZEMDeskColumnChooser::ZEMDeskColumnChooser(ZEMQtTreeView* view, SettingsMaker settings,
+                                           QObject* parent)
     : QObject(parent), _pView(view), _Settings(std::move(settings)) {
   _pView->setHeaderHidden(false);
   QHeaderView* header = _pView->header();
@@ -39,7 +43,8 @@ ZEMDeskColumnChooser::ZEMDeskColumnChooser(ZEMQtTreeView* view, SettingsMaker se
   header->setStretchLastSection(false);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { showMenu(at); });
+  connect(header, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { showMenu(at); });
 }
 
 void ZEMDeskColumnChooser::applyDefaults() {
@@ -48,7 +53,8 @@ void ZEMDeskColumnChooser::applyDefaults() {
     const auto offered = Offered();
     std::vector<ZEMQtTreeModel::Column> columns;
     for (const QString& id : settings->value(kColumnsKey).toStringList()) {
-      auto it = std::find_if(offered.begin(), offered.end(), [&](const auto& c) { return c.id.Std() == id.toStdString(); });
+      auto it = std::find_if(offered.begin(), offered.end(),
+                             [&](const auto& c) { return c.id.Std() == id.toStdString(); });
       if (it != offered.end()) columns.push_back(*it);
     }
     setColumns(std::move(columns));
@@ -58,7 +64,8 @@ void ZEMDeskColumnChooser::applyDefaults() {
   const auto offered = ZEMQtNodeObjects::ListColumns(ZEMPLMDictionary::GetCurrent());
   // The identifiers the readers give part numbers and names.
   for (const char* id : {"V_partNumber", "V_Name"}) {
-    auto it = std::find_if(offered.begin(), offered.end(), [id](const auto& c) { return c.id == id; });
+    auto it =
+        std::find_if(offered.begin(), offered.end(), [id](const auto& c) { return c.id == id; });
     if (it != offered.end()) columns.push_back(*it);
   }
   setColumns(std::move(columns));
@@ -91,16 +98,19 @@ QMenu* ZEMDeskColumnChooser::showMenu(const QPoint& at) {
     action->setObjectName(QString::fromStdString(c.id.Std()));
     action->setCheckable(true);
     const auto& shown = model->GetColumns();
-    action->setChecked(std::any_of(shown.begin(), shown.end(), [&](const auto& s) { return s.id == c.id; }));
+    action->setChecked(
+        std::any_of(shown.begin(), shown.end(), [&](const auto& s) { return s.id == c.id; }));
     connect(action, &QAction::toggled, this, [this, c](bool on) {
       std::vector<ZEMQtTreeModel::Column> columns = _pView->treeModel()->GetColumns();
-      columns.erase(std::remove_if(columns.begin(), columns.end(), [&](const auto& s) { return s.id == c.id; }),
+      columns.erase(std::remove_if(columns.begin(), columns.end(),
+                                   [&](const auto& s) { return s.id == c.id; }),
                     columns.end());
       if (on) columns.push_back(c);
       setColumns(std::move(columns));
       if (std::unique_ptr<QSettings> settings = _Settings ? _Settings() : nullptr) {
         QStringList ids;
-        for (const auto& shown : _pView->treeModel()->GetColumns()) ids << QString::fromStdString(shown.id.Std());
+        for (const auto& shown : _pView->treeModel()->GetColumns())
+          ids << QString::fromStdString(shown.id.Std());
         settings->setValue(kColumnsKey, ids);
       }
     });

@@ -4,8 +4,8 @@
 // adds its column at the end, unchecking takes it away. A structure just opened shows the
 // columns last chosen (kept in the settings given), else the type, then its part number and
 // name where the dictionary has them.
-#include <QObject>
 #include <QMenu>
+#include <QObject>
 #include <QPointer>
 #include <QSettings>
 #include <functional>

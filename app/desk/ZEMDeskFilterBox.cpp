@@ -12,7 +12,9 @@
 #include "host/qt/ZEMQtTreeView.h"
 
 namespace {
-QString T(const char* key, const char* text) { return ZEMQtResources::Text("ZEMDeskHost", key, text); }
+QString T(const char* key, const char* text) {
+  return ZEMQtResources::Text("ZEMDeskHost", key, text);
+}
 }  // namespace
 
 ZEMDeskFilterBox::ZEMDeskFilterBox(ZEMQtTreeView* tree, QWidget* parent)
@@ -56,7 +58,8 @@ void ZEMDeskFilterBox::updateCount() {
     _pCount->clear();
     return;
   }
-  _pCount->setText(T("Filter.Count", "%1 matches in the shown tree").arg(_pTree->filterModel()->matchCount()));
+  _pCount->setText(
+      T("Filter.Count", "%1 matches in the shown tree").arg(_pTree->filterModel()->matchCount()));
 }
 
 bool ZEMDeskFilterBox::eventFilter(QObject* watched, QEvent* event) {

@@ -14,7 +14,9 @@
 #include "host/qt/ZEMQtTreeView.h"
 
 namespace {
-QString T(const char* key, const char* text) { return ZEMQtResources::Text("ZEMDeskHost", key, text); }
+QString T(const char* key, const char* text) {
+  return ZEMQtResources::Text("ZEMDeskHost", key, text);
+}
 }  // namespace
 
 ZEMDeskPropertiesDock::ZEMDeskPropertiesDock(ZEMQtTreeView* tree, QWidget* parent)
@@ -31,8 +33,10 @@ ZEMDeskPropertiesDock::ZEMDeskPropertiesDock(ZEMQtTreeView* tree, QWidget* paren
   _pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   _pTable->setWordWrap(false);
   _pTable->verticalHeader()->hide();
-  _pTable->horizontalHeader()->setSectionResizeMode(ZEMQtPropertiesModel::ValueColumn, QHeaderView::Stretch);
-  _pTable->horizontalHeader()->setSectionResizeMode(ZEMQtPropertiesModel::NameColumn, QHeaderView::ResizeToContents);
+  _pTable->horizontalHeader()->setSectionResizeMode(ZEMQtPropertiesModel::ValueColumn,
+                                                    QHeaderView::Stretch);
+  _pTable->horizontalHeader()->setSectionResizeMode(ZEMQtPropertiesModel::NameColumn,
+                                                    QHeaderView::ResizeToContents);
   _pCopy->setShortcut(QKeySequence::Copy);
   _pCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   connect(_pCopy, &QAction::triggered, this, &ZEMDeskPropertiesDock::copySelection);

@@ -22,7 +22,7 @@ class ZEMDeskPropertiesDock : public QDockWidget {
   void copySelection();
 
  private:
-  ZEMQtTreeView* _pTree;  // borrowed
+  ZEMQtTreeView* _pTree;          // borrowed
   ZEMQtPropertiesModel* _pModel;  // Qt children
   QTableView* _pTable;
   QAction* _pCopy;

@@ -87,7 +87,8 @@ QPixmap Draw(Kind kind, int size) {
     case Kind::Component:
       // A diamond: an object of the dictionary.
       p.setBrush(QColor(0x5c, 0xb8, 0xa8));
-      p.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(14.5, 8), QPointF(8, 14.5), QPointF(1.5, 8)}));
+      p.drawPolygon(
+          QPolygonF({QPointF(8, 1.5), QPointF(14.5, 8), QPointF(8, 14.5), QPointF(1.5, 8)}));
       break;
     case Kind::Plain:
       break;

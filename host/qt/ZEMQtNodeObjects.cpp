@@ -16,7 +16,9 @@
 #include "host/qt/ZEMQtResources.h"
 
 namespace {
-QString T(const char* key, const char* text) { return ZEMQtResources::Text("ZEMQtBrowser", key, text); }
+QString T(const char* key, const char* text) {
+  return ZEMQtResources::Text("ZEMQtBrowser", key, text);
+}
 
 ZEMVar<ZEMPLMType> TypeOf(ZEMBaseUnknown* object) {
   auto cke = ZEMQueryVar<ZEMICkeObject>(object);
@@ -48,7 +50,8 @@ std::vector<ZEMQtNodeObjects::Object> ZEMQtNodeObjects::ListObjects(ZEMBaseUnkno
   }
   if (auto rep = ZEMQueryVar<ZEMIPLMNavRepOccurrence>(target.get())) {
     ZEMBaseUnknown_var object;
-    if (SUCCEEDED(rep->GetRelatedObject(object)) && object) objects.push_back({Role::Representation, object});
+    if (SUCCEEDED(rep->GetRelatedObject(object)) && object)
+      objects.push_back({Role::Representation, object});
     return objects;
   }
   // A component node answers for its object; the object's own interfaces are asked so the
@@ -74,11 +77,15 @@ ZEMQtNodeObjects::Kind ZEMQtNodeObjects::KindOf(ZEMBaseUnknown* node, bool hasCh
     auto type = ZEMVar<ZEMPLMType>::Adopt(raw);
     // Meta types: 0 reference, 1 instance, 2 and 3 representations.
     switch (type->Meta()) {
-      case 0: return hasChildren ? Kind::Assembly : Kind::Part;
-      case 1: return Kind::Instance;
+      case 0:
+        return hasChildren ? Kind::Assembly : Kind::Part;
+      case 1:
+        return Kind::Instance;
       case 2:
-      case 3: return Kind::Representation;
-      default: return Kind::Component;
+      case 3:
+        return Kind::Representation;
+      default:
+        return Kind::Component;
     }
   }
   return Kind::Plain;
@@ -96,7 +103,8 @@ std::vector<ZEMQtNodeObjects::Property> ZEMQtNodeObjects::ListProperties(ZEMBase
   auto type = TypeOf(object);
   if (!type) return properties;
   ZEMListValZEMUnicodeString names, values;
-  if (auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(object)) entity->ListAttributeValues(names, values);
+  if (auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(object))
+    entity->ListAttributeValues(names, values);
   for (const ZEMAttributeInfos& info : type->AttributeInfos()) {
     const ZEMPLMAttribute* attribute = info.Attribute();
     if (!attribute || attribute->GetDefinition().Display.Qt().isEmpty()) continue;  // not offered
@@ -137,7 +145,8 @@ bool ZEMQtNodeObjects::FindValue(ZEMBaseUnknown* node, const ZEMString& id, Prop
     p.kind = attribute->GetDefinition().Kind;
     p.enumeration = attribute->GetDefinition().IsEnumeration;
     ZEMListValZEMUnicodeString names, values;
-    if (auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(o.object.get())) entity->ListAttributeValues(names, values);
+    if (auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(o.object.get()))
+      entity->ListAttributeValues(names, values);
     for (int i = 1; i <= names.Size() && i <= values.Size(); ++i)
       if (names[i].Qt() == key) {
         p.hasValue = true;
@@ -151,7 +160,8 @@ bool ZEMQtNodeObjects::FindValue(ZEMBaseUnknown* node, const ZEMString& id, Prop
   return false;
 }
 
-std::vector<ZEMQtNodeObjects::Column> ZEMQtNodeObjects::ListColumns(const ZEMPLMDictionary* dictionary) {
+std::vector<ZEMQtNodeObjects::Column> ZEMQtNodeObjects::ListColumns(
+    const ZEMPLMDictionary* dictionary) {
   std::vector<Column> columns;
   if (!dictionary) return columns;
   std::set<std::string> seen;
@@ -180,13 +190,16 @@ QString ZEMQtNodeObjects::DisplayText(const ZEMPLMAttribute& attribute, const QS
         bool ok = false;
         const qlonglong seconds = part.toLongLong(&ok);
         const ZEMTime time(ok ? seconds : 0);
-        const QString local = time.GetStatus() ? time.ConvertToString("%Y-%m-%d %H:%M").Qt() : QString();
+        const QString local =
+            time.GetStatus() ? time.ConvertToString("%Y-%m-%d %H:%M").Qt() : QString();
         if (ok && !local.isEmpty()) part = local;
         break;
       }
       case AttrType_Boolean:
-        if (part == QLatin1String("true")) part = T("Value.Yes", "Yes");
-        else if (part == QLatin1String("false")) part = T("Value.No", "No");
+        if (part == QLatin1String("true"))
+          part = T("Value.Yes", "Yes");
+        else if (part == QLatin1String("false"))
+          part = T("Value.No", "No");
         break;
       default:
         break;
@@ -198,19 +211,28 @@ QString ZEMQtNodeObjects::DisplayText(const ZEMPLMAttribute& attribute, const QS
 QString ZEMQtNodeObjects::KindName(AttrTypes kind, bool enumeration) {
   if (enumeration) return T("Kind.Enumeration", "Enumeration");
   switch (kind) {
-    case AttrType_Integer: return T("Kind.Integer", "Integer");
-    case AttrType_Real: return T("Kind.Real", "Real");
-    case AttrType_Date: return T("Kind.Date", "Date");
-    case AttrType_Boolean: return T("Kind.Boolean", "Boolean");
-    default: return T("Kind.String", "Text");
+    case AttrType_Integer:
+      return T("Kind.Integer", "Integer");
+    case AttrType_Real:
+      return T("Kind.Real", "Real");
+    case AttrType_Date:
+      return T("Kind.Date", "Date");
+    case AttrType_Boolean:
+      return T("Kind.Boolean", "Boolean");
+    default:
+      return T("Kind.String", "Text");
   }
 }
 
 QString ZEMQtNodeObjects::RoleName(Role role) {
   switch (role) {
-    case Role::Reference: return T("Object.Reference", "Reference");
-    case Role::Instance: return T("Object.Instance", "Instance");
-    case Role::Representation: return T("Object.Representation", "Representation");
-    default: return T("Object.Object", "Object");
+    case Role::Reference:
+      return T("Object.Reference", "Reference");
+    case Role::Instance:
+      return T("Object.Instance", "Instance");
+    case Role::Representation:
+      return T("Object.Representation", "Representation");
+    default:
+      return T("Object.Object", "Object");
   }
 }

@@ -25,9 +25,9 @@ class ZEMQtNodeObjects {
   // One attribute of an object as the browser shows it.
   struct Property {
     ZEMString id;
-    QString name;   // the attribute's display name
-    QString value;  // display text; empty when the object has no value
-    QString stored; // the stored text
+    QString name;    // the attribute's display name
+    QString value;   // display text; empty when the object has no value
+    QString stored;  // the stored text
     AttrTypes kind = AttrType_String;
     bool enumeration = false;
     bool hasValue = false;

@@ -6,7 +6,9 @@
 #include "host/qt/ZEMQtResources.h"
 
 namespace {
-QString T(const char* key, const char* text) { return ZEMQtResources::Text("ZEMQtBrowser", key, text); }
+QString T(const char* key, const char* text) {
+  return ZEMQtResources::Text("ZEMQtBrowser", key, text);
+}
 }  // namespace
 
 ZEMQtPropertiesModel::ZEMQtPropertiesModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -17,10 +19,11 @@ void ZEMQtPropertiesModel::SetNode(ZEMBaseUnknown* node) {
   for (const ZEMQtNodeObjects::Object& o : ZEMQtNodeObjects::ListObjects(node)) {
     const QString object = ZEMQtNodeObjects::RoleName(o.role);
     // The type first: it tells what the attributes below belong to.
-    _Rows.push_back({{object, T("Property.Type", "Type"), ZEMQtNodeObjects::TypeName(o.object.get()),
-                      T("Kind.Type", "Type")}});
+    _Rows.push_back({{object, T("Property.Type", "Type"),
+                      ZEMQtNodeObjects::TypeName(o.object.get()), T("Kind.Type", "Type")}});
     for (const ZEMQtNodeObjects::Property& p : ZEMQtNodeObjects::ListProperties(o.object.get()))
-      _Rows.push_back({{object, p.name, p.value, ZEMQtNodeObjects::KindName(p.kind, p.enumeration)}});
+      _Rows.push_back(
+          {{object, p.name, p.value, ZEMQtNodeObjects::KindName(p.kind, p.enumeration)}});
   }
   endResetModel();
 }
@@ -34,7 +37,8 @@ QString ZEMQtPropertiesModel::CopyText(const QModelIndexList& indexes) const {
     const Row& row = _Rows[static_cast<std::size_t>(r)];
     QStringList cells;
     // A tab or line break inside a value would split the line: they become spaces.
-    for (const QString& c : row.cells) cells << QString(c).replace(u'\t', u' ').replace(u'\n', u' ');
+    for (const QString& c : row.cells)
+      cells << QString(c).replace(u'\t', u' ').replace(u'\n', u' ');
     text += cells.join(u'\t') + u'\n';
   }
   return text;
@@ -44,7 +48,9 @@ int ZEMQtPropertiesModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(_Rows.size());
 }
 
-int ZEMQtPropertiesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int ZEMQtPropertiesModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant ZEMQtPropertiesModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) return {};
@@ -52,13 +58,19 @@ QVariant ZEMQtPropertiesModel::data(const QModelIndex& index, int role) const {
   return _Rows[static_cast<std::size_t>(index.row())].cells[index.column()];
 }
 
-QVariant ZEMQtPropertiesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant ZEMQtPropertiesModel::headerData(int section, Qt::Orientation orientation,
+                                          int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
-    case ObjectColumn: return T("Properties.Object", "Object");
-    case NameColumn: return T("Properties.Attribute", "Attribute");
-    case ValueColumn: return T("Properties.Value", "Value");
-    case KindColumn: return T("Properties.Kind", "Kind");
-    default: return {};
+    case ObjectColumn:
+      return T("Properties.Object", "Object");
+    case NameColumn:
+      return T("Properties.Attribute", "Attribute");
+    case ValueColumn:
+      return T("Properties.Value", "Value");
+    case KindColumn:
+      return T("Properties.Kind", "Kind");
+    default:
+      return {};
   }
 }

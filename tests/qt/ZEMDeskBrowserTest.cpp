@@ -36,7 +36,8 @@ namespace {
 
 // Bike (root) / Frame (Tube, Frame shape), Wheel (Spoke), Manual (an object node), Spare
 // (an instance object node). Frame is listed, Wheel is not: Spoke is not in the shown tree.
-const char* kStructure = R"({"format": "selectunder-structure", "version": 1, "document": "Browser bike",
+const char* kStructure =
+    R"({"format": "selectunder-structure", "version": 1, "document": "Browser bike",
   "types": [
     {"name": "Inst", "super": "PLMCoreInstance",
      "attributes": [{"id": "V_note", "display": "Note", "kind": "string"}]},
@@ -100,7 +101,8 @@ class DeskBrowser : public ZEMLeakCheckedTest {
     _pWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(_pWindow.get()));
     QString error;
-    ASSERT_TRUE(_pWindow->openStructure(_Dir.filePath(QStringLiteral("browser.json")), error)) << error.toStdString();
+    ASSERT_TRUE(_pWindow->openStructure(_Dir.filePath(QStringLiteral("browser.json")), error))
+        << error.toStdString();
     QCoreApplication::processEvents();
   }
   void TearDown() override {
@@ -119,7 +121,9 @@ class DeskBrowser : public ZEMLeakCheckedTest {
 
   ZEMQtTreeView* Tree() const { return _pWindow->treeView(); }
   ZEMQtTreeModel* Model() const { return Tree()->treeModel(); }
-  ZEMIGraphNode* Root() const { return _pWindow->hostContext()->GetNavigController()->GetRootGraphNode(); }
+  ZEMIGraphNode* Root() const {
+    return _pWindow->hostContext()->GetNavigController()->GetRootGraphNode();
+  }
   ZEMCSO* CSO() const { return _pWindow->hostContext()->GetCSO(); }
   // The graph node of a child of the root (1-based).
   ZEMIGraphNode* Child(int position) const { return Root()->GetChildGraphNode(position); }
@@ -133,7 +137,8 @@ class DeskBrowser : public ZEMLeakCheckedTest {
   }
   QStringList Titles() const {
     QStringList titles;
-    for (int c = 0; c < Model()->columnCount(); ++c) titles << Model()->headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < Model()->columnCount(); ++c)
+      titles << Model()->headerData(c, Qt::Horizontal).toString();
     return titles;
   }
 
@@ -156,7 +161,8 @@ class DeskBrowser : public ZEMLeakCheckedTest {
   void ClickRow(const QModelIndex& shown, Qt::KeyboardModifiers modifiers = {}) {
     ASSERT_TRUE(shown.isValid());
     Tree()->scrollTo(shown);
-    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, modifiers, Tree()->visualRect(shown).center());
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, modifiers,
+                      Tree()->visualRect(shown).center());
     QCoreApplication::processEvents();  // the pick is made once the click is over
   }
 
@@ -179,7 +185,8 @@ TEST_F(DeskBrowser, AColumnChosenInTheHeaderMenuShowsTheDisplayedValues) {
   ZEMIGraphNode* frame = Child(1);
   EXPECT_EQ(Cell(Root(), "Type").data().toString().toStdString(), "Product");
   EXPECT_EQ(Cell(frame, "Part Number").data().toString().toStdString(), "F-1");
-  EXPECT_EQ(Cell(Child(3), "Type").data().toString().toStdString(), "Document") << "an object node's own type";
+  EXPECT_EQ(Cell(Child(3), "Type").data().toString().toStdString(), "Document")
+      << "an object node's own type";
   EXPECT_EQ(Cell(frame->GetChildGraphNode(2), "Type").data().toString().toStdString(), "Shape");
   EXPECT_FALSE(Cell(Child(3), "Part Number").data().isValid()) << "no such attribute, no value";
 
@@ -192,37 +199,47 @@ TEST_F(DeskBrowser, AColumnChosenInTheHeaderMenuShowsTheDisplayedValues) {
   ChooseColumn("Modified");
   ChooseColumn("Purchased");
   ChooseColumn("Note");
-  EXPECT_EQ(Titles(), QStringList({"Node", "Type", "Part Number", "Name", "Status", "Modified", "Purchased", "Note"}));
-  EXPECT_EQ(Cell(Root(), "Status").data().toString().toStdString(), "In work") << "the enumeration's display text";
+  EXPECT_EQ(Titles(), QStringList({"Node", "Type", "Part Number", "Name", "Status", "Modified",
+                                   "Purchased", "Note"}));
+  EXPECT_EQ(Cell(Root(), "Status").data().toString().toStdString(), "In work")
+      << "the enumeration's display text";
   EXPECT_EQ(Cell(frame, "Status").data().toString().toStdString(), "Released");
-  EXPECT_EQ(Cell(Root(), "Modified").data().toString().toStdString(), "2022-01-10 09:00") << "00:00 UTC in Tokyo";
+  EXPECT_EQ(Cell(Root(), "Modified").data().toString().toStdString(), "2022-01-10 09:00")
+      << "00:00 UTC in Tokyo";
   EXPECT_EQ(Cell(frame, "Modified").data().toString().toStdString(), "2020-03-10 09:00");
   EXPECT_EQ(Cell(frame, "Purchased").data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
-  EXPECT_EQ(Cell(Root(), "Purchased").data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
-  EXPECT_FALSE(Cell(Child(2), "Purchased").data(Qt::CheckStateRole).isValid()) << "no value, no box";
-  EXPECT_TRUE(Cell(frame, "Purchased").data(Qt::DisplayRole).toString().isEmpty()) << "the mark says it";
+  EXPECT_EQ(Cell(Root(), "Purchased").data(Qt::CheckStateRole).value<Qt::CheckState>(),
+            Qt::Unchecked);
+  EXPECT_FALSE(Cell(Child(2), "Purchased").data(Qt::CheckStateRole).isValid())
+      << "no value, no box";
+  EXPECT_TRUE(Cell(frame, "Purchased").data(Qt::DisplayRole).toString().isEmpty())
+      << "the mark says it";
   EXPECT_FALSE(Model()->flags(Cell(frame, "Purchased")) & Qt::ItemIsUserCheckable) << "read-only";
-  EXPECT_EQ(Cell(frame, "Note").data().toString().toStdString(), "welded") << "the instance's attribute";
+  EXPECT_EQ(Cell(frame, "Note").data().toString().toStdString(), "welded")
+      << "the instance's attribute";
   EXPECT_EQ(Cell(Child(4), "Note").data().toString().toStdString(), "in the box");
 
   // The rows stay in the structure's order, expanded and selected as the host holds them.
   EXPECT_EQ(Model()->index(0, 0, Model()->index(0, 0)).data().toString().toStdString(), "Frame");
   EXPECT_TRUE(Tree()->isExpanded(Model()->IndexOf(frame)));
   EXPECT_FALSE(Tree()->isExpanded(Model()->IndexOf(Child(2))));
-  EXPECT_TRUE(Tree()->selectionModel()->isRowSelected(Model()->IndexOf(Child(2)).row(), Model()->index(0, 0)));
+  EXPECT_TRUE(Tree()->selectionModel()->isRowSelected(Model()->IndexOf(Child(2)).row(),
+                                                      Model()->index(0, 0)));
   EXPECT_EQ(Tree()->pickCount(), picks) << "new columns are no pick";
   EXPECT_EQ(CSO()->GetSize(), 1);
 
   // The menu ticks what is shown; clicking a ticked entry takes the column away.
   ChooseColumn("Part Number");
-  EXPECT_EQ(Titles(), QStringList({"Node", "Type", "Name", "Status", "Modified", "Purchased", "Note"}));
+  EXPECT_EQ(Titles(),
+            QStringList({"Node", "Type", "Name", "Status", "Modified", "Purchased", "Note"}));
   EXPECT_EQ(Cell(frame, "Status").data().toString().toStdString(), "Released");
 
   // The next run opens with the columns chosen last.
   _pWindow.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   OpenWindow();
-  EXPECT_EQ(Titles(), QStringList({"Node", "Type", "Name", "Status", "Modified", "Purchased", "Note"}));
+  EXPECT_EQ(Titles(),
+            QStringList({"Node", "Type", "Name", "Status", "Modified", "Purchased", "Note"}));
 }
 
 TEST_F(DeskBrowser, EachKindOfNodeHasItsIcon) {
@@ -243,7 +260,8 @@ TEST_F(DeskBrowser, EachKindOfNodeHasItsIcon) {
     EXPECT_FALSE(icon(a.node).isNull()) << a.what;
     for (const auto& b : nodes)
       if (a.node != b.node)
-        EXPECT_NE(icon(a.node).pixmap(16).toImage(), icon(b.node).pixmap(16).toImage()) << a.what << " / " << b.what;
+        EXPECT_NE(icon(a.node).pixmap(16).toImage(), icon(b.node).pixmap(16).toImage())
+            << a.what << " / " << b.what;
   }
   // Wheel's children are not listed yet: it shows as an assembly from the host's probe.
   EXPECT_EQ(icon(Child(2)).pixmap(16).toImage(), icon(frame).pixmap(16).toImage());
@@ -261,17 +279,21 @@ TEST_F(DeskBrowser, ThePropertiesOfTheClickedNodeAreListedAndCopied) {
     for (int c = 0; c < props->columnCount(); ++c) cells << props->index(r, c).data().toString();
     rows << cells.join(u'|');
   }
-  EXPECT_EQ(rows, QStringList({"Reference|Type|Product|Type", "Reference|Part Number|F-1|Text",
-                               "Reference|Name|Steel frame|Text", "Reference|Status|Released|Enumeration",
-                               "Reference|Modified|2020-03-10 09:00|Date", "Reference|Purchased|Yes|Boolean",
-                               "Instance|Type|Inst|Type", "Instance|Note|welded|Text"}))
+  EXPECT_EQ(
+      rows,
+      QStringList({"Reference|Type|Product|Type", "Reference|Part Number|F-1|Text",
+                   "Reference|Name|Steel frame|Text", "Reference|Status|Released|Enumeration",
+                   "Reference|Modified|2020-03-10 09:00|Date", "Reference|Purchased|Yes|Boolean",
+                   "Instance|Type|Inst|Type", "Instance|Note|welded|Text"}))
       << "an attribute without display name is not offered";
 
   // Another node: the table follows.
   ClickRow(Model()->IndexOf(Child(1)->GetChildGraphNode(2)));
   ASSERT_EQ(props->rowCount(), 2);
-  EXPECT_EQ(props->index(1, ZEMQtPropertiesModel::ValueColumn).data().toString().toStdString(), "step");
-  EXPECT_EQ(props->index(1, ZEMQtPropertiesModel::ObjectColumn).data().toString().toStdString(), "Representation");
+  EXPECT_EQ(props->index(1, ZEMQtPropertiesModel::ValueColumn).data().toString().toStdString(),
+            "step");
+  EXPECT_EQ(props->index(1, ZEMQtPropertiesModel::ObjectColumn).data().toString().toStdString(),
+            "Representation");
 
   // Two rows picked in the table, Ctrl+C: tab-separated lines on the clipboard.
   ClickRow(Model()->IndexOf(Child(1)));
@@ -279,13 +301,15 @@ TEST_F(DeskBrowser, ThePropertiesOfTheClickedNodeAreListedAndCopied) {
   QApplication::clipboard()->clear();
   for (int r : {1, 3}) {
     const QRect cell = table->visualRect(props->index(r, 1));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, r == 1 ? Qt::NoModifier : Qt::ControlModifier, cell.center());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton,
+                      r == 1 ? Qt::NoModifier : Qt::ControlModifier, cell.center());
   }
   _pWindow->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(_pWindow.get()));
   table->setFocus();
   QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "Reference\tPart Number\tF-1\tText\nReference\tStatus\tReleased\tEnumeration\n");
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            "Reference\tPart Number\tF-1\tText\nReference\tStatus\tReleased\tEnumeration\n");
   // The context menu offers the same Copy.
   EXPECT_EQ(table->contextMenuPolicy(), Qt::ActionsContextMenu);
   ASSERT_TRUE(table->actions().contains(dock->copyAction()));
@@ -332,7 +356,8 @@ TEST_F(DeskBrowser, TheFilterKeepsTheAncestorsOfMatchesAndEscapeGivesTheTreeBack
   QTest::keyClicks(box->edit(), "w-2");
   EXPECT_EQ(box->countText().toStdString(), "1 matches in the shown tree");
   EXPECT_TRUE(Tree()->viewIndex(wheel).isValid());
-  EXPECT_TRUE(Tree()->selectionModel()->isSelected(Tree()->viewIndex(wheel))) << "the host's selection, shown";
+  EXPECT_TRUE(Tree()->selectionModel()->isSelected(Tree()->viewIndex(wheel)))
+      << "the host's selection, shown";
 
   // Spoke is not listed: the count says what the shown tree holds, and grows when the host
   // lists it.
@@ -349,7 +374,8 @@ TEST_F(DeskBrowser, TheFilterKeepsTheAncestorsOfMatchesAndEscapeGivesTheTreeBack
   box->edit()->clear();
   QTest::keyClicks(box->edit(), "tube");
   Tree()->setFocus();
-  Tree()->selectionModel()->setCurrentIndex(Tree()->viewIndex(frame), QItemSelectionModel::NoUpdate);
+  Tree()->selectionModel()->setCurrentIndex(Tree()->viewIndex(frame),
+                                            QItemSelectionModel::NoUpdate);
   QTest::keyClick(Tree(), Qt::Key_Minus);
   EXPECT_FALSE(frame->IsExpanded());
   QTest::keyClick(Tree(), Qt::Key_Plus);
