@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -310,13 +311,25 @@ TEST_F(DeskBrowser, ThePropertiesOfTheClickedNodeAreListedAndCopied) {
   QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
             "Reference\tPart Number\tF-1\tText\nReference\tStatus\tReleased\tEnumeration\n");
-  // The context menu offers the same Copy.
-  EXPECT_EQ(table->contextMenuPolicy(), Qt::ActionsContextMenu);
-  ASSERT_TRUE(table->actions().contains(dock->copyAction()));
+  // The context menu's Copy, clicked in the menu a right click opens.
   QApplication::clipboard()->clear();
   table->clearSelection();
   table->selectRow(6);
-  dock->copyAction()->trigger();
+  QString offered;
+  QTimer::singleShot(0, table, [&offered] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;  // the test fails below: nothing copied
+    for (QAction* a : menu->actions())
+      if (a->isVisible()) {
+        offered += a->text();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        return;
+      }
+  });
+  const QPoint at = table->visualRect(props->index(6, 2)).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(table->viewport(), &right);
+  EXPECT_EQ(offered.toStdString(), "&Copy");
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "Instance\tType\tInst\tType\n");
 }
 
@@ -399,6 +412,15 @@ TEST_F(DeskBrowser, TheFilterKeepsTheAncestorsOfMatchesAndEscapeGivesTheTreeBack
   EXPECT_EQ(CSO()->GetChangeCount(), changes);
   ASSERT_EQ(CSO()->GetSize(), 2);
   EXPECT_EQ(SelectedLeaf(1), wheel->GetNode());
+
+  // A structure opened while a filter is on is filtered as it comes.
+  QTest::keyClicks(box->edit(), "tube");
+  QString error;
+  ASSERT_TRUE(_pWindow->openStructure(_Dir.filePath(QStringLiteral("browser.json")), error));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->countText().toStdString(), "1 matches in the shown tree");
+  EXPECT_EQ(Tree()->model(), Tree()->filterModel());
+  EXPECT_TRUE(Tree()->viewIndex(Child(1)->GetChildGraphNode(1)).isValid());
 }
 
 }  // namespace
