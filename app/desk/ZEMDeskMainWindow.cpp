@@ -1,5 +1,9 @@
 #include "app/desk/ZEMDeskMainWindow.h"
 
+#include "app/desk/ZEMDeskColumnChooser.h"
+#include "app/desk/ZEMDeskFilterBox.h"
+#include "app/desk/ZEMDeskPropertiesDock.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,6 +21,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <cstdio>
 
 #include "host/automation/ZEMAutoDriver.h"
@@ -74,10 +79,21 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
       _pPreviousContext(ZEMHostContext::SetCurrent(_pContext.get())),
       _pTree(new ZEMQtTreeView(this)),
       _pFrontEnd(new ZEMQtFrontEnd(this)),
-      _pCount(new QLabel(this)) {
+      _pCount(new QLabel(this)),
+      _pColumns(new ZEMDeskColumnChooser(_pTree, [] { return Settings(); }, this)),
+      _pFilter(new ZEMDeskFilterBox(_pTree, this)),
+      _pProperties(new ZEMDeskPropertiesDock(_pTree, this)) {
   setObjectName(QStringLiteral("SelectUnderDesk"));
   setWindowTitle(T("Window.Title", "Select Under"));
-  setCentralWidget(_pTree);
+  auto* centre = new QWidget(this);
+  auto* column = new QVBoxLayout(centre);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  column->addWidget(_pFilter);
+  column->addWidget(_pTree, 1);
+  setCentralWidget(centre);
+  // Below the tree: the window may be narrow, with a command's panel beside it.
+  addDockWidget(Qt::BottomDockWidgetArea, _pProperties);
   _pTree->setNavigBox(_pContext->GetNavigBox());
   connect(_pTree->treeModel(), &ZEMQtTreeModel::hostSelectionChanged, this, &ZEMDeskMainWindow::updateStatus);
 
@@ -116,7 +132,8 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
   _pProgress = std::make_unique<ZEMQtProgressSink>(this);
   ZEMVidObserver::Attach(this);
   setAcceptDrops(true);
-  resize(640, 640);
+  resize(720, 760);
+  resizeDocks({_pProperties}, {220}, Qt::Vertical);
   updateActions();
   updateStatus();
 }
@@ -201,6 +218,7 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
     closeStructure();
     return false;
   }
+  _pColumns->applyDefaults();
   _Path = QFileInfo(path).absoluteFilePath();
   _Document = _pSession->GetDocumentLabel().Qt();
   if (_Document.isEmpty()) _Document = QFileInfo(path).fileName();

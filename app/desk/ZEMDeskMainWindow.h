@@ -17,6 +17,9 @@
 class QAction;
 class QLabel;
 class QMenu;
+class ZEMDeskColumnChooser;
+class ZEMDeskFilterBox;
+class ZEMDeskPropertiesDock;
 class ZEMHostContext;
 class ZEMPLMSession;
 class ZEMQtFrontEnd;
@@ -67,6 +70,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   ZEMQtTreeView* treeView() const { return _pTree; }
   ZEMQtFrontEnd* frontEnd() const { return _pFrontEnd; }
   ZEMQtProgressSink* progress() const { return _pProgress.get(); }
+  ZEMDeskColumnChooser* columnChooser() const { return _pColumns; }
+  ZEMDeskFilterBox* filterBox() const { return _pFilter; }
+  ZEMDeskPropertiesDock* propertiesDock() const { return _pProperties; }
   QAction* selectUnderAction() const { return _pSelectUnder; }
   QString statusText() const;
   // The main window with the shown host windows over it, placed as on the screen.
@@ -109,6 +115,10 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   QAction* _pStopRecord;
   QMenu* _pRecentMenu;
   QLabel* _pCount;
+  // The browser's pieces around the tree (Qt children of this window).
+  ZEMDeskColumnChooser* _pColumns;
+  ZEMDeskFilterBox* _pFilter;
+  ZEMDeskPropertiesDock* _pProperties;
   QString _Document;
   QString _Path;  // the file the shown structure was read from
   QStringList _Warnings;  // of the last file read

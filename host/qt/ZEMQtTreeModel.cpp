@@ -15,11 +15,19 @@
 #include "host/frame/ZEMNavigBox.h"
 #include "host/frame/ZEMNavigController.h"
 #include "host/frame/ZEMPathElement.h"
+#include "host/qt/ZEMQtNodeIcons.h"
+#include "host/qt/ZEMQtResources.h"
 
 ZEMQtTreeModel::ZEMQtTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 ZEMQtTreeModel::~ZEMQtTreeModel() {
   if (_pBox) _pBox->RemoveObserver(this);
+}
+
+void ZEMQtTreeModel::SetColumns(std::vector<Column> columns) {
+  beginResetModel();
+  _Columns = std::move(columns);
+  endResetModel();
 }
 
 void ZEMQtTreeModel::SetNavigBox(ZEMNavigBox* box) {
@@ -109,11 +117,11 @@ QModelIndex ZEMQtTreeModel::IndexOf(ZEMIGraphNode* node) const {
 }
 
 QModelIndex ZEMQtTreeModel::index(int row, int column, const QModelIndex& parent) const {
-  if (column != 0 || row < 0) return {};
-  if (!parent.isValid()) return (row == 0 && _pRoot) ? createIndex(0, 0, _pRoot) : QModelIndex();
+  if (column < 0 || column >= columnCount() || row < 0) return {};
+  if (!parent.isValid()) return (row == 0 && _pRoot) ? createIndex(0, column, _pRoot) : QModelIndex();
   Info* info = Find(GetGraphNode(parent));
   if (!info || row >= static_cast<int>(info->children.size())) return {};
-  return createIndex(row, 0, info->children[static_cast<std::size_t>(row)]);
+  return createIndex(row, column, info->children[static_cast<std::size_t>(row)]);
 }
 
 QModelIndex ZEMQtTreeModel::parent(const QModelIndex& index) const {
@@ -128,10 +136,11 @@ int ZEMQtTreeModel::rowCount(const QModelIndex& parent) const {
   return info ? static_cast<int>(info->children.size()) : 0;
 }
 
-int ZEMQtTreeModel::columnCount(const QModelIndex&) const { return 1; }
+int ZEMQtTreeModel::columnCount(const QModelIndex&) const { return 1 + static_cast<int>(_Columns.size()); }
 
 bool ZEMQtTreeModel::hasChildren(const QModelIndex& parent) const {
   if (!parent.isValid()) return _pRoot != nullptr;
+  if (parent.column() > 0) return false;
   ZEMIGraphNode* node = GetGraphNode(parent);
   Info* info = Find(node);
   if (!info) return false;
@@ -157,6 +166,10 @@ QString ZEMQtTreeModel::LabelOf(ZEMIGraphNode* node) {
 QVariant ZEMQtTreeModel::data(const QModelIndex& index, int role) const {
   ZEMIGraphNode* node = GetGraphNode(index);
   if (!node) return {};
+  if (index.column() > 0) {
+    const std::size_t c = static_cast<std::size_t>(index.column() - 1);
+    return c < _Columns.size() ? ColumnData(node, _Columns[c], role) : QVariant();
+  }
   switch (role) {
     case Qt::DisplayRole:
       return LabelOf(node);
@@ -184,12 +197,39 @@ QVariant ZEMQtTreeModel::data(const QModelIndex& index, int role) const {
         return QBrush(colours[(c < 0 ? -c : c) % 4]);
       }
       return {};
-    case Qt::DecorationRole:
+    case Qt::DecorationRole: {
+      // The mark's arrow stands in for the kind while a node is marked.
       if (node->IsMarked()) return QApplication::style()->standardIcon(QStyle::SP_ArrowRight);
-      return {};
+      const QIcon icon = ZEMQtNodeIcons::Icon(ZEMQtNodeObjects::KindOf(node->GetNode(), hasChildren(index)));
+      return icon.isNull() ? QVariant() : QVariant(icon);
+    }
     default:
       return {};
   }
+}
+
+QVariant ZEMQtTreeModel::ColumnData(ZEMIGraphNode* node, const Column& column, int role) const {
+  if (role != Qt::DisplayRole && role != Qt::CheckStateRole && role != Qt::ToolTipRole) return {};
+  if (column.id == TypeColumn) {
+    if (role == Qt::CheckStateRole) return {};
+    const auto objects = ZEMQtNodeObjects::ListObjects(node->GetNode());
+    return objects.empty() ? QVariant() : QVariant(ZEMQtNodeObjects::TypeName(objects.front().object.get()));
+  }
+  ZEMQtNodeObjects::Property p;
+  if (!ZEMQtNodeObjects::FindValue(node->GetNode(), column.id, p) || !p.hasValue) return {};
+  // A single boolean is a check mark, read-only (the flags offer no checking).
+  const bool check = p.kind == AttrType_Boolean && !p.enumeration &&
+                     (p.stored == QLatin1String("true") || p.stored == QLatin1String("false"));
+  if (role == Qt::CheckStateRole) return check ? QVariant(p.stored == QLatin1String("true") ? Qt::Checked : Qt::Unchecked) : QVariant();
+  if (role == Qt::DisplayRole && check) return {};
+  return p.value;
+}
+
+QVariant ZEMQtTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section == 0) return ZEMQtResources::Text("ZEMQtBrowser", "Column.Node", "Node");
+  const std::size_t c = static_cast<std::size_t>(section - 1);
+  return c < _Columns.size() ? QVariant(_Columns[c].title) : QVariant();
 }
 
 Qt::ItemFlags ZEMQtTreeModel::flags(const QModelIndex& index) const {
@@ -224,8 +264,9 @@ QItemSelection ZEMQtTreeModel::BuildSelection() const {
     while (j + 1 < spots.size() && spots[j + 1].father == spots[i].father &&
            spots[j + 1].row <= spots[j].row + 1)
       ++j;
+    // Whole rows: every column, so the row shows selected and selectedRows finds it.
     selection.append(QItemSelectionRange(createIndex(spots[i].row, 0, spots[i].node),
-                                         createIndex(spots[j].row, 0, spots[j].node)));
+                                         createIndex(spots[j].row, columnCount() - 1, spots[j].node)));
     i = j + 1;
   }
   return selection;

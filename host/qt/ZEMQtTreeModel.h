@@ -4,8 +4,11 @@
 // expansion), and follows the box's notifications (expansion, new children, marks, new root)
 // as row insertions and data changes. It never asks the view for anything.
 //
-// One column; the root graph node is the single top-level row. Each index carries its graph
-// node (borrowed: the model drops its indexes when the host takes nodes out of the tree).
+// Column 0 is the node's label with an icon for its kind; the columns chosen with SetColumns
+// follow, each an attribute of the node's objects (ZEMQtNodeObjects), or the type's display
+// name (TypeColumn). Rows keep the structure's order. The root graph node is the single
+// top-level row. Each index carries its graph node (borrowed: the model drops its indexes
+// when the host takes nodes out of the tree).
 #include <QAbstractItemModel>
 #include <QItemSelection>
 #include <unordered_map>
@@ -13,6 +16,7 @@
 
 #include "host/frame/ZEMNavigTreeObserver.h"
 #include "host/om/ZEMBaseUnknown_var.h"
+#include "host/qt/ZEMQtNodeObjects.h"
 
 class ZEMIGraphNode;
 class ZEMNavigBox;
@@ -20,8 +24,17 @@ class ZEMNavigBox;
 class ZEMQtTreeModel : public QAbstractItemModel, public ZEMNavigTreeObserver {
   Q_OBJECT
  public:
+  using Column = ZEMQtNodeObjects::Column;
+  // The identifier of the column that shows the type of the node's object.
+  static constexpr const char* TypeColumn = "@type";
+
   explicit ZEMQtTreeModel(QObject* parent = nullptr);
   ~ZEMQtTreeModel() override;
+
+  // The columns after the label, in order. Changing them resets the model (the view takes
+  // the host's expansion and selection again); the rows the host listed stay.
+  void SetColumns(std::vector<Column> columns);
+  const std::vector<Column>& GetColumns() const { return _Columns; }
 
   // Shows the tree of `box` (counted while shown); null shows nothing.
   void SetNavigBox(ZEMNavigBox* box);
@@ -45,6 +58,7 @@ class ZEMQtTreeModel : public QAbstractItemModel, public ZEMNavigTreeObserver {
   bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
   // The label of a graph node: the first text of its tree node.
   static QString LabelOf(ZEMIGraphNode* node);
@@ -80,8 +94,10 @@ class ZEMQtTreeModel : public QAbstractItemModel, public ZEMNavigTreeObserver {
   void Announce(ZEMIGraphNode* node, bool notify);
   void Forget(ZEMIGraphNode* node);  // the subtree's entries, not the node's own
   Info* Find(ZEMIGraphNode* node) const;
+  QVariant ColumnData(ZEMIGraphNode* node, const Column& column, int role) const;
 
   ZEMVar<ZEMNavigBox> _pBox;  // counted
   ZEMIGraphNode* _pRoot = nullptr;  // borrowed, the root graph node when the model got it
   mutable std::unordered_map<ZEMIGraphNode*, Info> _Nodes;
+  std::vector<Column> _Columns;
 };

@@ -9,6 +9,7 @@
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMNavigBox.h"
 #include "host/sys/ZEMProgress.h"
+#include "host/qt/ZEMQtTreeFilterModel.h"
 #include "host/qt/ZEMQtTreeModel.h"
 #include "host/qt/ZEMQtUserAction.h"
 
@@ -20,7 +21,10 @@ struct Following {
 };
 }  // namespace
 
-ZEMQtTreeView::ZEMQtTreeView(QWidget* parent) : QTreeView(parent), _pModel(new ZEMQtTreeModel(this)) {
+ZEMQtTreeView::ZEMQtTreeView(QWidget* parent)
+    : QTreeView(parent), _pModel(new ZEMQtTreeModel(this)), _pFilter(new ZEMQtTreeFilterModel(this)) {
+  // The filter follows the model before the view does: the view's slots see it up to date.
+  _pFilter->setSourceModel(_pModel);
   setUniformRowHeights(true);
   setHeaderHidden(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -47,6 +51,45 @@ ZEMQtTreeView::~ZEMQtTreeView() {
 
 void ZEMQtTreeView::setNavigBox(ZEMNavigBox* box) { _pModel->SetNavigBox(box); }
 
+QModelIndex ZEMQtTreeView::toView(const QModelIndex& source) const {
+  return _Filtering ? _pFilter->mapFromSource(source) : source;
+}
+
+QModelIndex ZEMQtTreeView::toSource(const QModelIndex& shown) const {
+  return _Filtering ? _pFilter->mapToSource(shown) : shown;
+}
+
+QModelIndex ZEMQtTreeView::viewIndex(ZEMIGraphNode* node) const { return toView(_pModel->IndexOf(node)); }
+
+ZEMIGraphNode* ZEMQtTreeView::graphNodeAt(const QModelIndex& index) const {
+  return index.model() == model() ? _pModel->GetGraphNode(toSource(index)) : nullptr;
+}
+
+QString ZEMQtTreeView::filterText() const { return _pFilter->filterText(); }
+
+void ZEMQtTreeView::showModel(QAbstractItemModel* shown) {
+  // The view makes a new selection model for a new model and leaves the old one to us.
+  QItemSelectionModel* old = selectionModel();
+  setModel(shown);
+  delete old;
+}
+
+void ZEMQtTreeView::setFilterText(const QString& text) {
+  Following f(_Following);
+  const bool filtering = !text.isEmpty();
+  if (filtering != _Filtering) {
+    // The filter is left empty while the view does not show it: it then costs nothing.
+    if (filtering) _pFilter->setFilterText(text);
+    _Filtering = filtering;
+    showModel(filtering ? static_cast<QAbstractItemModel*>(_pFilter) : _pModel);
+    if (!filtering) _pFilter->setFilterText(text);
+  } else if (filtering) {
+    _pFilter->setFilterText(text);
+  }
+  followHostExpansion();
+  applyHostSelection();
+}
+
 void ZEMQtTreeView::onModelReset() {
   followHostExpansion();
   applyHostSelection();
@@ -55,7 +98,11 @@ void ZEMQtTreeView::onModelReset() {
 void ZEMQtTreeView::followHostExpansion() {
   Following f(_Following);
   scheduleDelayedItemsLayout();
-  for (ZEMIGraphNode* g : _pModel->ListExpanded()) expand(_pModel->IndexOf(g));
+  // Filtered, every match is shown with its ancestors open; the host keeps its own state.
+  if (_Filtering)
+    expandAll();
+  else
+    for (ZEMIGraphNode* g : _pModel->ListExpanded()) expand(_pModel->IndexOf(g));
 }
 
 void ZEMQtTreeView::onHostExpanded(const QModelIndex& index) {
@@ -63,12 +110,12 @@ void ZEMQtTreeView::onHostExpanded(const QModelIndex& index) {
   // With a layout pending the view only records the expansion: expanding a whole large
   // tree costs one layout, not one per node.
   scheduleDelayedItemsLayout();
-  expand(index);
+  expand(toView(index));
 }
 
 void ZEMQtTreeView::onHostCollapsed(const QModelIndex& index) {
   Following f(_Following);
-  collapse(index);
+  collapse(toView(index));
 }
 
 void ZEMQtTreeView::onHostSelectionChanged() { applyHostSelection(); }
@@ -77,19 +124,22 @@ void ZEMQtTreeView::applyHostSelection() {
   Following f(_Following);
   QItemSelectionModel* model = selectionModel();
   if (!model) return;
-  // No Rows flag: the model has one column, so the ranges are whole rows already, and the
-  // selection model would merge the ranges it widens one by one (quadratic in their number).
-  model->select(_pModel->BuildSelection(), QItemSelectionModel::ClearAndSelect);
+  // No Rows flag: the ranges span every column already, and the selection model would merge
+  // the ranges it widens one by one (quadratic in their number).
+  const QItemSelection selection = _pModel->BuildSelection();
+  model->select(_Filtering ? _pFilter->mapSelectionFromSource(selection) : selection,
+                QItemSelectionModel::ClearAndSelect);
 }
 
 void ZEMQtTreeView::onHostCentered(const QModelIndex& index) {
   Following f(_Following);
-  scrollTo(index, QAbstractItemView::PositionAtCenter);
+  const QModelIndex shown = toView(index);
+  if (shown.isValid()) scrollTo(shown, QAbstractItemView::PositionAtCenter);
 }
 
 void ZEMQtTreeView::onUserExpanded(const QModelIndex& index) {
   if (_Following) return;
-  ZEMIGraphNode* node = _pModel->GetGraphNode(index);
+  ZEMIGraphNode* node = graphNodeAt(index);
   if (!node) return;
   const HRESULT rc = ZEMQtUserAction::Run(ZEMQtUserAction::Make("expand", {ZEMQtUserAction::PathOf(node)}),
                                           [node] { return node->Expand(); });
@@ -101,7 +151,7 @@ void ZEMQtTreeView::onUserExpanded(const QModelIndex& index) {
 
 void ZEMQtTreeView::onUserCollapsed(const QModelIndex& index) {
   if (_Following) return;
-  ZEMIGraphNode* node = _pModel->GetGraphNode(index);
+  ZEMIGraphNode* node = graphNodeAt(index);
   if (!node) return;
   const HRESULT rc = ZEMQtUserAction::Run(ZEMQtUserAction::Make("collapse", {ZEMQtUserAction::PathOf(node)}),
                                           [node] { return node->Collapse(); });
@@ -123,6 +173,11 @@ void ZEMQtTreeView::selectionChanged(const QItemSelection& selected, const QItem
   QTimer::singleShot(0, this, &ZEMQtTreeView::flushPick);
 }
 
+void ZEMQtTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTreeView::currentChanged(current, previous);
+  emit currentNodeChanged(graphNodeAt(current));
+}
+
 void ZEMQtTreeView::flushPick() {
   if (!_PickPending) return;
   // The loop is pumped by a host task's progress: the pick waits until the task is over.
@@ -136,7 +191,7 @@ void ZEMQtTreeView::flushPick() {
   std::vector<ZEMIGraphNode*> nodes;
   std::vector<ZEMRecord::Arg> paths;
   for (const QModelIndex& i : selectionModel()->selectedRows()) {
-    if (ZEMIGraphNode* g = _pModel->GetGraphNode(i)) {
+    if (ZEMIGraphNode* g = graphNodeAt(i)) {
       nodes.push_back(g);
       paths.push_back(ZEMQtUserAction::PathOf(g));
     }

@@ -61,6 +61,21 @@ TEST_F(TreeView, ExpandingAndCollapsingInTheViewGoesToTheGraphNode) {
   EXPECT_FALSE(_pView->isExpanded(bike));
 }
 
+TEST_F(TreeView, AClickInTheFilteredTreePicksTheHostsNode) {
+  ZEMIGraphNode* spoke = Node({2, 2});
+  ZEMIGraphNode* fork = Node({1, 2});
+  _pView->setFilterText("o");  // Fork and Spoke, under Bike, Frame and Wheel
+  ASSERT_EQ(_pView->model()->rowCount(_pView->viewIndex(Node({1}))), 1) << "Tube is left out";
+  EXPECT_EQ(_pView->viewIndex(fork).row(), 0) << "the row of Fork among the rows shown";
+  Click(_pView.get(), _pView->viewIndex(spoke));
+  ASSERT_EQ(CSO()->GetSize(), 1);
+  EXPECT_EQ(LeafOfSelected(CSO(), 1), _pBike->Child(2)->Child(2));
+  EXPECT_EQ(_pView->currentGraphNode(), spoke);
+  _pView->setFilterText({});
+  EXPECT_EQ(_pView->model(), Model());
+  EXPECT_EQ(_pView->selectionModel()->selectedRows(), QModelIndexList({Model()->IndexOf(spoke)}));
+}
+
 TEST_F(TreeView, UserActionsAreRecordedAsTheyArePlayed) {
   const std::string file = ::testing::TempDir() + "qt_tree_record.surec";
   ZEMUnicodeString error;
