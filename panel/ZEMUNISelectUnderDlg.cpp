@@ -1019,6 +1019,22 @@ void ZEMUNISelectUnderDlg::ShowSelectedCount(int count) {
     if (control) control->SetEnableFlag(enabled);
 }
 
+void ZEMUNISelectUnderDlg::ShowHiddenCount(int hidden, int collapsedNodes) {
+  if (!_pCountLabel || hidden <= 0) return;
+  ZEMUnicodeString numbers[2];
+  numbers[0].BuildFromNum(hidden, "%d");
+  numbers[1].BuildFromNum(collapsedNodes, "%d");
+  const bool one = collapsedNodes == 1;
+  ZEMUnicodeString more =
+      ZEMMsgCatalog::BuildMessage(_CatalogName, one ? "HiddenMatchesOneNode" : "HiddenMatches", numbers, 2,
+                                  ZEMUnicodeString());
+  // The English text when the catalogue has none.
+  if (more.IsEmpty())
+    more = ZEMMsgCatalog::Substitute(
+        ZEMUnicodeString(one ? "%1 more under 1 collapsed node" : "%1 more under %2 collapsed nodes"), numbers, 2);
+  _pCountLabel->SetText(_pCountLabel->GetText() + ZEMUnicodeString(" \u00b7 ") + more);
+}
+
 void ZEMUNISelectUnderDlg::FollowSelection(ZEMCSO* cso) {
   if (_FollowedSelection.Get().get() == static_cast<ZEMBaseUnknown*>(cso)) return;
   if (_FollowCallback) RemoveAnalyseNotificationCB(_FollowCallback);

@@ -90,6 +90,10 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   // the new size and starts the navigation again at 1, so the count and the steps always
   // agree with what is selected.
   void ShowSelectedCount(int count);
+  // Appends to the count line the matches the last Apply did not see, below how many
+  // collapsed nodes ("· 22 more under 4 collapsed nodes"); nothing when `hidden` is 0. The
+  // next count shows the line without it.
+  void ShowHiddenCount(int hidden, int collapsedNodes);
 
   // Widget event handlers (bound with ZEMSYPWRefMethEventHandler).
   void OnTypeSelected(ZEMCommand* sender, ZEMSYPEventArgs* args);
