@@ -633,11 +633,19 @@ std::vector<ZEMFrmSearchReport::Branch> ZEMUNISelectUnderCmd::CountHidden(ZEMNav
   _CountDocument = editor ? editor->GetEditedContents() : nullptr;
   _ResultLeaves.clear();
   _ResultLeavesMade = false;
-  // A node met twice (below two picked nodes, one above the other) is counted once.
+  // A node met twice (below two picked nodes, one above the other) is counted once, and so
+  // is a collapsed node met below another one (a picked node shown inside a collapsed
+  // branch): what it hides is counted in the outer branch, the one the tree shows.
+  std::unordered_set<ZEMBaseUnknown*> collapsedNodes;
+  for (const Collapsed& collapsed : _Collapsed) collapsedNodes.insert(collapsed.Node.get());
   std::unordered_set<ZEMBaseUnknown*> seen;
   std::vector<ZEMBaseUnknown*> chain;
   for (const Collapsed& collapsed : _Collapsed) {
     if (!seen.insert(collapsed.Node.get()).second) continue;
+    bool nested = false;
+    for (int i = 0; i + 1 < collapsed.Path->GetSize() && !nested; ++i)
+      nested = collapsedNodes.contains((*collapsed.Path)[i]);
+    if (nested) continue;
     ZEMFrmSearchReport::Branch branch;
     branch.Path = collapsed.Path;
     branch.Expand.emplace_back(0, collapsed.Node);

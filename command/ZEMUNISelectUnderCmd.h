@@ -87,7 +87,8 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
   // enter, the navigation children the session holds are walked as Apply would walk them if
   // they were all expanded (same fake-identifier step, same matcher, no tree node made), and
   // each match that is not in the result set is counted. One branch per collapsed node with
-  // hidden matches, in tree order.
+  // hidden matches, in tree order; a collapsed node met inside another one's branch counts
+  // with that one.
   std::vector<ZEMFrmSearchReport::Branch> CountHidden(ZEMNavigController* controller);
   // The hidden matches below `node`, whose path from the tree's root is `chain` (objects
   // borrowed); records in ioBranch the nodes to expand to show them.

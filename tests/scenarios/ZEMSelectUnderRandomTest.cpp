@@ -323,14 +323,20 @@ class SelectUnderRandom : public ZEMLeakCheckedTest {
     ASSERT_EQ(now, expected) << where;
 
     std::set<Objects> all;
-    std::map<Objects, Objects> under;
-    Walk(c, true, all, nullptr, &under);
+    Walk(c, true, all, nullptr, nullptr);
+    // Each hidden match counts under the outermost collapsed node on its path.
+    std::map<ZEMBaseUnknown*, Objects> collapsedPaths;
+    for (const Objects& p : collapsed) collapsedPaths.emplace(p.back(), p);
     std::map<Objects, int> counts;
     oHidden.clear();
     for (const Objects& p : all)
       if (!now.count(p)) {
         oHidden.insert(p);
-        ++counts[under[p]];
+        for (ZEMBaseUnknown* o : p)
+          if (auto at = collapsedPaths.find(o); at != collapsedPaths.end() && o != p.back()) {
+            ++counts[at->second];
+            break;
+          }
       }
     // The branches in the order the walk met their collapsed nodes, once each.
     std::vector<std::pair<Objects, int>> branches;
