@@ -616,8 +616,9 @@ void ZEMUNISelectUnderCmd::WalkNode(ZEMNavigController* controller, ZEMBaseUnkno
   }
 
   if (FAILED(IsExpandedInTree(controller, node))) {
-    // Tested but not entered: what lies below is counted after the walk.
-    if (ZEMVar<ZEMPathElement> kept = path->Clone()) _Collapsed.push_back({node, kept});
+    // Tested but not entered: what lies below is counted after the walk. The path is kept as
+    // it is: nothing changes it once its node is walked.
+    _Collapsed.push_back({node, ZEMVar<ZEMPathElement>(path)});
     return;
   }
   WalkChildren(controller, node, path);
@@ -636,23 +637,33 @@ std::vector<ZEMFrmSearchReport::Branch> ZEMUNISelectUnderCmd::CountHidden(ZEMNav
   // A node met twice (below two picked nodes, one above the other) is counted once, and so
   // is a collapsed node met below another one (a picked node shown inside a collapsed
   // branch): what it hides is counted in the outer branch, the one the tree shows.
-  std::unordered_set<ZEMBaseUnknown*> collapsedNodes;
-  for (const Collapsed& collapsed : _Collapsed) collapsedNodes.insert(collapsed.Node.get());
-  std::unordered_set<ZEMBaseUnknown*> seen;
+  // Both need several picked nodes: below one, the walk meets each node once.
+  const bool several = _pRootNodes && _pRootNodes->Size() > 1;
+  std::unordered_set<ZEMBaseUnknown*> collapsedNodes, seen;
+  if (several)
+    for (const Collapsed& collapsed : _Collapsed) collapsedNodes.insert(collapsed.Node.get());
   std::vector<ZEMBaseUnknown*> chain;
+  ZEMFrmSearchReport::Branch work;
   for (const Collapsed& collapsed : _Collapsed) {
-    if (!seen.insert(collapsed.Node.get()).second) continue;
-    bool nested = false;
-    for (int i = 0; i + 1 < collapsed.Path->GetSize() && !nested; ++i)
-      nested = collapsedNodes.contains((*collapsed.Path)[i]);
-    if (nested) continue;
-    ZEMFrmSearchReport::Branch branch;
-    branch.Path = collapsed.Path;
-    branch.Expand.emplace_back(0, collapsed.Node);
+    if (several) {
+      if (!seen.insert(collapsed.Node.get()).second) continue;
+      bool nested = false;
+      for (int i = 0; i + 1 < collapsed.Path->GetSize() && !nested; ++i)
+        nested = collapsedNodes.contains((*collapsed.Path)[i]);
+      if (nested) continue;
+    }
+    // Most collapsed nodes hide nothing (leaves among them): the branch is made only for
+    // those that do, from a working one that keeps its room.
+    work.Expand.clear();
+    work.Expand.emplace_back(0, collapsed.Node);
     chain.clear();
     for (int i = 0; i < collapsed.Path->GetSize(); ++i) chain.push_back((*collapsed.Path)[i]);
-    branch.Hidden = CountHiddenBelow(controller, collapsed.Node, chain, 0, branch);
-    if (branch.Hidden > 0) branches.push_back(std::move(branch));
+    const int hidden = CountHiddenBelow(controller, collapsed.Node, chain, 0, work);
+    if (hidden <= 0) continue;
+    ZEMFrmSearchReport::Branch& branch = branches.emplace_back();
+    branch.Path = collapsed.Path;
+    branch.Hidden = hidden;
+    branch.Expand = work.Expand;
   }
   _ResultLeaves.clear();
   _CountDocument = nullptr;

@@ -592,6 +592,7 @@ TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
   Apply();
   ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
   ASSERT_EQ(report->GetHiddenCount(), 1);
+  EXPECT_EQ(Count(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
   ASSERT_EQ(report->Reveal(Host().GetNavigController()), S_OK);
   EXPECT_EQ(Selection(), (Paths{{"Top", "Box", "Bag", "Bolt 4"}}));
   EXPECT_EQ(report->GetHiddenCount(), 0);
@@ -607,6 +608,14 @@ TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
   EXPECT_FALSE(expanded({"Top", "Box", "Link to Top"})) << "not on the way";
   // Nothing more to reveal.
   EXPECT_EQ(report->Reveal(Host().GetNavigController()), S_FALSE);
+
+  // What the user selects in the tree afterwards is counted alone: the hidden matches were
+  // Apply's.
+  Type("bolt 5");
+  Apply();
+  ASSERT_EQ(Count(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
+  Pick({{"Top", "Shelf"}});
+  EXPECT_EQ(Count(), "Objects selected: 1");
 }
 
 }  // namespace
