@@ -1025,13 +1025,13 @@ void ZEMUNISelectUnderDlg::ShowHiddenCount(int hidden, int collapsedNodes) {
   numbers[0].BuildFromNum(hidden, "%d");
   numbers[1].BuildFromNum(collapsedNodes, "%d");
   const bool one = collapsedNodes == 1;
-  ZEMUnicodeString more =
-      ZEMMsgCatalog::BuildMessage(_CatalogName, one ? "HiddenMatchesOneNode" : "HiddenMatches", numbers, 2,
-                                  ZEMUnicodeString());
+  ZEMUnicodeString more = ZEMMsgCatalog::BuildMessage(
+      _CatalogName, one ? "HiddenMatchesOneNode" : "HiddenMatches", numbers, 2, ZEMUnicodeString());
   // The English text when the catalogue has none.
   if (more.IsEmpty())
-    more = ZEMMsgCatalog::Substitute(
-        ZEMUnicodeString(one ? "%1 more under 1 collapsed node" : "%1 more under %2 collapsed nodes"), numbers, 2);
+    more = ZEMMsgCatalog::Substitute(ZEMUnicodeString(one ? "%1 more under 1 collapsed node"
+                                                          : "%1 more under %2 collapsed nodes"),
+                                     numbers, 2);
   _pCountLabel->SetText(_pCountLabel->GetText() + ZEMUnicodeString(" \u00b7 ") + more);
 }
 

@@ -19,7 +19,8 @@ ZEMIGraphNode* Shown(ZEMNavigController* controller, ZEMBaseUnknown* node) {
 ZEMIGraphNode* ShownChild(ZEMIGraphNode* father, ZEMBaseUnknown* node) {
   const int count = father->GetChildCount();
   for (int i = 1; i <= count; ++i)
-    if (ZEMIGraphNode* child = father->GetChildGraphNode(i); child && child->GetNode() == node) return child;
+    if (ZEMIGraphNode* child = father->GetChildGraphNode(i); child && child->GetNode() == node)
+      return child;
   return nullptr;
 }
 }  // namespace
@@ -67,7 +68,8 @@ HRESULT ZEMFrmSearchReport::Reveal(ZEMNavigController* controller) {
       ZEMIGraphNode* shown = nullptr;
       if (depth == 0)
         shown = Shown(controller, node);
-      else if (depth <= static_cast<int>(fathers.size()) && fathers[static_cast<std::size_t>(depth - 1)])
+      else if (depth <= static_cast<int>(fathers.size()) &&
+               fathers[static_cast<std::size_t>(depth - 1)])
         shown = ShownChild(fathers[static_cast<std::size_t>(depth - 1)], node);
       fathers.resize(static_cast<std::size_t>(depth));
       fathers.push_back(shown);

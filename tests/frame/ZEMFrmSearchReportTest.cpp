@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "host/frame/ZEMFrmSearchReport.h"
+#include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMNavigController.h"
 #include "host/frame/ZEMPathElement.h"
 #include "host/frame/ZEMScopedHostContext.h"
-#include "host/frame/ZEMHostContext.h"
 #include "tests/frame/ZEMTestTreeNode.h"
 #include "tests/support/ZEMTestFixture.h"
 
@@ -69,7 +69,8 @@ class SearchReport : public ZEMLeakCheckedTest {
 
   std::unique_ptr<ZEMScopedHostContext> _pHost;
   ZEMVar<ZEMTestTreeNode> _Top;
-  ZEMTestTreeNode *_A = nullptr, *_A1 = nullptr, *_A11 = nullptr, *_A2 = nullptr, *_B = nullptr;  // borrowed
+  ZEMTestTreeNode *_A = nullptr, *_A1 = nullptr, *_A11 = nullptr, *_A2 = nullptr,
+                  *_B = nullptr;  // borrowed
   ZEMVar<ZEMFrmSearchReport> _pReport;
   ZEMVar<Listener> _pListener;
 };

@@ -17,12 +17,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/dialog/ZEMCommandEngine.h"
@@ -52,8 +51,8 @@ constexpr int kStructures = 1000;
 struct Spec {
   enum Kind { Occurrence, Plain, Link, Opaque } kind = Plain;
   std::string label;
-  std::string type;  // of the reference, for an occurrence
-  std::string name;  // its V_Name
+  std::string type;    // of the reference, for an occurrence
+  std::string name;    // its V_Name
   std::string target;  // a link's identified node, by label
 };
 
@@ -86,20 +85,28 @@ class Generator {
 
   json Make(std::map<std::string, Spec>& oSpecs) {
     json types = json::array();
-    types.push_back({{"name", "Part"}, {"display", "Part"}, {"super", "PLMCoreReference"},
-                     {"attributes", json::array({{{"id", "V_Name"}, {"display", "Name"}, {"kind", "string"}}})}});
+    types.push_back({{"name", "Part"},
+                     {"display", "Part"},
+                     {"super", "PLMCoreReference"},
+                     {"attributes",
+                      json::array({{{"id", "V_Name"}, {"display", "Name"}, {"kind", "string"}}})}});
     types.push_back({{"name", "Bolt"}, {"display", "Bolt"}, {"super", "Part"}});
     types.push_back({{"name", "Washer"}, {"display", "Washer"}, {"super", "Part"}, {"lazy", true}});
     types.push_back({{"name", "Inst"}, {"display", ""}, {"super", "PLMCoreInstance"}});
     _Budget = 4 + static_cast<int>(_Random() % 36);
-    json root = {{"label", "r0"}, {"id", "r0"}, {"reference", {{"type", "Part"}, {"attrs", {{"V_Name", Name()}}}}},
+    json root = {{"label", "r0"},
+                 {"id", "r0"},
+                 {"reference", {{"type", "Part"}, {"attrs", {{"V_Name", Name()}}}}},
                  {"expanded", true}};
     Spec rootSpec{Spec::Occurrence, "r0", "Part", root["reference"]["attrs"]["V_Name"], ""};
     oSpecs["r0"] = rootSpec;
     _Targets.push_back("r0");
     root["children"] = Children(1, false, oSpecs);
-    return {{"format", "selectunder-structure"}, {"version", 1}, {"document", "Doc"},
-            {"types", types}, {"root", root}};
+    return {{"format", "selectunder-structure"},
+            {"version", 1},
+            {"document", "Doc"},
+            {"types", types},
+            {"root", root}};
   }
 
  private:
@@ -167,7 +174,8 @@ class SelectUnderRandom : public ZEMLeakCheckedTest {
     setenv("SELECTUNDER_PREFS_DIR", _pTemp->Path().c_str(), 1);
     unsetenv("IPD_SelectUnder_CompleteSession");
     ZEMUnicodeString message;
-    ASSERT_EQ(ZEMModuleLoader::Load(ZEM_SELECTUNDER_MODULE_PATH, &message), S_OK) << message.ToUtf8();
+    ASSERT_EQ(ZEMModuleLoader::Load(ZEM_SELECTUNDER_MODULE_PATH, &message), S_OK)
+        << message.ToUtf8();
     ZEMLeakCheckedTest::SetUp();
   }
   void TearDown() override {
@@ -185,7 +193,8 @@ class SelectUnderRandom : public ZEMLeakCheckedTest {
   static std::string LabelOf(ZEMBaseUnknown* object) {
     auto node = ZEMQueryVar<ZEMPLMNavNode>(object);
     if (!node || !node->GetSession()) return "";
-    std::unique_ptr<ZEMListValZEMUnicodeString> texts(node->GetSession()->NodeTexts(node->GetIndex()));
+    std::unique_ptr<ZEMListValZEMUnicodeString> texts(
+        node->GetSession()->NodeTexts(node->GetIndex()));
     return texts && texts->Size() ? (*texts)[1].ToUtf8() : "";
   }
   // The loaded children of a navigable node, in the session's order.
@@ -210,7 +219,8 @@ class SelectUnderRandom : public ZEMLeakCheckedTest {
     }
   }
   bool ShownExpanded(ZEMBaseUnknown* node) {
-    std::unique_ptr<ZEMListValZEMBaseUnknown_var> shown(_pHost->Tree()->GetAssociatedElements(node));
+    std::unique_ptr<ZEMListValZEMBaseUnknown_var> shown(
+        _pHost->Tree()->GetAssociatedElements(node));
     if (!shown || shown->IsEmpty()) return false;
     auto graph = ZEMQueryVar<ZEMIGraphNode>((*shown)[1]);
     return graph && graph->IsExpanded();
@@ -243,15 +253,17 @@ class SelectUnderRandom : public ZEMLeakCheckedTest {
   // is entered only when `hypothetical` (and then so is everything below it). Each selected
   // path goes into oSelected; oCollapsed gets the collapsed nodes met, in walk order, and
   // oUnder, for each path, the collapsed node it lies under.
-  void Walk(const Criteria& c, bool hypothetical, std::set<Objects>& oSelected, std::vector<Objects>* oCollapsed,
-            std::map<Objects, Objects>* oUnder) {
+  void Walk(const Criteria& c, bool hypothetical, std::set<Objects>& oSelected,
+            std::vector<Objects>* oCollapsed, std::map<Objects, Objects>* oUnder) {
     for (const Objects& picked : _Picked) {
       if (!ShownExpanded(picked.back())) continue;
-      for (ZEMBaseUnknown* child : ChildrenOf(picked.back())) Visit(c, hypothetical, child, picked, {}, oSelected, oCollapsed, oUnder);
+      for (ZEMBaseUnknown* child : ChildrenOf(picked.back()))
+        Visit(c, hypothetical, child, picked, {}, oSelected, oCollapsed, oUnder);
     }
   }
-  void Visit(const Criteria& c, bool hypothetical, ZEMBaseUnknown* node, Objects path, const Objects& under,
-             std::set<Objects>& oSelected, std::vector<Objects>* oCollapsed, std::map<Objects, Objects>* oUnder) {
+  void Visit(const Criteria& c, bool hypothetical, ZEMBaseUnknown* node, Objects path,
+             const Objects& under, std::set<Objects>& oSelected, std::vector<Objects>* oCollapsed,
+             std::map<Objects, Objects>* oUnder) {
     const Spec& spec = _Specs.at(LabelOf(node));
     if (spec.kind == Spec::Link) {
       auto target = _Labels.find(spec.target);
@@ -271,14 +283,16 @@ class SelectUnderRandom : public ZEMLeakCheckedTest {
       if (!hypothetical) return;
       below = path;
     }
-    for (ZEMBaseUnknown* child : ChildrenOf(node)) Visit(c, hypothetical, child, path, below, oSelected, oCollapsed, oUnder);
+    for (ZEMBaseUnknown* child : ChildrenOf(node))
+      Visit(c, hypothetical, child, path, below, oSelected, oCollapsed, oUnder);
   }
 
   std::set<Objects> SelectionNow() {
     std::set<Objects> out;
     ZEMCSO* cso = _pHost->Host().GetCSO();
     ZEMBaseUnknown_var document = _pHost->Host().GetEditor()->GetEditedContents();
-    for (int i = 1; i <= cso->GetSize(); ++i) out.insert(Strip(ZEMQueryVar<ZEMPathElement>(cso->GetElement(i)).get(), document));
+    for (int i = 1; i <= cso->GetSize(); ++i)
+      out.insert(Strip(ZEMQueryVar<ZEMPathElement>(cso->GetElement(i)).get(), document));
     return out;
   }
   static Objects Strip(ZEMPathElement* path, const ZEMBaseUnknown_var& document) {
@@ -308,14 +322,16 @@ class SelectUnderRandom : public ZEMLeakCheckedTest {
     if (typed.size() > 2 && typed.front() == '*' && typed.back() == '*' && random() % 2)
       typed = typed.substr(1, typed.size() - 2);
     if (FAILED(d.TypeText("AttrValue_Types", ZEMUnicodeString(typed.c_str())))) return false;
-    if (FAILED(d.Check("Chkbx_Invert", c.invert ? 1 : 0)) || FAILED(d.Check("Chkbx_KeepSel", c.keep ? 1 : 0)))
+    if (FAILED(d.Check("Chkbx_Invert", c.invert ? 1 : 0)) ||
+        FAILED(d.Check("Chkbx_KeepSel", c.keep ? 1 : 0)))
       return false;
     return SUCCEEDED(d.ClickDialogButton(kPanel, ZEMVidFraDialog::Apply));
   }
 
   // Compares the selection and the report with the model after an Apply with `c`, the
   // selection before it being `before`. The hidden paths in oHidden.
-  void Check(const Criteria& c, const std::set<Objects>& before, std::set<Objects>& oHidden, const std::string& where) {
+  void Check(const Criteria& c, const std::set<Objects>& before, std::set<Objects>& oHidden,
+             const std::string& where) {
     std::set<Objects> expected = c.keep ? before : std::set<Objects>{};
     std::vector<Objects> collapsed;
     Walk(c, false, expected, &collapsed, nullptr);
@@ -351,7 +367,8 @@ class SelectUnderRandom : public ZEMLeakCheckedTest {
     std::vector<std::pair<Objects, int>> reported;
     ZEMBaseUnknown_var document = _pHost->Host().GetEditor()->GetEditedContents();
     for (int i = 1; i <= report->GetBranchCount(); ++i)
-      reported.emplace_back(Strip(report->GetBranch(i)->Path, document), report->GetBranch(i)->Hidden);
+      reported.emplace_back(Strip(report->GetBranch(i)->Path, document),
+                            report->GetBranch(i)->Hidden);
     if (reported != branches) {
       std::string text;
       for (auto& [p, n] : branches) text += " model " + Show(p) + "=" + std::to_string(n);
@@ -391,7 +408,8 @@ TEST_F(SelectUnderRandom, ApplyAndItsHiddenMatchesAgreeWithTheModel) {
       while (!todo.empty()) {
         ZEMIGraphNode* g = todo.back();
         todo.pop_back();
-        if (g->GetFatherGraphNode() && g->IsExpanded() && _Specs[LabelOf(g->GetNode())].kind == Spec::Occurrence)
+        if (g->GetFatherGraphNode() && g->IsExpanded() &&
+            _Specs[LabelOf(g->GetNode())].kind == Spec::Occurrence)
           shown.push_back(g);
         if (g->IsExpanded())
           for (int i = 1; i <= g->GetChildCount(); ++i) todo.push_back(g->GetChildGraphNode(i));
@@ -410,7 +428,9 @@ TEST_F(SelectUnderRandom, ApplyAndItsHiddenMatchesAgreeWithTheModel) {
     }
     ASSERT_EQ(_pDriver->StartCommand("ZEMUNISelectUnderCmd"), S_OK);
     if (FAILED(_pDriver->Pick(pick)) || !_pHost->Host().GetEngine()->GetCurrentCommand() ||
-        std::string(_pHost->Host().GetEngine()->GetCurrentCommand()->GetCurrentState()->GetName()) != "Second") {
+        std::string(
+            _pHost->Host().GetEngine()->GetCurrentCommand()->GetCurrentState()->GetName()) !=
+            "Second") {
       Close();
       continue;  // refused: nothing to search below the pick
     }
@@ -426,7 +446,8 @@ TEST_F(SelectUnderRandom, ApplyAndItsHiddenMatchesAgreeWithTheModel) {
       c.pattern = c.labelRule ? labelPatterns[random() % 6] : namePatterns[random() % 5];
       c.invert = random() % 3 == 0;
       c.keep = round == 1 && random() % 2;
-      const std::string where = "structure " + std::to_string(s) + " round " + std::to_string(round) +
+      const std::string where = "structure " + std::to_string(s) + " round " +
+                                std::to_string(round) +
                                 (c.labelRule ? " labels " : " " + c.type + " names ") + c.pattern +
                                 (c.invert ? " inverted" : "") + (c.keep ? " kept" : "");
       if (!Apply(c, random)) continue;
@@ -457,7 +478,8 @@ TEST_F(SelectUnderRandom, ApplyAndItsHiddenMatchesAgreeWithTheModel) {
         Criteria same = c;
         Check(same, shownBefore, again, where + " revealed");
         const std::set<Objects> now = SelectionNow();
-        for (const Objects& p : hidden) EXPECT_TRUE(now.count(p)) << where << ": " << Show(p) << " revealed";
+        for (const Objects& p : hidden)
+          EXPECT_TRUE(now.count(p)) << where << ": " << Show(p) << " revealed";
         if (HasFailure()) break;
       }
       before = SelectionNow();
