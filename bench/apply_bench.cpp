@@ -8,8 +8,8 @@
 // Apply. Before timing, the three selected sets are compared; a difference skips the
 // benchmarks of that case with an error and makes the program fail.
 //
-// Hidden matches: on the same structure with one in two (or four) nodes of the second level
-// collapsed (about half, or a quarter, of the nodes then lie below one), Apply tells how many matches it
+// Hidden matches: on the same structure with one in two (or four, or none) nodes of the second
+// level collapsed (about half, or a third, of the nodes then lie below one), Apply tells how many matches it
 // could not see. "Hidden/Text" times that count beside the walk in the same Apply runs: the
 // current selection's change notification ends the walk's part, the search report's the
 // count's. The count plus what Apply selects must be every match of the expanded tree.
@@ -888,8 +888,8 @@ class Stopwatch : public ZEMCommand {
   Clock::time_point Selected, Reported;
 };
 
-// Collapses one in `every` node of the second level that has children, or expands them
-// again; the nodes below the collapsed ones.
+// Collapses one in `every` node of the second level that has children (none for 0), or
+// expands them again; the nodes below the collapsed ones.
 std::size_t CollapseSome(ZEMNavigController* tree, int every, bool collapse) {
   ZEMIGraphNode* root = tree ? tree->GetRootGraphNode() : nullptr;
   if (!root) return 0;
@@ -904,7 +904,7 @@ std::size_t CollapseSome(ZEMNavigController* tree, int every, bool collapse) {
     ZEMIGraphNode* child = root->GetChildGraphNode(i);
     for (int j = 1; child && j <= child->GetChildCount(); ++j) {
       ZEMIGraphNode* g = child->GetChildGraphNode(j);
-      if (!g || g->GetChildCount() == 0 || at++ % every) continue;
+      if (!g || g->GetChildCount() == 0 || every <= 0 || at++ % every) continue;
       if (collapse) g->Collapse();
       else g->Expand();
       below += count(g);
@@ -918,6 +918,7 @@ void BM_Hidden(benchmark::State& state, const Criterion* c) {
   CaseState& s = stage.Use(*c);
   if (!s.Ready) return state.SkipWithError(s.Error.c_str());
   Figures& f = g_Hidden[{state.range(0), state.range(1)}];
+  g_Walked[SizeIndex(state.range(0))] = stage.Walked();
   Host& host = stage.GetHost();
   f.BelowCollapsed = CollapseSome(host.Tree(), static_cast<int>(state.range(1)), true);
   auto watch = ZEMVar<Stopwatch>::Adopt(new Stopwatch(host.Selection(), host.Report()));
@@ -968,6 +969,7 @@ void Register() {
       benchmark::RegisterBenchmark(("SQLite/" + suffix).c_str(), BM_SQLite, c)->Arg(n)->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("Hidden/Text", BM_Hidden, &kText)
+        ->Args({n, 0})
         ->Args({n, 2})
         ->Args({n, 4})
         ->Unit(benchmark::kMillisecond);
@@ -1018,7 +1020,7 @@ bool PrintSummary() {
     if (f.WalkNs == 0) continue;
     const int i = SizeIndex(key.first);
     const double ratio = f.CountNs / f.WalkNs;
-    std::printf("hidden at %zu nodes, one in %lld collapsed, %zu below them: the walk %.2f ms, the count of %zu"
+    std::printf("hidden at %zu nodes, one in %lld collapsed (0: none), %zu below them: the walk %.2f ms, the count of %zu"
                 " hidden matches %.2f ms, %.0f%% of the walk%s\n",
                 g_Walked[i], static_cast<long long>(key.second), f.BelowCollapsed, f.WalkNs / 1e6, f.Hidden,
                 f.CountNs / 1e6, ratio * 100, i == 2 ? (ratio <= 0.5 ? " (goal 50%: met)" : " (goal 50%: NOT met)") : "");
