@@ -10,6 +10,7 @@
 #include "host/frame/ZEMCSO.h"
 #include "host/frame/ZEMFrmEditor.h"
 #include "host/frame/ZEMFrmLayout.h"
+#include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMFrmWindow.h"
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMIWindowWithGraph.h"
@@ -209,6 +210,7 @@ ZEMUNISelectUnderDlg::~ZEMUNISelectUnderDlg() {
   _pKeepSelectionCheck = nullptr;
   _pDateCombo = nullptr;
   _pAddButton = nullptr;
+  _pRevealButton = nullptr;
   _pRemoveButton = nullptr;
   _pFirstButton = nullptr;
   _pPreviousButton = nullptr;
@@ -370,6 +372,14 @@ ZEMVidLayGrid* ZEMUNISelectUnderDlg::Build() {
                              &ZEMUNISelectUnderDlg::OnNavigate, nullptr);
     return button;
   };
+  _pRevealButton = CreateInGrid<ZEMVidCtlButton>(grid3, 0, 1, 0, 0, 1, 1, this, "Btn_Reveal", 0);
+  if (_pRevealButton) {
+    _pRevealButton->SetTitle(ZEMMsgCatalog::BuildMessage(
+        _CatalogName, "RevealHidden", nullptr, 0, ZEMUnicodeString("Expand and select them")));
+    _pRevealButton->SetVisibleFlag(0);
+    AddAnalyseNotificationCB(_pRevealButton, _pRevealButton->GetMouseReleaseNotification(),
+                             &ZEMUNISelectUnderDlg::OnReveal, nullptr);
+  }
   _pFirstButton = iconButton("Btn_First", "I_SUBegin.png", TipFirst);
   _pPreviousButton = iconButton("Btn_Previous", "I_SUPrevious.png", TipPrevious);
   _pNumberEditor = CreateInStack<ZEMVidCtlLineEditor>(stack, this, "Id_Number", 0);
@@ -989,7 +999,20 @@ void ZEMUNISelectUnderDlg::ListAttributeIds(ZEMListValZEMString& oIds) {
 
 // ---- Result count and navigation ---------------------------------------------------------
 
+void ZEMUNISelectUnderDlg::OnReveal(ZEMCommand*, ZEMNotification*, void*) {
+  ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor();
+  ZEMFrmSearchReport* report = editor ? editor->GetSearchReport() : nullptr;
+  ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout();
+  ZEMFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
+  auto withGraph = ZEMQueryVar<ZEMIWindowWithGraph>(window);
+  ZEMNavigBox* view = withGraph ? withGraph->GetNavigBox() : nullptr;
+  if (!report || !view) return;
+  ZEMVar<ZEMUNISelectUnderDlg> keep(this);  // the search applies again inside the call
+  report->Reveal(view->GetController());
+}
+
 void ZEMUNISelectUnderDlg::ShowSelectedCount(int count) {
+  if (_pRevealButton) _pRevealButton->SetVisibleFlag(0);
   _SelectedCount = count == INT_MIN ? INT_MAX : (count < 0 ? -count : count);
   if (ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor())
     if (ZEMCSO* cso = editor->GetCSO()) {
@@ -1021,6 +1044,7 @@ void ZEMUNISelectUnderDlg::ShowSelectedCount(int count) {
 
 void ZEMUNISelectUnderDlg::ShowHiddenCount(int hidden, int collapsedNodes) {
   if (!_pCountLabel || hidden <= 0) return;
+  if (_pRevealButton) _pRevealButton->SetVisibleFlag(1);
   ZEMUnicodeString numbers[2];
   numbers[0].BuildFromNum(hidden, "%d");
   numbers[1].BuildFromNum(collapsedNodes, "%d");

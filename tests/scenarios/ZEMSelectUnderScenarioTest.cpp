@@ -582,8 +582,9 @@ TEST_F(SelectUnder, HiddenMatchesAreCountedUnderTheCollapsedNodesTheTreeShows) {
   EXPECT_FALSE(Host().GetEditor()->GetSearchReport()->HasReport());
 }
 
-// Reveal expands the nodes from each collapsed node down to its hidden matches, nothing else,
-// and the search runs again: what was hidden is selected and nothing is hidden any more.
+// Reveal (the panel's button) expands the nodes from each collapsed node down to its hidden
+// matches, nothing else, and the search runs again: what was hidden is selected and nothing
+// is hidden any more.
 TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
   Reopen("scenarios/data/hidden.json");
   StartOn({{"Top"}});
@@ -593,10 +594,12 @@ TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
   ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
   ASSERT_EQ(report->GetHiddenCount(), 1);
   EXPECT_EQ(Count(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
-  ASSERT_EQ(report->Reveal(Host().GetNavigController()), S_OK);
+  ASSERT_EQ(D().IsVisible("Btn_Reveal"), 1);
+  ASSERT_EQ(D().Click("Btn_Reveal"), S_OK) << Error();
   EXPECT_EQ(Selection(), (Paths{{"Top", "Box", "Bag", "Bolt 4"}}));
   EXPECT_EQ(report->GetHiddenCount(), 0);
   EXPECT_EQ(Count(), "Objects selected: 1");
+  EXPECT_NE(D().IsVisible("Btn_Reveal"), 1) << "nothing left to reveal";
   auto expanded = [&](const Path& path) {
     ZEMBaseUnknown_var node = _pHost->Node(Path(path.begin() + 1, path.end()));
     std::unique_ptr<ZEMListValZEMBaseUnknown_var> shown(Host().GetNavigController()->GetAssociatedElements(node));
@@ -616,6 +619,7 @@ TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
   ASSERT_EQ(Count(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
   Pick({{"Top", "Shelf"}});
   EXPECT_EQ(Count(), "Objects selected: 1");
+  EXPECT_NE(D().IsVisible("Btn_Reveal"), 1);
 }
 
 }  // namespace
