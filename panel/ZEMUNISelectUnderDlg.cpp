@@ -374,8 +374,6 @@ ZEMVidLayGrid* ZEMUNISelectUnderDlg::Build() {
   };
   _pRevealButton = CreateInGrid<ZEMVidCtlButton>(grid3, 0, 1, 0, 0, 1, 1, this, "Btn_Reveal", 0);
   if (_pRevealButton) {
-    _pRevealButton->SetTitle(ZEMMsgCatalog::BuildMessage(
-        _CatalogName, "RevealHidden", nullptr, 0, ZEMUnicodeString("Expand and select them")));
     _pRevealButton->SetVisibleFlag(0);
     AddAnalyseNotificationCB(_pRevealButton, _pRevealButton->GetMouseReleaseNotification(),
                              &ZEMUNISelectUnderDlg::OnReveal, nullptr);
@@ -1044,10 +1042,18 @@ void ZEMUNISelectUnderDlg::ShowSelectedCount(int count) {
 
 void ZEMUNISelectUnderDlg::ShowHiddenCount(int hidden, int collapsedNodes) {
   if (!_pCountLabel || hidden <= 0) return;
-  if (_pRevealButton) _pRevealButton->SetVisibleFlag(1);
   ZEMUnicodeString numbers[2];
   numbers[0].BuildFromNum(hidden, "%d");
   numbers[1].BuildFromNum(collapsedNodes, "%d");
+  if (_pRevealButton) {
+    // The count line may be cut at the panel's width: the button says how many it selects.
+    ZEMUnicodeString title =
+        ZEMMsgCatalog::BuildMessage(_CatalogName, "RevealHidden", numbers, 1, ZEMUnicodeString());
+    if (title.IsEmpty())
+      title = ZEMMsgCatalog::Substitute(ZEMUnicodeString("Expand and select %1 more"), numbers, 1);
+    _pRevealButton->SetTitle(title);
+    _pRevealButton->SetVisibleFlag(1);
+  }
   const bool one = collapsedNodes == 1;
   ZEMUnicodeString more = ZEMMsgCatalog::BuildMessage(
       _CatalogName, one ? "HiddenMatchesOneNode" : "HiddenMatches", numbers, 2, ZEMUnicodeString());

@@ -595,6 +595,7 @@ TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
   ASSERT_EQ(report->GetHiddenCount(), 1);
   EXPECT_EQ(Count(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
   ASSERT_EQ(D().IsVisible("Btn_Reveal"), 1);
+  EXPECT_EQ(D().GetText("Btn_Reveal").ToUtf8(), "Expand and select 1 more");
   ASSERT_EQ(D().Click("Btn_Reveal"), S_OK) << Error();
   EXPECT_EQ(Selection(), (Paths{{"Top", "Box", "Bag", "Bolt 4"}}));
   EXPECT_EQ(report->GetHiddenCount(), 0);

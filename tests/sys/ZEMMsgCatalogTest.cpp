@@ -284,7 +284,7 @@ const ShippedKey kShippedKeys[] = {
     {"ZEMUNISelectUnderDlg", "CenterOnLast.ShortHelp", false},
     {"ZEMUNISelectUnderDlg", "HiddenMatches", true, true},
     {"ZEMUNISelectUnderDlg", "HiddenMatchesOneNode", true},
-    {"ZEMUNISelectUnderDlg", "RevealHidden", false},
+    {"ZEMUNISelectUnderDlg", "RevealHidden", true},
     {"ZEMUNISelectUnderDlg", "TreeNodeItem", false},
     {"ZEMUNISelectUnderDlg", "NoExtensionItem", false},
     {"ZEMUNISelectUnderDlg", "DisplayNameAttribute", false},
