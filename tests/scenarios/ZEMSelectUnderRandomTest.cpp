@@ -48,7 +48,7 @@ constexpr const char* kPanel = "SelectUnder_MainPanel";
 constexpr int kStructures = 1000;
 
 // What the file says of a node.
-struct Spec {
+struct NodeFacts {
   enum Kind { Occurrence, Plain, Link, Opaque } kind = Plain;
   std::string label;
   std::string type;    // of the reference, for an occurrence
@@ -78,12 +78,12 @@ bool Glob(const std::string& pattern, const std::string& text) {
   return p == pattern.size();
 }
 
-// A random structure as the exchange format writes it, and the specs of its nodes by label.
+// A random structure as the exchange format writes it, and the facts of its nodes by label.
 class Generator {
  public:
   explicit Generator(unsigned seed) : _Random(seed) {}
 
-  json Make(std::map<std::string, Spec>& oSpecs) {
+  json Make(std::map<std::string, NodeFacts>& oFacts) {
     json types = json::array();
     types.push_back({{"name", "Part"},
                      {"display", "Part"},
@@ -98,10 +98,11 @@ class Generator {
                  {"id", "r0"},
                  {"reference", {{"type", "Part"}, {"attrs", {{"V_Name", Name()}}}}},
                  {"expanded", true}};
-    Spec rootSpec{Spec::Occurrence, "r0", "Part", root["reference"]["attrs"]["V_Name"], ""};
-    oSpecs["r0"] = rootSpec;
+    NodeFacts rootFacts{NodeFacts::Occurrence, "r0", "Part", root["reference"]["attrs"]["V_Name"],
+                        ""};
+    oFacts["r0"] = rootFacts;
     _Targets.push_back("r0");
-    root["children"] = Children(1, false, oSpecs);
+    root["children"] = Children(1, false, oFacts);
     return {{"format", "selectunder-structure"},
             {"version", 1},
             {"document", "Doc"},
@@ -114,36 +115,36 @@ class Generator {
     static const char* const names[] = {"red", "green", "blue", "teal"};
     return names[_Random() % 4];
   }
-  json Children(int depth, bool lazyBorne, std::map<std::string, Spec>& ioSpecs) {
+  json Children(int depth, bool lazyBorne, std::map<std::string, NodeFacts>& ioFacts) {
     json children = json::array();
     const int count = depth > 5 ? 0 : static_cast<int>(_Random() % 4);
     for (int i = 0; i < count && _Budget > 0; ++i, --_Budget) {
-      Spec spec;
-      spec.label = std::string(1, "abc"[_Random() % 3]) + std::to_string(++_Next);
-      json node = {{"label", spec.label}, {"id", spec.label}};
+      NodeFacts facts;
+      facts.label = std::string(1, "abc"[_Random() % 3]) + std::to_string(++_Next);
+      json node = {{"label", facts.label}, {"id", facts.label}};
       const unsigned roll = _Random() % 20;
       bool lazy = lazyBorne;
       if (roll < 2 && !_Targets.empty() && !lazyBorne) {
-        spec.kind = Spec::Link;
-        spec.target = _Targets[_Random() % _Targets.size()];
-        node["identifies"] = spec.target;
+        facts.kind = NodeFacts::Link;
+        facts.target = _Targets[_Random() % _Targets.size()];
+        node["identifies"] = facts.target;
       } else if (roll < 4) {
-        spec.kind = Spec::Plain;
+        facts.kind = NodeFacts::Plain;
       } else {
-        spec.kind = roll < 6 ? Spec::Opaque : Spec::Occurrence;
+        facts.kind = roll < 6 ? NodeFacts::Opaque : NodeFacts::Occurrence;
         const unsigned t = _Random() % 10;
-        spec.type = t < 2 ? "Washer" : t < 5 ? "Bolt" : "Part";
-        if (spec.type == "Washer") lazy = true;
-        spec.name = Name();
+        facts.type = t < 2 ? "Washer" : t < 5 ? "Bolt" : "Part";
+        if (facts.type == "Washer") lazy = true;
+        facts.name = Name();
         node["instance"] = {{"type", "Inst"}};
-        node["reference"] = {{"type", spec.type}, {"attrs", {{"V_Name", spec.name}}}};
-        if (spec.kind == Spec::Opaque) node["navigable"] = false;
+        node["reference"] = {{"type", facts.type}, {"attrs", {{"V_Name", facts.name}}}};
+        if (facts.kind == NodeFacts::Opaque) node["navigable"] = false;
       }
       if (_Random() % 2) node["expanded"] = true;
-      if (!lazy) _Targets.push_back(spec.label);
-      ioSpecs[spec.label] = spec;
-      if (spec.kind != Spec::Opaque) {
-        json below = Children(depth + 1, lazy, ioSpecs);
+      if (!lazy) _Targets.push_back(facts.label);
+      ioFacts[facts.label] = facts;
+      if (facts.kind != NodeFacts::Opaque) {
+        json below = Children(depth + 1, lazy, ioFacts);
         if (!below.empty()) node["children"] = below;
       }
       children.push_back(node);
@@ -239,14 +240,14 @@ class SelectUnderRandom : public ZEMLeakCheckedTest {
   }
 
   bool Matches(ZEMBaseUnknown* node, const Criteria& c) {
-    const Spec& spec = _Specs.at(LabelOf(node));
+    const NodeFacts& facts = _Facts.at(LabelOf(node));
     if (c.labelRule) {
-      if (spec.kind == Spec::Opaque) return false;  // no label to read
-      return Glob(c.pattern, spec.label) != c.invert;
+      if (facts.kind == NodeFacts::Opaque) return false;  // no label to read
+      return Glob(c.pattern, facts.label) != c.invert;
     }
-    if (spec.kind != Spec::Occurrence && spec.kind != Spec::Opaque) return false;
-    if (c.type == "Bolt" && spec.type != "Bolt") return false;
-    return Glob(c.pattern, spec.name) != c.invert;
+    if (facts.kind != NodeFacts::Occurrence && facts.kind != NodeFacts::Opaque) return false;
+    if (c.type == "Bolt" && facts.type != "Bolt") return false;
+    return Glob(c.pattern, facts.name) != c.invert;
   }
 
   // The model's walk: below each picked node, every node reached is tested; a collapsed one
@@ -264,9 +265,9 @@ class SelectUnderRandom : public ZEMLeakCheckedTest {
   void Visit(const Criteria& c, bool hypothetical, ZEMBaseUnknown* node, Objects path,
              const Objects& under, std::set<Objects>& oSelected, std::vector<Objects>* oCollapsed,
              std::map<Objects, Objects>* oUnder) {
-    const Spec& spec = _Specs.at(LabelOf(node));
-    if (spec.kind == Spec::Link) {
-      auto target = _Labels.find(spec.target);
+    const NodeFacts& facts = _Facts.at(LabelOf(node));
+    if (facts.kind == NodeFacts::Link) {
+      auto target = _Labels.find(facts.target);
       if (target != _Labels.end()) {
         if (!ShownExpanded(target->second)) return;  // the link is not usable
         if (target->second != path.back()) path.push_back(target->second);
@@ -380,7 +381,7 @@ class SelectUnderRandom : public ZEMLeakCheckedTest {
   std::unique_ptr<ZEMTestTempDir> _pTemp;
   std::unique_ptr<ZEMSelectUnderTestHost> _pHost;
   std::unique_ptr<ZEMAutoDriver> _pDriver;
-  std::map<std::string, Spec> _Specs;
+  std::map<std::string, NodeFacts> _Facts;
   std::map<std::string, ZEMBaseUnknown*> _Labels;  // borrowed: the session holds them
   std::vector<Objects> _Picked;
 };
@@ -390,8 +391,8 @@ TEST_F(SelectUnderRandom, ApplyAndItsHiddenMatchesAgreeWithTheModel) {
   int applied = 0, hiddenSeen = 0, revealed = 0;
   for (int s = 0; s < kStructures && !HasFatalFailure(); ++s) {
     std::mt19937 random(1000u + static_cast<unsigned>(s));
-    _Specs.clear();
-    const json structure = Generator(static_cast<unsigned>(s) * 7919u + 3u).Make(_Specs);
+    _Facts.clear();
+    const json structure = Generator(static_cast<unsigned>(s) * 7919u + 3u).Make(_Facts);
     std::ofstream(file) << structure.dump();
     _pHost = std::make_unique<ZEMSelectUnderTestHost>();
     std::string error;
@@ -409,7 +410,7 @@ TEST_F(SelectUnderRandom, ApplyAndItsHiddenMatchesAgreeWithTheModel) {
         ZEMIGraphNode* g = todo.back();
         todo.pop_back();
         if (g->GetFatherGraphNode() && g->IsExpanded() &&
-            _Specs[LabelOf(g->GetNode())].kind == Spec::Occurrence)
+            _Facts[LabelOf(g->GetNode())].kind == NodeFacts::Occurrence)
           shown.push_back(g);
         if (g->IsExpanded())
           for (int i = 1; i <= g->GetChildCount(); ++i) todo.push_back(g->GetChildGraphNode(i));
