@@ -8,6 +8,12 @@
 // Apply. Before timing, the three selected sets are compared; a difference skips the
 // benchmarks of that case with an error and makes the program fail.
 //
+// Hidden matches: on the same structure with one in two (or four, or none) nodes of the second
+// level collapsed (about half, or a third, of the nodes then lie below one), Apply tells how many matches it
+// could not see. "Hidden/Text" times that count beside the walk in the same Apply runs: the
+// current selection's change notification ends the walk's part, the search report's the
+// count's. The count plus what Apply selects must be every match of the expanded tree.
+//
 // Memory: a counting allocator (malloc interposed in this program) measures the bytes held
 // during one Apply from an empty selection: its peak above the start, what it leaves held
 // (the result set and the current selection), and the result set's own size (the same
@@ -31,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,7 +46,11 @@
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/dialog/ZEMCommand.h"
 #include "host/frame/ZEMCSO.h"
+#include "host/frame/ZEMFrmEditor.h"
+#include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMHostContext.h"
+#include "host/frame/ZEMIGraphNode.h"
+#include "host/frame/ZEMNavigController.h"
 #include "host/frame/ZEMINavigateObject.h"
 #include "host/frame/ZEMPathElement.h"
 #include "host/frame/ZEMSO.h"
@@ -584,6 +595,11 @@ class Host {
   }
 
   ZEMCSO* Selection() const { return _pContext ? (*_pContext)->GetCSO() : nullptr; }
+  ZEMFrmSearchReport* Report() const {
+    ZEMFrmEditor* editor = _pContext ? (*_pContext)->GetEditor() : nullptr;
+    return editor ? editor->GetSearchReport() : nullptr;
+  }
+  ZEMNavigController* Tree() const { return _pContext ? (*_pContext)->GetNavigController() : nullptr; }
   std::size_t LoadedNodes() const { return _pSession ? _pSession->GetLoadedNodeCount() : 0; }
 
   void Close() {
@@ -614,11 +630,14 @@ class Host {
 
 struct Figures {
   double ApplyNs = 0, FlatNs = 0, SqlNs = 0;  // per run
+  double WalkNs = 0, CountNs = 0;             // Hidden: the two parts of one Apply
+  std::size_t Hidden = 0, BelowCollapsed = 0;
   std::size_t Selected = 0;
   long long MemoryPeak = 0, MemoryHeld = 0, ResultSetBytes = 0;
   long long Allocations = 0;  // during the measured Apply
 };
 std::map<std::pair<std::string, std::int64_t>, Figures> g_Figures;
+std::map<std::pair<std::int64_t, std::int64_t>, Figures> g_Hidden;  // by size and one in how many collapsed
 std::size_t g_Walked[3] = {};
 bool g_Failed = false;
 
@@ -857,14 +876,104 @@ void BM_SQLite(benchmark::State& state, const Criterion* c) {
   state.counters["ns/node"] = f.SqlNs / static_cast<double>(stage.Walked());
 }
 
+// Hears when the walk's selection is handed over and when the count is reported.
+class Stopwatch : public ZEMCommand {
+ public:
+  Stopwatch(ZEMCSO* cso, ZEMFrmSearchReport* report) : ZEMCommand("stopwatch") {
+    AddAnalyseNotificationCB(cso, cso->GetChangeNotification(), &Stopwatch::OnSelection, nullptr);
+    AddAnalyseNotificationCB(report, report->GetChangeNotification(), &Stopwatch::OnReport, nullptr);
+  }
+  void OnSelection(ZEMCommand*, ZEMNotification*, ZEMCommandClientData) { Selected = Clock::now(); }
+  void OnReport(ZEMCommand*, ZEMNotification*, ZEMCommandClientData) { Reported = Clock::now(); }
+  Clock::time_point Selected, Reported;
+};
+
+// Collapses one in `every` node of the second level that has children (none for 0), or
+// expands them again; the nodes below the collapsed ones.
+std::size_t CollapseSome(ZEMNavigController* tree, int every, bool collapse) {
+  ZEMIGraphNode* root = tree ? tree->GetRootGraphNode() : nullptr;
+  if (!root) return 0;
+  std::size_t below = 0;
+  int at = 0;
+  std::function<std::size_t(ZEMIGraphNode*)> count = [&](ZEMIGraphNode* g) {
+    std::size_t n = 0;
+    for (int i = 1; i <= g->GetChildCount(); ++i) n += 1 + count(g->GetChildGraphNode(i));
+    return n;
+  };
+  for (int i = 1; i <= root->GetChildCount(); ++i) {
+    ZEMIGraphNode* child = root->GetChildGraphNode(i);
+    for (int j = 1; child && j <= child->GetChildCount(); ++j) {
+      ZEMIGraphNode* g = child->GetChildGraphNode(j);
+      if (!g || g->GetChildCount() == 0 || every <= 0 || at++ % every) continue;
+      if (collapse) g->Collapse();
+      else g->Expand();
+      below += count(g);
+    }
+  }
+  return below;
+}
+
+void BM_Hidden(benchmark::State& state, const Criterion* c) {
+  Stage& stage = Stage::For(state.range(0));
+  CaseState& s = stage.Use(*c);
+  if (!s.Ready) return state.SkipWithError(s.Error.c_str());
+  Figures& f = g_Hidden[{state.range(0), state.range(1)}];
+  g_Walked[SizeIndex(state.range(0))] = stage.Walked();
+  Host& host = stage.GetHost();
+  f.BelowCollapsed = CollapseSome(host.Tree(), static_cast<int>(state.range(1)), true);
+  auto watch = ZEMVar<Stopwatch>::Adopt(new Stopwatch(host.Selection(), host.Report()));
+  double walk = 0, count = 0;
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    host.Selection()->Empty(0);  // so that handing the result over is heard each time
+    state.ResumeTiming();
+    auto start = Clock::now();
+    std::string error;
+    if (!host.Apply(error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    auto end = Clock::now();
+    const std::size_t selected = static_cast<std::size_t>(host.Selection()->GetSize());
+    f.Hidden = static_cast<std::size_t>(host.Report()->GetHiddenCount());
+    if (selected + f.Hidden != s.Expected.size() || watch->Reported < watch->Selected || watch->Selected < start) {
+      state.SkipWithError("the selected and the hidden matches are not every match");
+      g_Failed = true;
+      break;
+    }
+    count += std::chrono::duration<double, std::nano>(watch->Reported - watch->Selected).count();
+    walk += std::chrono::duration<double, std::nano>((watch->Selected - start) + (end - watch->Reported)).count();
+    ++runs;
+  }
+  watch = nullptr;
+  CollapseSome(host.Tree(), static_cast<int>(state.range(1)), false);
+  if (!runs) return;
+  if (f.WalkNs == 0 || walk / runs + count / runs < f.WalkNs + f.CountNs) {
+    f.WalkNs = walk / static_cast<double>(runs);
+    f.CountNs = count / static_cast<double>(runs);
+  }
+  state.counters["hidden"] = static_cast<double>(f.Hidden);
+  state.counters["below collapsed"] = static_cast<double>(f.BelowCollapsed);
+  state.counters["walk ms"] = f.WalkNs / 1e6;
+  state.counters["count ms"] = f.CountNs / 1e6;
+  state.counters["count/walk"] = f.WalkNs ? f.CountNs / f.WalkNs : 0;
+}
+
 void Register() {
-  for (std::int64_t n : kSizes)
+  for (std::int64_t n : kSizes) {
     for (const Criterion* c : {&kText, &kDate}) {
       std::string suffix = std::string(c->Name);
       benchmark::RegisterBenchmark(("Apply/" + suffix).c_str(), BM_Apply, c)->Arg(n)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("Flat/" + suffix).c_str(), BM_Flat, c)->Arg(n)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("SQLite/" + suffix).c_str(), BM_SQLite, c)->Arg(n)->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("Hidden/Text", BM_Hidden, &kText)
+        ->Args({n, 0})
+        ->Args({n, 2})
+        ->Args({n, 4})
+        ->Unit(benchmark::kMillisecond);
+  }
 }
 
 // The goals: Apply within 5x of the flat loop and 5x faster than the query at the largest
@@ -906,6 +1015,15 @@ bool PrintSummary() {
                 " (goal 1x: %s)\n",
                 c->Name, g_Walked[2], flat, mark(flat <= 5), sql, mark(sql >= 5), linear, g_Walked[0],
                 mark(linear <= 1.5), extra, mark(extra <= 1));
+  }
+  for (const auto& [key, f] : g_Hidden) {
+    if (f.WalkNs == 0) continue;
+    const int i = SizeIndex(key.first);
+    const double ratio = f.CountNs / f.WalkNs;
+    std::printf("hidden at %zu nodes, one in %lld collapsed (0: none), %zu below them: the walk %.2f ms, the count of %zu"
+                " hidden matches %.2f ms, %.0f%% of the walk%s\n",
+                g_Walked[i], static_cast<long long>(key.second), f.BelowCollapsed, f.WalkNs / 1e6, f.Hidden,
+                f.CountNs / 1e6, ratio * 100, i == 2 ? (ratio <= 0.5 ? " (goal 50%: met)" : " (goal 50%: NOT met)") : "");
   }
   return goals;
 }

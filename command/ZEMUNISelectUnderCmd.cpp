@@ -11,6 +11,7 @@
 #include "host/frame/ZEMCSO.h"
 #include "host/frame/ZEMFrmEditor.h"
 #include "host/frame/ZEMFrmLayout.h"
+#include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMFrmWindow.h"
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMIImmFakeIdentifier.h"
@@ -114,6 +115,8 @@ ZEMUNISelectUnderCmd::ZEMUNISelectUnderCmd() : ZEMStateCommand("ZEMUNISelectUnde
 }
 
 ZEMUNISelectUnderCmd::~ZEMUNISelectUnderCmd() {
+  if (_RevealCallback) RemoveAnalyseNotificationCB(_RevealCallback);
+  _RevealCallback = 0;
   _pCSO = nullptr;
   if (_pResultSet) {
     _pResultSet->Release();
@@ -143,6 +146,12 @@ ZEMStatusChangeRC ZEMUNISelectUnderCmd::Desactivate(ZEMCommand*, ZEMNotification
 }
 
 ZEMStatusChangeRC ZEMUNISelectUnderCmd::Cancel(ZEMCommand*, ZEMNotification*) {
+  // The search ends: its report no longer describes a search that can run again.
+  if (_RevealCallback) RemoveAnalyseNotificationCB(_RevealCallback);
+  _RevealCallback = 0;
+  _Collapsed.clear();
+  if (ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor())
+    if (ZEMFrmSearchReport* report = editor->GetSearchReport()) report->Clear();
   if (_pPanel) {
     _pPanel->SetVisibleFlag(0);
     _pPanel->Release();
@@ -194,6 +203,11 @@ void ZEMUNISelectUnderCmd::BuildGraph() {
   AddTransition(second, second, IsOutputSetCondition(_pApplyAgent), Action(&ZEMUNISelectUnderCmd::ApplyAction));
   AddTransition(second, nullptr, IsOutputSetCondition(_pCancelAgent), Action(&ZEMUNISelectUnderCmd::CancelAction));
 
+  if (ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor())
+    if (ZEMFrmSearchReport* report = editor->GetSearchReport())
+      _RevealCallback = AddAnalyseNotificationCB(report, report->GetRevealNotification(),
+                                                 &ZEMUNISelectUnderCmd::OnReveal, nullptr);
+
   // The handlers find their target as a state command, by the base's meta-class.
   using Handler = ZEMSYPWRefMethEventHandler<ZEMStateCommand, ZEMVidFraDialogButtonClickedEventArgs>;
   Handler::Bind(_pPanel, ZEMVidFraDialog::ApplyButtonClicked(), this,
@@ -208,6 +222,10 @@ void ZEMUNISelectUnderCmd::OnApplyButton(ZEMCommand*, ZEMVidFraDialogButtonClick
 
 void ZEMUNISelectUnderCmd::OnRejectButton(ZEMCommand*, ZEMVidFraDialogButtonClickedEventArgs*) {
   if (_pCancelAgent) _pCancelAgent->Accept(nullptr, 0);
+}
+
+void ZEMUNISelectUnderCmd::OnReveal(ZEMCommand*, ZEMNotification*, void*) {
+  if (_pApplyAgent) _pApplyAgent->Accept(nullptr, 0);
 }
 
 bool ZEMUNISelectUnderCmd::CancelAction(void*) { return true; }
@@ -481,6 +499,7 @@ bool ZEMUNISelectUnderCmd::ApplyAction(void*) {
   }
 
   ZEMNavigController* controller = nullptr;
+  _Collapsed.clear();
   if (_pRootNodes && !_pRootNodes->IsEmpty() && SUCCEEDED(FindNavigController(controller))) {
     if (!_KeepSelection && _pResultSet) _pResultSet->Empty();
 
@@ -512,7 +531,15 @@ bool ZEMUNISelectUnderCmd::ApplyAction(void*) {
     _pCSO->AddSO(_pResultSet, 1);
     int size = _pCSO->GetSize();
     if (_pPanel) _pPanel->ShowSelectedCount(size);
+
+    // What the walk could not see is told after the selection, and changes nothing of it.
+    std::vector<ZEMFrmSearchReport::Branch> hidden = CountHidden(controller);
+    if (ZEMFrmSearchReport* report = editor->GetSearchReport()) {
+      report->SetReport(size, std::move(hidden));
+      if (_pPanel) _pPanel->ShowHiddenCount(report->GetHiddenCount(), report->GetBranchCount());
+    }
   }
+  _Collapsed.clear();
   return true;
 }
 
@@ -588,8 +615,111 @@ void ZEMUNISelectUnderCmd::WalkNode(ZEMNavigController* controller, ZEMBaseUnkno
     }
   }
 
-  if (FAILED(IsExpandedInTree(controller, node))) return;
+  if (FAILED(IsExpandedInTree(controller, node))) {
+    // Tested but not entered: what lies below is counted after the walk. The path is kept as
+    // it is: nothing changes it once its node is walked.
+    _Collapsed.push_back({node, ZEMVar<ZEMPathElement>(path)});
+    return;
+  }
   WalkChildren(controller, node, path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hidden matches
+
+std::vector<ZEMFrmSearchReport::Branch> ZEMUNISelectUnderCmd::CountHidden(ZEMNavigController* controller) {
+  std::vector<ZEMFrmSearchReport::Branch> branches;
+  if (!controller || _Collapsed.empty()) return branches;
+  ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor();
+  _CountDocument = editor ? editor->GetEditedContents() : nullptr;
+  _ResultLeaves.clear();
+  _ResultLeavesMade = false;
+  // A node met twice (below two picked nodes, one above the other) is counted once, and so
+  // is a collapsed node met below another one (a picked node shown inside a collapsed
+  // branch): what it hides is counted in the outer branch, the one the tree shows.
+  // Both need several picked nodes: below one, the walk meets each node once.
+  const bool several = _pRootNodes && _pRootNodes->Size() > 1;
+  std::unordered_set<ZEMBaseUnknown*> collapsedNodes, seen;
+  if (several)
+    for (const Collapsed& collapsed : _Collapsed) collapsedNodes.insert(collapsed.Node.get());
+  std::vector<ZEMBaseUnknown*> chain;
+  ZEMFrmSearchReport::Branch work;
+  for (const Collapsed& collapsed : _Collapsed) {
+    if (several) {
+      if (!seen.insert(collapsed.Node.get()).second) continue;
+      bool nested = false;
+      for (int i = 0; i + 1 < collapsed.Path->GetSize() && !nested; ++i)
+        nested = collapsedNodes.contains((*collapsed.Path)[i]);
+      if (nested) continue;
+    }
+    // Most collapsed nodes hide nothing (leaves among them): the branch is made only for
+    // those that do, from a working one that keeps its room.
+    work.Expand.clear();
+    work.Expand.emplace_back(0, collapsed.Node);
+    chain.clear();
+    for (int i = 0; i < collapsed.Path->GetSize(); ++i) chain.push_back((*collapsed.Path)[i]);
+    const int hidden = CountHiddenBelow(controller, collapsed.Node, chain, 0, work);
+    if (hidden <= 0) continue;
+    ZEMFrmSearchReport::Branch& branch = branches.emplace_back();
+    branch.Path = collapsed.Path;
+    branch.Hidden = hidden;
+    branch.Expand = work.Expand;
+  }
+  _ResultLeaves.clear();
+  _CountDocument = nullptr;
+  return branches;
+}
+
+int ZEMUNISelectUnderCmd::CountHiddenBelow(ZEMNavigController* controller, ZEMBaseUnknown* node,
+                                           std::vector<ZEMBaseUnknown*>& chain, int depth,
+                                           ZEMFrmSearchReport::Branch& ioBranch) {
+  // As in the walk: a node that offers no navigation has no children.
+  auto navigate = ZEMQueryVar<ZEMINavigateObject>(node);
+  if (!navigate) return 0;
+  std::unique_ptr<ZEMListValZEMBaseUnknown_var> children(navigate->ListChildren());
+  if (!children) return 0;
+  int hidden = 0;
+  const std::size_t height = chain.size();
+  for (int i = 1; i <= children->Size(); ++i) {
+    ZEMBaseUnknown* child = (*children)[i];
+    if (!child) continue;
+    // The fake-identifier step of the walk, on the tree as it stands.
+    if (auto fake = ZEMQueryVar<ZEMIImmFakeIdentifier>(child)) {
+      ZEMBaseUnknown_var identified;
+      fake->GetIdentifiedObject(identified);
+      if (identified) {
+        if (FAILED(IsExpandedInTree(controller, identified))) continue;
+        // Placed as the path places it: never directly above or below itself.
+        if (identified.get() != chain.back() && identified.get() != child)
+          chain.push_back(identified.get());  // the tree holds it while it is shown
+      }
+    }
+    chain.push_back(child);
+    if (MatchesCriteria(ZEMBaseUnknown_var(child)) && !IsInResult(chain)) ++hidden;
+    const std::size_t at = ioBranch.Expand.size();
+    ioBranch.Expand.emplace_back(depth + 1, ZEMBaseUnknown_var(child));
+    const int below = CountHiddenBelow(controller, child, chain, depth + 1, ioBranch);
+    // Only the nodes with hidden matches below them are expanded by a reveal.
+    if (below == 0) ioBranch.Expand.erase(ioBranch.Expand.begin() + static_cast<std::ptrdiff_t>(at));
+    hidden += below;
+    chain.resize(height);
+  }
+  return hidden;
+}
+
+bool ZEMUNISelectUnderCmd::IsInResult(const std::vector<ZEMBaseUnknown*>& chain) {
+  if (!_pResultSet || _pResultSet->GetSize() == 0 || chain.empty()) return false;
+  if (!_ResultLeavesMade) {
+    _ResultLeavesMade = true;
+    for (int i = 0; i < _pResultSet->GetSize(); ++i)
+      if (ZEMPathElement* path = _pResultSet->GetPathElement(i)) _ResultLeaves.insert(path->GetLeaf());
+  }
+  // A path is only looked up when its leaf ends some selected path.
+  if (!_ResultLeaves.contains(chain.back())) return false;
+  auto path = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement(chain));
+  if (!path) return false;
+  if (_CountDocument) path->AddFatherElement(_CountDocument, nullptr);
+  return _pResultSet->Contains(path);
 }
 
 // ---------------------------------------------------------------------------------------------

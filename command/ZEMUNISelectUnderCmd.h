@@ -6,10 +6,14 @@
 //
 // Created by the module's factory (fctCreateZEMUNISelectUnderCmd) and run by the host's
 // engine; it asks for its own delayed destruction in Cancel.
+#include <unordered_set>
+#include <vector>
+
 #include "host/base/ZEMList.h"
 #include "host/base/ZEMString.h"
 #include "host/base/ZEMUnicodeString.h"
 #include "host/dialog/ZEMStateCommand.h"
+#include "host/frame/ZEMFrmSearchReport.h"
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/plm/ZEMPLMType.h"
 #include "host/plm/ZEMPLMTypeId.h"
@@ -38,6 +42,9 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
   // Handlers of the panel's apply and reject buttons: they value the matching agent.
   void OnApplyButton(ZEMCommand* sender, ZEMVidFraDialogButtonClickedEventArgs* args);
   void OnRejectButton(ZEMCommand* sender, ZEMVidFraDialogButtonClickedEventArgs* args);
+  // Handler of the editor's search report asking for the search again after a reveal: Apply
+  // runs as on a click of the apply button.
+  void OnReveal(ZEMCommand* sender, ZEMNotification* notification, void* data);
 
  protected:
   ~ZEMUNISelectUnderCmd() override;
@@ -75,6 +82,33 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
   void WalkNode(ZEMNavigController* controller, ZEMBaseUnknown_var node, ZEMPathElement* path);
   // True when `node` meets the selection criteria.
   bool MatchesCriteria(ZEMBaseUnknown_var node);
+
+  // The matches Apply could not see: below each collapsed node the walk tested but did not
+  // enter, the navigation children the session holds are walked as Apply would walk them if
+  // they were all expanded (same fake-identifier step, same matcher, no tree node made), and
+  // each match that is not in the result set is counted. One branch per collapsed node with
+  // hidden matches, in tree order; a collapsed node met inside another one's branch counts
+  // with that one.
+  std::vector<ZEMFrmSearchReport::Branch> CountHidden(ZEMNavigController* controller);
+  // The hidden matches below `node`, whose path from the tree's root is `chain` (objects
+  // borrowed); records in ioBranch the nodes to expand to show them.
+  int CountHiddenBelow(ZEMNavigController* controller, ZEMBaseUnknown* node, std::vector<ZEMBaseUnknown*>& chain,
+                       int depth, ZEMFrmSearchReport::Branch& ioBranch);
+  // True when the path `chain` (the document on top added) is in the result set.
+  bool IsInResult(const std::vector<ZEMBaseUnknown*>& chain);
+
+  // The collapsed nodes the last walk met, with their paths (counted), in walk order.
+  struct Collapsed {
+    ZEMBaseUnknown_var Node;
+    ZEMVar<ZEMPathElement> Path;
+  };
+  std::vector<Collapsed> _Collapsed;
+  // Leaves of the result set's paths, made on the first hidden match of a count (borrowed:
+  // the result set holds them).
+  std::unordered_set<ZEMBaseUnknown*> _ResultLeaves;
+  bool _ResultLeavesMade = false;
+  ZEMBaseUnknown_var _CountDocument;  // the edited contents during a count
+  ZEMCallback _RevealCallback = 0;  // on the editor's search report
 
   ZEMListValZEMBaseUnknown_var* _pRootNodes = nullptr;  // owned
   ZEMUNISelectUnderDlg* _pPanel = nullptr;              // counted

@@ -10,6 +10,7 @@
 #include "host/frame/ZEMCSO.h"
 #include "host/frame/ZEMFrmEditor.h"
 #include "host/frame/ZEMFrmLayout.h"
+#include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMFrmWindow.h"
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMIWindowWithGraph.h"
@@ -209,6 +210,7 @@ ZEMUNISelectUnderDlg::~ZEMUNISelectUnderDlg() {
   _pKeepSelectionCheck = nullptr;
   _pDateCombo = nullptr;
   _pAddButton = nullptr;
+  _pRevealButton = nullptr;
   _pRemoveButton = nullptr;
   _pFirstButton = nullptr;
   _pPreviousButton = nullptr;
@@ -370,6 +372,12 @@ ZEMVidLayGrid* ZEMUNISelectUnderDlg::Build() {
                              &ZEMUNISelectUnderDlg::OnNavigate, nullptr);
     return button;
   };
+  _pRevealButton = CreateInGrid<ZEMVidCtlButton>(grid3, 0, 1, 0, 0, 1, 1, this, "Btn_Reveal", 0);
+  if (_pRevealButton) {
+    _pRevealButton->SetVisibleFlag(0);
+    AddAnalyseNotificationCB(_pRevealButton, _pRevealButton->GetMouseReleaseNotification(),
+                             &ZEMUNISelectUnderDlg::OnReveal, nullptr);
+  }
   _pFirstButton = iconButton("Btn_First", "I_SUBegin.png", TipFirst);
   _pPreviousButton = iconButton("Btn_Previous", "I_SUPrevious.png", TipPrevious);
   _pNumberEditor = CreateInStack<ZEMVidCtlLineEditor>(stack, this, "Id_Number", 0);
@@ -989,7 +997,20 @@ void ZEMUNISelectUnderDlg::ListAttributeIds(ZEMListValZEMString& oIds) {
 
 // ---- Result count and navigation ---------------------------------------------------------
 
+void ZEMUNISelectUnderDlg::OnReveal(ZEMCommand*, ZEMNotification*, void*) {
+  ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor();
+  ZEMFrmSearchReport* report = editor ? editor->GetSearchReport() : nullptr;
+  ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout();
+  ZEMFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
+  auto withGraph = ZEMQueryVar<ZEMIWindowWithGraph>(window);
+  ZEMNavigBox* view = withGraph ? withGraph->GetNavigBox() : nullptr;
+  if (!report || !view) return;
+  ZEMVar<ZEMUNISelectUnderDlg> keep(this);  // the search applies again inside the call
+  report->Reveal(view->GetController());
+}
+
 void ZEMUNISelectUnderDlg::ShowSelectedCount(int count) {
+  if (_pRevealButton) _pRevealButton->SetVisibleFlag(0);
   _SelectedCount = count == INT_MIN ? INT_MAX : (count < 0 ? -count : count);
   if (ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor())
     if (ZEMCSO* cso = editor->GetCSO()) {
@@ -1017,6 +1038,31 @@ void ZEMUNISelectUnderDlg::ShowSelectedCount(int count) {
         static_cast<ZEMVidWidget*>(_pNumberEditor), static_cast<ZEMVidWidget*>(_pNextButton),
         static_cast<ZEMVidWidget*>(_pLastButton)})
     if (control) control->SetEnableFlag(enabled);
+}
+
+void ZEMUNISelectUnderDlg::ShowHiddenCount(int hidden, int collapsedNodes) {
+  if (!_pCountLabel || hidden <= 0) return;
+  ZEMUnicodeString numbers[2];
+  numbers[0].BuildFromNum(hidden, "%d");
+  numbers[1].BuildFromNum(collapsedNodes, "%d");
+  if (_pRevealButton) {
+    // The count line may be cut at the panel's width: the button says how many it selects.
+    ZEMUnicodeString title =
+        ZEMMsgCatalog::BuildMessage(_CatalogName, "RevealHidden", numbers, 1, ZEMUnicodeString());
+    if (title.IsEmpty())
+      title = ZEMMsgCatalog::Substitute(ZEMUnicodeString("Expand and select %1 more"), numbers, 1);
+    _pRevealButton->SetTitle(title);
+    _pRevealButton->SetVisibleFlag(1);
+  }
+  const bool one = collapsedNodes == 1;
+  ZEMUnicodeString more = ZEMMsgCatalog::BuildMessage(
+      _CatalogName, one ? "HiddenMatchesOneNode" : "HiddenMatches", numbers, 2, ZEMUnicodeString());
+  // The English text when the catalogue has none.
+  if (more.IsEmpty())
+    more = ZEMMsgCatalog::Substitute(ZEMUnicodeString(one ? "%1 more under 1 collapsed node"
+                                                          : "%1 more under %2 collapsed nodes"),
+                                     numbers, 2);
+  _pCountLabel->SetText(_pCountLabel->GetText() + ZEMUnicodeString(" \u00b7 ") + more);
 }
 
 void ZEMUNISelectUnderDlg::FollowSelection(ZEMCSO* cso) {

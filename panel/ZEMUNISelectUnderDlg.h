@@ -90,6 +90,11 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   // the new size and starts the navigation again at 1, so the count and the steps always
   // agree with what is selected.
   void ShowSelectedCount(int count);
+  // Appends to the count line the matches the last Apply did not see, below how many
+  // collapsed nodes ("· 22 more under 4 collapsed nodes"), and shows the button "Btn_Reveal"
+  // that asks the editor's search report to reveal them (which applies again); nothing when
+  // `hidden` is 0. The next count shows the line without it and hides the button.
+  void ShowHiddenCount(int hidden, int collapsedNodes);
 
   // Widget event handlers (bound with ZEMSYPWRefMethEventHandler).
   void OnTypeSelected(ZEMCommand* sender, ZEMSYPEventArgs* args);
@@ -101,6 +106,7 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   void OnRemoveValue(ZEMCommand* sender, ZEMNotification* notification, void* data);
   void OnInvertClicked(ZEMCommand* sender, ZEMNotification* notification, void* data);
   void OnNavigate(ZEMCommand* sender, ZEMNotification* notification, void* data);
+  void OnReveal(ZEMCommand* sender, ZEMNotification* notification, void* data);
   // The followed selection changed; the panel's own navigation steps are not followed.
   void OnSelectionChanged(ZEMCommand* sender, ZEMNotification* notification, void* data);
 
@@ -139,6 +145,7 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   ZEMVidCtlCheckBox* _pKeepSelectionCheck = nullptr;
   ZEMUNIDateCombo* _pDateCombo = nullptr;
   ZEMVidCtlButton* _pAddButton = nullptr;
+  ZEMVidCtlButton* _pRevealButton = nullptr;
   ZEMVidCtlButton* _pRemoveButton = nullptr;
   ZEMVidCtlButtonIcon* _pFirstButton = nullptr;
   ZEMVidCtlButtonIcon* _pPreviousButton = nullptr;

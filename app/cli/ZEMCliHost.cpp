@@ -10,7 +10,9 @@
 #include "host/dialog/ZEMCommand.h"
 #include "host/dialog/ZEMCommandEngine.h"
 #include "host/frame/ZEMCSO.h"
+#include "host/dialog/ZEMDispatchLoop.h"
 #include "host/frame/ZEMFrmEditor.h"
+#include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMINavigateObject.h"
@@ -107,24 +109,48 @@ std::string ZEMCliHost::GetRootLabel() const {
   return root ? LabelOf(root->GetNode()) : std::string();
 }
 
+ZEMCliHost::Labels ZEMCliHost::LabelsOf(ZEMBaseUnknown* object) const {
+  ZEMFrmEditor* editor = Context().GetEditor();
+  const ZEMBaseUnknown_var document = editor ? editor->GetEditedContents() : ZEMBaseUnknown_var();
+  auto path = ZEMQueryVar<ZEMPathElement>(object);
+  Labels labels;
+  for (int e = 0; path && e < path->GetSize(); ++e) {
+    ZEMBaseUnknown* element = (*path)[e];
+    if (e == 0 && document && element == document.get()) continue;
+    // Only the tree's nodes have labels; anything else in a path is not shown.
+    if (ZEMQueryVar<ZEMINavigateObject>(element)) labels.push_back(LabelOf(element));
+  }
+  return labels;
+}
+
 std::vector<ZEMCliHost::Labels> ZEMCliHost::GetSelection() const {
   std::vector<Labels> out;
   ZEMCSO* cso = Context().GetCSO();
   if (!cso) return out;
-  ZEMFrmEditor* editor = Context().GetEditor();
-  const ZEMBaseUnknown_var document = editor ? editor->GetEditedContents() : ZEMBaseUnknown_var();
-  for (int i = 1; i <= cso->GetSize(); ++i) {
-    auto path = ZEMQueryVar<ZEMPathElement>(cso->GetElement(i));
-    Labels labels;
-    for (int e = 0; path && e < path->GetSize(); ++e) {
-      ZEMBaseUnknown* object = (*path)[e];
-      if (e == 0 && document && object == document.get()) continue;
-      // Only the tree's nodes have labels; anything else in a path is not shown.
-      if (ZEMQueryVar<ZEMINavigateObject>(object)) labels.push_back(LabelOf(object));
-    }
-    out.push_back(labels);
-  }
+  for (int i = 1; i <= cso->GetSize(); ++i) out.push_back(LabelsOf(cso->GetElement(i)));
   return out;
+}
+
+int ZEMCliHost::GetHidden(std::vector<std::pair<Labels, int>>& oUnder) const {
+  oUnder.clear();
+  ZEMFrmEditor* editor = Context().GetEditor();
+  ZEMFrmSearchReport* report = editor ? editor->GetSearchReport() : nullptr;
+  if (!report || !report->HasReport()) return 0;
+  for (int i = 1; i <= report->GetBranchCount(); ++i) {
+    const ZEMFrmSearchReport::Branch* branch = report->GetBranch(i);
+    oUnder.emplace_back(LabelsOf(branch->Path.get()), branch->Hidden);
+  }
+  return report->GetHiddenCount();
+}
+
+bool ZEMCliHost::Reveal() {
+  ZEMFrmEditor* editor = Context().GetEditor();
+  ZEMFrmSearchReport* report = editor ? editor->GetSearchReport() : nullptr;
+  if (!report || report->GetHiddenCount() == 0) return false;
+  HRESULT rc = E_FAIL;
+  // As a user's action: the delayed destructions it asks for run after it.
+  ZEMDispatchLoop::Dispatch([&] { rc = report->Reveal(Context().GetNavigController()); });
+  return rc == S_OK;
 }
 
 bool ZEMCliHost::GetPanelTitle(std::string& oTitle) const {
@@ -144,16 +170,30 @@ int ZEMCliHost::ReportNewMessages() {
   return count;
 }
 
-void ZEMCliHost::PrintSelection(bool json) const {
+void ZEMCliHost::PrintSelection(bool json, bool countOnly) const {
   const std::vector<Labels> selection = GetSelection();
+  std::vector<std::pair<Labels, int>> under;
+  const int hidden = GetHidden(under);
   if (!json) {
-    for (const Labels& path : selection) std::printf("%s\n", ZEMCliPath::Join(path).c_str());
+    if (!countOnly)
+      for (const Labels& path : selection) std::printf("%s\n", ZEMCliPath::Join(path).c_str());
     std::printf("%zu selected\n", selection.size());
+    if (hidden > 0) {
+      std::fflush(stdout);  // the line follows the count where both streams meet
+      std::fprintf(stderr, "%d more under %zu collapsed node%s\n", hidden, under.size(), under.size() == 1 ? "" : "s");
+    }
     return;
   }
   nlohmann::ordered_json out;
-  out["selected"] = selection;
+  if (!countOnly) out["selected"] = selection;
   out["count"] = selection.size();
+  out["hidden"] = hidden;
+  out["hiddenUnder"] = nlohmann::ordered_json::array();
+  for (const auto& [labels, count] : under) {
+    nlohmann::ordered_json branch(labels);
+    branch.push_back(count);
+    out["hiddenUnder"].push_back(branch);
+  }
   std::string title;
   out["title"] = GetPanelTitle(title) ? nlohmann::ordered_json(title) : nlohmann::ordered_json(nullptr);
   out["messages"] = nlohmann::ordered_json::array();

@@ -6,8 +6,11 @@
 // the message windows shown) and prints it.
 //
 // Output: each selected path on its own line (labels from the tree root down, see
-// ZEMCliPath), then "N selected"; as JSON {"selected": [[labels...]...], "count": N,
-// "title": PANEL_TITLE or null, "messages": [{"title": T, "text": X}...]}.
+// ZEMCliPath), then "N selected"; the matches Apply could not see below collapsed nodes
+// follow on standard error ("22 more under 4 collapsed nodes"), so that standard output
+// keeps its form. As JSON {"selected": [[labels...]...], "count": N, "hidden": H,
+// "hiddenUnder": [[labels..., H1]...], "title": PANEL_TITLE or null,
+// "messages": [{"title": T, "text": X}...]}.
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,14 +56,25 @@ class ZEMCliHost {
   // Writes the message windows met since the last call to standard error as "TITLE: TEXT";
   // how many there were.
   int ReportNewMessages();
-  // Prints the current selection to standard output, as lines or as JSON.
-  void PrintSelection(bool json) const;
+  // Prints the current selection to standard output, as lines or as JSON, with the last
+  // search's hidden matches; `countOnly` leaves the paths out.
+  void PrintSelection(bool json, bool countOnly = false) const;
+  // The matches the last Apply could not see: their number, and the collapsed nodes holding
+  // them as label paths with their counts, in tree order.
+  int GetHidden(std::vector<std::pair<Labels, int>>& oUnder) const;
+  // Expands the branches of the hidden matches and lets the command apply again; false when
+  // nothing was hidden.
+  bool Reveal();
   // Writes a reader's warnings to standard error, each as "selectunder: WARNING".
   static void PrintWarnings(const std::vector<std::string>& warnings);
   // Prints lines read from the panel, one per line or as {"lines": [...]}.
   static void PrintLines(const std::vector<std::string>& lines, bool json);
 
  private:
+  // The labels of a path from the tree root down: the document on top is left out, and so is
+  // anything that is not a tree node.
+  Labels LabelsOf(ZEMBaseUnknown* path) const;
+
   std::unique_ptr<ZEMScopedHostContext> _pHost;
   ZEMPLMSession* _pSession = nullptr;  // counted: the open structure, or null
   std::unique_ptr<ZEMAutoDriver> _pDriver;

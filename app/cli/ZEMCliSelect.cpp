@@ -72,7 +72,7 @@ const char* ZEMCliSelect::Synopsis() {
          "                [--type TEXT | --tree-node] [--extension TEXT] [--attribute TEXT]\n"
          "                [--value TEXT]... [--date MODE[:YYYY-MM-DD]]... [--invert] [--keep-selection]\n"
          "                [--list types|extensions|attributes|values] [--prefs DIR] [--json]\n"
-         "                [--timing] [--record FILE] [--strict]\n"
+         "                [--timing] [--record FILE] [--strict] [--count] [--reveal]\n"
          "                             run Select Under on FILE and print the selection";
 }
 
@@ -157,6 +157,10 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
       (name == "--json" ? _Json : name == "--timing" ? _Timing : _Strict) = true;
       continue;
     }
+    if (name == "--count" || name == "--reveal") {
+      (name == "--count" ? _Count : _Reveal) = true;
+      continue;
+    }
 
     Step step{Kind::Expand, name, {}, {}};
     if (name == "--expand" || name == "--collapse") {
@@ -224,6 +228,11 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
     _Steps.push_back(step);
   }
   if (!picked) _Steps.push_back(Step{Kind::Pick, "the pick of the tree's root", {}, {}});
+  if (_Reveal && !_Record.empty()) {
+    // The record holds what the user plays; the reveal's expansions would not replay.
+    oError = "--reveal cannot be recorded: give --expand for the branches instead";
+    return false;
+  }
   return true;
 }
 
@@ -427,7 +436,10 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
   if (FAILED(rc)) return Fail(apply, host.Driver().GetLastError().ToUtf8());
   if (_Timing) Timing("apply", timer);
   if (const int refused = Refused(host)) return refused;
-  host.PrintSelection(_Json);
+  // The command applies again on the reveal, with the same criteria.
+  if (_Reveal && host.Reveal())
+    if (const int refused = Refused(host)) return refused;
+  host.PrintSelection(_Json, _Count);
   return 0;
 }
 

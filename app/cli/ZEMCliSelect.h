@@ -9,10 +9,12 @@
 //   panel     --type TEXT, --tree-node, --extension TEXT, --attribute TEXT, --value TEXT,
 //             --date MODE[:YYYY-MM-DD], --invert, --keep-selection; they follow the pick
 //   instead of Apply   --list types|extensions|attributes|values (last)
-//   anywhere  --prefs DIR, --json, --timing, --record FILE, --strict (a CSV file's warnings
-//             refuse it)
+//   anywhere  --prefs DIR, --json, --timing, --record FILE, --count, --reveal, --strict (a CSV
+//             file's warnings refuse it)
 //
-// Then Apply is clicked and the selection printed (ZEMCliHost). Exit status: 0 when Apply
+// Then Apply is clicked and the selection printed (ZEMCliHost). --reveal then expands the
+// branches holding the matches Apply could not see and applies again; --count prints the
+// counts without the paths. Exit status: 0 when Apply
 // ran (or the lines were listed), 1 when the command refused (a message window was shown),
 // 2 for bad arguments or input, with a message that says which.
 #include <string>
@@ -65,6 +67,8 @@ class ZEMCliSelect {
   std::string _Prefs;
   std::string _Record;
   bool _Json = false;
+  bool _Count = false;   // the counts only
+  bool _Reveal = false;  // expand what holds hidden matches and apply again
   bool _Timing = false;
   bool _Strict = false;  // CSV warnings refuse the file
   bool _Extensions = false;  // the panel needs its extension chooser

@@ -1,11 +1,14 @@
 #include "host/frame/ZEMFrmEditor.h"
 
 #include "host/frame/ZEMCSO.h"
+#include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMHostContext.h"
 
 ZEM_IMPLEMENT_INTERFACE(ZEMFrmEditor)
 
-ZEMFrmEditor::ZEMFrmEditor() : _pCSO(ZEMVar<ZEMCSO>::Adopt(new ZEMCSO())) {}
+ZEMFrmEditor::ZEMFrmEditor()
+    : _pCSO(ZEMVar<ZEMCSO>::Adopt(new ZEMCSO())),
+      _pSearchReport(ZEMVar<ZEMFrmSearchReport>::Adopt(new ZEMFrmSearchReport())) {}
 
 ZEMFrmEditor::~ZEMFrmEditor() = default;
 

@@ -1,9 +1,10 @@
 #pragma once
-// The editor of the active document: its root object (the edited contents) and its current
-// selection.
+// The editor of the active document: its root object (the edited contents), its current
+// selection and the report of the last search of its tree.
 #include "host/om/ZEMBaseUnknown_var.h"
 
 class ZEMCSO;
+class ZEMFrmSearchReport;
 
 class ZEMFrmEditor : public virtual ZEMBaseUnknown {
   ZEM_DECLARE_INTERFACE(ZEMFrmEditor)
@@ -15,6 +16,7 @@ class ZEMFrmEditor : public virtual ZEMBaseUnknown {
   static ZEMFrmEditor* GetCurrentEditor();
 
   ZEMCSO* GetCSO() const { return _pCSO.get(); }  // borrowed
+  ZEMFrmSearchReport* GetSearchReport() const { return _pSearchReport.get(); }  // borrowed
   // The document's root object, a counted reference for the caller; null when none is set.
   ZEMBaseUnknown_var GetEditedContents() const { return _pEditedContents; }
   void SetEditedContents(ZEMBaseUnknown* contents) { _pEditedContents = contents; }
@@ -24,5 +26,6 @@ class ZEMFrmEditor : public virtual ZEMBaseUnknown {
 
  private:
   ZEMVar<ZEMCSO> _pCSO;                 // counted
+  ZEMVar<ZEMFrmSearchReport> _pSearchReport;  // counted
   ZEMBaseUnknown_var _pEditedContents;  // counted
 };

@@ -486,4 +486,70 @@ TEST_F(SelectTool, ALabelWithControlCharactersIsPrintedWholeAndEscaped) {
   EXPECT_EQ(nlohmann::json::parse(json.out, nullptr, false)["selected"], nlohmann::json::array({{"Bicycle", "Frame", odd}}));
 }
 
+// The sample shows Fork, Brakes and Tool Kit collapsed (among others without frozen parts):
+// Apply sees none of the frozen parts below them, and says how many there are and where.
+// Expanded, the same search selects exactly those besides, which is what --reveal does.
+TEST_F(SelectTool, TheMatchesBelowCollapsedNodesAreCountedAndRevealed) {
+  const QStringList frozen{"--type", "Part", "--attribute", "Maturity", "--value", "Frozen"};
+  ToolRun lines = Select(frozen);
+  ASSERT_EQ(lines.code, 0) << lines.err;
+  ASSERT_FALSE(lines.OutLines().empty());
+  EXPECT_EQ(lines.OutLines().back(), "15 selected") << "standard output keeps its form";
+  EXPECT_EQ(lines.err, "21 more under 3 collapsed nodes\n");
+
+  ToolRun json = Select(frozen + QStringList{"--json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  const nlohmann::json report = nlohmann::json::parse(json.out, nullptr, false);
+  EXPECT_EQ(report["count"], 15);
+  EXPECT_EQ(report["hidden"], 21);
+  EXPECT_EQ(report["hiddenUnder"], nlohmann::json::parse(R"([["Bicycle", "Fork", 2], ["Bicycle", "Brakes", 18],
+                                                              ["Bicycle", "Tool Kit", 1]])"));
+  EXPECT_EQ(json.err, "") << "the JSON holds it";
+
+  ToolRun all = Select(QStringList{"--expand-all", "--json"} + frozen);
+  ASSERT_EQ(all.code, 0) << all.err;
+  const nlohmann::json expanded = nlohmann::json::parse(all.out, nullptr, false);
+  EXPECT_EQ(expanded["count"], 36) << "the 15 seen and the 21 hidden";
+  EXPECT_EQ(expanded["hidden"], 0);
+
+  ToolRun revealed = Select(frozen + QStringList{"--reveal", "--json"});
+  ASSERT_EQ(revealed.code, 0) << revealed.err;
+  const nlohmann::json afterReveal = nlohmann::json::parse(revealed.out, nullptr, false);
+  EXPECT_EQ(afterReveal["selected"], expanded["selected"]);
+  EXPECT_EQ(afterReveal["hidden"], 0);
+  EXPECT_EQ(afterReveal["hiddenUnder"], nlohmann::json::array());
+
+  // Nothing hidden: --reveal changes nothing and the tool says nothing more.
+  ToolRun plain = Select({"--pick", "Bicycle/Frame", "--tree-node", "--value", "Top*", "--reveal"});
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  EXPECT_EQ(plain.out, "Bicycle/Frame/Top Tube\n1 selected\n");
+  EXPECT_EQ(plain.err, "");
+}
+
+TEST_F(SelectTool, CountPrintsTheCountsWithoutThePaths) {
+  const QStringList frozen{"--type", "Part", "--attribute", "Maturity", "--value", "Frozen", "--count"};
+  ToolRun lines = Select(frozen);
+  ASSERT_EQ(lines.code, 0) << lines.err;
+  EXPECT_EQ(lines.out, "15 selected\n");
+  EXPECT_EQ(lines.err, "21 more under 3 collapsed nodes\n");
+  ToolRun json = Select(frozen + QStringList{"--json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  const nlohmann::json report = nlohmann::json::parse(json.out, nullptr, false);
+  EXPECT_FALSE(report.contains("selected"));
+  EXPECT_EQ(report["count"], 15);
+  EXPECT_EQ(report["hidden"], 21);
+  EXPECT_EQ(report["hiddenUnder"].size(), 3u);
+  ToolRun both = Select(frozen + QStringList{"--reveal"});
+  ASSERT_EQ(both.code, 0) << both.err;
+  EXPECT_EQ(both.out, "36 selected\n");
+  EXPECT_EQ(both.err, "");
+}
+
+TEST_F(SelectTool, RevealIsNotRecorded) {
+  ToolRun run = Select({"--tree-node", "--value", "T*", "--reveal", "--record", File("r.record")});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.err.find("--reveal cannot be recorded"), std::string::npos) << run.err;
+  EXPECT_FALSE(QFile::exists(File("r.record")));
+}
+
 }  // namespace

@@ -30,9 +30,11 @@ class ZEMSelectUnderTestHost {
   }
 
   // Opens the fixture and shows it; a message in oError when it cannot be opened.
-  bool Open(const char* fixture, std::string& oError) {
+  bool Open(const char* fixture, std::string& oError) { return OpenFile(FixturePath(fixture), oError); }
+  // The same for a file anywhere (a structure a test wrote).
+  bool OpenFile(const std::string& path, std::string& oError) {
     ZEMUnicodeString error;
-    if (ZEMPLMSession::Open(QString::fromStdString(FixturePath(fixture)), _pSession, error) != S_OK) {
+    if (ZEMPLMSession::Open(QString::fromStdString(path), _pSession, error) != S_OK) {
       oError = error.ToUtf8();
       return false;
     }

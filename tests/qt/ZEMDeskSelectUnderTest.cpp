@@ -523,7 +523,7 @@ TEST_F(DeskSelectUnder, TypesChosenValuesAddedAndApplySelectTheMatchingRows) {
   QTest::mouseClick(Widget<QCheckBox>("Chkbx_Invert"), Qt::LeftButton);
   ClickApply();
   EXPECT_EQ(SelectedRows(), Sorted({"Bike/Wheel/Valve", "Bike/Saddle"}));
-  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2");
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2 \u00b7 1 more under 1 collapsed node");
 }
 
 TEST_F(DeskSelectUnder, TheNavigationRowCentresTheTreeOnOneSelectedObjectAndMarksIt) {
@@ -791,13 +791,15 @@ TEST_F(DeskSelectUnder, ASessionRecordSelectsTheSameEveryTimeItIsReplayed) {
   const Paths first = SelectedRows();
   ASSERT_EQ(first.size(), 15u);
   EXPECT_EQ(StateName(), "Second") << "the record leaves its panel open";
-  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 15");
+  // The frozen parts below the three collapsed assemblies are told, not selected.
+  const QString status = QString::fromUtf8("Objects selected: 15 \u00b7 21 more under 3 collapsed nodes");
+  EXPECT_EQ(_pWindow->statusText(), status);
 
   // Played again at once, its own panel still open.
   ASSERT_TRUE(_pWindow->replaySession(record, error)) << error.toStdString();
   Settle();
   EXPECT_EQ(SelectedRows(), first);
-  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 15");
+  EXPECT_EQ(_pWindow->statusText(), status);
 
   // The user ends that command, collapses a node the record searches under, starts the
   // command on another node, and then replays: the tree is as the file has it again.
@@ -817,7 +819,7 @@ TEST_F(DeskSelectUnder, ASessionRecordSelectsTheSameEveryTimeItIsReplayed) {
   Settle();
   EXPECT_EQ(SelectedRows(), first);
   EXPECT_TRUE(Tree()->isExpanded(Row("Bicycle/Frame")));
-  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 15");
+  EXPECT_EQ(_pWindow->statusText(), status);
   ASSERT_TRUE(Panel());
   EXPECT_EQ(Panel()->windowTitle(), "Select Under: Bicycle") << "the record's pick";
 }

@@ -15,9 +15,18 @@
 //     Frame (link) -> Frame    Wheel (link) -> Wheel    Notes > Bolt note
 //
 // and, where a test says so, on tests/scenarios/data/filtered.json, whose only types below its
-// root are filtered ones.
+// root are filtered ones, or on tests/scenarios/data/hidden.json, made for what Apply cannot see:
+//
+//   Top (expanded)
+//     Box (collapsed): Bolt 1, Washer 1 (lazy type), Link to Top (-> Top, expanded) > Bolt 2,
+//                      Link to Bin (-> Bin, collapsed) > Bolt 3, Sealed bolt (not navigable),
+//                      Bag (collapsed) > Bolt 4
+//     Bin (collapsed) > Bolt 5
+//     Shelf (expanded) > Bolt 6
+//   Every occurrence has the name "steel"; the bolts are Bolt, the rest Part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +40,10 @@
 #include "host/dialog/ZEMCommandEngine.h"
 #include "host/dialog/ZEMStateCommand.h"
 #include "host/frame/ZEMCSO.h"
+#include "host/frame/ZEMFrmEditor.h"
+#include "host/frame/ZEMFrmSearchReport.h"
+#include "host/frame/ZEMIGraphNode.h"
+#include "host/frame/ZEMNavigController.h"
 #include "host/frame/ZEMPathElement.h"
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMModuleLoader.h"
@@ -475,6 +488,139 @@ TEST_F(SelectUnder, ANewCommandTakesTheCurrentSelectionAsItsPick) {
   Type("steel");
   Apply();
   EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame", "Bracket"}, {"Bike", "Frame", "Clamp"}}));
+}
+
+// What Apply did not see below the collapsed nodes, told beside what it selected: which
+// nodes count, and under which collapsed node, for each rule that decides it.
+TEST_F(SelectUnder, HiddenMatchesAreCountedUnderTheCollapsedNodesTheTreeShows) {
+  using Branches = std::vector<std::pair<Path, int>>;
+  struct Case {
+    const char* what;
+    Paths picks;
+    const char* type;  // null: the label rule
+    const char* value;
+    bool invert;
+    const char* before;  // a label Apply selects first with Box expanded, kept afterwards
+    Paths selected;
+    Branches hidden;
+  };
+  const Case cases[] = {
+      {"labels: the link to an expanded node is walked, the one to a collapsed node is not; the lazy "
+       "washer is not loaded, the node without navigation has no label",
+       {{"Top"}}, nullptr, "bolt*", false, nullptr,
+       {{"Top", "Shelf", "Bolt 6"}},
+       {{{"Top", "Box"}, 3}, {{"Top", "Bin"}, 1}}},
+      {"a type: the node without navigation is an occurrence of it", {{"Top"}}, "Bolt", "steel", false, nullptr,
+       {{"Top", "Shelf", "Bolt 6"}},
+       {{{"Top", "Box"}, 4}, {{"Top", "Bin"}, 1}}},
+      {"the supertype: its completion brings the lazy washer in, below a collapsed node too", {{"Top"}}, "Part",
+       "steel", false, nullptr,
+       {{"Top", "Box"}, {"Top", "Bin"}, {"Top", "Shelf"}, {"Top", "Shelf", "Bolt 6"}},
+       {{{"Top", "Box"}, 6}, {{"Top", "Bin"}, 1}}},
+      {"inverted labels: the links and the bag; the node without a label never matches", {{"Top"}}, nullptr,
+       "bolt*", true, nullptr,
+       {{"Top", "Box"}, {"Top", "Bin"}, {"Top", "Shelf"}},
+       {{{"Top", "Box"}, 2}}},
+      {"keeping the selection: a kept match below a collapsed node is selected, not hidden", {{"Top"}}, nullptr,
+       "bolt*", false, "bolt 1",
+       {{"Top", "Box", "Bolt 1"}, {"Top", "Shelf", "Bolt 6"}},
+       {{{"Top", "Box"}, 2}, {{"Top", "Bin"}, 1}}},
+      {"two picked nodes, one below the other: each hidden match once", {{"Top"}, {"Top", "Shelf"}}, nullptr,
+       "bolt*", false, nullptr,
+       {{"Top", "Shelf", "Bolt 6"}},
+       {{{"Top", "Box"}, 3}, {{"Top", "Bin"}, 1}}},
+      {"nothing hidden", {{"Top", "Shelf"}}, nullptr, "bolt*", false, nullptr, {{"Top", "Shelf", "Bolt 6"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reopen("scenarios/data/hidden.json");
+    ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
+    StartOn(c.picks);
+    if (c.type)
+      Choose(c.type, "Name");
+    else
+      ChooseTreeNodeLine();
+    if (c.before) {
+      ASSERT_EQ(D().Expand(Labels({"Top", "Box"})), S_OK) << Error();
+      Type(c.before);
+      Apply();
+      ASSERT_EQ(D().Collapse(Labels({"Top", "Box"})), S_OK) << Error();
+      ASSERT_EQ(D().Check("Chkbx_KeepSel", 1), S_OK);
+    }
+    ASSERT_EQ(D().Check("Chkbx_Invert", c.invert ? 1 : 0), S_OK);
+    Type(c.value);
+    Apply();
+    Paths selected = Selection();
+    std::sort(selected.begin(), selected.end());
+    Paths expected = c.selected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(selected, expected);
+
+    ASSERT_TRUE(report->HasReport());
+    EXPECT_EQ(report->GetSelectedCount(), static_cast<int>(c.selected.size()));
+    Branches reported;
+    int total = 0;
+    for (int i = 1; i <= report->GetBranchCount(); ++i) {
+      Path labels;
+      const ZEMPathElement* path = report->GetBranch(i)->Path;
+      for (int e = 0; e < path->GetSize(); ++e) labels.push_back(ZEMSelectUnderTestHost::Label((*path)[e]));
+      reported.emplace_back(labels, report->GetBranch(i)->Hidden);
+      total += report->GetBranch(i)->Hidden;
+    }
+    EXPECT_EQ(reported, c.hidden);
+    EXPECT_EQ(report->GetHiddenCount(), total);
+    const std::string count = "Objects selected: " + std::to_string(c.selected.size());
+    if (c.hidden.empty())
+      EXPECT_EQ(Count(), count);
+    else
+      EXPECT_EQ(Count(), count + " \u00b7 " + std::to_string(total) + " more under " +
+                             std::to_string(c.hidden.size()) +
+                             (c.hidden.size() == 1 ? " collapsed node" : " collapsed nodes"));
+  }
+  // The search ends: its report goes with it.
+  ASSERT_EQ(D().ClickDialogButton(kPanel, ZEMVidFraDialog::Reject), S_OK) << Error();
+  EXPECT_FALSE(Host().GetEditor()->GetSearchReport()->HasReport());
+}
+
+// Reveal (the panel's button) expands the nodes from each collapsed node down to its hidden
+// matches, nothing else, and the search runs again: what was hidden is selected and nothing
+// is hidden any more.
+TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
+  Reopen("scenarios/data/hidden.json");
+  StartOn({{"Top"}});
+  ChooseTreeNodeLine();
+  Type("bolt 4");
+  Apply();
+  ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
+  ASSERT_EQ(report->GetHiddenCount(), 1);
+  EXPECT_EQ(Count(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
+  ASSERT_EQ(D().IsVisible("Btn_Reveal"), 1);
+  EXPECT_EQ(D().GetText("Btn_Reveal").ToUtf8(), "Expand and select 1 more");
+  ASSERT_EQ(D().Click("Btn_Reveal"), S_OK) << Error();
+  EXPECT_EQ(Selection(), (Paths{{"Top", "Box", "Bag", "Bolt 4"}}));
+  EXPECT_EQ(report->GetHiddenCount(), 0);
+  EXPECT_EQ(Count(), "Objects selected: 1");
+  EXPECT_NE(D().IsVisible("Btn_Reveal"), 1) << "nothing left to reveal";
+  auto expanded = [&](const Path& path) {
+    ZEMBaseUnknown_var node = _pHost->Node(Path(path.begin() + 1, path.end()));
+    std::unique_ptr<ZEMListValZEMBaseUnknown_var> shown(Host().GetNavigController()->GetAssociatedElements(node));
+    return shown && shown->Size() && ZEMQueryVar<ZEMIGraphNode>((*shown)[1])->IsExpanded();
+  };
+  EXPECT_TRUE(expanded({"Top", "Box"}));
+  EXPECT_TRUE(expanded({"Top", "Box", "Bag"}));
+  EXPECT_FALSE(expanded({"Top", "Bin"})) << "nothing hidden there";
+  EXPECT_FALSE(expanded({"Top", "Box", "Link to Top"})) << "not on the way";
+  // Nothing more to reveal.
+  EXPECT_EQ(report->Reveal(Host().GetNavigController()), S_FALSE);
+
+  // What the user selects in the tree afterwards is counted alone: the hidden matches were
+  // Apply's.
+  Type("bolt 5");
+  Apply();
+  ASSERT_EQ(Count(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
+  Pick({{"Top", "Shelf"}});
+  EXPECT_EQ(Count(), "Objects selected: 1");
+  EXPECT_NE(D().IsVisible("Btn_Reveal"), 1);
 }
 
 }  // namespace

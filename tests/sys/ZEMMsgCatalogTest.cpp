@@ -262,6 +262,7 @@ struct ShippedKey {
   const char* catalog;
   const char* key;
   bool takesParameter;
+  bool takesSecond = false;  // a "%2" too
 };
 const ShippedKey kShippedKeys[] = {
     {"ZEMUNISelectUnderCmd", "TitleCmd", false},
@@ -281,6 +282,9 @@ const ShippedKey kShippedKeys[] = {
     {"ZEMUNISelectUnderDlg", "CenterOnValue.ShortHelp", false},
     {"ZEMUNISelectUnderDlg", "CenterOnNext.ShortHelp", false},
     {"ZEMUNISelectUnderDlg", "CenterOnLast.ShortHelp", false},
+    {"ZEMUNISelectUnderDlg", "HiddenMatches", true, true},
+    {"ZEMUNISelectUnderDlg", "HiddenMatchesOneNode", true},
+    {"ZEMUNISelectUnderDlg", "RevealHidden", true},
     {"ZEMUNISelectUnderDlg", "TreeNodeItem", false},
     {"ZEMUNISelectUnderDlg", "NoExtensionItem", false},
     {"ZEMUNISelectUnderDlg", "DisplayNameAttribute", false},
@@ -329,7 +333,7 @@ TEST(ShippedCatalogues, HoldEveryKeyTheModuleUsesWithARealText) {
     EXPECT_FALSE(text.trimmed().isEmpty()) << k.key;
     EXPECT_NE(text, QString::fromUtf8(k.key)) << k.key << " reads as its key";
     EXPECT_EQ(text.contains(QLatin1String("%1")), k.takesParameter) << k.key;
-    EXPECT_FALSE(text.contains(QLatin1String("%2"))) << k.key;
+    EXPECT_EQ(text.contains(QLatin1String("%2")), k.takesSecond) << k.key;
   }
 }
 
