@@ -113,7 +113,7 @@ bool ZEMCliSelect::ParseDate(const std::string& value, Step& step, std::string& 
 
 bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
   if (args.empty() || args[0].rfind("--", 0) == 0) {
-    oError = "select takes a repository file first";
+    oError = "select takes a structure file first (a repository, JSON, STEP or CSV file)";
     return false;
   }
   _Repository = args[0];

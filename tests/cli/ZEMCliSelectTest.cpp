@@ -228,7 +228,7 @@ TEST_F(SelectTool, BadArgumentsAndInputExitTwoSayingWhich) {
       {{"select", kSample, "--pick", "Bicycle//Frame"}, "--pick Bicycle//Frame: the path has an empty label"},
       {{"select", File("missing.db")}, "missing.db"},
       {{"select", File("broken.db")}, File("broken.db").toStdString() + ": not a repository"},
-      {{"select"}, "select takes a repository file first"},
+      {{"select"}, "select takes a structure file first (a repository, JSON, STEP or CSV file)"},
       {{"select", kSample, "--type"}, "missing value after --type"},
       {{"select", kSample, "--colour", "red"}, "unknown option --colour"},
       {{"select", kSample, "Bicycle"}, "unexpected argument Bicycle"},
