@@ -18,8 +18,11 @@ class QAction;
 class QLabel;
 class QMenu;
 class ZEMDeskColumnChooser;
+class ZEMDeskEditActions;
 class ZEMDeskFilterBox;
+class ZEMDeskHelpMenu;
 class ZEMDeskPropertiesDock;
+class ZEMDeskViewActions;
 class ZEMHostContext;
 class ZEMPLMSession;
 class ZEMQtFrontEnd;
@@ -65,6 +68,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   // again from its file). False with a message when it cannot.
   bool startRecording(const QString& path, QString& oError);
   void stopRecording();
+  // Writes the current selection with the shown columns to `path`: JSON for a ".json" file,
+  // else CSV (ZEMDeskExport). False with a message when it cannot be written.
+  bool exportSelection(const QString& path, QString& oError);
 
   ZEMHostContext* hostContext() const { return _pContext.get(); }
   ZEMQtTreeView* treeView() const { return _pTree; }
@@ -73,6 +79,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   ZEMDeskColumnChooser* columnChooser() const { return _pColumns; }
   ZEMDeskFilterBox* filterBox() const { return _pFilter; }
   ZEMDeskPropertiesDock* propertiesDock() const { return _pProperties; }
+  ZEMDeskEditActions* editActions() const { return _pEdit; }
+  ZEMDeskViewActions* viewActions() const { return _pView; }
+  ZEMDeskHelpMenu* helpMenu() const { return _pHelp; }
   QAction* selectUnderAction() const { return _pSelectUnder; }
   QString statusText() const;
   // The main window with the shown host windows over it, placed as on the screen.
@@ -86,6 +95,7 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
 
  private slots:
   void onOpen();
+  void onExportSelection();
   void onRecord();
   void onReplay();
   void updateActions();
@@ -98,6 +108,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   void OnDestroyed(ZEMVidWidget* widget) override;
 
   void closeStructure();
+  // The window's size, place and docks, kept in the settings.
+  void saveLayout();
+  void restoreLayout();
   // Reads the structure shown again from its file (nothing to do without one).
   bool restartFromFile(QString& oError);
   void shutdownHost();
@@ -119,6 +132,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   ZEMDeskColumnChooser* _pColumns;
   ZEMDeskFilterBox* _pFilter;
   ZEMDeskPropertiesDock* _pProperties;
+  ZEMDeskEditActions* _pEdit;
+  ZEMDeskViewActions* _pView;
+  ZEMDeskHelpMenu* _pHelp;
   QString _Document;
   QString _Path;  // the file the shown structure was read from
   QStringList _Warnings;  // of the last file read
