@@ -468,7 +468,10 @@ void ZEMDeskMainWindow::updateStatus() {
   if (!_pSession)
     _pCount->setText(T("Status.NoDocument", "No structure open: File > Open"));
   else
-    _pCount->setText(T1("Status.Selected", "%1 selected", QString::number(cso ? cso->GetSize() : 0)));
+    _pCount->setText(ZEMMsgCatalog::BuildCountMessage("ZEMDeskHost", "Status.Selected", cso ? cso->GetSize() : 0,
+                                                      ZEMUnicodeString("%1 object selected"),
+                                                      ZEMUnicodeString("%1 objects selected"))
+                         .Qt());
 }
 
 void ZEMDeskMainWindow::OnPropertyChanged(ZEMVidWidget* widget, const char* property) {

@@ -255,8 +255,10 @@ TEST_F(DeskMenus, CopyAsCsvQuotesTheShownColumns) {
 TEST_F(DeskMenus, SelectAllChildrenPicksTheCurrentNodesChildrenInTheHost) {
   ClickRow(Frame());
   ASSERT_EQ(SelectedLabels(), QStringList({"Frame"}));
+  EXPECT_EQ(_pWindow->statusText().toStdString(), "1 object selected");
   ClickMenu("EditMenu", _pWindow->editActions()->selectChildrenAction());
   EXPECT_EQ(SelectedLabels(), QStringList({"Tube", "Seat/post"}));
+  EXPECT_EQ(_pWindow->statusText().toStdString(), "2 objects selected") << "the count's plural form";
   EXPECT_EQ(Tree()->selectionModel()->selectedRows().size(), 2)
       << "the view shows the host's selection";
 
