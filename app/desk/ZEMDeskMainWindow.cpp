@@ -237,6 +237,7 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
   const HRESULT rc = ZEMPLMSession::Read(path, ZEMPLMStructureFile::Options(), session, error, &warnings);
   _Warnings.clear();
   for (const std::string& warning : warnings) _Warnings << QString::fromStdString(warning);
+  _Canceled = rc == E_ABORT;
   if (FAILED(rc) || !session) {
     oError = error.Qt();
     return false;
@@ -289,6 +290,11 @@ bool ZEMDeskMainWindow::openOrReport(const QString& path, bool toStandardError) 
     return true;
   }
   if (toStandardError) std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+  // The user stopped it: the structure shown stays, and nothing needs answering.
+  if (_Canceled) {
+    statusBar()->showMessage(error, 5000);
+    return false;
+  }
   QMessageBox box(QMessageBox::Warning, T("Open.Failed.Title", "Open"), error, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("OpenFailed"));
   box.exec();

@@ -46,7 +46,8 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   // shown structure is closed: false, with a message in oError, when it cannot be read, and
   // the shown structure stays.
   bool openStructure(const QString& path, QString& oError);
-  // openStructure, with a failure shown in a message box (named "OpenFailed") and, when
+  // openStructure, with a failure shown in a message box (named "OpenFailed"; a read the user
+  // canceled only in the status bar) and, when
   // asked, written to standard error as well (a file given on the command line). Warnings of
   // a file read with them are shown once: counted in the status bar, listed in a message box
   // (named "OpenWarnings") that does not block, and on standard error when asked.
@@ -138,5 +139,6 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   QString _Document;
   QString _Path;  // the file the shown structure was read from
   QStringList _Warnings;  // of the last file read
+  bool _Canceled = false;  // the last read was canceled by the user
   std::unique_ptr<ZEMQtProgressSink> _pProgress;  // the host's progress sink while the window lives
 };

@@ -13,6 +13,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPalette>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -33,6 +36,9 @@
 #include "host/frame/ZEMNavigController.h"
 #include "host/frame/ZEMPathElement.h"
 #include "host/om/ZEMModuleLoader.h"
+#include "host/plm/ZEMPLMGenerator.h"
+#include "host/qt/ZEMQtProgressSink.h"
+#include "host/sys/ZEMProgress.h"
 #include "host/qt/ZEMQtTreeModel.h"
 #include "host/qt/ZEMQtTreeView.h"
 #include "tests/support/ZEMTestFixture.h"
@@ -102,6 +108,10 @@ std::vector<QStringList> ReadCsv(const QString& text) {
   EXPECT_TRUE(field.isEmpty() && record.isEmpty()) << "the last record ends with CRLF";
   return records;
 }
+
+std::int64_t g_FakeNow = 0;
+// Each read is 10 ms later: a fast machine's open still lasts long enough to report.
+std::int64_t SlowClock() { return g_FakeNow += 10; }
 
 // The contrast ratio of two colours as the web's accessibility guidelines define it.
 double Contrast(const QColor& a, const QColor& b) {
@@ -461,6 +471,58 @@ TEST_F(DeskMenus, TheWindowKeepsItsSizePlaceAndDocksForTheNextOne) {
   OpenWindow();
   EXPECT_EQ(_pWindow->size(), size);
   EXPECT_FALSE(_pWindow->propertiesDock()->isVisible()) << "the dock stays hidden";
+}
+
+TEST_F(DeskMenus, CancelInTheOpenProgressDialogKeepsTheStructureShown) {
+  const QString db = _Dir.filePath(QStringLiteral("big.db"));
+  ZEMUnicodeString message;
+  ZEMPLMGenerator::Settings settings;
+  settings.Nodes = 40000;
+  settings.Fanout = 12;
+  ASSERT_TRUE(ZEMPLMGenerator::Generate(db, settings, message)) << message.ToUtf8();
+  ZEMIGraphNode* frame = Frame();
+  ClickRow(frame);
+  ASSERT_EQ(CSO()->GetSize(), 1);
+
+  _pWindow->progress()->setMinimumDuration(20);
+  const ZEMProgress::Clock previous = ZEMProgress::SetClock(&SlowClock);
+  // Clicks Cancel once the dialog shows; the click and the tree are probed from the loop the
+  // sink pumps while the file is read.
+  bool clicked = false, hadButton = false, treeClicked = false;
+  const int picks = Tree()->pickCount();
+  QTimer probe;
+  probe.setInterval(0);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    QProgressDialog* dialog = _pWindow->progress()->dialog();
+    if (!dialog || clicked) return;
+    auto* cancel = dialog->findChild<QPushButton*>();
+    hadButton = cancel && cancel->isVisible();
+    if (!hadButton) return;
+    // A click on the tree meanwhile goes nowhere: no host work starts from inside the read.
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Tree()->visualRect(Tree()->viewIndex(Root())).center());
+    treeClicked = true;
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    clicked = true;
+  });
+  probe.start();
+  const bool opened = _pWindow->openOrReport(db, false);
+  probe.stop();
+  ZEMProgress::SetClock(previous);
+  EXPECT_TRUE(hadButton) << "the open's dialog has a Cancel button";
+  ASSERT_TRUE(clicked && treeClicked);
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(ZEMProgress::IsCancelRequested()) << "the request ends with the work";
+  EXPECT_EQ(_pWindow->findChild<QMessageBox*>(QStringLiteral("OpenFailed")), nullptr) << "no message to answer";
+  EXPECT_EQ(_pWindow->documentPath(), _Dir.filePath(QStringLiteral("menus.json")));
+  EXPECT_EQ(Frame(), frame) << "the structure shown stays, with its tree";
+  EXPECT_EQ(SelectedLabels(), QStringList({"Frame"})) << "and its selection";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Tree()->pickCount(), picks) << "the click during the read was not a pick";
+  EXPECT_EQ(_pWindow->progress()->dialog(), nullptr);
+
+  // A read left alone opens as before.
+  EXPECT_TRUE(_pWindow->openOrReport(db, false));
+  EXPECT_EQ(_pWindow->documentPath(), db);
 }
 
 }  // namespace
