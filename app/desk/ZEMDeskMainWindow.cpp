@@ -183,12 +183,14 @@ void ZEMDeskMainWindow::saveLayout() {
   auto settings = Settings();
   settings->setValue(QStringLiteral("geometry"), saveGeometry());
   settings->setValue(QStringLiteral("windowState"), saveState());
+  settings->setValue(QStringLiteral("panelPlaces"), _pFrontEnd->places());
 }
 
 void ZEMDeskMainWindow::restoreLayout() {
   auto settings = Settings();
   if (settings->contains(QStringLiteral("geometry"))) restoreGeometry(settings->value(QStringLiteral("geometry")).toByteArray());
   if (settings->contains(QStringLiteral("windowState"))) restoreState(settings->value(QStringLiteral("windowState")).toByteArray());
+  _pFrontEnd->setPlaces(settings->value(QStringLiteral("panelPlaces")).toMap());
 }
 
 void ZEMDeskMainWindow::closeEvent(QCloseEvent* event) {

@@ -41,6 +41,9 @@
 #include "host/sys/ZEMProgress.h"
 #include "host/qt/ZEMQtTreeModel.h"
 #include "host/qt/ZEMQtTreeView.h"
+#include "host/qt/ZEMQtDialogWindow.h"
+#include "host/qt/ZEMQtFrontEnd.h"
+#include "tests/qt/ZEMQtTestPanel.h"
 #include "tests/support/ZEMTestFixture.h"
 
 namespace {
@@ -523,6 +526,59 @@ TEST_F(DeskMenus, CancelInTheOpenProgressDialogKeepsTheStructureShown) {
   // A read left alone opens as before.
   EXPECT_TRUE(_pWindow->openOrReport(db, false));
   EXPECT_EQ(_pWindow->documentPath(), db);
+}
+
+TEST_F(DeskMenus, APanelOpensBesideTheTreeTakesTheFocusAndComesBackWhereItWas) {
+  // Room on the right of the window only when it stands at the left of the screen.
+  const QRect area = _pWindow->screen()->availableGeometry();
+  _pWindow->resize(360, 400);
+  _pWindow->move(area.left(), area.top());
+  QCoreApplication::processEvents();
+  auto panel = ZEMVar<ZEMQtTestPanel>::Adopt(new ZEMQtTestPanel());
+  panel->Show();
+  QPointer<ZEMQtDialogWindow> shown = _pWindow->frontEnd()->findDialog("Test_Panel");
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->frameGeometry().intersects(_pWindow->frameGeometry())) << "beside, on the right";
+  EXPECT_TRUE(QTest::qWaitForWindowActive(shown.data())) << "the panel takes the keyboard";
+
+  // On the right of the screen the panel goes to the left of the window.
+  panel->End();
+  QCoreApplication::processEvents();
+  _pWindow->frontEnd()->setPlaces({});
+  _pWindow->move(area.right() - _pWindow->frameGeometry().width(), area.top());
+  QCoreApplication::processEvents();
+  panel = ZEMVar<ZEMQtTestPanel>::Adopt(new ZEMQtTestPanel());
+  panel->Show();
+  shown = _pWindow->frontEnd()->findDialog("Test_Panel");
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->frameGeometry().intersects(_pWindow->frameGeometry())) << "beside, on the left";
+  EXPECT_LT(shown->x(), _pWindow->x());
+
+  // Moved by the user, it opens there next time, in the next window too.
+  const QPoint place(area.left() + 30, area.top() + 40);
+  shown->move(place);
+  QCoreApplication::processEvents();
+  panel->End();
+  QCoreApplication::processEvents();
+  panel = ZEMVar<ZEMQtTestPanel>::Adopt(new ZEMQtTestPanel());
+  panel->Show();
+  shown = _pWindow->frontEnd()->findDialog("Test_Panel");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->pos(), place);
+  panel->End();
+  panel = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  _pWindow->close();
+  _pWindow.reset();
+  OpenWindow();
+  panel = ZEMVar<ZEMQtTestPanel>::Adopt(new ZEMQtTestPanel());
+  panel->Show();
+  shown = _pWindow->frontEnd()->findDialog("Test_Panel");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->pos(), place) << "kept in the settings";
+  panel->End();
+  panel = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
