@@ -469,10 +469,12 @@ TEST_F(DeskMenus, TheWindowKeepsItsSizePlaceAndDocksForTheNextOne) {
   _pWindow->propertiesDock()->hide();
   QCoreApplication::processEvents();
   const QSize size = _pWindow->size();
+  const QPoint place = _pWindow->pos();
   _pWindow->close();
   _pWindow.reset();
   OpenWindow();
   EXPECT_EQ(_pWindow->size(), size);
+  EXPECT_EQ(_pWindow->pos(), place);
   EXPECT_FALSE(_pWindow->propertiesDock()->isVisible()) << "the dock stays hidden";
 }
 
