@@ -15,10 +15,10 @@
 #include <QPalette>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -37,12 +37,12 @@
 #include "host/frame/ZEMPathElement.h"
 #include "host/om/ZEMModuleLoader.h"
 #include "host/plm/ZEMPLMGenerator.h"
-#include "host/qt/ZEMQtProgressSink.h"
-#include "host/sys/ZEMProgress.h"
-#include "host/qt/ZEMQtTreeModel.h"
-#include "host/qt/ZEMQtTreeView.h"
 #include "host/qt/ZEMQtDialogWindow.h"
 #include "host/qt/ZEMQtFrontEnd.h"
+#include "host/qt/ZEMQtProgressSink.h"
+#include "host/qt/ZEMQtTreeModel.h"
+#include "host/qt/ZEMQtTreeView.h"
+#include "host/sys/ZEMProgress.h"
 #include "tests/qt/ZEMQtTestPanel.h"
 #include "tests/support/ZEMTestFixture.h"
 
@@ -271,7 +271,8 @@ TEST_F(DeskMenus, SelectAllChildrenPicksTheCurrentNodesChildrenInTheHost) {
   EXPECT_EQ(_pWindow->statusText().toStdString(), "1 object selected");
   ClickMenu("EditMenu", _pWindow->editActions()->selectChildrenAction());
   EXPECT_EQ(SelectedLabels(), QStringList({"Tube", "Seat/post"}));
-  EXPECT_EQ(_pWindow->statusText().toStdString(), "2 objects selected") << "the count's plural form";
+  EXPECT_EQ(_pWindow->statusText().toStdString(), "2 objects selected")
+      << "the count's plural form";
   EXPECT_EQ(Tree()->selectionModel()->selectedRows().size(), 2)
       << "the view shows the host's selection";
 
@@ -504,7 +505,8 @@ TEST_F(DeskMenus, CancelInTheOpenProgressDialogKeepsTheStructureShown) {
     hadButton = cancel && cancel->isVisible();
     if (!hadButton) return;
     // A click on the tree meanwhile goes nowhere: no host work starts from inside the read.
-    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Tree()->visualRect(Tree()->viewIndex(Root())).center());
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {},
+                      Tree()->visualRect(Tree()->viewIndex(Root())).center());
     treeClicked = true;
     QTest::mouseClick(cancel, Qt::LeftButton);
     clicked = true;
@@ -517,7 +519,8 @@ TEST_F(DeskMenus, CancelInTheOpenProgressDialogKeepsTheStructureShown) {
   ASSERT_TRUE(clicked && treeClicked);
   EXPECT_FALSE(opened);
   EXPECT_FALSE(ZEMProgress::IsCancelRequested()) << "the request ends with the work";
-  EXPECT_EQ(_pWindow->findChild<QMessageBox*>(QStringLiteral("OpenFailed")), nullptr) << "no message to answer";
+  EXPECT_EQ(_pWindow->findChild<QMessageBox*>(QStringLiteral("OpenFailed")), nullptr)
+      << "no message to answer";
   EXPECT_EQ(_pWindow->documentPath(), _Dir.filePath(QStringLiteral("menus.json")));
   EXPECT_EQ(Frame(), frame) << "the structure shown stays, with its tree";
   EXPECT_EQ(SelectedLabels(), QStringList({"Frame"})) << "and its selection";
@@ -540,7 +543,8 @@ TEST_F(DeskMenus, APanelOpensBesideTheTreeTakesTheFocusAndComesBackWhereItWas) {
   panel->Show();
   QPointer<ZEMQtDialogWindow> shown = _pWindow->frontEnd()->findDialog("Test_Panel");
   ASSERT_TRUE(shown);
-  EXPECT_FALSE(shown->frameGeometry().intersects(_pWindow->frameGeometry())) << "beside, on the right";
+  EXPECT_FALSE(shown->frameGeometry().intersects(_pWindow->frameGeometry()))
+      << "beside, on the right";
   EXPECT_TRUE(QTest::qWaitForWindowActive(shown.data())) << "the panel takes the keyboard";
 
   // On the right of the screen the panel goes to the left of the window.
@@ -553,7 +557,8 @@ TEST_F(DeskMenus, APanelOpensBesideTheTreeTakesTheFocusAndComesBackWhereItWas) {
   panel->Show();
   shown = _pWindow->frontEnd()->findDialog("Test_Panel");
   ASSERT_TRUE(shown);
-  EXPECT_FALSE(shown->frameGeometry().intersects(_pWindow->frameGeometry())) << "beside, on the left";
+  EXPECT_FALSE(shown->frameGeometry().intersects(_pWindow->frameGeometry()))
+      << "beside, on the left";
   EXPECT_LT(shown->x(), _pWindow->x());
 
   // Moved by the user, it opens there next time, in the next window too.
