@@ -1,8 +1,12 @@
 #include "app/desk/ZEMDeskMainWindow.h"
 
 #include "app/desk/ZEMDeskColumnChooser.h"
+#include "app/desk/ZEMDeskEditActions.h"
+#include "app/desk/ZEMDeskExport.h"
 #include "app/desk/ZEMDeskFilterBox.h"
+#include "app/desk/ZEMDeskHelpMenu.h"
 #include "app/desk/ZEMDeskPropertiesDock.h"
+#include "app/desk/ZEMDeskViewActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,6 +89,7 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
       _pProperties(new ZEMDeskPropertiesDock(_pTree, this)) {
   setObjectName(QStringLiteral("SelectUnderDesk"));
   setWindowTitle(T("Window.Title", "Select Under"));
+  setWindowIcon(ZEMQtResources::Icon("org.selectunder.SelectUnder.png"));
   auto* centre = new QWidget(this);
   auto* column = new QVBoxLayout(centre);
   column->setContentsMargins(0, 0, 0, 0);
@@ -105,9 +110,21 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
   _pRecentMenu = file->addMenu(T("Action.OpenRecent", "Open &Recent"));
   _pRecentMenu->setObjectName(QStringLiteral("RecentMenu"));
   connect(_pRecentMenu, &QMenu::aboutToShow, this, &ZEMDeskMainWindow::fillRecentMenu);
+  QAction* exportSelection =
+      file->addAction(T("Action.ExportSelection", "&Export Selection..."), this, &ZEMDeskMainWindow::onExportSelection);
+  exportSelection->setObjectName(QStringLiteral("ExportSelectionAction"));
   file->addSeparator();
   QAction* quit = file->addAction(T("Action.Quit", "&Quit"), this, &QWidget::close);
   quit->setShortcut(QKeySequence::Quit);
+
+  QMenu* edit = menuBar()->addMenu(T("Menu.Edit", "&Edit"));
+  edit->setObjectName(QStringLiteral("EditMenu"));
+  _pEdit = new ZEMDeskEditActions(_pTree, [this] { return hostContext(); }, edit, this);
+  QMenu* view = menuBar()->addMenu(T("Menu.View", "&View"));
+  view->setObjectName(QStringLiteral("ViewMenu"));
+  _pView = new ZEMDeskViewActions(
+      _pTree, [this] { return _pContext ? _pContext->GetNavigController() : nullptr; }, _pProperties, _pColumns,
+      view, this);
 
   QMenu* tools = menuBar()->addMenu(T("Menu.Tools", "&Tools"));
   QIcon icon = ZEMQtResources::Icon("I_SelectUnder.png");
@@ -121,6 +138,9 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
   _pStopRecord = tools->addAction(T("Action.StopRecord", "&Stop Recording"), this, &ZEMDeskMainWindow::stopRecording);
   tools->addAction(T("Action.Replay", "Re&play Session..."), this, &ZEMDeskMainWindow::onReplay);
   connect(tools, &QMenu::aboutToShow, this, &ZEMDeskMainWindow::updateActions);
+  QMenu* help = menuBar()->addMenu(T("Menu.Help", "&Help"));
+  help->setObjectName(QStringLiteral("HelpMenu"));
+  _pHelp = new ZEMDeskHelpMenu(this, help, this);
 
   QToolBar* bar = addToolBar(T("Menu.Tools", "&Tools").remove(u'&'));
   bar->setObjectName(QStringLiteral("MainToolBar"));
@@ -134,6 +154,7 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
   setAcceptDrops(true);
   resize(720, 760);
   resizeDocks({_pProperties}, {220}, Qt::Vertical);
+  restoreLayout();
   updateActions();
   updateStatus();
 }
@@ -158,7 +179,22 @@ void ZEMDeskMainWindow::shutdownHost() {
   _pContext.reset();
 }
 
+void ZEMDeskMainWindow::saveLayout() {
+  auto settings = Settings();
+  settings->setValue(QStringLiteral("geometry"), saveGeometry());
+  settings->setValue(QStringLiteral("windowState"), saveState());
+  settings->setValue(QStringLiteral("panelPlaces"), _pFrontEnd->places());
+}
+
+void ZEMDeskMainWindow::restoreLayout() {
+  auto settings = Settings();
+  if (settings->contains(QStringLiteral("geometry"))) restoreGeometry(settings->value(QStringLiteral("geometry")).toByteArray());
+  if (settings->contains(QStringLiteral("windowState"))) restoreState(settings->value(QStringLiteral("windowState")).toByteArray());
+  _pFrontEnd->setPlaces(settings->value(QStringLiteral("panelPlaces")).toMap());
+}
+
 void ZEMDeskMainWindow::closeEvent(QCloseEvent* event) {
+  saveLayout();
   shutdownHost();
   QMainWindow::closeEvent(event);
 }
@@ -174,6 +210,7 @@ QString ZEMDeskMainWindow::LoadModules() {
 
 void ZEMDeskMainWindow::closeStructure() {
   if (!_pContext) return;
+  _pView->stop();
   if (ZEMCommandEngine* engine = _pContext->GetEngine()) engine->Interrupt();
   ZEMDelayedDestruction::Run();
   if (ZEMCSO* cso = _pContext->GetCSO()) cso->Empty();
@@ -202,6 +239,7 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
   const HRESULT rc = ZEMPLMSession::Read(path, ZEMPLMStructureFile::Options(), session, error, &warnings);
   _Warnings.clear();
   for (const std::string& warning : warnings) _Warnings << QString::fromStdString(warning);
+  _Canceled = rc == E_ABORT;
   if (FAILED(rc) || !session) {
     oError = error.Qt();
     return false;
@@ -254,6 +292,11 @@ bool ZEMDeskMainWindow::openOrReport(const QString& path, bool toStandardError) 
     return true;
   }
   if (toStandardError) std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+  // The user stopped it: the structure shown stays, and nothing needs answering.
+  if (_Canceled) {
+    statusBar()->showMessage(error, 5000);
+    return false;
+  }
   QMessageBox box(QMessageBox::Warning, T("Open.Failed.Title", "Open"), error, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("OpenFailed"));
   box.exec();
@@ -337,6 +380,21 @@ QString ZEMDeskMainWindow::openFilter() {
   return T("Open.Filter", "Product structures (*.db *.json *.stp *.step *.csv);;All files (*)");
 }
 
+bool ZEMDeskMainWindow::exportSelection(const QString& path, QString& oError) {
+  const ZEMDeskExport::Table table = ZEMDeskExport::Collect(_pContext.get(), *_pTree->treeModel());
+  return ZEMDeskExport::Write(path, ZEMDeskExport::FormatOf(path), table, oError);
+}
+
+void ZEMDeskMainWindow::onExportSelection() {
+  QString chosen;
+  const QString path = QFileDialog::getSaveFileName(this, T("Export.Title", "Export Selection"),
+                                                    QStringLiteral("selection.csv"),
+                                                    T("Export.Filter", "CSV files (*.csv);;JSON files (*.json)"), &chosen);
+  if (path.isEmpty()) return;
+  QString error;
+  if (!exportSelection(path, error)) QMessageBox::warning(this, T("Export.Failed.Title", "Export Selection"), error);
+}
+
 void ZEMDeskMainWindow::onOpen() {
   const QString path =
       QFileDialog::getOpenFileName(this, T("Open.Title", "Open Product Structure"), QString(), openFilter());
@@ -418,7 +476,10 @@ void ZEMDeskMainWindow::updateStatus() {
   if (!_pSession)
     _pCount->setText(T("Status.NoDocument", "No structure open: File > Open"));
   else
-    _pCount->setText(T1("Status.Selected", "%1 selected", QString::number(cso ? cso->GetSize() : 0)));
+    _pCount->setText(ZEMMsgCatalog::BuildCountMessage("ZEMDeskHost", "Status.Selected", cso ? cso->GetSize() : 0,
+                                                      ZEMUnicodeString("%1 object selected"),
+                                                      ZEMUnicodeString("%1 objects selected"))
+                         .Qt());
 }
 
 void ZEMDeskMainWindow::OnPropertyChanged(ZEMVidWidget* widget, const char* property) {

@@ -18,8 +18,11 @@ class QAction;
 class QLabel;
 class QMenu;
 class ZEMDeskColumnChooser;
+class ZEMDeskEditActions;
 class ZEMDeskFilterBox;
+class ZEMDeskHelpMenu;
 class ZEMDeskPropertiesDock;
+class ZEMDeskViewActions;
 class ZEMHostContext;
 class ZEMPLMSession;
 class ZEMQtFrontEnd;
@@ -43,7 +46,8 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   // shown structure is closed: false, with a message in oError, when it cannot be read, and
   // the shown structure stays.
   bool openStructure(const QString& path, QString& oError);
-  // openStructure, with a failure shown in a message box (named "OpenFailed") and, when
+  // openStructure, with a failure shown in a message box (named "OpenFailed"; a read the user
+  // canceled only in the status bar) and, when
   // asked, written to standard error as well (a file given on the command line). Warnings of
   // a file read with them are shown once: counted in the status bar, listed in a message box
   // (named "OpenWarnings") that does not block, and on standard error when asked.
@@ -65,6 +69,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   // again from its file). False with a message when it cannot.
   bool startRecording(const QString& path, QString& oError);
   void stopRecording();
+  // Writes the current selection with the shown columns to `path`: JSON for a ".json" file,
+  // else CSV (ZEMDeskExport). False with a message when it cannot be written.
+  bool exportSelection(const QString& path, QString& oError);
 
   ZEMHostContext* hostContext() const { return _pContext.get(); }
   ZEMQtTreeView* treeView() const { return _pTree; }
@@ -73,6 +80,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   ZEMDeskColumnChooser* columnChooser() const { return _pColumns; }
   ZEMDeskFilterBox* filterBox() const { return _pFilter; }
   ZEMDeskPropertiesDock* propertiesDock() const { return _pProperties; }
+  ZEMDeskEditActions* editActions() const { return _pEdit; }
+  ZEMDeskViewActions* viewActions() const { return _pView; }
+  ZEMDeskHelpMenu* helpMenu() const { return _pHelp; }
   QAction* selectUnderAction() const { return _pSelectUnder; }
   QString statusText() const;
   // The main window with the shown host windows over it, placed as on the screen.
@@ -86,6 +96,7 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
 
  private slots:
   void onOpen();
+  void onExportSelection();
   void onRecord();
   void onReplay();
   void updateActions();
@@ -98,6 +109,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   void OnDestroyed(ZEMVidWidget* widget) override;
 
   void closeStructure();
+  // The window's size, place and docks, kept in the settings.
+  void saveLayout();
+  void restoreLayout();
   // Reads the structure shown again from its file (nothing to do without one).
   bool restartFromFile(QString& oError);
   void shutdownHost();
@@ -119,8 +133,12 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   ZEMDeskColumnChooser* _pColumns;
   ZEMDeskFilterBox* _pFilter;
   ZEMDeskPropertiesDock* _pProperties;
+  ZEMDeskEditActions* _pEdit;
+  ZEMDeskViewActions* _pView;
+  ZEMDeskHelpMenu* _pHelp;
   QString _Document;
   QString _Path;  // the file the shown structure was read from
   QStringList _Warnings;  // of the last file read
+  bool _Canceled = false;  // the last read was canceled by the user
   std::unique_ptr<ZEMQtProgressSink> _pProgress;  // the host's progress sink while the window lives
 };

@@ -27,6 +27,7 @@
 #include "host/frame/ZEMPathElement.h"
 #include "host/frame/ZEMSO.h"
 #include "host/plm/ZEMPLMGenerator.h"
+#include "host/qt/ZEMQtResources.h"
 #include "host/qt/ZEMQtTreeView.h"
 
 namespace {
@@ -113,9 +114,12 @@ int main(int argc, char** argv) {
   UseDesktopSizedOffscreenScreen(argc, argv, screens);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("selectunder-desk"));
+  QApplication::setApplicationVersion(QStringLiteral(SU_VERSION));
+  QApplication::setWindowIcon(ZEMQtResources::Icon("org.selectunder.SelectUnder.png"));
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Select Under desktop host"));
   parser.addHelpOption();
+  parser.addVersionOption();
   parser.addPositionalArgument(QStringLiteral("REPOSITORY"), QStringLiteral("A product structure to open: a repository (.db), a JSON, STEP or CSV file."));
   QCommandLineOption replay(QStringLiteral("replay"), QStringLiteral("Replays a session record once open."), QStringLiteral("RECORD"));
   QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Writes a picture of the windows and quits."), QStringLiteral("PNG"));

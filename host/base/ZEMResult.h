@@ -12,6 +12,7 @@ inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+inline constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);  // the user canceled
 
 inline constexpr bool SUCCEEDED(HRESULT rc) { return rc >= 0; }
 inline constexpr bool FAILED(HRESULT rc) { return rc < 0; }

@@ -408,6 +408,8 @@ class Importer {
       ZEMPLMRepository::ObjectRow row{def.Gate, def.Number, _Dictionary.TypeNumber(type), key};
       check(_Repository.WriteObject(row));
       progress.Step();
+      // The user stopped the read: what was written is dropped with the repository.
+      if (ZEMProgress::IsCancelRequested()) Fail("", "canceled");
       const json* attrs = Field(o, "attrs");
       if (!attrs) continue;
       if (!attrs->is_object()) Fail(def.Where + ".attrs", "must be an object of texts");
@@ -440,6 +442,7 @@ class Importer {
       row.Target = node.Target;
       check(_Repository.WriteNode(row));
       progress.Step();
+      if (ZEMProgress::IsCancelRequested()) Fail("", "canceled");
     }
   }
 

@@ -68,7 +68,8 @@ HRESULT ZEMPLMSession::Read(const QString& path, ZEMPLMSession*& oSession, ZEMUn
 HRESULT ZEMPLMSession::Read(const QString& path, const ZEMPLMStructureFile::Options& options, ZEMPLMSession*& oSession,
                             ZEMUnicodeString& oError, std::vector<std::string>* oWarnings) {
   oSession = nullptr;
-  ZEMProgress progress(ZEMUnicodeString("opening " + path.mid(path.lastIndexOf(u'/') + 1).toStdString()), 0);
+  // A read may be canceled: nothing is kept of it.
+  ZEMProgress progress(ZEMUnicodeString("opening " + path.mid(path.lastIndexOf(u'/') + 1).toStdString()), 0, true);
   auto* session = new ZEMPLMSession;
   if (!session) {
     oError = ZEMUnicodeString(path.toStdString() + ": out of memory");
@@ -76,7 +77,12 @@ HRESULT ZEMPLMSession::Read(const QString& path, const ZEMPLMStructureFile::Opti
   }
   session->_pRepository = std::make_unique<ZEMPLMRepository>();
   bool ok = ZEMPLMStructureFile::ImportToMemory(path, options, *session->_pRepository, oError, oWarnings);
-  ok = ok && session->Load(oError);
+  ok = ok && !ZEMProgress::IsCancelRequested() && session->Load(oError);
+  if (ZEMProgress::IsCancelRequested()) {
+    session->Release();
+    oError = ZEMUnicodeString(path.toStdString() + ": opening canceled");
+    return E_ABORT;
+  }
   if (!ok) {
     session->Release();
     return E_FAIL;
@@ -171,7 +177,8 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
   });
   PendingNode pending{};
   read = read && repository.ForEachNode(0, [&](const ZEMPLMRepository::NodeRow& row) {
-    if (!check.Node(row) || !ok) return;
+    // A canceled open reads on without building: the rows are only skipped.
+    if (!check.Node(row) || !ok || ZEMProgress::IsCancelRequested()) return;
     pending.Seq = row.Seq;
     pending.Parent = row.Parent;
     pending.First = row.First;
@@ -183,6 +190,7 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
     ok = EnsureObject(row.First) && EnsureObject(row.Second) && InsertNode(pending);
     loaded.Step();
   });
+  if (ZEMProgress::IsCancelRequested()) return false;
   if (!check.GetError().IsEmpty()) return refused();
   if (!read) {
     oError = repository.Problem();

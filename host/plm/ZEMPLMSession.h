@@ -39,7 +39,8 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
                       ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
   // Reads the file completely into a new session that is not the open one yet, so that a
   // host can keep the structure it shows until the new one has been read; allowed while
-  // another session is open. Same results as Open.
+  // another session is open. Same results as Open, and E_ABORT when the user canceled the read
+  // (ZEMProgress::RequestCancel): nothing is kept.
   static HRESULT Read(const QString& path, ZEMPLMSession*& oSession, ZEMUnicodeString& oError);
   static HRESULT Read(const QString& path, const ZEMPLMStructureFile::Options& options, ZEMPLMSession*& oSession,
                       ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);

@@ -1,5 +1,6 @@
 #include "host/qt/ZEMQtFrontEnd.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <algorithm>
 #include <QScreen>
@@ -56,8 +57,31 @@ void ZEMQtFrontEnd::OnShownHidden(ZEMVidWidget* widget, bool visible) {
   _Dialogs.append(dialog);
   dialog->adjustSize();
   placeBesideParent(dialog);
+  const QVariant place = _Places.value(dialog->objectName());
+  if (place.canConvert<QPoint>() && place.isValid()) {
+    QPoint at = place.toPoint();
+    if (QScreen* screen = _pParent ? _pParent->screen() : nullptr) {
+      // Kept on the screen, which may have changed since.
+      const QRect area = screen->availableGeometry();
+      const QSize size = dialog->frameGeometry().size();
+      at.setX(std::max(area.left(), std::min(at.x(), area.right() - size.width())));
+      at.setY(std::max(area.top(), std::min(at.y(), area.bottom() - size.height())));
+    }
+    dialog->move(at);
+  }
+  dialog->installEventFilter(this);
   dialog->show();
+  // The panel is where the user types next.
+  dialog->raise();
+  dialog->activateWindow();
   emit dialogCreated(dialog);
+}
+
+bool ZEMQtFrontEnd::eventFilter(QObject* watched, QEvent* event) {
+  auto* dialog = qobject_cast<ZEMQtDialogWindow*>(watched);
+  if (dialog && ((event->type() == QEvent::Move && dialog->isVisible()) || event->type() == QEvent::Hide))
+    _Places.insert(dialog->objectName(), dialog->pos());
+  return QObject::eventFilter(watched, event);
 }
 
 void ZEMQtFrontEnd::placeBesideParent(QWidget* window) {
@@ -68,8 +92,12 @@ void ZEMQtFrontEnd::placeBesideParent(QWidget* window) {
   QPoint at(frame.right() - size.width() - 16, frame.top() + 60);
   if (QScreen* screen = parent->screen()) {
     const QRect area = screen->availableGeometry();
-    // Beside the main window when there is room, else over its right part; on the screen.
-    if (frame.right() + 8 + size.width() <= area.right()) at.setX(frame.right() + 8);
+    // Beside the main window when there is room, right or left, else over its right part; on
+    // the screen.
+    if (frame.right() + 8 + size.width() <= area.right())
+      at.setX(frame.right() + 8);
+    else if (frame.left() - 8 - size.width() >= area.left())
+      at.setX(frame.left() - 8 - size.width());
     at.setX(std::max(area.left(), std::min(at.x(), area.right() - size.width())));
     at.setY(std::max(area.top(), std::min(at.y(), area.bottom() - size.height())));
   }

@@ -1,9 +1,13 @@
 #pragma once
 // The Qt front-end of the host's widget toolkit: while it exists, every host window that is
 // shown gets its Qt window (ZEMQtDialogWindow; ZEMQtCalendarWindow for the calendar) and the
-// message windows run as Qt message boxes. New windows open over `parent`, beside its right
-// edge; the calendar opens beside the widget the user last acted on (the date combo).
+// message windows run as Qt message boxes. A new window opens beside `parent`, right of it
+// when the screen has room, else left of it, so the tree stays in view (over its right part
+// only when neither side has room), and takes the keyboard focus. A window opens again where
+// the last one of its name was (places(), kept by the application across runs). The calendar
+// opens beside the widget the user last acted on (the date combo).
 #include <QObject>
+#include <QVariantMap>
 #include <QPointer>
 #include <memory>
 
@@ -29,9 +33,17 @@ class ZEMQtFrontEnd : public QObject, public ZEMVidObserver {
   ZEMQtCalendarWindow* calendar() const;
   ZEMQtMessageBoxRunner* messageBoxRunner() const { return _pRunner.get(); }
 
+  // The places of the windows by name (QPoint values), as last shown.
+  QVariantMap places() const { return _Places; }
+  void setPlaces(const QVariantMap& places) { _Places = places; }
+
  signals:
   // A Qt window was made for a host window.
   void dialogCreated(ZEMQtDialogWindow* dialog);
+
+ protected:
+  // Keeps a window's place when it moves or hides.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void OnPropertyChanged(ZEMVidWidget*, const char*) override {}
@@ -46,4 +58,5 @@ class ZEMQtFrontEnd : public QObject, public ZEMVidObserver {
   QList<QPointer<ZEMQtDialogWindow>> _Dialogs;
   QPointer<ZEMQtCalendarWindow> _pCalendar;
   QPointer<QWidget> _pLastActed;  // the widget the user last acted on
+  QVariantMap _Places;
 };

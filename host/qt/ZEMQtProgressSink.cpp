@@ -1,12 +1,15 @@
 #include "host/qt/ZEMQtProgressSink.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <algorithm>
 #include <QLayout>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QStatusBar>
+
+#include "host/qt/ZEMQtResources.h"
 
 namespace {
 constexpr int kScale = 1000;  // bars count in thousandths of the total
@@ -26,6 +29,7 @@ ZEMQtProgressSink::ZEMQtProgressSink(QMainWindow* window)
   _pBar->hide();
   window->statusBar()->addPermanentWidget(_pBar);
   _pPrevious = ZEMProgress::SetSink(this);
+  qApp->installEventFilter(this);
 }
 
 ZEMQtProgressSink::~ZEMQtProgressSink() {
@@ -66,7 +70,12 @@ void ZEMQtProgressSink::OnProgressBegin(const ZEMUnicodeString& text, std::int64
   _pDialog->setObjectName(QStringLiteral("ProgressDialog"));
   _pDialog->setWindowModality(Qt::WindowModal);
   _pDialog->setMinimumDuration(_MinimumDuration);
-  _pDialog->setCancelButton(nullptr);
+  // Only work that checks for it can be canceled.
+  if (ZEMProgress::IsCancelable())
+    _pDialog->setCancelButtonText(ZEMQtResources::Text("ZEMQtFrontEnd", "Progress.Cancel", "Cancel"));
+  else
+    _pDialog->setCancelButton(nullptr);
+  connect(_pDialog, &QProgressDialog::canceled, this, [] { ZEMProgress::RequestCancel(); });
   _pDialog->setAutoClose(false);
   _pDialog->setAutoReset(false);
   _pDialogBar = new QProgressBar(_pDialog);
@@ -82,7 +91,44 @@ void ZEMQtProgressSink::OnProgressUpdate(const ZEMUnicodeString& text, std::int6
   setValue(_pDialogBar, done, total);
   _pDialog->setLabelText(Capitalised(text));
   if (!_pDialog->isVisible() && _Started.elapsed() >= _MinimumDuration) _pDialog->show();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // The dialog's own input (its Cancel) is taken while it shows; input to any other widget is
+  // dropped, as nothing may start host work from here.
+  if (_pDialog->isVisible()) {
+    QCoreApplication::sendPostedEvents();
+    _InDialogOnly = true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    _InDialogOnly = false;
+  } else {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+}
+
+bool ZEMQtProgressSink::eventFilter(QObject* watched, QEvent* event) {
+  if (!_InDialogOnly) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::Close: {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      const bool dialog = widget && _pDialog && (widget == _pDialog || _pDialog->isAncestorOf(widget));
+      if (dialog) return false;
+      // A window's own input goes nowhere else while the dialog shows.
+      if (event->type() == QEvent::Close) {
+        event->ignore();
+        return true;
+      }
+      return widget != nullptr;
+    }
+    default:
+      return false;
+  }
 }
 
 void ZEMQtProgressSink::OnProgressEnd() {

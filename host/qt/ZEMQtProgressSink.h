@@ -6,8 +6,10 @@
 //
 // The work runs on the UI thread, so every (throttled) update pumps the event loop with user
 // input excluded: the windows repaint, but no click reaches the host in the middle of an
-// operation. The dialog has no cancel button: the host's operations cannot be stopped half way
-// safely.
+// operation. Work made cancelable (ZEMProgress), such as reading a file into a new session,
+// gets a Cancel button: while the dialog shows, its input alone is taken (any other input is
+// dropped), and Cancel asks the work to stop (ZEMProgress::RequestCancel). Other work cannot
+// be stopped half way safely: its dialog has no button.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -39,6 +41,10 @@ class ZEMQtProgressSink : public QObject, public ZEMProgress::Sink {
   void OnProgressUpdate(const ZEMUnicodeString& text, std::int64_t done, std::int64_t total) override;
   void OnProgressEnd() override;
 
+ protected:
+  // While the dialog shows, user input reaches it alone.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void setValue(QProgressBar* bar, std::int64_t done, std::int64_t total);
 
@@ -50,4 +56,5 @@ class ZEMQtProgressSink : public QObject, public ZEMProgress::Sink {
   QElapsedTimer _Started;
   int _MinimumDuration = DefaultMinimumDurationMs;
   bool _Cursor = false;
+  bool _InDialogOnly = false;  // the loop is pumped with the dialog's input only
 };

@@ -4,9 +4,12 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QPalette>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "host/frame/ZEMCSO.h"
@@ -189,14 +192,12 @@ QVariant ZEMQtTreeModel::data(const QModelIndex& index, int role) const {
       }
       return {};
     case Qt::BackgroundRole:
-      if (node->IsMarked()) {
-        // The host's mark colours are indexes; a few distinct soft colours cover them.
-        static const QColor colours[] = {QColor(255, 224, 130), QColor(166, 214, 255),
-                                         QColor(183, 235, 170), QColor(255, 190, 190)};
-        const int c = node->GetMarkColor();
-        return QBrush(colours[(c < 0 ? -c : c) % 4]);
-      }
-      return {};
+      return node->IsMarked() ? QVariant(QBrush(MarkBackground(node->GetMarkColor(), QGuiApplication::palette())))
+                              : QVariant();
+    case Qt::ForegroundRole:
+      return node->IsMarked()
+                 ? QVariant(QBrush(MarkText(MarkBackground(node->GetMarkColor(), QGuiApplication::palette()))))
+                 : QVariant();
     case Qt::DecorationRole: {
       // The mark's arrow stands in for the kind while a node is marked.
       if (node->IsMarked()) return QApplication::style()->standardIcon(QStyle::SP_ArrowRight);
@@ -206,6 +207,27 @@ QVariant ZEMQtTreeModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+QColor ZEMQtTreeModel::MarkBackground(int colour, const QPalette& palette) {
+  // The host's mark colours are indexes: each takes one of the palette's accents, mixed into
+  // the base so a marked row still reads apart from a selected one.
+  const QPalette::ColorRole accents[] = {QPalette::Highlight, QPalette::Link, QPalette::LinkVisited};
+  const QColor accent = palette.color(QPalette::Active, accents[(colour < 0 ? -colour : colour) % 3]);
+  const QColor base = palette.color(QPalette::Active, QPalette::Base);
+  const double a = 0.45;
+  return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - a) + accent.redF() * a),
+                          static_cast<float>(base.greenF() * (1 - a) + accent.greenF() * a),
+                          static_cast<float>(base.blueF() * (1 - a) + accent.blueF() * a));
+}
+
+QColor ZEMQtTreeModel::MarkText(const QColor& background) {
+  // Black or white, whichever stands out more: one of them always reaches a contrast ratio of
+  // 4.5 against any background.
+  auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const double l = 0.2126 * linear(background.redF()) + 0.7152 * linear(background.greenF()) +
+                   0.0722 * linear(background.blueF());
+  return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 QVariant ZEMQtTreeModel::ColumnData(ZEMIGraphNode* node, const Column& column, int role) const {

@@ -10,6 +10,7 @@
 // top-level row. Each index carries its graph node (borrowed: the model drops its indexes
 // when the host takes nodes out of the tree).
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QItemSelection>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/qt/ZEMQtNodeObjects.h"
 
+class QPalette;
 class ZEMIGraphNode;
 class ZEMNavigBox;
 
@@ -59,6 +61,11 @@ class ZEMQtTreeModel : public QAbstractItemModel, public ZEMNavigTreeObserver {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+  // The colours of a marked row: the mark's colour index on `palette`'s accents, and the text
+  // that reads on it.
+  static QColor MarkBackground(int colour, const QPalette& palette);
+  static QColor MarkText(const QColor& background);
 
   // The label of a graph node: the first text of its tree node.
   static QString LabelOf(ZEMIGraphNode* node);

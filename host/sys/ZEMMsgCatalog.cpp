@@ -204,19 +204,40 @@ std::vector<std::string> ZEMMsgCatalog::GetLanguages() {
   return languages;
 }
 
-ZEMUnicodeString ZEMMsgCatalog::BuildMessage(const char* catalog, const char* key,
-                                             const ZEMUnicodeString* params, int paramCount,
-                                             const ZEMUnicodeString& defaultText) {
-  if (!catalog || !key || !IsPlainName(catalog)) return defaultText;
+bool ZEMMsgCatalog::Lookup(const char* catalog, const char* key, ZEMUnicodeString& oText) {
+  if (!catalog || !key || !IsPlainName(catalog)) return false;
   std::string resources = ZEMSysPaths::GetResourceDirectory().Std();
-  if (resources.empty()) return defaultText;
+  if (resources.empty()) return false;
   for (const std::string& language : GetLanguages()) {
     const Entries* entries = Catalog(resources + "/msg/" + language + "/" + catalog + ".msg");
     if (!entries) continue;
     auto found = entries->find(key);
-    if (found != entries->end()) return Substitute(found->second, params, paramCount);
+    if (found != entries->end()) {
+      oText = found->second;
+      return true;
+    }
   }
-  return defaultText;
+  return false;
+}
+
+ZEMUnicodeString ZEMMsgCatalog::BuildMessage(const char* catalog, const char* key,
+                                             const ZEMUnicodeString* params, int paramCount,
+                                             const ZEMUnicodeString& defaultText) {
+  ZEMUnicodeString text;
+  return Lookup(catalog, key, text) ? Substitute(text, params, paramCount) : defaultText;
+}
+
+ZEMUnicodeString ZEMMsgCatalog::BuildCountMessage(const char* catalog, const char* key, std::int64_t count,
+                                                  const ZEMUnicodeString& defaultOne,
+                                                  const ZEMUnicodeString& defaultOther) {
+  const ZEMUnicodeString number(std::to_string(count));
+  const bool one = count == 1;
+  // A missing form falls back to the plain key, then to the default of the right form.
+  ZEMUnicodeString text;
+  if (key && (Lookup(catalog, (std::string(key) + (one ? ".one" : ".other")).c_str(), text) ||
+              Lookup(catalog, key, text)))
+    return Substitute(text, &number, 1);
+  return Substitute(one ? defaultOne : defaultOther, &number, 1);
 }
 
 void ZEMMsgCatalog::ClearCache() { Cache().clear(); }

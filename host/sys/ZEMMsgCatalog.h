@@ -7,6 +7,7 @@
 // missing from one language's file is looked up in the next, so a partial translation falls
 // back to English key by key. Files are parsed once per process. The file format and the
 // placeholders are described in docs/catalogues.md.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,6 +27,14 @@ class ZEMMsgCatalog {
                                        const ZEMUnicodeString* params, int paramCount,
                                        const ZEMUnicodeString& defaultText);
 
+  // A message about `count` things in the plural form the count takes: the key with ".one"
+  // appended for a count of 1, with ".other" for any other count, "%1" replaced by the count.
+  // A catalogue without the forms is read at `key` itself; without that either, the default
+  // of the count's form, filled in.
+  static ZEMUnicodeString BuildCountMessage(const char* catalog, const char* key, std::int64_t count,
+                                            const ZEMUnicodeString& defaultOne,
+                                            const ZEMUnicodeString& defaultOther);
+
   // Parses the text of one catalogue file into `entries` (a later line for a key replaces an
   // earlier one). A malformed line is skipped and described in `problems` ("line N: ...")
   // when given; the rest is parsed. Returns the number of lines skipped.
@@ -41,4 +50,8 @@ class ZEMMsgCatalog {
 
   // Forgets every parsed file, so the next message reads them again.
   static void ClearCache();
+
+ private:
+  // The text of `key` in the first language that has it; false when none has.
+  static bool Lookup(const char* catalog, const char* key, ZEMUnicodeString& oText);
 };

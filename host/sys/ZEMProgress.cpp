@@ -4,6 +4,7 @@
 
 ZEMProgress::Sink* ZEMProgress::s_pSink = nullptr;
 ZEMProgress* ZEMProgress::s_pCurrent = nullptr;
+bool ZEMProgress::s_Canceled = false;
 
 namespace {
 // Steps between clock reads: adapted so that a read happens every few milliseconds whatever
@@ -30,9 +31,15 @@ ZEMProgress::Clock ZEMProgress::SetClock(Clock clock) {
   return previous;
 }
 
-ZEMProgress::ZEMProgress(const ZEMUnicodeString& text, std::int64_t total)
-    : _Text(text), _Total(total > 0 ? total : 0), _Countdown(kFirstStride), _Stride(kFirstStride), _pOuter(s_pCurrent) {
+ZEMProgress::ZEMProgress(const ZEMUnicodeString& text, std::int64_t total, bool cancelable)
+    : _Text(text),
+      _Total(total > 0 ? total : 0),
+      _Countdown(kFirstStride),
+      _Stride(kFirstStride),
+      _pOuter(s_pCurrent),
+      _Cancelable(cancelable) {
   s_pCurrent = this;
+  if (!_pOuter) s_Canceled = false;  // a new piece of work: an earlier cancel is not its
   if (!s_pSink) {
     _Countdown = _Stride = kIdleStride;
     return;
@@ -54,10 +61,21 @@ ZEMProgress::ZEMProgress(const ZEMUnicodeString& text, std::int64_t total)
 
 ZEMProgress::~ZEMProgress() {
   s_pCurrent = _pOuter;
+  if (!_pOuter) s_Canceled = false;
   if (_pOuter || !s_pSink || g_Delivering) return;
   g_Delivering = true;
   s_pSink->OnProgressEnd();
   g_Delivering = false;
+}
+
+bool ZEMProgress::IsCancelable() {
+  ZEMProgress* outermost = s_pCurrent;
+  while (outermost && outermost->_pOuter) outermost = outermost->_pOuter;
+  return outermost && outermost->_Cancelable;
+}
+
+void ZEMProgress::RequestCancel() {
+  if (s_pCurrent) s_Canceled = true;
 }
 
 ZEMProgress::Sink* ZEMProgress::SetSink(Sink* sink) {

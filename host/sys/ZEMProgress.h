@@ -33,7 +33,8 @@ class ZEMProgress {
   using Clock = std::int64_t (*)();
   static constexpr std::int64_t UpdateIntervalMs = 50;
 
-  ZEMProgress(const ZEMUnicodeString& text, std::int64_t total);
+  // `cancelable`: the work checks IsCancelRequested and stops (an outermost task's says it).
+  ZEMProgress(const ZEMUnicodeString& text, std::int64_t total, bool cancelable = false);
   ~ZEMProgress();
   ZEMProgress(const ZEMProgress&) = delete;
   ZEMProgress& operator=(const ZEMProgress&) = delete;
@@ -62,6 +63,14 @@ class ZEMProgress {
     Sink* _pPrevious;  // borrowed
   };
 
+  // The user asked to stop the running work (a front-end's Cancel). Work that can stop checks
+  // IsCancelRequested between its steps and fails without a message of its own; the request
+  // lasts until the outermost task ends. Without a running task, nothing happens.
+  static void RequestCancel();
+  static bool IsCancelRequested() { return s_Canceled; }
+  // The outermost running task was made cancelable.
+  static bool IsCancelable();
+
   // The innermost running task, or null.
   static ZEMProgress* GetCurrent() { return s_pCurrent; }
   // The clock the throttle reads (tests give their own); null restores the steady clock.
@@ -74,6 +83,7 @@ class ZEMProgress {
 
   static Sink* s_pSink;
   static ZEMProgress* s_pCurrent;
+  static bool s_Canceled;
 
   ZEMUnicodeString _Text;
   std::int64_t _Total;
@@ -81,4 +91,5 @@ class ZEMProgress {
   int _Countdown;
   int _Stride;
   ZEMProgress* _pOuter;  // borrowed: the enclosing task, or null
+  bool _Cancelable;
 };

@@ -20,6 +20,7 @@
 #include "host/plm/ZEMPLMNavNode.h"
 #include "host/plm/ZEMPLMTypeDescriptor.h"
 #include "host/plm/ZEMPLMTypeH.h"
+#include "host/sys/ZEMProgress.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
 
 namespace {
@@ -454,4 +455,73 @@ TEST_F(Session, ShownInAWindowTreeThatCompletionRefreshes) {
   controller->SetRoot(nullptr);
   editor->SetEditedContents(nullptr);
 }
+}  // namespace
+
+namespace {
+
+// Asks the work to stop at its first report, as the desktop's Cancel does.
+class CancelingSink : public ZEMProgress::Sink {
+ public:
+  void OnProgressBegin(const ZEMUnicodeString&, std::int64_t) override {}
+  void OnProgressUpdate(const ZEMUnicodeString&, std::int64_t, std::int64_t) override {
+    ++_Updates;
+    ZEMProgress::RequestCancel();
+  }
+  void OnProgressEnd() override {}
+  int _Updates = 0;
+};
+
+std::int64_t g_CancelNow = 0;
+std::int64_t SlowCancelClock() { return g_CancelNow += 10; }
+
+TEST_F(Session, ACanceledReadKeepsNothingAndLeavesTheOpenStructure) {
+  // A JSON file and a repository, each long enough to report while it is read.
+  const QString json = ScratchPath("wide.json");
+  {
+    std::string children;
+    for (int i = 0; i < 600; ++i)
+      children += (i ? "," : "") + std::string(R"({"label": "N)") + std::to_string(i) +
+                  R"(", "instance": {"type": "Inst"}, "reference": {"type": "Product"}})";
+    QFile file(json);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((R"({"format": "selectunder-structure", "version": 1, "document": "Wide", "types": [
+      {"name": "Inst", "super": "PLMCoreInstance"}, {"name": "Product", "super": "PLMCoreReference"}],
+      "root": {"label": "Wide", "reference": {"type": "Product"}, "children": [)" +
+                children + "]}}")
+                   .c_str());
+  }
+  const QString db = ScratchPath("generated.db");
+  ZEMPLMGenerator::Settings settings;
+  settings.Nodes = 3000;
+  ZEMUnicodeString error;
+  ASSERT_TRUE(ZEMPLMGenerator::Generate(db, settings, error)) << error.ToUtf8();
+
+  for (const QString& path : {json, db}) {
+    SCOPED_TRACE(path.toStdString());
+    CancelingSink sink;
+    const ZEMProgress::Clock previous = ZEMProgress::SetClock(&SlowCancelClock);
+    ZEMPLMSession* next = nullptr;
+    HRESULT rc;
+    {
+      ZEMProgress::ScopedSink scoped(&sink);
+      rc = ZEMPLMSession::Read(path, next, error);
+    }
+    ZEMProgress::SetClock(previous);
+    ASSERT_GT(sink._Updates, 0) << "the read reported its progress";
+    EXPECT_EQ(sink._Updates, 1) << "the read stopped at the request, not at its end";
+    EXPECT_EQ(rc, E_ABORT);
+    EXPECT_EQ(next, nullptr);
+    EXPECT_NE(error.ToUtf8().find("canceled"), std::string::npos) << error.ToUtf8();
+    EXPECT_FALSE(ZEMProgress::IsCancelRequested());
+    EXPECT_EQ(ZEMPLMSession::GetCurrent(), _pSession);
+    EXPECT_EQ(Label(Node({"Frame"})), "Frame") << "the open structure still answers";
+
+    // Not canceled, the same file reads.
+    ASSERT_EQ(ZEMPLMSession::Read(path, next, error), S_OK) << error.ToUtf8();
+    ASSERT_TRUE(next);
+    next->Close();
+    next->Release();
+  }
+}
+
 }  // namespace

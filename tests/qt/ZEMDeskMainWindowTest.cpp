@@ -91,7 +91,7 @@ TEST_F(DeskMainWindow, OpensAStructureIntoTheTreeAndRefusesABadFile) {
   EXPECT_EQ(model->rowCount(bike), 2) << "shown expanded as the structure says";
   EXPECT_TRUE(_pWindow->treeView()->isExpanded(bike));
   EXPECT_TRUE(_pWindow->windowTitle().contains("Bike 56"));
-  EXPECT_EQ(_pWindow->statusText(), "0 selected");
+  EXPECT_EQ(_pWindow->statusText(), "0 objects selected");
 
   ZEMHostContext* context = _pWindow->hostContext();
   ASSERT_EQ(context->Pick({context->GetNavigController()->GetRootGraphNode()->GetChildGraphNode(1)}), S_OK);
@@ -111,7 +111,7 @@ TEST_F(DeskMainWindow, OpensAStructureIntoTheTreeAndRefusesABadFile) {
     EXPECT_TRUE(_pWindow->windowTitle().contains("Bike 56"));
     EXPECT_EQ(_pWindow->documentPath(), shown);
     EXPECT_EQ(context->GetCSO()->GetSize(), 1) << "and its selection";
-    EXPECT_EQ(_pWindow->statusText(), "1 selected");
+    EXPECT_EQ(_pWindow->statusText(), "1 object selected");
   }
   // The kept structure is still the open session: the next good file replaces it.
   ASSERT_TRUE(_pWindow->openStructure(Write("again.json", kStructure), error)) << error.toStdString();

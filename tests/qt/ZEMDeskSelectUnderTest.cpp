@@ -9,6 +9,8 @@
 //                        Rim (alu, 2020-04-01)   Valve (brass, 2020-04-02)
 //     Saddle (leather, 2019-11-30; no children)
 #include <gtest/gtest.h>
+
+#include <QFileInfo>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -40,6 +42,7 @@
 #include <memory>
 #include <string>
 
+#include "app/desk/ZEMDeskHelpMenu.h"
 #include "app/desk/ZEMDeskMainWindow.h"
 #include "host/dialog/ZEMCommandEngine.h"
 #include "host/dialog/ZEMStateCommand.h"
@@ -858,6 +861,14 @@ TEST_F(DeskSelectUnder, ARecordStartedAfterOtherWorkReplaysToWhatItRecorded) {
   ASSERT_TRUE(_pWindow->replaySession(record, error)) << error.toStdString();
   Settle();
   EXPECT_EQ(SelectedRows(), recorded);
+}
+
+TEST_F(DeskSelectUnder, AboutNamesTheModuleLibraryTheHostLoaded) {
+  const QString text = ZEMDeskHelpMenu::AboutText();
+  const QString library = QFileInfo(QStringLiteral(ZEM_SELECTUNDER_MODULE_PATH)).canonicalFilePath();
+  ASSERT_FALSE(library.isEmpty());
+  EXPECT_TRUE(text.contains(library)) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("searched"))) << "a module is loaded";
 }
 
 }  // namespace

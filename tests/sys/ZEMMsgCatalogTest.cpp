@@ -351,3 +351,32 @@ TEST_F(MsgCatalog, ShippedTextsAreFoundBesideTheHostLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MsgCatalog, ACountTakesItsPluralFormWithThePlainKeyAndTheDefaultsBehind) {
+  WriteCatalog("en", "Cat",
+               "Sel.one = \"%1 object selected\";\nSel.other = \"%1 objects selected\";\n"
+               "Plain = \"Count: %1\";\n");
+  auto count = [](const char* key, std::int64_t n) {
+    return ZEMMsgCatalog::BuildCountMessage("Cat", key, n, U("%1 thing"), U("%1 things"));
+  };
+  const struct {
+    const char* key;
+    std::int64_t n;
+    const char* expected;
+  } cases[] = {
+      {"Sel", 1, "1 object selected"},   {"Sel", 23, "23 objects selected"},
+      {"Sel", 0, "0 objects selected"},  {"Plain", 1, "Count: 1"},
+      {"Plain", 7, "Count: 7"},          {"Missing", 1, "1 thing"},
+      {"Missing", 2, "2 things"},        {nullptr, 1, "1 thing"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(count(c.key, c.n), U(c.expected)) << (c.key ? c.key : "null") << " " << c.n;
+  // Only one form written: the other count falls back to the plain key or the default.
+  WriteCatalog("en", "Half", "Half.one = \"one item\";\nHalf = \"%1 items\";\n");
+  ZEMMsgCatalog::ClearCache();
+  EXPECT_EQ(ZEMMsgCatalog::BuildCountMessage("Half", "Half", 1, U("x"), U("y")), U("one item"));
+  EXPECT_EQ(ZEMMsgCatalog::BuildCountMessage("Half", "Half", 4, U("x"), U("y")), U("4 items"));
+}
+
+}  // namespace

@@ -229,3 +229,25 @@ TEST_F(Progress, OnTheSteadyClockAMillionStepsGiveFewUpdates) {
   EXPECT_LE(_Sink.Count("update"), ms / ZEMProgress::UpdateIntervalMs + 1);
   EXPECT_EQ(_Sink.Count("end"), 1);
 }
+
+namespace {
+
+TEST_F(Progress, ACancelRequestLastsUntilTheOutermostTaskEnds) {
+  ZEMProgress::RequestCancel();
+  EXPECT_FALSE(ZEMProgress::IsCancelRequested()) << "no work runs: nothing to cancel";
+  {
+    ZEMProgress outer(ZEMUnicodeString("outer"), 0, true);
+    EXPECT_TRUE(ZEMProgress::IsCancelable());
+    {
+      ZEMProgress inner(ZEMUnicodeString("inner"), 10);
+      EXPECT_TRUE(ZEMProgress::IsCancelable()) << "the outermost task says";
+      ZEMProgress::RequestCancel();
+    }
+    EXPECT_TRUE(ZEMProgress::IsCancelRequested()) << "an inner task's end keeps it";
+  }
+  EXPECT_FALSE(ZEMProgress::IsCancelRequested());
+  ZEMProgress plain(ZEMUnicodeString("plain"), 0);
+  EXPECT_FALSE(ZEMProgress::IsCancelable());
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-#include "app/cli/ZEMCliPath.h"
+#include "host/frame/ZEMLabelPath.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7
 
 }  // namespace
 
-bool ZEMCliPath::Parse(const std::string& text, Labels& oLabels, std::string& oWhy) {
+bool ZEMLabelPath::Parse(const std::string& text, Labels& oLabels, std::string& oWhy) {
   oLabels.clear();
   if (text.empty()) {
     oWhy = "the path is empty";
@@ -53,7 +53,7 @@ bool ZEMCliPath::Parse(const std::string& text, Labels& oLabels, std::string& oW
   return true;
 }
 
-std::string ZEMCliPath::Join(const Labels& labels) {
+std::string ZEMLabelPath::Join(const Labels& labels) {
   std::string out;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     if (i) out.push_back('/');
