@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "host/frame/ZEMIImmFakeIdentifier.h"
 #include "host/frame/ZEMIImmUITreeNode.h"
@@ -20,6 +22,8 @@
 #include "host/plm/ZEMPLMNavNode.h"
 #include "host/plm/ZEMPLMTypeDescriptor.h"
 #include "host/plm/ZEMPLMTypeH.h"
+#include "host/plm/csv/ZEMPLMCsvReader.h"
+#include "host/plm/step/ZEMPLMStepReader.h"
 #include "host/sys/ZEMProgress.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
 
@@ -525,3 +529,61 @@ TEST_F(Session, ACanceledReadKeepsNothingAndLeavesTheOpenStructure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Asks the work to stop as soon as it begins, so a reader that checks the request stops at
+// its first check, far before its end.
+class CancelAtOnceSink : public ZEMProgress::Sink {
+ public:
+  void OnProgressBegin(const ZEMUnicodeString&, std::int64_t) override { ZEMProgress::RequestCancel(); }
+  void OnProgressUpdate(const ZEMUnicodeString&, std::int64_t, std::int64_t) override {}
+  void OnProgressEnd() override {}
+};
+
+// The line a "NAME:LINE:..." message names, or 0.
+long LineOf(const std::string& message, const std::string& name) {
+  if (message.rfind(name + ":", 0) != 0) return 0;
+  return std::strtol(message.c_str() + name.size() + 1, nullptr, 10);
+}
+
+}  // namespace
+
+TEST(ReaderCancel, StepAndCsvReadsStopAtTheRequest) {
+  // More than a megabyte of entities, so the STEP scan passes its first check.
+  std::string step = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nENDSEC;\nDATA;\n";
+  const int entities = 40000;
+  for (int i = 1; i <= entities; ++i)
+    step += "#" + std::to_string(i) + "=PRODUCT('P" + std::to_string(i) + "','a part name','',(#1));\n";
+  step += "ENDSEC;\nEND-ISO-10303-21;\n";
+  ASSERT_GT(step.size(), std::size_t{1} << 20);
+  std::string csv = "Level,Item\n0,A\n";
+  const int rows = 2000;
+  for (int i = 0; i < rows; ++i) csv += "1,P" + std::to_string(i) + "\n";
+
+  CancelAtOnceSink sink;
+  ZEMProgress::ScopedSink scoped(&sink);
+  {
+    ZEMProgress task(ZEMUnicodeString("reading"), 0, true);
+    nlohmann::json document;
+    ZEMUnicodeString error;
+    EXPECT_FALSE(ZEMPLMStepReader::ReadText(step, "big.stp", document, error));
+    const std::string message = error.ToUtf8();
+    EXPECT_NE(message.find("canceled"), std::string::npos) << message;
+    const long line = LineOf(message, "big.stp");
+    EXPECT_GT(line, 0) << message;
+    EXPECT_LT(line, entities * 3 / 4) << "the scan stopped at its first check (a megabyte in): " << message;
+  }
+  EXPECT_FALSE(ZEMProgress::IsCancelRequested()) << "the request ends with the task";
+  {
+    ZEMProgress task(ZEMUnicodeString("reading"), 0, true);
+    nlohmann::json document;
+    ZEMUnicodeString error;
+    EXPECT_FALSE(ZEMPLMCsvReader::ReadText(csv, "big.csv", ZEMPLMCsvOptions(), document, error, nullptr));
+    const std::string message = error.ToUtf8();
+    EXPECT_NE(message.find("canceled"), std::string::npos) << message;
+    const long line = LineOf(message, "big.csv");
+    EXPECT_GT(line, 0) << message;
+    EXPECT_LT(line, rows / 2) << "the reading stopped at its first row: " << message;
+  }
+}

@@ -459,6 +459,8 @@ class Builder {
               static_cast<std::int32_t>(r), LineOf(r, _ItemColumn), _ItemColumn + 1);
       path.push_back(static_cast<std::int32_t>(_Nodes.size() - 1));
       progress.Step();
+      // The user's Cancel stops the reading here; the caller sees the request.
+      if (ZEMProgress::IsCancelRequested()) Fail(LineOf(r, _ItemColumn), _ItemColumn + 1, "canceled");
     }
   }
 
@@ -548,6 +550,7 @@ class Builder {
               static_cast<std::int32_t>(s.Record), line, _ItemColumn + 1);
       if (s.Record >= 0) rowUsed[static_cast<std::size_t>(s.Record)] = 1;
       progress.Step();
+      if (ZEMProgress::IsCancelRequested()) Fail(line, _ItemColumn + 1, "canceled");
       auto node = static_cast<std::int32_t>(_Nodes.size() - 1);
       onPath[ref] = 1;
       stack.push_back({s.Reference, 0, 0, 0, true});
@@ -896,6 +899,7 @@ void Builder::Write(ZEMPLMRepository& repository) const {
     row.Second = secondNumber[i];
     check(repository.WriteNode(row));
     progress.Step();
+    if (ZEMProgress::IsCancelRequested()) throw InputError{1, 1, "canceled"};
   }
 }
 

@@ -346,6 +346,8 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
         if (lexer.GetOffset() >= nextStep) {
           progress.Step();
           nextStep += kProgressBytes;
+          // The user's Cancel stops the scan here; the caller sees the request.
+          if (ZEMProgress::IsCancelRequested()) throw ScanError{lexer.GetOffset(), "canceled"};
         }
       }
     }
