@@ -183,22 +183,47 @@ const Subcommand kSubcommands[] = {
      Generate},
 };
 
+// The subcommand being run, for the hint of a usage error; null before one is chosen.
+const Subcommand* g_pRunning = nullptr;
+
+// A usage error: the problem and where to read more, on standard error; exit status 2.
 int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "selectunder: %s\n", problem);
-  std::fprintf(stderr, "usage: selectunder SUBCOMMAND ARGUMENTS\n");
-  for (const Subcommand& s : kSubcommands) std::fprintf(stderr, "  selectunder %s\n", s.Synopsis);
+  if (g_pRunning)
+    std::fprintf(stderr, "try 'selectunder %s --help'\n", g_pRunning->Name);
+  else
+    std::fprintf(stderr, "try 'selectunder --help'\n");
   return 2;
 }
+
+// The help asked for: every subcommand's synopsis, or one's, on standard output.
+int Help(const Subcommand* only) {
+  std::printf("usage: selectunder SUBCOMMAND ARGUMENTS\n");
+  for (const Subcommand& s : kSubcommands)
+    if (!only || only == &s) std::printf("  selectunder %s\n", s.Synopsis);
+  if (!only) std::printf("  selectunder --version        print the version\n"
+                         "'selectunder SUBCOMMAND --help' shows one subcommand; docs/cli.md has the whole reference.\n");
+  return 0;
+}
+
+bool IsHelp(const char* arg) { return !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_pRunning = nullptr;
   if (argc < 2) return Usage("no subcommand");
-  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "help")) {
-    Usage(nullptr);
-    return 0;
+  if (IsHelp(argv[1]) || !std::strcmp(argv[1], "help")) return ZEMCliOutput::Finish(Help(nullptr));
+  if (!std::strcmp(argv[1], "--version")) {
+    std::printf("selectunder %s\n", SU_VERSION);
+    return ZEMCliOutput::Finish(0);
   }
   Arguments args(argv + 2, argv + argc);
   for (const Subcommand& s : kSubcommands)
-    if (!std::strcmp(argv[1], s.Name)) return ZEMCliOutput::Finish(s.Run(args));
+    if (!std::strcmp(argv[1], s.Name)) {
+      g_pRunning = &s;
+      // Help right after the subcommand: an option's value elsewhere may be "--help".
+      if (!args.empty() && IsHelp(args[0].c_str())) return ZEMCliOutput::Finish(Help(&s));
+      return ZEMCliOutput::Finish(s.Run(args));
+    }
   return Usage((std::string("unknown subcommand ") + argv[1]).c_str());
 }

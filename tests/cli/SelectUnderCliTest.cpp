@@ -12,6 +12,7 @@ namespace {
 struct ToolRun {
   int Code = -1;
   std::string Errors;
+  std::string Output;
 };
 
 ToolRun Tool(const QStringList& arguments) {
@@ -19,7 +20,7 @@ ToolRun Tool(const QStringList& arguments) {
   process.start(QString::fromUtf8(SU_SELECTUNDER), arguments);
   process.waitForFinished(60000);
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardError().toStdString()};
+          process.readAllStandardError().toStdString(), process.readAllStandardOutput().toStdString()};
 }
 
 QString Scratch(const char* name) {
@@ -78,21 +79,54 @@ TEST(SelectUnderTool, BadArgumentsAndInputExitTwoWithAMessage) {
   struct Case {
     QStringList arguments;
     std::string message;
+    bool usage = true;  // a usage error: the message is the whole first line, then the hint
   } cases[] = {
       {{}, "no subcommand"},
       {{"frobnicate"}, "unknown subcommand frobnicate"},
       {{"import", kSample}, "import takes a structure file (JSON, STEP, CSV or a repository) and a repository file"},
-      {{"import", broken, Scratch("x.db")}, broken.toStdString() + ": version: 3 is not supported"},
-      {{"export", notDb, Scratch("x.json")}, notDb.toStdString() + ": not a repository"},
+      {{"import", broken, Scratch("x.db")}, broken.toStdString() + ": version: 3 is not supported", false},
+      {{"export", notDb, Scratch("x.json")}, notDb.toStdString() + ": not a repository", false},
       {{"generate", Scratch("g.db"), "--nodes", "ten"}, "--nodes has a wrong value: ten"},
       {{"generate", Scratch("g.db"), "--colour", "1"}, "unknown option --colour"},
-      {{"generate", Scratch("g.db"), "--nodes", "100", "--depth", "1", "--fanout", "2"}, "cannot fit 100 nodes"},
+      {{"generate", Scratch("g.db"), "--nodes", "100", "--depth", "1", "--fanout", "2"}, "cannot fit 100 nodes", false},
   };
   for (const Case& c : cases) {
     ToolRun run = Tool(c.arguments);
     EXPECT_EQ(run.Code, 2) << c.arguments.join(' ').toStdString();
     EXPECT_NE(run.Errors.find(c.message), std::string::npos) << run.Errors;
+    // One line of problem and one of where to read more, not the whole synopsis.
+    const std::string hint = c.arguments.isEmpty() || c.arguments[0] == "frobnicate"
+                                 ? "try 'selectunder --help'\n"
+                                 : "try 'selectunder " + c.arguments[0].toStdString() + " --help'\n";
+    if (c.usage)
+      EXPECT_EQ(run.Errors, "selectunder: " + c.message + "\n" + hint) << c.arguments.join(' ').toStdString();
+    else
+      EXPECT_EQ(run.Errors.find("try '"), std::string::npos) << "bad input is no usage error: " << run.Errors;
+    EXPECT_EQ(run.Output, "");
   }
   EXPECT_FALSE(QFile::exists(Scratch("x.db")));
+}
+
+TEST(SelectUnderTool, HelpAndVersionGoToStandardOutput) {
+  struct Case {
+    QStringList arguments;
+    std::vector<std::string> shown;  // lines the output holds
+    std::vector<std::string> absent;
+  } cases[] = {
+      {{"--help"}, {"  selectunder select FILE", "  selectunder export FILE JSON", "  selectunder --version"}, {}},
+      {{"-h"}, {"  selectunder replay DB RECORD"}, {}},
+      {{"help"}, {"  selectunder generate DB"}, {}},
+      {{"select", "--help"}, {"  selectunder select FILE"}, {"selectunder export", "selectunder replay"}},
+      {{"export", "-h"}, {"  selectunder export FILE JSON"}, {"selectunder select"}},
+      {{"--version"}, {"selectunder " SU_VERSION "\n"}, {}},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Tool(c.arguments);
+    const std::string what = c.arguments.join(' ').toStdString();
+    EXPECT_EQ(run.Code, 0) << what << run.Errors;
+    EXPECT_EQ(run.Errors, "") << what;
+    for (const std::string& line : c.shown) EXPECT_NE(run.Output.find(line), std::string::npos) << what << run.Output;
+    for (const std::string& line : c.absent) EXPECT_EQ(run.Output.find(line), std::string::npos) << what << run.Output;
+  }
 }
 }  // namespace
