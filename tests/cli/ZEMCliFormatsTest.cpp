@@ -13,50 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/ZEMCliToolRun.h"
 #include "tests/support/ZEMTestFixture.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct ToolRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-  Lines OutLines() const {
-    Lines lines;
-    for (const QString& line : QString::fromStdString(out).split(u'\n', Qt::SkipEmptyParts))
-      lines.push_back(line.toStdString());
-    return lines;
-  }
-};
-
 QString Data(const char* name) { return QString::fromUtf8(SU_SOURCE_DIR) + "/tests/cli/data/" + name; }
 
-// The selection lines followed by the count line.
-Lines Printed(Lines paths) {
-  paths.push_back(std::to_string(paths.size()) + " selected");
-  return paths;
-}
 
 class ToolFormats : public ZEMLeakCheckedTest {
  protected:
   ToolRun Tool(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SELECTUNDER_PREFS_DIR", _Prefs.path());
-    env.insert("SELECTUNDER_USAGE_LOG", "off");
-    env.insert("TZ", "UTC");
-    env.remove("UWP_SelectUnderOnExtension");
-    env.remove("IPD_SelectUnder_CompleteSession");
-    process.setProcessEnvironment(env);
-    process.start(QString::fromUtf8(SU_SELECTUNDER), arguments);
-    if (!process.waitForFinished(60000)) process.kill();
-    ToolRun run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return RunTool(QString::fromUtf8(SU_SELECTUNDER), arguments, _Prefs.path(), {}, true);
   }
   QString File(const char* name) const { return _Scratch.filePath(name); }
   QString Write(const char* name, const QByteArray& bytes) const {

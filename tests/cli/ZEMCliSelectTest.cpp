@@ -18,23 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/ZEMCliToolRun.h"
 #include "tests/support/ZEMTestFixture.h"
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-struct ToolRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-  Lines OutLines() const {
-    Lines lines;
-    for (const QString& line : QString::fromStdString(out).split(u'\n', Qt::SkipEmptyParts))
-      lines.push_back(line.toStdString());
-    return lines;
-  }
-};
 
 const QString kSample = QString::fromUtf8(SU_SOURCE_DIR) + "/samples/bicycle.json";
 const QString kDemo = QString::fromUtf8(SU_SOURCE_DIR) + "/samples/demo.record";
@@ -45,21 +32,7 @@ class SelectTool : public ZEMLeakCheckedTest {
   ToolRun Tool(const QStringList& arguments) { return Run(QString::fromUtf8(SU_SELECTUNDER), arguments); }
   // Runs a program in the tool's environment, its standard output to `output` when given.
   ToolRun Run(const QString& program, const QStringList& arguments, const QString& output = {}) {
-    QProcess process;
-    if (!output.isEmpty()) process.setStandardOutputFile(output);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SELECTUNDER_PREFS_DIR", _Prefs.path());
-    env.insert("TZ", "UTC");
-    env.remove("UWP_SelectUnderOnExtension");
-    env.remove("IPD_SelectUnder_CompleteSession");
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) process.kill();
-    ToolRun run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return RunTool(program, arguments, _Prefs.path(), output);
   }
   ToolRun Select(const QStringList& options) { return Tool(QStringList{"select", kSample} + options); }
   QString File(const char* name) const { return _Scratch.filePath(name); }
@@ -68,11 +41,6 @@ class SelectTool : public ZEMLeakCheckedTest {
   QTemporaryDir _Scratch;
 };
 
-// The selection lines followed by the count line.
-Lines Printed(Lines paths) {
-  paths.push_back(std::to_string(paths.size()) + " selected");
-  return paths;
-}
 
 TEST_F(SelectTool, SelectPrintsTheMatchesBelowThePick) {
   struct Case {

@@ -31,6 +31,7 @@
 #include "host/qt/ZEMQtTreeFilterModel.h"
 #include "host/qt/ZEMQtTreeModel.h"
 #include "host/qt/ZEMQtTreeView.h"
+#include "tests/qt/ZEMDeskWindowFixture.h"
 #include "tests/support/ZEMTestFixture.h"
 
 namespace {
@@ -74,58 +75,15 @@ const char* kStructure =
       {"label": "Manual", "component": {"type": "Doc"}},
       {"label": "Spare", "component": {"type": "Inst", "attrs": {"V_note": "in the box"}}}]}})";
 
-class DeskBrowser : public ZEMLeakCheckedTest {
+class DeskBrowser : public ZEMDeskWindowTest {
  protected:
+  DeskBrowser() : ZEMDeskWindowTest(kStructure, "browser.json") {}
   void SetUp() override {
     // Local dates in a zone that is not UTC and has no daylight saving.
-    const char* tz = std::getenv("TZ");
-    _OldTZ = tz ? tz : "";
-    _HadTZ = tz != nullptr;
-    setenv("TZ", "Asia/Tokyo", 1);
-    // Fresh settings: the columns chosen are kept there.
-    ASSERT_TRUE(_Prefs.isValid());
-    const char* prefs = std::getenv("SELECTUNDER_PREFS_DIR");
-    _HadPrefs = prefs != nullptr;
-    _OldPrefs = prefs ? prefs : "";
-    setenv("SELECTUNDER_PREFS_DIR", _Prefs.path().toUtf8().constData(), 1);
-    ZEMLeakCheckedTest::SetUp();
-    ASSERT_TRUE(_Dir.isValid());
-    const QString path = _Dir.filePath(QStringLiteral("browser.json"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kStructure);
-    f.close();
-    OpenWindow();
-  }
-  void OpenWindow() {
-    _pWindow = std::make_unique<ZEMDeskMainWindow>();
-    _pWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(_pWindow.get()));
-    QString error;
-    ASSERT_TRUE(_pWindow->openStructure(_Dir.filePath(QStringLiteral("browser.json")), error))
-        << error.toStdString();
-    QCoreApplication::processEvents();
-  }
-  void TearDown() override {
-    _pWindow.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ZEMLeakCheckedTest::TearDown();
-    if (_HadTZ)
-      setenv("TZ", _OldTZ.c_str(), 1);
-    else
-      unsetenv("TZ");
-    if (_HadPrefs)
-      setenv("SELECTUNDER_PREFS_DIR", _OldPrefs.c_str(), 1);
-    else
-      unsetenv("SELECTUNDER_PREFS_DIR");
+    _Env.Set("TZ", "Asia/Tokyo");
+    ZEMDeskWindowTest::SetUp();
   }
 
-  ZEMQtTreeView* Tree() const { return _pWindow->treeView(); }
-  ZEMQtTreeModel* Model() const { return Tree()->treeModel(); }
-  ZEMIGraphNode* Root() const {
-    return _pWindow->hostContext()->GetNavigController()->GetRootGraphNode();
-  }
-  ZEMCSO* CSO() const { return _pWindow->hostContext()->GetCSO(); }
   // The graph node of a child of the root (1-based).
   ZEMIGraphNode* Child(int position) const { return Root()->GetChildGraphNode(position); }
 
@@ -159,24 +117,13 @@ class DeskBrowser : public ZEMLeakCheckedTest {
     QCoreApplication::processEvents();
   }
 
-  void ClickRow(const QModelIndex& shown, Qt::KeyboardModifiers modifiers = {}) {
-    ASSERT_TRUE(shown.isValid());
-    Tree()->scrollTo(shown);
-    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, modifiers,
-                      Tree()->visualRect(shown).center());
-    QCoreApplication::processEvents();  // the pick is made once the click is over
-  }
+  void ClickRow(const QModelIndex& shown, Qt::KeyboardModifiers modifiers = {}) { ClickIndex(shown, modifiers); }
 
   ZEMBaseUnknown* SelectedLeaf(int position) const {
     auto path = ZEMQueryVar<ZEMPathElement>(CSO()->GetElement(position));
     return path ? path->GetLeaf() : nullptr;
   }
 
-  QTemporaryDir _Dir;
-  QTemporaryDir _Prefs;
-  std::unique_ptr<ZEMDeskMainWindow> _pWindow;
-  std::string _OldTZ, _OldPrefs;
-  bool _HadTZ = false, _HadPrefs = false;
 };
 
 TEST_F(DeskBrowser, AColumnChosenInTheHeaderMenuShowsTheDisplayedValues) {

@@ -58,6 +58,22 @@ const char* kStructure = R"({"format": "selectunder-structure", "version": 1, "d
   "root": {"label": "Bike", "reference": {"type": "BikePart", "attrs": {}}, "expanded": true,
            "children": [{"label": "Frame"}, {"label": "Wheel"}]}})";
 
+// Once a message box is the modal window, keeps its name and text and closes it with OK.
+void PollMessageBox(QObject* context, QString* name, QString* text) {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (!box) {
+    QTimer::singleShot(10, context, [=] { PollMessageBox(context, name, text); });
+    return;
+  }
+  *name = box->objectName();
+  *text = box->text();
+  box->button(QMessageBox::Ok)->click();
+}
+// Arms PollMessageBox for the next box the code under test shows.
+void CloseNextMessageBox(QObject* context, QString& name, QString& text) {
+  QTimer::singleShot(0, context, [context, &name, &text] { PollMessageBox(context, &name, &text); });
+}
+
 class DeskMainWindow : public ZEMLeakCheckedTest {
  protected:
   void SetUp() override {
@@ -129,18 +145,7 @@ TEST_F(DeskMainWindow, AFileThatCannotBeOpenedIsReportedInAMessageBoxAndOnStanda
     SCOPED_TRACE(toStderr ? "from the command line" : "from the menu");
     boxName.clear();
     boxText.clear();
-    // Closes the box once it is the modal window, keeping what it showed.
-    std::function<void()> poll = [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) {
-        QTimer::singleShot(10, _pWindow.get(), poll);
-        return;
-      }
-      boxName = box->objectName();
-      boxText = box->text();
-      box->button(QMessageBox::Ok)->click();
-    };
-    QTimer::singleShot(0, _pWindow.get(), poll);
+    CloseNextMessageBox(_pWindow.get(), boxName, boxText);
     testing::internal::CaptureStderr();
     const bool opened = _pWindow->openOrReport(bad, toStderr);
     const std::string written = testing::internal::GetCapturedStderr();
@@ -227,17 +232,7 @@ TEST_F(DeskMainWindow, AFileDroppedOnTheWindowIsOpened) {
   // A dropped file that cannot be read is reported, and the structure shown stays.
   const QString bad = Write("bad.csv", "Level,Part Number\n0,A\n2,B\n");
   QString boxName, boxText;
-  std::function<void()> poll = [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) {
-      QTimer::singleShot(10, _pWindow.get(), poll);
-      return;
-    }
-    boxName = box->objectName();
-    boxText = box->text();
-    box->button(QMessageBox::Ok)->click();
-  };
-  QTimer::singleShot(0, _pWindow.get(), poll);
+  CloseNextMessageBox(_pWindow.get(), boxName, boxText);
   QMimeData badData;
   badData.setUrls({QUrl::fromLocalFile(bad)});
   ASSERT_TRUE(Drop(_pWindow.get(), &badData));

@@ -43,6 +43,7 @@
 #include "host/qt/ZEMQtTreeModel.h"
 #include "host/qt/ZEMQtTreeView.h"
 #include "host/sys/ZEMProgress.h"
+#include "tests/qt/ZEMDeskWindowFixture.h"
 #include "tests/qt/ZEMQtTestPanel.h"
 #include "tests/support/ZEMTestFixture.h"
 
@@ -128,57 +129,15 @@ double Contrast(const QColor& a, const QColor& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-class DeskMenus : public ZEMLeakCheckedTest {
+class DeskMenus : public ZEMDeskWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(_Prefs.isValid());
-    const char* prefs = std::getenv("SELECTUNDER_PREFS_DIR");
-    _HadPrefs = prefs != nullptr;
-    _OldPrefs = prefs ? prefs : "";
-    setenv("SELECTUNDER_PREFS_DIR", _Prefs.path().toUtf8().constData(), 1);
-    ZEMLeakCheckedTest::SetUp();
-    ASSERT_TRUE(_Dir.isValid());
-    QFile f(_Dir.filePath(QStringLiteral("menus.json")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kStructure);
-    f.close();
-    OpenWindow();
-  }
-  void OpenWindow() {
-    _pWindow = std::make_unique<ZEMDeskMainWindow>();
-    _pWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(_pWindow.get()));
-    QString error;
-    ASSERT_TRUE(_pWindow->openStructure(_Dir.filePath(QStringLiteral("menus.json")), error))
-        << error.toStdString();
-    QCoreApplication::processEvents();
-  }
-  void TearDown() override {
-    _pWindow.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ZEMLeakCheckedTest::TearDown();
-    if (_HadPrefs)
-      setenv("SELECTUNDER_PREFS_DIR", _OldPrefs.c_str(), 1);
-    else
-      unsetenv("SELECTUNDER_PREFS_DIR");
-  }
+  DeskMenus() : ZEMDeskWindowTest(kStructure, "menus.json") {}
 
-  ZEMQtTreeView* Tree() const { return _pWindow->treeView(); }
-  ZEMQtTreeModel* Model() const { return Tree()->treeModel(); }
-  ZEMIGraphNode* Root() const {
-    return _pWindow->hostContext()->GetNavigController()->GetRootGraphNode();
-  }
-  ZEMCSO* CSO() const { return _pWindow->hostContext()->GetCSO(); }
   ZEMIGraphNode* Frame() const { return Root()->GetChildGraphNode(1); }
   ZEMIGraphNode* Wheel() const { return Root()->GetChildGraphNode(2); }
 
   void ClickRow(ZEMIGraphNode* node, Qt::KeyboardModifiers modifiers = {}) {
-    const QModelIndex shown = Tree()->viewIndex(node);
-    ASSERT_TRUE(shown.isValid());
-    Tree()->scrollTo(shown);
-    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, modifiers,
-                      Tree()->visualRect(shown).center());
-    QCoreApplication::processEvents();  // the pick is made once the click is over
+    ClickIndex(Tree()->viewIndex(node), modifiers);
   }
 
   // Opens the menu bar's menu named `menuName` with a click, then `submenu` (when given) in
@@ -218,11 +177,6 @@ class DeskMenus : public ZEMLeakCheckedTest {
     return out;
   }
 
-  QTemporaryDir _Dir;
-  QTemporaryDir _Prefs;
-  std::unique_ptr<ZEMDeskMainWindow> _pWindow;
-  std::string _OldPrefs;
-  bool _HadPrefs = false;
 };
 
 TEST_F(DeskMenus, CopyPutsTheSelectedPathsOnTheClipboardAsTheToolPrintsThem) {

@@ -77,13 +77,6 @@ bool SmallNumber(std::string_view v, std::size_t& at, int& oValue) {
   return Number(v, at, 1, oValue);
 }
 
-bool ValidDay(int y, int m, int d) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1) return false;
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
 }  // namespace
 
 bool ZEMPLMCsvValue::ParseDate(std::string_view v, std::int64_t& oSeconds) {
@@ -117,9 +110,8 @@ bool ZEMPLMCsvValue::ParseDate(std::string_view v, std::int64_t& oSeconds) {
         !Number(v, at, 4, year) || at != v.size())
       return false;
   }
-  if (!ValidDay(year, month, day)) return false;
   // A spreadsheet's dates are the local clock's (a "Z" makes them UTC), so that a day stays
-  // that day where it is shown and matched.
+  // that day where it is shown and matched; a day that does not exist is refused there.
   const int utc = 0;
   return ZEMTime::FromCivil(year, month, day, hour, minute, second, zoned ? &utc : nullptr, oSeconds);
 }
