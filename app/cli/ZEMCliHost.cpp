@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "app/cli/ZEMCliPath.h"
+#include "host/frame/ZEMLabelPath.h"
 #include "app/cli/ZEMCliProgress.h"
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/dialog/ZEMCommand.h"
@@ -176,7 +176,7 @@ void ZEMCliHost::PrintSelection(bool json, bool countOnly) const {
   const int hidden = GetHidden(under);
   if (!json) {
     if (!countOnly)
-      for (const Labels& path : selection) std::printf("%s\n", ZEMCliPath::Join(path).c_str());
+      for (const Labels& path : selection) std::printf("%s\n", ZEMLabelPath::Join(path).c_str());
     std::printf("%zu selected\n", selection.size());
     if (hidden > 0) {
       std::fflush(stdout);  // the line follows the count where both streams meet

@@ -6,7 +6,7 @@
 // the message windows shown) and prints it.
 //
 // Output: each selected path on its own line (labels from the tree root down, see
-// ZEMCliPath), then "N selected"; the matches Apply could not see below collapsed nodes
+// ZEMLabelPath), then "N selected"; the matches Apply could not see below collapsed nodes
 // follow on standard error ("22 more under 4 collapsed nodes"), so that standard output
 // keeps its form. As JSON {"selected": [[labels...]...], "count": N, "hidden": H,
 // "hiddenUnder": [[labels..., H1]...], "title": PANEL_TITLE or null,

@@ -36,7 +36,7 @@ const char* ValueEditorShown(ZEMAutoDriver& d) {
   return "";
 }
 
-ZEMAutoDriver::LabelPath Labels(const ZEMCliPath::Labels& labels) {
+ZEMAutoDriver::LabelPath Labels(const ZEMLabelPath::Labels& labels) {
   ZEMAutoDriver::LabelPath out;
   for (const std::string& label : labels) out.emplace_back(label);
   return out;
@@ -117,7 +117,7 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
     return false;
   }
   _Repository = args[0];
-  std::vector<ZEMCliPath::Labels> picks;
+  std::vector<ZEMLabelPath::Labels> picks;
   bool picked = false;      // a pick step is in the list
   bool panelSeen = false;   // a panel step is in the list
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -131,10 +131,10 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
       value = args[++i];
       return true;
     };
-    auto takePath = [&](ZEMCliPath::Labels& oLabels) {
+    auto takePath = [&](ZEMLabelPath::Labels& oLabels) {
       if (!takeValue()) return false;
       std::string why;
-      if (ZEMCliPath::Parse(value, oLabels, why)) return true;
+      if (ZEMLabelPath::Parse(value, oLabels, why)) return true;
       oError = name + " " + value + ": " + why;
       return false;
     };
@@ -171,7 +171,7 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
       step.kind = Kind::ExpandAll;
     } else if (name == "--pick") {
       step.kind = Kind::Pick;
-      ZEMCliPath::Labels labels;
+      ZEMLabelPath::Labels labels;
       if (!takePath(labels)) return false;
       picks.push_back(labels);
     } else if (name == "--type" || name == "--extension" || name == "--attribute" || name == "--value") {
@@ -362,7 +362,7 @@ int ZEMCliSelect::Play(ZEMCliHost& host, Step& step) {
     }
     case Kind::Pick: {
       std::vector<ZEMAutoDriver::LabelPath> paths;
-      for (const ZEMCliPath::Labels& p : step.paths) paths.push_back(Labels(p));
+      for (const ZEMLabelPath::Labels& p : step.paths) paths.push_back(Labels(p));
       if (paths.empty()) {
         const std::string root = host.GetRootLabel();
         if (root.empty()) return Fail(step, "the structure shows no tree");

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/ZEMCliPath.h"
+#include "host/frame/ZEMLabelPath.h"
 
 class ZEMCliHost;
 class ZEMCliProgress;
@@ -43,7 +43,7 @@ class ZEMCliSelect {
     Kind kind;
     std::string option;  // as given, for messages: "--pick Bicycle/Frame"
     std::string text;
-    std::vector<ZEMCliPath::Labels> paths;  // Expand, Collapse: one; Pick: all (empty: the root)
+    std::vector<ZEMLabelPath::Labels> paths;  // Expand, Collapse: one; Pick: all (empty: the root)
     int dateLine = 0;                       // Date: the line of the date combo, after its date line
     int year = 0, month = 0, day = 0;
   };

@@ -1,8 +1,8 @@
-// Node paths on the command line: labels joined by "/", with "\" escaping a "/" or a "\" that
-// belongs to a label, so every printed path can be given back.
+// Label paths, as the tool and the desktop write them: labels joined by "/", with "\"
+// escaping a "/" or a "\" that belongs to a label, so every printed path can be given back.
 #include <gtest/gtest.h>
 
-#include "app/cli/ZEMCliPath.h"
+#include "host/frame/ZEMLabelPath.h"
 #include "tests/support/ZEMTestFixture.h"
 
 namespace {
@@ -12,7 +12,7 @@ class CliPath : public ZEMLeakCheckedTest {};
 TEST_F(CliPath, LabelsRoundTripThroughTheirText) {
   struct Case {
     const char* text;
-    ZEMCliPath::Labels labels;
+    ZEMLabelPath::Labels labels;
   } cases[] = {
       {"Bicycle", {"Bicycle"}},
       {"Bicycle/Front Wheel/Spoke.1", {"Bicycle", "Front Wheel", "Spoke.1"}},
@@ -27,19 +27,19 @@ TEST_F(CliPath, LabelsRoundTripThroughTheirText) {
       {"\\x00", {std::string(1, '\0')}},
   };
   for (const Case& c : cases) {
-    ZEMCliPath::Labels labels;
+    ZEMLabelPath::Labels labels;
     std::string why;
-    ASSERT_TRUE(ZEMCliPath::Parse(c.text, labels, why)) << c.text << ": " << why;
+    ASSERT_TRUE(ZEMLabelPath::Parse(c.text, labels, why)) << c.text << ": " << why;
     EXPECT_EQ(labels, c.labels) << c.text;
-    EXPECT_EQ(ZEMCliPath::Join(labels), c.text);
+    EXPECT_EQ(ZEMLabelPath::Join(labels), c.text);
   }
 }
 
 TEST_F(CliPath, UpperCaseHexadecimalDigitsAreReadToo) {
-  ZEMCliPath::Labels labels;
+  ZEMLabelPath::Labels labels;
   std::string why;
-  ASSERT_TRUE(ZEMCliPath::Parse("a\\x1Fb\\x7F", labels, why)) << why;
-  EXPECT_EQ(labels, (ZEMCliPath::Labels{"a\x1f" "b\x7f"}));
+  ASSERT_TRUE(ZEMLabelPath::Parse("a\\x1Fb\\x7F", labels, why)) << why;
+  EXPECT_EQ(labels, (ZEMLabelPath::Labels{"a\x1f" "b\x7f"}));
 }
 
 TEST_F(CliPath, MalformedPathsAreRefusedWithTheReason) {
@@ -59,9 +59,9 @@ TEST_F(CliPath, MalformedPathsAreRefusedWithTheReason) {
       {"A\\X41", kBadEscape},
   };
   for (const Case& c : cases) {
-    ZEMCliPath::Labels labels{"left over"};
+    ZEMLabelPath::Labels labels{"left over"};
     std::string why;
-    EXPECT_FALSE(ZEMCliPath::Parse(c.text, labels, why)) << c.text;
+    EXPECT_FALSE(ZEMLabelPath::Parse(c.text, labels, why)) << c.text;
     EXPECT_EQ(why, c.why) << c.text;
   }
 }
