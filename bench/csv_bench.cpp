@@ -12,6 +12,7 @@
 
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/csv/ZEMPLMCsvReader.h"
 
 namespace {
@@ -75,9 +76,9 @@ QString File(std::int64_t rows) {
 void BM_CsvImportDirect(benchmark::State& state) {
   QString path = File(state.range(0));
   for (auto _ : state) {
-    ZEMPLMRepository repository;
     ZEMUnicodeString error;
-    if (!ZEMPLMCsvReader::ImportToMemory(path, {}, repository, error, nullptr)) {
+    std::unique_ptr<ZEMPLMRepository> repository = ZEMPLMRepositoryFactory::New({}, {}, error);
+    if (!repository || !ZEMPLMCsvReader::ImportToMemory(path, {}, *repository, error, nullptr)) {
       state.SkipWithError(error.ConvertToChar());
       break;
     }
@@ -93,11 +94,11 @@ void BM_CsvThroughJson(benchmark::State& state) {
   for (auto _ : state) {
     nlohmann::json document;
     ZEMUnicodeString error;
-    ZEMPLMRepository repository;
+    std::unique_ptr<ZEMPLMRepository> repository;
     bool ok = ZEMPLMCsvReader::ReadFile(path, {}, document, error, nullptr) &&
-              repository.CreateInMemory(error) &&
-              ZEMPLMJsonImport::ImportText(document.dump(), path, repository, error) &&
-              repository.Commit(error);
+              (repository = ZEMPLMRepositoryFactory::CreateInMemory(error)) &&
+              ZEMPLMJsonImport::ImportText(document.dump(), path, *repository, error) &&
+              repository->Commit(error);
     if (!ok) {
       state.SkipWithError(error.ConvertToChar());
       break;

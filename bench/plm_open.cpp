@@ -11,7 +11,7 @@
 
 #include "host/base/ZEMList.h"
 #include "host/plm/ZEMPLMGenerator.h"
-#include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/sqlite/ZEMPLMSQLiteRepository.h"
 #include "host/plm/ZEMPLMStatement.h"
 #include "host/plm/ZEMPLMSession.h"
 
@@ -29,7 +29,7 @@ QString Repository(std::int64_t nodes) {
 // Steps through the rows of one gate reading every column, as the session does: the
 // same prepared queries, nothing kept.
 // `texts` has a bit for each text column; the others are read as integers.
-std::int64_t Scan(ZEMPLMRepository& repository, const char* sql, int columns, unsigned texts, std::int64_t gate) {
+std::int64_t Scan(ZEMPLMSQLiteRepository& repository, const char* sql, int columns, unsigned texts, std::int64_t gate) {
   ZEMPLMStatement s(repository.Handle(), sql);
   s.Bind(1, gate);
   std::int64_t sum = 0;
@@ -39,7 +39,7 @@ std::int64_t Scan(ZEMPLMRepository& repository, const char* sql, int columns, un
   return sum;
 }
 
-std::int64_t PlainScan(ZEMPLMRepository& repository, std::int64_t gate) {
+std::int64_t PlainScan(ZEMPLMSQLiteRepository& repository, std::int64_t gate) {
   std::int64_t sum = Scan(repository, "SELECT gate, id, type, key FROM objects WHERE gate = ?1 ORDER BY gate, id", 4, 0x8, gate);
   sum += Scan(repository,
               "SELECT gate, object, attribute, value FROM object_values WHERE gate = ?1 ORDER BY gate, object, attribute",
@@ -58,7 +58,7 @@ void PlainScanBench(benchmark::State& state, std::int64_t gate) {
   QString path = Repository(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    ZEMPLMRepository repository;
+    ZEMPLMSQLiteRepository repository;
     ZEMUnicodeString error;
     if (!repository.OpenForReading(path, error)) {
       state.SkipWithError(error.ConvertToChar());

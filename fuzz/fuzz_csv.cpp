@@ -13,6 +13,7 @@
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/csv/ZEMPLMCsvReader.h"
 
 namespace {
@@ -68,10 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
   if (strictRead && strictDocument != document) std::abort();
 
-  ZEMPLMRepository viaJson, direct;
-  if (!viaJson.CreateInMemory(error) || !direct.CreateInMemory(error)) std::abort();
-  if (!ZEMPLMJsonImport::ImportText(document.dump(), "fuzz.json", viaJson, error)) std::abort();
-  if (!ZEMPLMCsvReader::ImportText(text, "fuzz.csv", options, direct, error, nullptr)) std::abort();
-  if (Export(viaJson) != Export(direct)) std::abort();
+  std::unique_ptr<ZEMPLMRepository> viaJson = ZEMPLMRepositoryFactory::CreateInMemory(error);
+  std::unique_ptr<ZEMPLMRepository> direct = ZEMPLMRepositoryFactory::CreateInMemory(error);
+  if (!viaJson || !direct) std::abort();
+  if (!ZEMPLMJsonImport::ImportText(document.dump(), "fuzz.json", *viaJson, error)) std::abort();
+  if (!ZEMPLMCsvReader::ImportText(text, "fuzz.csv", options, *direct, error, nullptr)) std::abort();
+  if (Export(*viaJson) != Export(*direct)) std::abort();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/ZEMPLMSession.h"
 
 namespace {
@@ -25,10 +26,11 @@ namespace {
 }
 
 // Imports the text into a repository in memory; false (with the message) when refused.
-bool Import(const std::string& text, ZEMPLMRepository& repository, ZEMUnicodeString& oError) {
-  if (!repository.CreateInMemory(oError)) Fail("cannot make a repository in memory", oError.ToUtf8());
-  return ZEMPLMJsonImport::ImportText(text, QStringLiteral("fuzz.json"), repository, oError) &&
-         repository.Commit(oError);
+bool Import(const std::string& text, std::unique_ptr<ZEMPLMRepository>& repository, ZEMUnicodeString& oError) {
+  repository = ZEMPLMRepositoryFactory::CreateInMemory(oError);
+  if (!repository) Fail("cannot make a repository in memory", oError.ToUtf8());
+  return ZEMPLMJsonImport::ImportText(text, QStringLiteral("fuzz.json"), *repository, oError) &&
+         repository->Commit(oError);
 }
 
 }  // namespace
@@ -44,20 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string exported;
   {
-    ZEMPLMRepository repository;
+    std::unique_ptr<ZEMPLMRepository> repository;
     ZEMUnicodeString error;
     if (!Import(text, repository, error)) {
       if (error.IsEmpty()) Fail("a refused structure gets no message");
       return 0;
     }
-    if (!ZEMPLMJsonExport::ExportText(repository, exported, error)) Fail("an imported structure does not export", error.ToUtf8());
+    if (!ZEMPLMJsonExport::ExportText(*repository, exported, error)) Fail("an imported structure does not export", error.ToUtf8());
   }
   {
-    ZEMPLMRepository again;
+    std::unique_ptr<ZEMPLMRepository> again;
     ZEMUnicodeString error;
     if (!Import(exported, again, error)) Fail("the export of an imported structure is refused", error.ToUtf8() + "\n" + exported);
     std::string twice;
-    if (!ZEMPLMJsonExport::ExportText(again, twice, error)) Fail("a re-imported structure does not export", error.ToUtf8());
+    if (!ZEMPLMJsonExport::ExportText(*again, twice, error)) Fail("a re-imported structure does not export", error.ToUtf8());
     if (twice != exported) Fail("an export imported again exports differently", exported + "\n----\n" + twice);
   }
 

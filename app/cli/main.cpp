@@ -77,7 +77,7 @@ int Export(const Arguments& all) {
   if (args.size() != 2) return Usage("export takes a structure file (a repository, JSON, STEP or CSV) and a JSON file");
   ZEMUnicodeString error;
   std::vector<std::string> warnings;
-  ZEMPLMRepository repository;
+  std::unique_ptr<ZEMPLMRepository> repository;
   bool read;
   {
     ZEMCliProgress progress;
@@ -86,7 +86,7 @@ int Export(const Arguments& all) {
   }
   ZEMCliHost::PrintWarnings(warnings);
   std::string text;
-  if (!read || !ZEMPLMJsonExport::ExportText(repository, text, error)) return Report(error);
+  if (!read || !ZEMPLMJsonExport::ExportText(*repository, text, error)) return Report(error);
   std::string why;
   return ZEMCliOutput::WriteFile(args[1], text, why) ? 0 : WriteFailed(why);
 }

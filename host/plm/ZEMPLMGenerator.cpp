@@ -6,6 +6,7 @@
 
 #include "host/plm/ZEMPLMDictionary.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 
 namespace {
 
@@ -99,23 +100,23 @@ bool ZEMPLMGenerator::Generate(const QString& dbPath, const Settings& s, ZEMUnic
                      partMass = number("GenPart", "V_mass"), instName = number("GenInstance", "V_Name"),
                      shapeName = number("GenShape", "V_Name"), shapeFormat = number("GenShape", "V_format");
 
-  ZEMPLMRepository repository;
-  if (!repository.Create(dbPath, oError) || !repository.WriteDictionary(dictionary, oError)) return false;
-  bool ok = repository.WriteInfo("document", "Generated structure") &&
-            repository.WriteInfo("nodeCount", std::to_string(s.Nodes));
+  std::unique_ptr<ZEMPLMRepository> repository = ZEMPLMRepositoryFactory::Create(dbPath, {}, oError);
+  if (!repository || !repository->WriteDictionary(dictionary, oError)) return false;
+  bool ok = repository->WriteInfo("document", "Generated structure") &&
+            repository->WriteInfo("nodeCount", std::to_string(s.Nodes));
   static const char* const maturities[] = {"IN_WORK", "FROZEN", "RELEASED"};
   static const char* const formats[] = {"cgr", "step", "jt"};
   std::int64_t objects = 0;
   std::vector<std::int64_t> sharedParts;  // leaf references that later leaves may use again
   auto writeReference = [&](std::int64_t gate, bool isPart, std::int64_t seq) {
     std::int64_t id = ++objects;
-    ok = ok && repository.WriteObject({gate, id, isPart ? partType : productType, {}});
+    ok = ok && repository->WriteObject({gate, id, isPart ? partType : productType, {}});
     std::string name = (isPart ? "Part " : "Product ") + std::to_string(seq);
-    ok = ok && repository.WriteValue({gate, id, refName, name});
-    ok = ok && repository.WriteValue({gate, id, refNumber, std::to_string(random() % 100000)});
-    ok = ok && repository.WriteValue({gate, id, refMaturity, maturities[random() % 3]});
-    ok = ok && repository.WriteValue({gate, id, refModified, std::to_string(946684800 + random() % 700000000)});
-    if (isPart) ok = ok && repository.WriteValue({gate, id, partMass, std::to_string((random() % 100000) / 100.0)});
+    ok = ok && repository->WriteValue({gate, id, refName, name});
+    ok = ok && repository->WriteValue({gate, id, refNumber, std::to_string(random() % 100000)});
+    ok = ok && repository->WriteValue({gate, id, refMaturity, maturities[random() % 3]});
+    ok = ok && repository->WriteValue({gate, id, refModified, std::to_string(946684800 + random() % 700000000)});
+    if (isPart) ok = ok && repository->WriteValue({gate, id, partMass, std::to_string((random() % 100000) / 100.0)});
     return id;
   };
   // Tree order numbering, without recursion.
@@ -135,16 +136,16 @@ bool ZEMPLMGenerator::Generate(const QString& dbPath, const Settings& s, ZEMUnic
       row.Gate = shapeType;
       row.First = ++objects;
       label = "Shape." + std::to_string(row.Seq);
-      ok = ok && repository.WriteObject({shapeType, row.First, shapeType, {}});
-      ok = ok && repository.WriteValue({shapeType, row.First, shapeName, label});
-      ok = ok && repository.WriteValue({shapeType, row.First, shapeFormat, formats[random() % 3]});
+      ok = ok && repository->WriteObject({shapeType, row.First, shapeType, {}});
+      ok = ok && repository->WriteValue({shapeType, row.First, shapeName, label});
+      ok = ok && repository->WriteValue({shapeType, row.First, shapeFormat, formats[random() % 3]});
     } else {
       row.Kind = ZEMPLMRepository::Node_Occurrence;
       if (index != 0) {
         row.First = ++objects;
         label = "Instance." + std::to_string(row.Seq);
-        ok = ok && repository.WriteObject({0, row.First, instanceType, {}});
-        ok = ok && repository.WriteValue({0, row.First, instName, label});
+        ok = ok && repository->WriteObject({0, row.First, instanceType, {}});
+        ok = ok && repository->WriteValue({0, row.First, instName, label});
       } else {
         label = "Root";
       }
@@ -157,12 +158,12 @@ bool ZEMPLMGenerator::Generate(const QString& dbPath, const Settings& s, ZEMUnic
       if (!leaf) row.Flags = ZEMPLMRepository::NodeFlag_Expanded;
     }
     row.Label = label;
-    ok = ok && repository.WriteNode(row);
+    ok = ok && repository->WriteNode(row);
     for (auto it = node.Children.rbegin(); it != node.Children.rend(); ++it) stack.push_back({*it, row.Seq});
   }
   if (!ok) {
-    oError = repository.Problem();
+    oError = repository->Problem();
     return false;
   }
-  return repository.Commit(oError);
+  return repository->Commit(oError);
 }

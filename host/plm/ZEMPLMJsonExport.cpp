@@ -9,6 +9,7 @@
 
 #include "host/plm/ZEMPLMDictionary.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/ZEMPLMRepositoryCheck.h"
 
 using nlohmann::ordered_json;
@@ -287,10 +288,10 @@ bool ZEMPLMJsonExport::ExportText(ZEMPLMRepository& repository, std::string& oTe
 }
 
 bool ZEMPLMJsonExport::ExportToFile(const QString& dbPath, const QString& jsonPath, ZEMUnicodeString& oError) {
-  ZEMPLMRepository repository;
-  if (!repository.OpenForReading(dbPath, oError)) return false;
+  std::unique_ptr<ZEMPLMRepository> repository = ZEMPLMRepositoryFactory::OpenForReading(dbPath, {}, oError);
+  if (!repository) return false;
   std::string text;
-  if (!ExportText(repository, text, oError)) return false;
+  if (!ExportText(*repository, text, oError)) return false;
   QSaveFile file(jsonPath);
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit()) {

@@ -10,6 +10,7 @@
 #include "host/base/ZEMTime.h"
 #include "host/plm/ZEMPLMDictionary.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/sys/ZEMProgress.h"
 
 using nlohmann::json;
@@ -636,13 +637,13 @@ bool ZEMPLMJsonImport::ImportFile(const QString& jsonPath, ZEMPLMRepository& rep
 bool ZEMPLMJsonImport::ImportToFile(const QString& jsonPath, const QString& dbPath, ZEMUnicodeString& oError) {
   std::string text;
   if (!ReadFile(jsonPath, text, oError)) return false;
-  ZEMPLMRepository repository;
-  if (!repository.Create(dbPath, oError)) return false;
-  if (!ImportText(text, jsonPath, repository, oError)) {
-    repository.Close();
+  std::unique_ptr<ZEMPLMRepository> repository = ZEMPLMRepositoryFactory::Create(dbPath, {}, oError);
+  if (!repository) return false;
+  if (!ImportText(text, jsonPath, *repository, oError)) {
+    repository->Close();
     return false;
   }
-  return repository.Commit(oError);
+  return repository->Commit(oError);
 }
 
 bool ZEMPLMJsonImport::ImportToMemory(const QString& jsonPath, ZEMPLMRepository& oRepository, ZEMUnicodeString& oError) {

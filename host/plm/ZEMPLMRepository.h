@@ -1,20 +1,20 @@
 #pragma once
-// A repository: one SQLite file holding a dictionary and one product structure (the
-// schema is in docs/repository.md). Opened for reading read-only, with SQLite's defensive
-// settings and a quick_check; created into a side file that replaces the target only when
-// complete. Every query is a fixed text with bound parameters.
+// A repository: where a dictionary and a product structure are stored (the model is in
+// docs/repository.md). The session, the importers, the exporter and the check talk to this
+// interface only; ZEMPLMRepositoryFactory gives the implementation a location names (an
+// SQLite file, or a PostgreSQL server for a postgresql:// URI).
+//
+// Reads are virtual one by one, so that an implementation can answer each from its own
+// statements and new reads can be added beside them.
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "host/base/ZEMUnicodeString.h"
 
-struct sqlite3;
 class ZEMPLMDictionary;
-class ZEMPLMStatement;
 
 class ZEMPLMRepository {
  public:
@@ -53,78 +53,64 @@ class ZEMPLMRepository {
     std::string_view Value;
   };
 
-  ZEMPLMRepository();
-  ~ZEMPLMRepository();
+  ZEMPLMRepository() = default;
+  virtual ~ZEMPLMRepository();
   ZEMPLMRepository(const ZEMPLMRepository&) = delete;
   ZEMPLMRepository& operator=(const ZEMPLMRepository&) = delete;
 
-  // Opens an existing repository read-only. On failure the message names the file and the
-  // problem: missing, not a repository, another version, or damaged.
-  bool OpenForReading(const QString& path, ZEMUnicodeString& oError);
-  // Starts a new repository that replaces `path` when Commit succeeds.
-  bool Create(const QString& path, ZEMUnicodeString& oError);
-  // Starts a new repository in memory (for structures opened from a JSON file).
-  bool CreateInMemory(ZEMUnicodeString& oError);
-  // Finishes a created repository: stamps the version, commits, and moves the file in place.
+  // Opens an existing repository for reading. On failure the message names the location and
+  // the problem: missing, not a repository, another version, or damaged.
+  virtual bool OpenForReading(const QString& location, ZEMUnicodeString& oError) = 0;
+  // Starts a new structure that replaces the one at `location` when Commit succeeds.
+  virtual bool Create(const QString& location, ZEMUnicodeString& oError) = 0;
+  // Starts a new repository held in memory only (for structures opened from a file of
+  // another format); false with a message where the kind cannot hold one.
+  virtual bool CreateInMemory(ZEMUnicodeString& oError) = 0;
+  // Finishes a created repository: stamps the version, commits, and puts it in place.
   // The repository stays open for reading.
-  bool Commit(ZEMUnicodeString& oError);
-  // Closes; a created repository that was not committed leaves no file behind.
-  void Close();
+  virtual bool Commit(ZEMUnicodeString& oError) = 0;
+  // Closes; a created repository that was not committed leaves nothing behind.
+  virtual void Close() = 0;
 
-  bool IsOpen() const { return _pDb != nullptr; }
-  const QString& GetPath() const { return _Path; }
-  sqlite3* Handle() const { return _pDb; }
-  // "<file>: <problem>" for the last SQLite failure (or `what` when given).
-  ZEMUnicodeString Problem(const char* what = nullptr) const;
+  virtual bool IsOpen() const = 0;
+  // The location as the user may see it (a file path; a URI without its password).
+  virtual const QString& GetPath() const = 0;
+  // "<location>: <problem>" for the last failure (or `what` when given).
+  virtual ZEMUnicodeString Problem(const char* what = nullptr) const = 0;
 
-  bool WriteDictionary(const ZEMPLMDictionary& dictionary, ZEMUnicodeString& oError);
-  bool WriteInfo(const char* key, std::string_view value);
-  bool WriteNode(const NodeRow& row);
-  bool WriteObject(const ObjectRow& row);
-  bool WriteValue(const ValueRow& row);
+  virtual bool WriteDictionary(const ZEMPLMDictionary& dictionary, ZEMUnicodeString& oError) = 0;
+  virtual bool WriteInfo(const char* key, std::string_view value) = 0;
+  virtual bool WriteNode(const NodeRow& row) = 0;
+  virtual bool WriteObject(const ObjectRow& row) = 0;
+  virtual bool WriteValue(const ValueRow& row) = 0;
 
-  // Lets go of the pages read so far: a check that read every row keeps none of them.
-  void ReleaseCache();
+  // Lets go of what was cached of the rows read so far: a check that read every row keeps
+  // none of them.
+  virtual void ReleaseCache() = 0;
 
   // Reads the dictionary into an empty one (it holds the core types only) and finishes it.
-  bool ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeString& oError);
+  virtual bool ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeString& oError) = 0;
   // The highest object id (0 when there is none).
-  bool ReadMaxObjectId(std::int64_t& oId);
+  virtual bool ReadMaxObjectId(std::int64_t& oId) = 0;
   // The stated node count (at least 1) and the highest object id, both within the range a
   // session can hold; false with a message otherwise or on a read failure.
-  bool ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId, ZEMUnicodeString& oError);
+  virtual bool ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId, ZEMUnicodeString& oError) = 0;
   // Empty and false in oFound when the key is absent.
-  bool ReadInfo(const char* key, std::string& oValue, bool& oFound);
+  virtual bool ReadInfo(const char* key, std::string& oValue, bool& oFound) = 0;
   // Rows of one gate in key order (tree order for nodes, id order for objects and values);
   // the *Except forms read every other gate in key order, the *All forms every gate (nodes
   // in tree order). False on a read failure, and for a row whose column holds a value of
-  // the wrong storage class (an integer column a text, a text column a number), which
-  // Problem() then names.
-  bool ForEachNode(std::int64_t gate, const std::function<void(const NodeRow&)>& visit);
-  bool ForEachNodeExcept(std::int64_t gate, const std::function<void(const NodeRow&)>& visit);
-  bool ForEachNodeAll(const std::function<void(const NodeRow&)>& visit);
-  bool ForEachObject(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit);
-  bool ForEachObjectExcept(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit);
-  bool ForEachObjectAll(const std::function<void(const ObjectRow&)>& visit);
-  bool ForEachValue(std::int64_t gate, const std::function<void(const ValueRow&)>& visit);
-  bool ForEachValueExcept(std::int64_t gate, const std::function<void(const ValueRow&)>& visit);
-  bool ForEachValueAll(const std::function<void(const ValueRow&)>& visit);
+  // the wrong kind, which Problem() then names.
+  virtual bool ForEachNode(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) = 0;
+  virtual bool ForEachNodeExcept(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) = 0;
+  virtual bool ForEachNodeAll(const std::function<void(const NodeRow&)>& visit) = 0;
+  virtual bool ForEachObject(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) = 0;
+  virtual bool ForEachObjectExcept(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) = 0;
+  virtual bool ForEachObjectAll(const std::function<void(const ObjectRow&)>& visit) = 0;
+  virtual bool ForEachValue(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) = 0;
+  virtual bool ForEachValueExcept(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) = 0;
+  virtual bool ForEachValueAll(const std::function<void(const ValueRow&)>& visit) = 0;
   // One object and its values by id; false when it is absent or on a read failure.
-  bool ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
-                  const std::function<void(const ValueRow&)>& visitValue);
-
- private:
-  bool Configure(ZEMUnicodeString& oError);
-  bool Check(ZEMUnicodeString& oError);
-  bool Exec(const char* sql);
-  template <class Row>
-  bool Visit(ZEMPLMStatement& statement, const std::function<void(const Row&)>& visit);
-  ZEMPLMStatement* Writer(int which, const char* sql);
-
-  sqlite3* _pDb = nullptr;
-  QString _Path;       // the file named by the caller
-  QString _WorkPath;   // the side file a created repository is written to
-  bool _Creating = false;
-  std::string _Damage;  // the first badly typed row read, for Problem()
-  std::unique_ptr<ZEMPLMStatement> _pWriters[4];
+  virtual bool ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
+                          const std::function<void(const ValueRow&)>& visitValue) = 0;
 };

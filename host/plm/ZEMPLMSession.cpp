@@ -75,8 +75,7 @@ HRESULT ZEMPLMSession::Read(const QString& path, const ZEMPLMStructureFile::Opti
     oError = ZEMUnicodeString(path.toStdString() + ": out of memory");
     return E_OUTOFMEMORY;
   }
-  session->_pRepository = std::make_unique<ZEMPLMRepository>();
-  bool ok = ZEMPLMStructureFile::ImportToMemory(path, options, *session->_pRepository, oError, oWarnings);
+  bool ok = ZEMPLMStructureFile::ImportToMemory(path, options, session->_pRepository, oError, oWarnings);
   ok = ok && !ZEMProgress::IsCancelRequested() && session->Load(oError);
   if (ZEMProgress::IsCancelRequested()) {
     session->Release();

@@ -7,6 +7,7 @@
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/csv/ZEMPLMCsvReader.h"
 #include "host/plm/step/ZEMPLMStepReader.h"
 
@@ -49,9 +50,9 @@ ZEMUnicodeString Named(const QString& path, const std::string& problem) {
 
 // A repository read through the exchange format into one being created (for a copy).
 bool CopyRepository(const QString& path, ZEMPLMRepository& target, ZEMUnicodeString& oError) {
-  ZEMPLMRepository source;
+  std::unique_ptr<ZEMPLMRepository> source = ZEMPLMRepositoryFactory::OpenForReading(path, {}, oError);
   std::string text;
-  return source.OpenForReading(path, oError) && ZEMPLMJsonExport::ExportText(source, text, oError) &&
+  return source && ZEMPLMJsonExport::ExportText(*source, text, oError) &&
          ZEMPLMJsonImport::ImportText(text, path, target, oError);
 }
 }  // namespace
@@ -101,18 +102,34 @@ const char* ZEMPLMStructureFile::FormatName(Format format) {
   return "unknown";
 }
 
-bool ZEMPLMStructureFile::ImportToMemory(const QString& path, const Options& options, ZEMPLMRepository& oRepository,
-                                         ZEMUnicodeString& oError, std::vector<std::string>* oWarnings) {
+bool ZEMPLMStructureFile::ImportToMemory(const QString& path, const Options& options,
+                                         std::unique_ptr<ZEMPLMRepository>& oRepository, ZEMUnicodeString& oError,
+                                         std::vector<std::string>* oWarnings) {
+  oRepository.reset();
+  if (ZEMPLMRepositoryFactory::IsServerLocation(path)) {
+    oRepository = ZEMPLMRepositoryFactory::OpenForReading(path, {}, oError);
+    return oRepository != nullptr;
+  }
   ZEMPLMCsvOptions csv;
   csv.Strict = options.Strict;
-  switch (DetectFile(path, oError)) {
-    case Format_Repository: return oRepository.OpenForReading(path, oError);
-    case Format_Json: return ZEMPLMJsonImport::ImportToMemory(path, oRepository, oError);
-    case Format_Step: return ZEMPLMStepReader::ImportToMemory(path, oRepository, oError);
-    case Format_Csv: return ZEMPLMCsvReader::ImportToMemory(path, csv, oRepository, oError, oWarnings);
+  const Format format = DetectFile(path, oError);
+  if (format == Format_Unknown) return false;
+  if (format == Format_Repository) {
+    oRepository = ZEMPLMRepositoryFactory::OpenForReading(path, {}, oError);
+    return oRepository != nullptr;
+  }
+  oRepository = ZEMPLMRepositoryFactory::New({}, {}, oError);
+  bool read = false;
+  if (!oRepository) return false;
+  switch (format) {
+    case Format_Json: read = ZEMPLMJsonImport::ImportToMemory(path, *oRepository, oError); break;
+    case Format_Step: read = ZEMPLMStepReader::ImportToMemory(path, *oRepository, oError); break;
+    case Format_Csv: read = ZEMPLMCsvReader::ImportToMemory(path, csv, *oRepository, oError, oWarnings); break;
+    case Format_Repository:
     case Format_Unknown: break;
   }
-  return false;
+  if (!read) oRepository.reset();
+  return read;
 }
 
 bool ZEMPLMStructureFile::ImportToFile(const QString& path, const QString& dbPath, const Options& options,
@@ -130,13 +147,13 @@ bool ZEMPLMStructureFile::ImportToFile(const QString& path, const QString& dbPat
   // Read before the target is created, so a bad file leaves nothing at dbPath.
   nlohmann::json document;
   if (format == Format_Step && !ZEMPLMStepReader::ReadFile(path, document, oError)) return false;
-  ZEMPLMRepository repository;
-  if (!repository.Create(dbPath, oError)) return false;
-  const bool written = format == Format_Step ? ZEMPLMJsonImport::ImportDocument(document, path, repository, oError)
-                                             : CopyRepository(path, repository, oError);
+  std::unique_ptr<ZEMPLMRepository> repository = ZEMPLMRepositoryFactory::Create(dbPath, {}, oError);
+  if (!repository) return false;
+  const bool written = format == Format_Step ? ZEMPLMJsonImport::ImportDocument(document, path, *repository, oError)
+                                             : CopyRepository(path, *repository, oError);
   if (!written) {
-    repository.Close();
+    repository->Close();
     return false;
   }
-  return repository.Commit(oError);
+  return repository->Commit(oError);
 }

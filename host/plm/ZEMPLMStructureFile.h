@@ -12,6 +12,7 @@
 //
 // Every message names the file. Progress: the readers run their own ZEMProgress tasks.
 #include <QString>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,14 +38,15 @@ class ZEMPLMStructureFile {
   // "repository", "JSON", "STEP", "CSV" (for messages).
   static const char* FormatName(Format format);
 
-  // Opens the file as a repository committed and ready for reading: a repository file for
-  // reading, any other format imported into memory. Warnings (CSV) are appended to
-  // oWarnings when given.
-  static bool ImportToMemory(const QString& path, const Options& options, ZEMPLMRepository& oRepository,
-                             ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
-  // Creates the repository file `dbPath` from the file (a repository is copied through the
-  // exchange format, so the copy passes the import's checks). Nothing is left at dbPath on
-  // failure.
+  // Opens the file as a repository committed and ready for reading: a repository (a file, or
+  // a server's URI) for reading, any other format imported into memory. Warnings (CSV) are
+  // appended to oWarnings when given.
+  static bool ImportToMemory(const QString& path, const Options& options,
+                             std::unique_ptr<ZEMPLMRepository>& oRepository, ZEMUnicodeString& oError,
+                             std::vector<std::string>* oWarnings);
+  // Creates the repository `dbPath` (a file, or a server's URI) from the file (a repository
+  // is copied through the exchange format, so the copy passes the import's checks). Nothing
+  // is left at dbPath on failure.
   static bool ImportToFile(const QString& path, const QString& dbPath, const Options& options,
                            ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
 };

@@ -5,6 +5,7 @@
 
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
 
 namespace {
@@ -54,9 +55,9 @@ TEST_F(Generator, SameSeedSameStructure) {
     QString path = ScratchPath("seeded.db");
     ZEMUnicodeString error;
     EXPECT_TRUE(ZEMPLMGenerator::Generate(path, {300, 4, 5, seed}, error));
-    ZEMPLMRepository repository;
+    auto repository = ZEMPLMRepositoryFactory::OpenForReading(path, {}, error);
     std::string text;
-    EXPECT_TRUE(repository.OpenForReading(path, error) && ZEMPLMJsonExport::ExportText(repository, text, error));
+    EXPECT_TRUE(repository && ZEMPLMJsonExport::ExportText(*repository, text, error));
     return text;
   };
   EXPECT_EQ(exported(7), exported(7));

@@ -10,6 +10,7 @@
 #include "host/plm/ZEMPLMDictionary.h"
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
 #include "tests/sys/ZEMScopedEnv.h"
 
@@ -25,10 +26,10 @@ class JsonFormat : public ZEMLeakCheckedTest {
     return json::parse(file.readAll().toStdString());
   }
   static std::string Import(const std::string& text) {
-    ZEMPLMRepository repository;
     ZEMUnicodeString error;
-    EXPECT_TRUE(repository.CreateInMemory(error));
-    if (ZEMPLMJsonImport::ImportText(text, "case.json", repository, error)) return "";
+    auto repository = ZEMPLMRepositoryFactory::CreateInMemory(error);
+    EXPECT_TRUE(repository);
+    if (!repository || ZEMPLMJsonImport::ImportText(text, "case.json", *repository, error)) return "";
     return error.ToUtf8();
   }
 };
@@ -213,28 +214,28 @@ TEST_F(JsonFormat, DatesMayBeIsoTextsAndBooleansJsonBooleans) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attrs);
     const std::string text = structure(c.attrs);
-    ZEMPLMRepository repository;
     ZEMUnicodeString error;
-    ASSERT_TRUE(repository.CreateInMemory(error));
-    const bool imported = ZEMPLMJsonImport::ImportText(text, "case.json", repository, error);
+    auto repository = ZEMPLMRepositoryFactory::CreateInMemory(error);
+    ASSERT_TRUE(repository);
+    const bool imported = ZEMPLMJsonImport::ImportText(text, "case.json", *repository, error);
     if (!c.stored) {
       EXPECT_FALSE(imported);
       EXPECT_NE(error.ToUtf8().find(c.message), std::string::npos) << error.ToUtf8();
       continue;
     }
     ASSERT_TRUE(imported) << error.ToUtf8();
-    ASSERT_TRUE(repository.Commit(error)) << error.ToUtf8();
+    ASSERT_TRUE(repository->Commit(error)) << error.ToUtf8();
     std::string exported;
-    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(repository, exported, error)) << error.ToUtf8();
+    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(*repository, exported, error)) << error.ToUtf8();
     const json document = json::parse(exported);
     EXPECT_EQ(document["root"]["reference"]["attrs"][c.attribute], c.stored);
     // What the export writes reads back to the same.
-    ZEMPLMRepository again;
-    ASSERT_TRUE(again.CreateInMemory(error));
-    ASSERT_TRUE(ZEMPLMJsonImport::ImportText(exported, "again.json", again, error)) << error.ToUtf8();
-    ASSERT_TRUE(again.Commit(error));
+    auto again = ZEMPLMRepositoryFactory::CreateInMemory(error);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(ZEMPLMJsonImport::ImportText(exported, "again.json", *again, error)) << error.ToUtf8();
+    ASSERT_TRUE(again->Commit(error));
     std::string twice;
-    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(again, twice, error));
+    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(*again, twice, error));
     EXPECT_EQ(json::parse(twice), document);
   }
 }

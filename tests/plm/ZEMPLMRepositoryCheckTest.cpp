@@ -10,6 +10,7 @@
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepositoryCheck.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
 
 namespace {
@@ -161,14 +162,14 @@ QString Chain(const char* name, int nodes) {
   EXPECT_TRUE(dictionary.AddType(reference, {}, error) && dictionary.AddType(instance, {}, error) &&
               dictionary.Finish(error))
       << error.ToUtf8();
-  ZEMPLMRepository repository;
-  EXPECT_TRUE(repository.Create(path, error) && repository.WriteDictionary(dictionary, error))
+  auto repository = ZEMPLMRepositoryFactory::Create(path, {}, error);
+  EXPECT_TRUE(repository && repository->WriteDictionary(dictionary, error))
       << error.ToUtf8();
-  bool ok = repository.WriteInfo("document", "Chain") &&
-            repository.WriteInfo("nodeCount", std::to_string(nodes));
-  ok = ok && repository.WriteObject({0, 1, 7, {}});
+  bool ok = repository && repository->WriteInfo("document", "Chain") &&
+            repository->WriteInfo("nodeCount", std::to_string(nodes));
+  ok = ok && repository->WriteObject({0, 1, 7, {}});
   for (std::int64_t seq = 1; ok && seq <= nodes; ++seq) {
-    if (seq > 1) ok = repository.WriteObject({0, seq, 8, {}});
+    if (seq > 1) ok = repository->WriteObject({0, seq, 8, {}});
     ZEMPLMRepository::NodeRow row;
     row.Seq = seq;
     row.Parent = seq - 1;
@@ -176,9 +177,9 @@ QString Chain(const char* name, int nodes) {
     row.Label = "n";
     row.First = seq > 1 ? seq : 0;
     row.Second = 1;
-    ok = ok && repository.WriteNode(row);
+    ok = ok && repository->WriteNode(row);
   }
-  EXPECT_TRUE(ok && repository.Commit(error)) << error.ToUtf8();
+  EXPECT_TRUE(ok && repository->Commit(error)) << error.ToUtf8();
   return path;
 }
 

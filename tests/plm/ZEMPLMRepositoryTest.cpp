@@ -1,6 +1,6 @@
 // Opening repositories: what is refused and how it is said, that reading writes nothing,
 // and that names and values never become SQL.
-#include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/sqlite/ZEMPLMSQLiteRepository.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -34,7 +34,7 @@ class Repository : public ZEMLeakCheckedTest {
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
   }
   static std::string OpenError(const QString& path) {
-    ZEMPLMRepository repository;
+    ZEMPLMSQLiteRepository repository;
     ZEMUnicodeString error;
     EXPECT_FALSE(repository.OpenForReading(path, error));
     return error.ToUtf8();
@@ -97,7 +97,7 @@ TEST_F(Repository, ReadingWritesNothing) {
   session->Release();
   EXPECT_EQ(Hash(path), before);
   EXPECT_FALSE(QFile::exists(path + "-journal"));
-  ZEMPLMRepository repository;
+  ZEMPLMSQLiteRepository repository;
   ASSERT_TRUE(repository.OpenForReading(path, error));
   EXPECT_FALSE(repository.WriteInfo("document", "changed"));
   EXPECT_NE(sqlite3_exec(repository.Handle(), "DELETE FROM info", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -113,7 +113,7 @@ TEST_F(Repository, NamesAndValuesStayData) {
   QString path = ScratchPath("hostile.db");
   ZEMUnicodeString error;
   {
-    ZEMPLMRepository repository;
+    ZEMPLMSQLiteRepository repository;
     ASSERT_TRUE(repository.Create(path, error));
     ASSERT_TRUE(ZEMPLMJsonImport::ImportText(json, "hostile.json", repository, error)) << error.ToUtf8();
     ASSERT_TRUE(repository.Commit(error)) << error.ToUtf8();

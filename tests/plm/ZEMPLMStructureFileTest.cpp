@@ -9,6 +9,7 @@
 
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
 
 namespace {
@@ -123,9 +124,9 @@ TEST_F(StructureFile, EveryFormatOpensTheSameStructure) {
   EXPECT_EQ(Tree(db, error), cart) << error;
   std::string text;
   {
-    ZEMPLMRepository repository;
-    ASSERT_TRUE(repository.OpenForReading(db, why)) << why.ToUtf8();
-    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(repository, text, why)) << why.ToUtf8();
+    auto repository = ZEMPLMRepositoryFactory::OpenForReading(db, {}, why);
+    ASSERT_TRUE(repository) << why.ToUtf8();
+    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(*repository, text, why)) << why.ToUtf8();
   }
   EXPECT_EQ(Tree(Write("cart.json", QByteArray::fromStdString(text)), error), cart) << error;
   EXPECT_EQ(Tree(Write("cart-json.data", QByteArray::fromStdString(text)), error), cart) << error;

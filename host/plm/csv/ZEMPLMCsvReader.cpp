@@ -9,6 +9,7 @@
 
 #include "host/plm/ZEMPLMDictionary.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/csv/ZEMPLMCsvRecords.h"
 #include "host/plm/csv/ZEMPLMCsvValue.h"
 #include "host/sys/ZEMProgress.h"
@@ -965,13 +966,13 @@ bool ZEMPLMCsvReader::ImportToFile(const QString& csvPath, const QString& dbPath
                                    std::vector<std::string>* oWarnings) {
   std::string text;
   if (!ReadWhole(csvPath, text, oError)) return false;
-  ZEMPLMRepository repository;
-  if (!repository.Create(dbPath, oError)) return false;
-  if (!ImportText(text, csvPath, options, repository, oError, oWarnings)) {
-    repository.Close();
+  std::unique_ptr<ZEMPLMRepository> repository = ZEMPLMRepositoryFactory::Create(dbPath, {}, oError);
+  if (!repository) return false;
+  if (!ImportText(text, csvPath, options, *repository, oError, oWarnings)) {
+    repository->Close();
     return false;
   }
-  return repository.Commit(oError);
+  return repository->Commit(oError);
 }
 
 bool ZEMPLMCsvReader::ImportToMemory(const QString& csvPath, const ZEMPLMCsvOptions& options,

@@ -14,6 +14,7 @@
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/ZEMPLMTypeH.h"
 #include "host/plm/ZEMPLMTypeId.h"
 #include "host/plm/csv/ZEMPLMCsvReader.h"
@@ -436,16 +437,17 @@ TEST_F(CsvReader, DirectImportEqualsTheJsonDocumentsImport) {
     ASSERT_TRUE(ZEMPLMCsvReader::ReadText(text, "case.csv", options, document, error, nullptr))
         << error.ToUtf8();
     EXPECT_EQ(document["document"], "case.csv");
-    ZEMPLMRepository viaJson, direct;
-    ASSERT_TRUE(viaJson.CreateInMemory(error) && direct.CreateInMemory(error));
-    ASSERT_TRUE(ZEMPLMJsonImport::ImportText(document.dump(), "case.json", viaJson, error))
+    auto viaJson = ZEMPLMRepositoryFactory::CreateInMemory(error);
+    auto direct = ZEMPLMRepositoryFactory::CreateInMemory(error);
+    ASSERT_TRUE(viaJson && direct);
+    ASSERT_TRUE(ZEMPLMJsonImport::ImportText(document.dump(), "case.json", *viaJson, error))
         << error.ToUtf8();
-    ASSERT_TRUE(ZEMPLMCsvReader::ImportText(text, "case.csv", options, direct, error, nullptr))
+    ASSERT_TRUE(ZEMPLMCsvReader::ImportText(text, "case.csv", options, *direct, error, nullptr))
         << error.ToUtf8();
-    ASSERT_TRUE(viaJson.Commit(error) && direct.Commit(error)) << error.ToUtf8();
+    ASSERT_TRUE(viaJson->Commit(error) && direct->Commit(error)) << error.ToUtf8();
     std::string fromJson, fromDirect;
-    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(viaJson, fromJson, error)) << error.ToUtf8();
-    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(direct, fromDirect, error)) << error.ToUtf8();
+    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(*viaJson, fromJson, error)) << error.ToUtf8();
+    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(*direct, fromDirect, error)) << error.ToUtf8();
     EXPECT_EQ(fromDirect, fromJson);
     EXPECT_NE(fromJson.find("\"Part number\""), std::string::npos);
   }
@@ -493,14 +495,15 @@ TEST_F(CsvReader, DocumentDeclaresTheProductTypesAndSharesParts) {
 }
 
 TEST_F(CsvReader, MissingFileIsNamed) {
-  ZEMPLMRepository repository;
   ZEMUnicodeString error;
+  auto repository = ZEMPLMRepositoryFactory::New({}, {}, error);
+  ASSERT_TRUE(repository);
   std::vector<std::string> warnings;
   QString path = ScratchPath("absent.csv");
-  EXPECT_FALSE(ZEMPLMCsvReader::ImportToMemory(path, {}, repository, error, &warnings));
+  EXPECT_FALSE(ZEMPLMCsvReader::ImportToMemory(path, {}, *repository, error, &warnings));
   EXPECT_EQ(error.ToUtf8().rfind(path.toStdString() + ": cannot read the file", 0), 0u)
       << error.ToUtf8();
-  EXPECT_FALSE(repository.IsOpen());
+  EXPECT_FALSE(repository->IsOpen());
 }
 
 }  // namespace

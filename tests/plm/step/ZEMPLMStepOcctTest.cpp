@@ -7,6 +7,7 @@
 // The host headers come before the library's: its Handle macro would clash with
 // ZEMPLMRepository::Handle.
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/step/ZEMPLMStepReader.h"
 #include "tests/plm/step/ZEMStepOcctAssembly.h"
 #include "tests/support/ZEMTestFixture.h"
@@ -174,8 +175,9 @@ class StepAgainstLibrary : public ZEMLeakCheckedTest {
     EXPECT_GE(mine.Count(), expectedNodesAtLeast);
     EXPECT_EQ(mine.Key(), theirs.Key());
 
-    ZEMPLMRepository repository;
-    EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(QString::fromStdString(path), repository, error))
+    auto repository = ZEMPLMRepositoryFactory::New({}, {}, error);
+    ASSERT_TRUE(repository);
+    EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(QString::fromStdString(path), *repository, error))
         << error.ToUtf8();
   }
 

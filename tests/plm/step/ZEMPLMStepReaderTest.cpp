@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/step/ZEMPLMStepReader.h"
 #include "host/plm/step/ZEMStepFile.h"
 #include "host/sys/ZEMProgress.h"
@@ -233,11 +234,12 @@ TEST_F(StepMapping, ImportsIntoARepository) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(kBike);
   }
-  ZEMPLMRepository repository;
   ZEMUnicodeString error;
-  EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(path, repository, error)) << error.ToUtf8();
-  ZEMPLMRepository missing;
-  EXPECT_FALSE(ZEMPLMStepReader::ImportToMemory(path + ".none", missing, error));
+  auto repository = ZEMPLMRepositoryFactory::New({}, {}, error);
+  auto missing = ZEMPLMRepositoryFactory::New({}, {}, error);
+  ASSERT_TRUE(repository && missing);
+  EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(path, *repository, error)) << error.ToUtf8();
+  EXPECT_FALSE(ZEMPLMStepReader::ImportToMemory(path + ".none", *missing, error));
   EXPECT_NE(error.ToUtf8().find("cannot open"), std::string::npos) << error.ToUtf8();
   QFile::remove(path);
 }

@@ -1,0 +1,750 @@
+#include "host/plm/sqlite/ZEMPLMSQLiteRepository.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "host/plm/ZEMPLMDictionary.h"
+#include "host/plm/ZEMPLMStatement.h"
+
+namespace {
+
+// Version 1 of the schema; docs/repository.md describes every column.
+const char* const kSchema[] = {
+    "CREATE TABLE info(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID",
+    "CREATE TABLE types(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, display TEXT NOT NULL,"
+    " super INTEGER, abstract INTEGER NOT NULL, meta INTEGER NOT NULL, modeler TEXT NOT NULL,"
+    " lazy INTEGER NOT NULL)",
+    "CREATE TABLE type_extensions(type INTEGER NOT NULL, position INTEGER NOT NULL,"
+    " extension INTEGER NOT NULL, PRIMARY KEY(type, position)) WITHOUT ROWID",
+    "CREATE TABLE attributes(id INTEGER PRIMARY KEY, type INTEGER NOT NULL, name TEXT NOT NULL,"
+    " display TEXT NOT NULL, kind INTEGER NOT NULL, is_enum INTEGER NOT NULL, has_help INTEGER NOT NULL,"
+    " listed INTEGER NOT NULL, in_select INTEGER NOT NULL)",
+    "CREATE TABLE attribute_values(attribute INTEGER NOT NULL, role INTEGER NOT NULL,"
+    " position INTEGER NOT NULL, key TEXT NOT NULL, display TEXT NOT NULL,"
+    " PRIMARY KEY(attribute, role, position)) WITHOUT ROWID",
+    "CREATE TABLE objects(gate INTEGER NOT NULL, id INTEGER NOT NULL, type INTEGER NOT NULL, key TEXT,"
+    " PRIMARY KEY(gate, id)) WITHOUT ROWID",
+    "CREATE UNIQUE INDEX objects_by_id ON objects(id)",
+    "CREATE TABLE object_values(gate INTEGER NOT NULL, object INTEGER NOT NULL, attribute INTEGER NOT NULL,"
+    " value TEXT NOT NULL, PRIMARY KEY(gate, object, attribute)) WITHOUT ROWID",
+    "CREATE TABLE nodes(gate INTEGER NOT NULL, seq INTEGER NOT NULL, parent INTEGER NOT NULL,"
+    " kind INTEGER NOT NULL, label TEXT NOT NULL, key TEXT, flags INTEGER NOT NULL,"
+    " first INTEGER NOT NULL, second INTEGER NOT NULL, target INTEGER NOT NULL,"
+    " PRIMARY KEY(gate, seq)) WITHOUT ROWID",
+};
+const char* const kTables[] = {"info", "types", "type_extensions", "attributes",
+                               "attribute_values", "objects", "object_values", "nodes"};
+
+enum ValueRole { Role_Enum = 0, Role_Authorized = 1, Role_Help = 2 };
+
+
+// Storage classes of the columns a row query reads: T text, K a key (text or NULL, never
+// an empty text). The integer columns ('.') are not asked, which would cost as much as the
+// rest of the read: whatever its class, SQLite reads a value as an integer, and the checks
+// of the integers read apply to it (ZEMPLMRepositoryCheck). A text column is asked, since
+// a number there would read as its decimal text.
+struct Columns {
+  const char* Table;
+  const char* const* Names;
+  const char* Classes;
+  int KeyColumns;  // the leading columns that name the row
+};
+const char* const kNodeColumns[] = {"gate", "seq", "parent", "kind", "label", "key", "flags", "first", "second", "target"};
+const char* const kObjectColumns[] = {"gate", "id", "type", "key"};
+const char* const kValueColumns[] = {"gate", "object", "attribute", "value"};
+const Columns kNodeTable{"nodes", kNodeColumns, "....TK....", 2};
+const Columns kObjectTable{"objects", kObjectColumns, "...K", 2};
+const Columns kValueTable{"object_values", kValueColumns, "...T", 3};
+
+// Empty when every column holds its class; else "table T, row (k v, ...): column c ...".
+std::string Mistyped(const ZEMPLMStatement& s, const Columns& table) {
+  const int c = s.FirstMistyped(table.Classes);
+  if (c < 0) return {};
+  const char* wrong = table.Classes[c] == 'K' && s.IsText(c) ? "holds an empty key" : "does not hold a text";
+  std::string row = std::string("table ") + table.Table + ", row (";
+  for (int k = 0; k < table.KeyColumns; ++k) row += std::string(k ? ", " : "") + table.Names[k] + " " + std::string(s.Text(k));
+  return row + "): column " + table.Names[c] + " " + wrong;
+}
+
+const Columns& TableOf(const ZEMPLMRepository::NodeRow*) { return kNodeTable; }
+const Columns& TableOf(const ZEMPLMRepository::ObjectRow*) { return kObjectTable; }
+const Columns& TableOf(const ZEMPLMRepository::ValueRow*) { return kValueTable; }
+
+void Read(const ZEMPLMStatement& s, ZEMPLMRepository::NodeRow& row) {
+  row.Gate = s.Int(0);
+  row.Seq = s.Int(1);
+  row.Parent = s.Int(2);
+  row.Kind = static_cast<int>(std::clamp<std::int64_t>(s.Int(3), -1, 255));
+  row.Label = s.Text(4);
+  row.Key = s.Text(5);
+  row.Flags = static_cast<int>(std::clamp<std::int64_t>(s.Int(6), -1, 255));
+  row.First = s.Int(7);
+  row.Second = s.Int(8);
+  row.Target = s.Int(9);
+}
+
+void Read(const ZEMPLMStatement& s, ZEMPLMRepository::ObjectRow& row) {
+  row.Gate = s.Int(0);
+  row.Id = s.Int(1);
+  row.Type = s.Int(2);
+  row.Key = s.Text(3);
+}
+
+void Read(const ZEMPLMStatement& s, ZEMPLMRepository::ValueRow& row) {
+  row.Gate = s.Int(0);
+  row.Object = s.Int(1);
+  row.Attribute = s.Int(2);
+  row.Value = s.Text(3);
+}
+
+// A stored 0/1 column: any other value, or another class, is damage.
+bool IsFlag(const ZEMPLMStatement& s, int column) {
+  const std::int64_t value = s.Int(column);
+  return (value == 0 || value == 1) && !s.IsNull(column) && !s.IsText(column);
+}
+
+std::string_view View(const ZEMString& text) { return text.Std(); }
+std::string Utf8(const ZEMUnicodeString& text) { return text.ToUtf8(); }
+
+// Readable words for the SQLite failures a user can meet.
+std::string Describe(int code, const char* message) {
+  switch (code & 0xff) {
+    case SQLITE_NOTADB: return "not a repository (not an SQLite database)";
+    case SQLITE_CORRUPT: return std::string("the file is damaged (") + message + ")";
+    case SQLITE_CANTOPEN: return std::string("cannot open the file (") + message + ")";
+    case SQLITE_READONLY: return std::string("the repository is read-only (") + message + ")";
+    case SQLITE_FULL: return "the disk is full";
+    default: return message ? message : "unknown SQLite failure";
+  }
+}
+}  // namespace
+
+ZEMPLMSQLiteRepository::ZEMPLMSQLiteRepository() = default;
+
+ZEMPLMSQLiteRepository::~ZEMPLMSQLiteRepository() { Close(); }
+
+ZEMUnicodeString ZEMPLMSQLiteRepository::Problem(const char* what) const {
+  std::string text = _Path.toStdString() + ": ";
+  if (what) text += what;
+  else if (!_Damage.empty()) text += "the file is damaged (" + _Damage + ")";
+  else if (_pDb) text += Describe(sqlite3_extended_errcode(_pDb), sqlite3_errmsg(_pDb));
+  else text += "the repository is not open";
+  return ZEMUnicodeString(text);
+}
+
+bool ZEMPLMSQLiteRepository::Exec(const char* sql) {
+  ZEMPLMStatement statement(_pDb, sql);
+  return statement.Run();
+}
+
+bool ZEMPLMSQLiteRepository::Configure(ZEMUnicodeString& oError) {
+  int enabled = 0;
+  bool ok = sqlite3_db_config(_pDb, SQLITE_DBCONFIG_DEFENSIVE, 1, &enabled) == SQLITE_OK && enabled == 1;
+  ok = ok && sqlite3_db_config(_pDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &enabled) == SQLITE_OK && enabled == 0;
+  // The schema has neither triggers nor views; a file that brings some gets no chance to run them.
+  ok = ok && sqlite3_db_config(_pDb, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &enabled) == SQLITE_OK;
+  ok = ok && sqlite3_db_config(_pDb, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &enabled) == SQLITE_OK;
+  if (!ok) oError = Problem("cannot apply the defensive settings");
+  sqlite3_extended_result_codes(_pDb, 1);
+  return ok;
+}
+
+bool ZEMPLMSQLiteRepository::OpenForReading(const QString& path, ZEMUnicodeString& oError) {
+  Close();
+  _Path = path;
+  QFileInfo info(path);
+  if (!info.exists()) {
+    oError = Problem("no such file");
+    return false;
+  }
+  if (!info.isFile()) {
+    oError = Problem("not a file");
+    return false;
+  }
+  QByteArray native = QFile::encodeName(path);
+  if (sqlite3_open_v2(native.constData(), &_pDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    oError = Problem();
+    Close();
+    return false;
+  }
+  if (!Configure(oError) || !Check(oError)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool ZEMPLMSQLiteRepository::Check(ZEMUnicodeString& oError) {
+  std::int64_t applicationId = 0;
+  {
+    ZEMPLMStatement statement(_pDb, "PRAGMA application_id");
+    if (!statement.Step()) {
+      oError = Problem();
+      return false;
+    }
+    applicationId = statement.Int(0);
+  }
+  if (applicationId != ApplicationId) {
+    oError = Problem("not a repository (an SQLite database of another application)");
+    return false;
+  }
+  {
+    ZEMPLMStatement statement(_pDb, "PRAGMA user_version");
+    if (!statement.Step()) {
+      oError = Problem();
+      return false;
+    }
+    std::int64_t version = statement.Int(0);
+    if (version != SchemaVersion) {
+      std::string what = "a repository of version " + std::to_string(version) + "; this program reads version " +
+                         std::to_string(SchemaVersion);
+      oError = Problem(what.c_str());
+      return false;
+    }
+  }
+  {
+    ZEMPLMStatement statement(_pDb, "PRAGMA quick_check");
+    std::string problems;
+    while (statement.Step()) {
+      std::string line(statement.Text(0));
+      if (line == "ok") continue;
+      if (!problems.empty()) problems += "; ";
+      problems += line;
+    }
+    if (statement.GetCode() != SQLITE_OK) {
+      oError = Problem();
+      return false;
+    }
+    if (!problems.empty()) {
+      std::string what = "the file is damaged (" + problems.substr(0, 300) + ")";
+      oError = Problem(what.c_str());
+      return false;
+    }
+  }
+  std::set<std::string> tables;
+  {
+    ZEMPLMStatement statement(_pDb, "SELECT name FROM sqlite_schema WHERE type = 'table'");
+    while (statement.Step()) tables.emplace(statement.Text(0));
+    if (statement.GetCode() != SQLITE_OK) {
+      oError = Problem();
+      return false;
+    }
+  }
+  for (const char* table : kTables) {
+    if (!tables.count(table)) {
+      std::string what = std::string("the file is damaged (table ") + table + " is missing)";
+      oError = Problem(what.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ZEMPLMSQLiteRepository::Create(const QString& path, ZEMUnicodeString& oError) {
+  Close();
+  _Path = path;
+  _WorkPath = path + ".part";
+  QFile::remove(_WorkPath);
+  QByteArray native = QFile::encodeName(_WorkPath);
+  if (sqlite3_open_v2(native.constData(), &_pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    oError = Problem();
+    Close();
+    return false;
+  }
+  _Creating = true;
+  bool ok = Configure(oError);
+  // The side file is thrown away on failure, so it needs no durable journal.
+  ok = ok && Exec("PRAGMA journal_mode = MEMORY") && Exec("PRAGMA synchronous = OFF");
+  ok = ok && Exec("BEGIN");
+  for (const char* sql : kSchema) ok = ok && Exec(sql);
+  if (!ok) {
+    if (oError.IsEmpty()) oError = Problem();
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool ZEMPLMSQLiteRepository::CreateInMemory(ZEMUnicodeString& oError) {
+  Close();
+  _Path = "(memory)";
+  if (sqlite3_open_v2(":memory:", &_pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    oError = Problem();
+    Close();
+    return false;
+  }
+  _Creating = true;
+  bool ok = Configure(oError) && Exec("BEGIN");
+  for (const char* sql : kSchema) ok = ok && Exec(sql);
+  if (!ok) {
+    if (oError.IsEmpty()) oError = Problem();
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool ZEMPLMSQLiteRepository::Commit(ZEMUnicodeString& oError) {
+  if (!_pDb || !_Creating) {
+    oError = Problem("nothing to commit");
+    return false;
+  }
+  for (auto& writer : _pWriters) writer.reset();
+  // The stamps come last: a file cut short before them is not taken for a repository.
+  std::string stamp = "PRAGMA application_id = " + std::to_string(ApplicationId);
+  std::string version = "PRAGMA user_version = " + std::to_string(SchemaVersion);
+  bool ok = Exec(stamp.c_str()) && Exec(version.c_str()) && Exec("COMMIT");
+  if (!ok) {
+    oError = Problem();
+    Close();
+    return false;
+  }
+  _Creating = false;
+  if (_WorkPath.isEmpty()) return true;
+  QString work = _WorkPath, target = _Path;
+  _WorkPath.clear();
+  sqlite3_close_v2(_pDb);
+  _pDb = nullptr;
+  QFile::remove(target);
+  if (!QFile::rename(work, target)) {
+    QFile::remove(work);
+    _Path = target;
+    oError = Problem("cannot write the file");
+    return false;
+  }
+  return OpenForReading(target, oError);
+}
+
+void ZEMPLMSQLiteRepository::Close() {
+  _Damage.clear();
+  for (auto& writer : _pWriters) writer.reset();
+  if (_pDb) {
+    sqlite3_close_v2(_pDb);
+    _pDb = nullptr;
+  }
+  if (_Creating && !_WorkPath.isEmpty()) QFile::remove(_WorkPath);
+  _WorkPath.clear();
+  _Creating = false;
+}
+
+ZEMPLMStatement* ZEMPLMSQLiteRepository::Writer(int which, const char* sql) {
+  if (!_pDb || !_Creating) return nullptr;
+  auto& writer = _pWriters[which];
+  if (!writer) writer = std::make_unique<ZEMPLMStatement>(_pDb, sql);
+  return writer->IsValid() ? writer.get() : nullptr;
+}
+
+bool ZEMPLMSQLiteRepository::WriteInfo(const char* key, std::string_view value) {
+  ZEMPLMStatement* s = Writer(0, "INSERT OR REPLACE INTO info(key, value) VALUES(?1, ?2)");
+  return s && s->Bind(1, std::string_view(key)).Bind(2, value).Run();
+}
+
+bool ZEMPLMSQLiteRepository::WriteNode(const NodeRow& row) {
+  ZEMPLMStatement* s = Writer(1,
+                              "INSERT INTO nodes(gate, seq, parent, kind, label, key, flags, first, second, target)"
+                              " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  if (!s) return false;
+  s->Bind(1, row.Gate).Bind(2, row.Seq).Bind(3, row.Parent).Bind(4, std::int64_t{row.Kind}).Bind(5, row.Label);
+  if (row.Key.empty()) s->BindNull(6);
+  else s->Bind(6, row.Key);
+  s->Bind(7, std::int64_t{row.Flags}).Bind(8, row.First).Bind(9, row.Second).Bind(10, row.Target);
+  return s->Run();
+}
+
+bool ZEMPLMSQLiteRepository::WriteObject(const ObjectRow& row) {
+  ZEMPLMStatement* s = Writer(2, "INSERT INTO objects(gate, id, type, key) VALUES(?1, ?2, ?3, ?4)");
+  if (!s) return false;
+  s->Bind(1, row.Gate).Bind(2, row.Id).Bind(3, row.Type);
+  if (row.Key.empty()) s->BindNull(4);
+  else s->Bind(4, row.Key);
+  return s->Run();
+}
+
+bool ZEMPLMSQLiteRepository::WriteValue(const ValueRow& row) {
+  ZEMPLMStatement* s = Writer(3, "INSERT INTO object_values(gate, object, attribute, value) VALUES(?1, ?2, ?3, ?4)");
+  return s && s->Bind(1, row.Gate).Bind(2, row.Object).Bind(3, row.Attribute).Bind(4, row.Value).Run();
+}
+
+bool ZEMPLMSQLiteRepository::WriteDictionary(const ZEMPLMDictionary& dictionary, ZEMUnicodeString& oError) {
+  if (!_pDb || !_Creating) {
+    oError = Problem("the repository is not being created");
+    return false;
+  }
+  ZEMPLMStatement type(_pDb,
+                       "INSERT INTO types(id, name, display, super, abstract, meta, modeler, lazy)"
+                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  ZEMPLMStatement extension(_pDb, "INSERT INTO type_extensions(type, position, extension) VALUES(?1, ?2, ?3)");
+  ZEMPLMStatement attribute(_pDb,
+                            "INSERT INTO attributes(id, type, name, display, kind, is_enum, has_help, listed,"
+                            " in_select) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  ZEMPLMStatement value(_pDb,
+                        "INSERT INTO attribute_values(attribute, role, position, key, display)"
+                        " VALUES(?1, ?2, ?3, ?4, ?5)");
+  bool ok = true;
+  for (std::uint32_t number = 7; ok && number <= dictionary.TypeCount(); ++number) {
+    ZEMPLMType* t = dictionary.TypeByNumber(number);
+    const auto& d = t->GetDefinition();
+    type.Bind(1, std::int64_t{number}).Bind(2, View(d.Name)).Bind(3, Utf8(d.Display));
+    if (t->SuperType()) type.Bind(4, std::int64_t{dictionary.TypeNumber(t->SuperType())});
+    else type.BindNull(4);
+    type.Bind(5, std::int64_t{d.Abstract}).Bind(6, std::int64_t{t->Meta()}).Bind(7, View(d.Modeler));
+    type.Bind(8, std::int64_t{d.Lazy});
+    ok = type.Run();
+    std::int64_t position = 0;
+    for (const ZEMString& name : d.Extensions) {
+      ok = ok && extension.Bind(1, std::int64_t{number}).Bind(2, ++position)
+                     .Bind(3, std::int64_t{dictionary.TypeNumber(dictionary.FindType(name))}).Run();
+    }
+  }
+  for (std::uint32_t number = 1; ok && number <= dictionary.AttributeCount(); ++number) {
+    ZEMPLMAttribute* a = dictionary.AttributeByNumber(number);
+    const auto& d = a->GetDefinition();
+    attribute.Bind(1, std::int64_t{number}).Bind(2, std::int64_t{dictionary.TypeNumber(dictionary.AttributeOwner(number))});
+    attribute.Bind(3, View(d.Id)).Bind(4, Utf8(d.Display)).Bind(5, std::int64_t{d.Kind});
+    attribute.Bind(6, std::int64_t{d.IsEnumeration}).Bind(7, std::int64_t{d.HasHelp});
+    attribute.Bind(8, std::int64_t{d.Listed}).Bind(9, std::int64_t{d.InSelectClause});
+    ok = attribute.Run();
+    std::int64_t position = 0;
+    for (const auto& e : d.EnumValues)
+      ok = ok && value.Bind(1, std::int64_t{number}).Bind(2, std::int64_t{Role_Enum}).Bind(3, ++position)
+                     .Bind(4, View(e.Key)).Bind(5, Utf8(e.Display)).Run();
+    position = 0;
+    for (const auto& text : d.Authorized)
+      ok = ok && value.Bind(1, std::int64_t{number}).Bind(2, std::int64_t{Role_Authorized}).Bind(3, ++position)
+                     .Bind(4, Utf8(text)).Bind(5, Utf8(text)).Run();
+    position = 0;
+    for (const auto& text : d.Help)
+      ok = ok && value.Bind(1, std::int64_t{number}).Bind(2, std::int64_t{Role_Help}).Bind(3, ++position)
+                     .Bind(4, Utf8(text)).Bind(5, Utf8(text)).Run();
+  }
+  ok = ok && WriteInfo("reservedByAttribute", View(dictionary.GetReservedByAttribute()));
+  if (!ok) oError = Problem();
+  return ok;
+}
+
+bool ZEMPLMSQLiteRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId, ZEMUnicodeString& oError) {
+  oNodeCount = oMaxObjectId = 0;
+  std::string text;
+  bool found = false;
+  if (!ReadInfo("nodeCount", text, found) || !ReadMaxObjectId(oMaxObjectId)) {
+    oError = Problem();
+    return false;
+  }
+  auto parsed = std::from_chars(text.data(), text.data() + text.size(), oNodeCount);
+  if (!found || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || oNodeCount < 1 ||
+      oNodeCount >= std::numeric_limits<std::uint32_t>::max()) {
+    oError = Problem("the file is damaged (the node count is missing or wrong)");
+    return false;
+  }
+  if (oMaxObjectId < 0 || oMaxObjectId >= std::numeric_limits<std::uint32_t>::max()) {
+    oError = Problem("the file is damaged (object ids out of range)");
+    return false;
+  }
+  // A session sizes its tables by these numbers before it reads a row. Every node and object
+  // row takes more than 8 bytes of the file, so larger numbers cannot be true, and a few
+  // changed bytes cannot make the session reserve gigabytes.
+  std::int64_t pages = 0, pageSize = 0;
+  {
+    ZEMPLMStatement count(_pDb, "PRAGMA page_count");
+    if (count.Step()) pages = count.Int(0);
+    ZEMPLMStatement size(_pDb, "PRAGMA page_size");
+    if (size.Step()) pageSize = size.Int(0);
+  }
+  const std::int64_t most = pages * pageSize / 8;
+  if (oNodeCount > most) {
+    oError = Problem("the file is damaged (the node count is larger than the file can hold)");
+    return false;
+  }
+  if (oMaxObjectId > most) {
+    oError = Problem("the file is damaged (object ids out of range)");
+    return false;
+  }
+  return true;
+}
+
+void ZEMPLMSQLiteRepository::ReleaseCache() {
+  if (_pDb) sqlite3_db_release_memory(_pDb);
+}
+
+bool ZEMPLMSQLiteRepository::ReadInfo(const char* key, std::string& oValue, bool& oFound) {
+  oValue.clear();
+  oFound = false;
+  ZEMPLMStatement s(_pDb, "SELECT value FROM info WHERE key = ?1");
+  s.Bind(1, std::string_view(key));
+  if (s.Step()) {
+    oValue = s.Text(0);
+    oFound = true;
+  }
+  return s.GetCode() == SQLITE_OK;
+}
+
+bool ZEMPLMSQLiteRepository::ReadMaxObjectId(std::int64_t& oId) {
+  ZEMPLMStatement s(_pDb, "SELECT max(id) FROM objects");
+  oId = s.Step() ? s.Int(0) : 0;
+  return s.GetCode() == SQLITE_OK;
+}
+
+bool ZEMPLMSQLiteRepository::ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeString& oError) {
+  auto damaged = [&](const std::string& what) {
+    std::string text = "the file is damaged (" + what + ")";
+    oError = Problem(text.c_str());
+    return false;
+  };
+  struct TypeRow {
+    ZEMPLMType::Definition Definition;
+    std::int64_t Super = 0;
+  };
+  std::vector<TypeRow> types;
+  std::map<std::int64_t, std::string> names;
+  for (std::uint32_t number = 1; number <= oDictionary.TypeCount(); ++number)
+    names[number] = oDictionary.TypeByNumber(number)->GetName().Std();
+  {
+    ZEMPLMStatement s(_pDb, "SELECT id, name, display, super, abstract, meta, modeler, lazy FROM types ORDER BY id");
+    std::int64_t expected = oDictionary.TypeCount() + 1;
+    while (s.Step()) {
+      if (s.Int(0) != expected++) return damaged("type numbers are not consecutive");
+      TypeRow row;
+      row.Definition.Name = std::string(s.Text(1));
+      row.Definition.Display = ZEMUnicodeString(std::string(s.Text(2)));
+      row.Super = s.IsNull(3) ? 0 : s.Int(3);
+      if (!IsFlag(s, 4) || !IsFlag(s, 7)) return damaged("table types, row (id " + std::to_string(s.Int(0)) + "): a flag is not 0 or 1");
+      row.Definition.Abstract = s.Int(4) != 0;
+      row.Definition.Meta = static_cast<int>(s.Int(5));
+      row.Definition.Modeler = std::string(s.Text(6));
+      row.Definition.Lazy = s.Int(7) != 0;
+      names[s.Int(0)] = row.Definition.Name.Std();
+      types.push_back(std::move(row));
+    }
+    if (s.GetCode() != SQLITE_OK) {
+      oError = Problem();
+      return false;
+    }
+  }
+  auto nameOf = [&](std::int64_t number, std::string& oName) {
+    auto it = names.find(number);
+    if (it == names.end()) return false;
+    oName = it->second;
+    return true;
+  };
+  for (TypeRow& row : types) {
+    std::string super;
+    if (row.Super && !nameOf(row.Super, super)) return damaged("a super type number is unknown");
+    row.Definition.Super = super;
+  }
+  {
+    ZEMPLMStatement s(_pDb, "SELECT type, extension FROM type_extensions ORDER BY type, position");
+    while (s.Step()) {
+      std::int64_t owner = s.Int(0) - static_cast<std::int64_t>(oDictionary.TypeCount()) - 1;
+      std::string name;
+      if (owner < 0 || owner >= static_cast<std::int64_t>(types.size()) || !nameOf(s.Int(1), name))
+        return damaged("an extension refers to an unknown type");
+      types[static_cast<std::size_t>(owner)].Definition.Extensions.emplace_back(name);
+    }
+    if (s.GetCode() != SQLITE_OK) {
+      oError = Problem();
+      return false;
+    }
+  }
+  // Attributes by owner, and their value lists.
+  std::map<std::int64_t, std::vector<ZEMPLMAttribute::Definition>> attributes;
+  std::map<std::int64_t, std::pair<std::int64_t, std::size_t>> attributePlace;
+  {
+    ZEMPLMStatement s(_pDb,
+                      "SELECT id, type, name, display, kind, is_enum, has_help, listed, in_select"
+                      " FROM attributes ORDER BY id");
+    std::int64_t expected = 1;
+    while (s.Step()) {
+      if (s.Int(0) != expected++) return damaged("attribute numbers are not consecutive");
+      ZEMPLMAttribute::Definition d;
+      d.Id = std::string(s.Text(2));
+      d.Display = ZEMUnicodeString(std::string(s.Text(3)));
+      std::int64_t kind = s.Int(4);
+      if (kind < AttrType_String || kind > AttrType_Boolean) return damaged("an attribute kind is unknown");
+      d.Kind = static_cast<AttrTypes>(kind);
+      if (!IsFlag(s, 5) || !IsFlag(s, 6) || !IsFlag(s, 7) || !IsFlag(s, 8))
+        return damaged("table attributes, row (id " + std::to_string(s.Int(0)) + "): a flag is not 0 or 1");
+      d.IsEnumeration = s.Int(5) != 0;
+      d.HasHelp = s.Int(6) != 0;
+      d.Listed = s.Int(7) != 0;
+      d.InSelectClause = s.Int(8) != 0;
+      auto& list = attributes[s.Int(1)];
+      attributePlace[s.Int(0)] = {s.Int(1), list.size()};
+      list.push_back(std::move(d));
+    }
+    if (s.GetCode() != SQLITE_OK) {
+      oError = Problem();
+      return false;
+    }
+  }
+  {
+    ZEMPLMStatement s(_pDb, "SELECT attribute, role, key, display FROM attribute_values ORDER BY attribute, role, position");
+    while (s.Step()) {
+      auto place = attributePlace.find(s.Int(0));
+      if (place == attributePlace.end()) return damaged("a value list refers to an unknown attribute");
+      auto& d = attributes[place->second.first][place->second.second];
+      ZEMUnicodeString display(std::string(s.Text(3)));
+      switch (s.Int(1)) {
+        case Role_Enum: d.EnumValues.push_back({ZEMString(std::string(s.Text(2))), display}); break;
+        case Role_Authorized: d.Authorized.push_back(display); break;
+        case Role_Help: d.Help.push_back(display); break;
+        default: return damaged("a value list has an unknown role");
+      }
+    }
+    if (s.GetCode() != SQLITE_OK) {
+      oError = Problem();
+      return false;
+    }
+  }
+  for (const auto& [owner, list] : attributes)
+    if (owner < 1 || owner > static_cast<std::int64_t>(oDictionary.TypeCount() + types.size()))
+      return damaged("an attribute belongs to an unknown type");
+  std::uint32_t first = oDictionary.TypeCount() + 1;
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    ZEMUnicodeString problem;
+    auto own = attributes.find(static_cast<std::int64_t>(first + i));
+    std::vector<ZEMPLMAttribute::Definition> list;
+    if (own != attributes.end()) list = std::move(own->second);
+    if (!oDictionary.AddType(std::move(types[i].Definition), std::move(list), problem))
+      return damaged(problem.ToUtf8());
+  }
+  for (std::int64_t core = 1; core < first; ++core)
+    if (attributes.count(core)) return damaged("a core type has attributes");
+  ZEMUnicodeString problem;
+  if (!oDictionary.Finish(problem)) return damaged(problem.ToUtf8());
+  for (const auto& [number, place] : attributePlace)
+    if (oDictionary.TypeNumber(oDictionary.AttributeOwner(static_cast<std::uint32_t>(number))) != place.first)
+      return damaged("attributes are not numbered by type");
+  std::string reservedBy;
+  bool found = false;
+  if (!ReadInfo("reservedByAttribute", reservedBy, found)) {
+    oError = Problem();
+    return false;
+  }
+  if (!reservedBy.empty()) {
+    bool named = false;
+    for (std::uint32_t number = 1; !named && number <= oDictionary.AttributeCount(); ++number)
+      named = oDictionary.AttributeByNumber(number)->Id().Std() == reservedBy;
+    if (!named) return damaged("table info, row (key reservedByAttribute): no type has an attribute \"" + reservedBy + "\"");
+  }
+  oDictionary.SetReservedByAttribute(reservedBy);
+  return true;
+}
+
+template <class Row>
+bool ZEMPLMSQLiteRepository::Visit(ZEMPLMStatement& statement, const std::function<void(const Row&)>& visit) {
+  Row row;
+  const Columns& table = TableOf(&row);
+  while (statement.Step()) {
+    if (statement.FirstMistyped(table.Classes) >= 0) {
+      if (_Damage.empty()) _Damage = Mistyped(statement, table);
+      return false;
+    }
+    Read(statement, row);
+    visit(row);
+  }
+  return statement.GetCode() == SQLITE_OK;
+}
+
+// The Except forms read the two ranges around the gate, so that each stays a range of the key.
+bool ZEMPLMSQLiteRepository::ForEachNode(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) {
+  ZEMPLMStatement s(_pDb,
+                    "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes"
+                    " WHERE gate = ?1 ORDER BY gate, seq");
+  s.Bind(1, gate);
+  return Visit(s, visit);
+}
+
+bool ZEMPLMSQLiteRepository::ForEachNodeExcept(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) {
+  ZEMPLMStatement below(_pDb,
+                        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes"
+                        " WHERE gate < ?1 ORDER BY gate, seq");
+  ZEMPLMStatement above(_pDb,
+                        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes"
+                        " WHERE gate > ?1 ORDER BY gate, seq");
+  below.Bind(1, gate);
+  above.Bind(1, gate);
+  return Visit(below, visit) && Visit(above, visit);
+}
+
+bool ZEMPLMSQLiteRepository::ForEachNodeAll(const std::function<void(const NodeRow&)>& visit) {
+  ZEMPLMStatement s(_pDb,
+                    "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes ORDER BY seq");
+  return Visit(s, visit);
+}
+
+bool ZEMPLMSQLiteRepository::ForEachObject(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) {
+  ZEMPLMStatement s(_pDb, "SELECT gate, id, type, key FROM objects WHERE gate = ?1 ORDER BY gate, id");
+  s.Bind(1, gate);
+  return Visit(s, visit);
+}
+
+bool ZEMPLMSQLiteRepository::ForEachObjectExcept(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) {
+  ZEMPLMStatement below(_pDb, "SELECT gate, id, type, key FROM objects WHERE gate < ?1 ORDER BY gate, id");
+  ZEMPLMStatement above(_pDb, "SELECT gate, id, type, key FROM objects WHERE gate > ?1 ORDER BY gate, id");
+  below.Bind(1, gate);
+  above.Bind(1, gate);
+  return Visit(below, visit) && Visit(above, visit);
+}
+
+bool ZEMPLMSQLiteRepository::ForEachObjectAll(const std::function<void(const ObjectRow&)>& visit) {
+  ZEMPLMStatement s(_pDb, "SELECT gate, id, type, key FROM objects ORDER BY id");
+  return Visit(s, visit);
+}
+
+bool ZEMPLMSQLiteRepository::ForEachValue(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) {
+  ZEMPLMStatement s(_pDb,
+                    "SELECT gate, object, attribute, value FROM object_values WHERE gate = ?1"
+                    " ORDER BY gate, object, attribute");
+  s.Bind(1, gate);
+  return Visit(s, visit);
+}
+
+bool ZEMPLMSQLiteRepository::ForEachValueExcept(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) {
+  ZEMPLMStatement below(_pDb,
+                        "SELECT gate, object, attribute, value FROM object_values WHERE gate < ?1"
+                        " ORDER BY gate, object, attribute");
+  ZEMPLMStatement above(_pDb,
+                        "SELECT gate, object, attribute, value FROM object_values WHERE gate > ?1"
+                        " ORDER BY gate, object, attribute");
+  below.Bind(1, gate);
+  above.Bind(1, gate);
+  return Visit(below, visit) && Visit(above, visit);
+}
+
+bool ZEMPLMSQLiteRepository::ForEachValueAll(const std::function<void(const ValueRow&)>& visit) {
+  ZEMPLMStatement s(_pDb, "SELECT gate, object, attribute, value FROM object_values");
+  return Visit(s, visit);
+}
+
+bool ZEMPLMSQLiteRepository::ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
+                                  const std::function<void(const ValueRow&)>& visitValue) {
+  std::int64_t gate = 0;
+  bool found = false;
+  {
+    ZEMPLMStatement s(_pDb, "SELECT gate, id, type, key FROM objects WHERE id = ?1");
+    s.Bind(1, id);
+    if (!Visit<ObjectRow>(s, [&](const ObjectRow& row) {
+          if (found) return;
+          found = true;
+          gate = row.Gate;
+          visitObject(row);
+        }) ||
+        !found)
+      return false;
+  }
+  ZEMPLMStatement s(_pDb,
+                    "SELECT gate, object, attribute, value FROM object_values WHERE gate = ?1 AND object = ?2"
+                    " ORDER BY gate, object, attribute");
+  s.Bind(1, gate).Bind(2, id);
+  return Visit(s, visitValue);
+}
