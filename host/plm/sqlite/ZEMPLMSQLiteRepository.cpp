@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/plm/ZEMPLMDictionary.h"
+#include "host/plm/ZEMPLMDictionaryRows.h"
 #include "host/plm/ZEMPLMStatement.h"
 
 namespace {
@@ -43,7 +44,6 @@ const char* const kSchema[] = {
 const char* const kTables[] = {"info", "types", "type_extensions", "attributes",
                                "attribute_values", "objects", "object_values", "nodes"};
 
-enum ValueRole { Role_Enum = 0, Role_Authorized = 1, Role_Help = 2 };
 
 
 // Storage classes of the columns a row query reads: T text, K a key (text or NULL, never
@@ -105,14 +105,22 @@ void Read(const ZEMPLMStatement& s, ZEMPLMRepository::ValueRow& row) {
   row.Value = s.Text(3);
 }
 
-// A stored 0/1 column: any other value, or another class, is damage.
-bool IsFlag(const ZEMPLMStatement& s, int column) {
-  const std::int64_t value = s.Int(column);
-  return (value == 0 || value == 1) && !s.IsNull(column) && !s.IsText(column);
-}
-
 std::string_view View(const ZEMString& text) { return text.Std(); }
-std::string Utf8(const ZEMUnicodeString& text) { return text.ToUtf8(); }
+
+// A query's rows for the dictionary reader shared with the other repositories.
+class Cursor : public ZEMPLMRowCursor {
+ public:
+  Cursor(sqlite3* db, const char* sql) : _Statement(db, sql) {}
+  bool Step() override { return _Statement.Step(); }
+  bool Failed() const override { return _Statement.GetCode() != SQLITE_OK; }
+  std::int64_t Int(int column) const override { return _Statement.Int(column); }
+  std::string_view Text(int column) const override { return _Statement.Text(column); }
+  bool IsNull(int column) const override { return _Statement.IsNull(column); }
+  bool IsText(int column) const override { return _Statement.IsText(column); }
+
+ private:
+  ZEMPLMStatement _Statement;
+};
 
 // Readable words for the SQLite failures a user can meet.
 std::string Describe(int code, const char* message) {
@@ -380,53 +388,27 @@ bool ZEMPLMSQLiteRepository::WriteDictionary(const ZEMPLMDictionary& dictionary,
     oError = Problem("the repository is not being created");
     return false;
   }
-  ZEMPLMStatement type(_pDb,
-                       "INSERT INTO types(id, name, display, super, abstract, meta, modeler, lazy)"
-                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-  ZEMPLMStatement extension(_pDb, "INSERT INTO type_extensions(type, position, extension) VALUES(?1, ?2, ?3)");
-  ZEMPLMStatement attribute(_pDb,
-                            "INSERT INTO attributes(id, type, name, display, kind, is_enum, has_help, listed,"
-                            " in_select) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-  ZEMPLMStatement value(_pDb,
-                        "INSERT INTO attribute_values(attribute, role, position, key, display)"
-                        " VALUES(?1, ?2, ?3, ?4, ?5)");
-  bool ok = true;
-  for (std::uint32_t number = 7; ok && number <= dictionary.TypeCount(); ++number) {
-    ZEMPLMType* t = dictionary.TypeByNumber(number);
-    const auto& d = t->GetDefinition();
-    type.Bind(1, std::int64_t{number}).Bind(2, View(d.Name)).Bind(3, Utf8(d.Display));
-    if (t->SuperType()) type.Bind(4, std::int64_t{dictionary.TypeNumber(t->SuperType())});
-    else type.BindNull(4);
-    type.Bind(5, std::int64_t{d.Abstract}).Bind(6, std::int64_t{t->Meta()}).Bind(7, View(d.Modeler));
-    type.Bind(8, std::int64_t{d.Lazy});
-    ok = type.Run();
-    std::int64_t position = 0;
-    for (const ZEMString& name : d.Extensions) {
-      ok = ok && extension.Bind(1, std::int64_t{number}).Bind(2, ++position)
-                     .Bind(3, std::int64_t{dictionary.TypeNumber(dictionary.FindType(name))}).Run();
-    }
+  std::unique_ptr<ZEMPLMStatement> inserts[ZEMPLMDictionaryRows::Table_Count];
+  for (int t = 0; t < ZEMPLMDictionaryRows::Table_Count; ++t) {
+    const auto table = static_cast<ZEMPLMDictionaryRows::Table>(t);
+    std::string sql = std::string("INSERT INTO ") + ZEMPLMDictionaryRows::Name(table) + "(" +
+                      ZEMPLMDictionaryRows::Columns(table) + ") VALUES(";
+    for (int c = 1; c <= ZEMPLMDictionaryRows::ColumnCount(table); ++c) sql += (c > 1 ? ", ?" : "?") + std::to_string(c);
+    inserts[t] = std::make_unique<ZEMPLMStatement>(_pDb, (sql + ")").c_str());
   }
-  for (std::uint32_t number = 1; ok && number <= dictionary.AttributeCount(); ++number) {
-    ZEMPLMAttribute* a = dictionary.AttributeByNumber(number);
-    const auto& d = a->GetDefinition();
-    attribute.Bind(1, std::int64_t{number}).Bind(2, std::int64_t{dictionary.TypeNumber(dictionary.AttributeOwner(number))});
-    attribute.Bind(3, View(d.Id)).Bind(4, Utf8(d.Display)).Bind(5, std::int64_t{d.Kind});
-    attribute.Bind(6, std::int64_t{d.IsEnumeration}).Bind(7, std::int64_t{d.HasHelp});
-    attribute.Bind(8, std::int64_t{d.Listed}).Bind(9, std::int64_t{d.InSelectClause});
-    ok = attribute.Run();
-    std::int64_t position = 0;
-    for (const auto& e : d.EnumValues)
-      ok = ok && value.Bind(1, std::int64_t{number}).Bind(2, std::int64_t{Role_Enum}).Bind(3, ++position)
-                     .Bind(4, View(e.Key)).Bind(5, Utf8(e.Display)).Run();
-    position = 0;
-    for (const auto& text : d.Authorized)
-      ok = ok && value.Bind(1, std::int64_t{number}).Bind(2, std::int64_t{Role_Authorized}).Bind(3, ++position)
-                     .Bind(4, Utf8(text)).Bind(5, Utf8(text)).Run();
-    position = 0;
-    for (const auto& text : d.Help)
-      ok = ok && value.Bind(1, std::int64_t{number}).Bind(2, std::int64_t{Role_Help}).Bind(3, ++position)
-                     .Bind(4, Utf8(text)).Bind(5, Utf8(text)).Run();
-  }
+  bool ok = ZEMPLMDictionaryRows::Write(
+      dictionary, [&](ZEMPLMDictionaryRows::Table table, const std::vector<ZEMPLMDictionaryRows::Field>& row) {
+        ZEMPLMStatement& insert = *inserts[table];
+        for (std::size_t c = 0; c < row.size(); ++c) {
+          const int position = static_cast<int>(c) + 1;
+          switch (row[c].Kind) {
+            case ZEMPLMDictionaryRows::Field::Kind_Int: insert.Bind(position, row[c].Int); break;
+            case ZEMPLMDictionaryRows::Field::Kind_Text: insert.Bind(position, row[c].Text); break;
+            case ZEMPLMDictionaryRows::Field::Kind_Null: insert.BindNull(position); break;
+          }
+        }
+        return insert.Run();
+      });
   ok = ok && WriteInfo("reservedByAttribute", View(dictionary.GetReservedByAttribute()));
   if (!ok) oError = Problem();
   return ok;
@@ -495,149 +477,20 @@ bool ZEMPLMSQLiteRepository::ReadMaxObjectId(std::int64_t& oId) {
 }
 
 bool ZEMPLMSQLiteRepository::ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeString& oError) {
-  auto damaged = [&](const std::string& what) {
-    std::string text = "the file is damaged (" + what + ")";
-    oError = Problem(text.c_str());
-    return false;
-  };
-  struct TypeRow {
-    ZEMPLMType::Definition Definition;
-    std::int64_t Super = 0;
-  };
-  std::vector<TypeRow> types;
-  std::map<std::int64_t, std::string> names;
-  for (std::uint32_t number = 1; number <= oDictionary.TypeCount(); ++number)
-    names[number] = oDictionary.TypeByNumber(number)->GetName().Std();
-  {
-    ZEMPLMStatement s(_pDb, "SELECT id, name, display, super, abstract, meta, modeler, lazy FROM types ORDER BY id");
-    std::int64_t expected = oDictionary.TypeCount() + 1;
-    while (s.Step()) {
-      if (s.Int(0) != expected++) return damaged("type numbers are not consecutive");
-      TypeRow row;
-      row.Definition.Name = std::string(s.Text(1));
-      row.Definition.Display = ZEMUnicodeString(std::string(s.Text(2)));
-      row.Super = s.IsNull(3) ? 0 : s.Int(3);
-      if (!IsFlag(s, 4) || !IsFlag(s, 7)) return damaged("table types, row (id " + std::to_string(s.Int(0)) + "): a flag is not 0 or 1");
-      row.Definition.Abstract = s.Int(4) != 0;
-      row.Definition.Meta = static_cast<int>(s.Int(5));
-      row.Definition.Modeler = std::string(s.Text(6));
-      row.Definition.Lazy = s.Int(7) != 0;
-      names[s.Int(0)] = row.Definition.Name.Std();
-      types.push_back(std::move(row));
-    }
-    if (s.GetCode() != SQLITE_OK) {
-      oError = Problem();
-      return false;
-    }
-  }
-  auto nameOf = [&](std::int64_t number, std::string& oName) {
-    auto it = names.find(number);
-    if (it == names.end()) return false;
-    oName = it->second;
-    return true;
-  };
-  for (TypeRow& row : types) {
-    std::string super;
-    if (row.Super && !nameOf(row.Super, super)) return damaged("a super type number is unknown");
-    row.Definition.Super = super;
-  }
-  {
-    ZEMPLMStatement s(_pDb, "SELECT type, extension FROM type_extensions ORDER BY type, position");
-    while (s.Step()) {
-      std::int64_t owner = s.Int(0) - static_cast<std::int64_t>(oDictionary.TypeCount()) - 1;
-      std::string name;
-      if (owner < 0 || owner >= static_cast<std::int64_t>(types.size()) || !nameOf(s.Int(1), name))
-        return damaged("an extension refers to an unknown type");
-      types[static_cast<std::size_t>(owner)].Definition.Extensions.emplace_back(name);
-    }
-    if (s.GetCode() != SQLITE_OK) {
-      oError = Problem();
-      return false;
-    }
-  }
-  // Attributes by owner, and their value lists.
-  std::map<std::int64_t, std::vector<ZEMPLMAttribute::Definition>> attributes;
-  std::map<std::int64_t, std::pair<std::int64_t, std::size_t>> attributePlace;
-  {
-    ZEMPLMStatement s(_pDb,
-                      "SELECT id, type, name, display, kind, is_enum, has_help, listed, in_select"
-                      " FROM attributes ORDER BY id");
-    std::int64_t expected = 1;
-    while (s.Step()) {
-      if (s.Int(0) != expected++) return damaged("attribute numbers are not consecutive");
-      ZEMPLMAttribute::Definition d;
-      d.Id = std::string(s.Text(2));
-      d.Display = ZEMUnicodeString(std::string(s.Text(3)));
-      std::int64_t kind = s.Int(4);
-      if (kind < AttrType_String || kind > AttrType_Boolean) return damaged("an attribute kind is unknown");
-      d.Kind = static_cast<AttrTypes>(kind);
-      if (!IsFlag(s, 5) || !IsFlag(s, 6) || !IsFlag(s, 7) || !IsFlag(s, 8))
-        return damaged("table attributes, row (id " + std::to_string(s.Int(0)) + "): a flag is not 0 or 1");
-      d.IsEnumeration = s.Int(5) != 0;
-      d.HasHelp = s.Int(6) != 0;
-      d.Listed = s.Int(7) != 0;
-      d.InSelectClause = s.Int(8) != 0;
-      auto& list = attributes[s.Int(1)];
-      attributePlace[s.Int(0)] = {s.Int(1), list.size()};
-      list.push_back(std::move(d));
-    }
-    if (s.GetCode() != SQLITE_OK) {
-      oError = Problem();
-      return false;
-    }
-  }
-  {
-    ZEMPLMStatement s(_pDb, "SELECT attribute, role, key, display FROM attribute_values ORDER BY attribute, role, position");
-    while (s.Step()) {
-      auto place = attributePlace.find(s.Int(0));
-      if (place == attributePlace.end()) return damaged("a value list refers to an unknown attribute");
-      auto& d = attributes[place->second.first][place->second.second];
-      ZEMUnicodeString display(std::string(s.Text(3)));
-      switch (s.Int(1)) {
-        case Role_Enum: d.EnumValues.push_back({ZEMString(std::string(s.Text(2))), display}); break;
-        case Role_Authorized: d.Authorized.push_back(display); break;
-        case Role_Help: d.Help.push_back(display); break;
-        default: return damaged("a value list has an unknown role");
-      }
-    }
-    if (s.GetCode() != SQLITE_OK) {
-      oError = Problem();
-      return false;
-    }
-  }
-  for (const auto& [owner, list] : attributes)
-    if (owner < 1 || owner > static_cast<std::int64_t>(oDictionary.TypeCount() + types.size()))
-      return damaged("an attribute belongs to an unknown type");
-  std::uint32_t first = oDictionary.TypeCount() + 1;
-  for (std::size_t i = 0; i < types.size(); ++i) {
-    ZEMUnicodeString problem;
-    auto own = attributes.find(static_cast<std::int64_t>(first + i));
-    std::vector<ZEMPLMAttribute::Definition> list;
-    if (own != attributes.end()) list = std::move(own->second);
-    if (!oDictionary.AddType(std::move(types[i].Definition), std::move(list), problem))
-      return damaged(problem.ToUtf8());
-  }
-  for (std::int64_t core = 1; core < first; ++core)
-    if (attributes.count(core)) return damaged("a core type has attributes");
-  ZEMUnicodeString problem;
-  if (!oDictionary.Finish(problem)) return damaged(problem.ToUtf8());
-  for (const auto& [number, place] : attributePlace)
-    if (oDictionary.TypeNumber(oDictionary.AttributeOwner(static_cast<std::uint32_t>(number))) != place.first)
-      return damaged("attributes are not numbered by type");
-  std::string reservedBy;
+  std::string reservedBy, damage;
   bool found = false;
   if (!ReadInfo("reservedByAttribute", reservedBy, found)) {
     oError = Problem();
     return false;
   }
-  if (!reservedBy.empty()) {
-    bool named = false;
-    for (std::uint32_t number = 1; !named && number <= oDictionary.AttributeCount(); ++number)
-      named = oDictionary.AttributeByNumber(number)->Id().Std() == reservedBy;
-    if (!named) return damaged("table info, row (key reservedByAttribute): no type has an attribute \"" + reservedBy + "\"");
-  }
-  oDictionary.SetReservedByAttribute(reservedBy);
-  return true;
+  auto open = [&](ZEMPLMDictionaryRows::Table table) -> std::unique_ptr<ZEMPLMRowCursor> {
+    const std::string sql = std::string("SELECT ") + ZEMPLMDictionaryRows::Columns(table) + " FROM " +
+                            ZEMPLMDictionaryRows::Name(table) + " ORDER BY " + ZEMPLMDictionaryRows::Order(table);
+    return std::make_unique<Cursor>(_pDb, sql.c_str());
+  };
+  if (ZEMPLMDictionaryRows::Read(oDictionary, open, reservedBy, damage)) return true;
+  oError = damage.empty() ? Problem() : Problem(("the file is damaged (" + damage + ")").c_str());
+  return false;
 }
 
 template <class Row>
