@@ -59,11 +59,15 @@ struct Product {
   std::string PartNumber, Name, Description;
 };
 
+// Attribute index -> values in file order.
+using ValueMap = std::map<int, std::vector<std::string>>;
+
 struct Usage {
   std::uint64_t Id = 0;
   std::size_t Offset = 0;
   std::string InstanceId, Name, Description, Designator;
   int Parent = -1, Child = -1;  // definitions
+  ValueMap Values;
 };
 
 struct Attribute {
@@ -79,7 +83,21 @@ struct Definition {
   int Product = -1;
   std::vector<int> Usages;                         // where this one is the assembly, in file order
   bool Used = false;                               // a component of some assembly
-  std::map<int, std::vector<std::string>> Values;  // attribute index -> values in file order
+  ValueMap Values;
+};
+
+// The attributes of one type of the document: products, or the components that place them.
+struct AttributeSet {
+  std::vector<Attribute> List;
+  std::unordered_map<std::string, int> Index;
+};
+
+// What an assignment or a property is about: definitions (of a product, a formation or a
+// definition), or one usage.
+struct Target {
+  std::vector<int> Definitions;
+  int Usage = -1;
+  bool Empty() const { return Definitions.empty() && Usage < 0; }
 };
 
 class Mapper {
@@ -253,6 +271,7 @@ class Mapper {
       u.Child = child->second;
       _Definitions[u.Parent].Usages.push_back(static_cast<int>(_Usages.size()));
       _Definitions[u.Child].Used = true;
+      _UsageIndex[e.Id] = static_cast<int>(_Usages.size());
       _Usages.push_back(std::move(u));
     });
   }
@@ -312,20 +331,44 @@ class Mapper {
     return {};
   }
 
-  int AttributeIndex(const std::string& id, const std::string& display, Attribute::Kind source) {
-    auto it = _AttributeIndex.find(id);
-    if (it != _AttributeIndex.end()) return it->second;
-    int index = static_cast<int>(_Attributes.size());
-    _Attributes.push_back({id, display, source});
-    _AttributeIndex[id] = index;
-    return index;
+  // What a property or an assignment is about: definitions as above, or a usage.
+  Target TargetOf(std::uint64_t id) const {
+    Target t;
+    if (auto it = _UsageIndex.find(id); it != _UsageIndex.end())
+      t.Usage = it->second;
+    else
+      t.Definitions = DefinitionsOf(id);
+    return t;
   }
 
+  static int AttributeIndex(AttributeSet& set, const std::string& id, const std::string& display,
+                            Attribute::Kind source) {
+    auto it = set.Index.find(id);
+    if (it != set.Index.end()) return it->second;
+    int index = static_cast<int>(set.List.size());
+    set.List.push_back({id, display, source});
+    set.Index[id] = index;
+    return index;
+  }
+  int AttributeIndex(const std::string& id, const std::string& display, Attribute::Kind source) {
+    return AttributeIndex(_ProductAttributes, id, display, source);
+  }
+
+  static void AddTo(ValueMap& map, int attribute, const std::string& value) {
+    auto& values = map[attribute];
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+  }
   void AddValue(const std::vector<int>& definitions, int attribute, const std::string& value) {
-    for (int d : definitions) {
-      auto& values = _Definitions[d].Values[attribute];
-      if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
-    }
+    for (int d : definitions) AddTo(_Definitions[d].Values, attribute, value);
+  }
+  // A value of an attribute of the target's own type: a product's or a component's.
+  void Add(const Target& target, const std::string& id, const std::string& display,
+           Attribute::Kind source, const std::string& value) {
+    if (target.Usage >= 0)
+      AddTo(_Usages[target.Usage].Values,
+            AttributeIndex(_ComponentAttributes, id, display, source), value);
+    if (!target.Definitions.empty())
+      AddValue(target.Definitions, AttributeIndex(id, display, source), value);
   }
 
   // The short text of a unit: an SI unit's symbol with its prefix, a named unit's name.
@@ -460,8 +503,8 @@ class Mapper {
     return false;
   }
 
-  // User-defined attributes: a property of a product, its definition or its formation,
-  // represented by descriptive, measure or value items. Validation properties (volumes,
+  // User-defined attributes: a property of a product, its definition or its formation, or of
+  // a usage (an attribute of the component), represented by descriptive, measure or value items. Validation properties (volumes,
   // areas, centroids) are left to the geometry.
   void ReadProperties() {
     ForEach({"PROPERTY_DEFINITION_REPRESENTATION"}, [&](const ZEMStepEntity& e) {
@@ -478,8 +521,8 @@ class Mapper {
         return;
       const ZEMStepValue* target = property.Param(2);
       if (!target || !target->IsReference()) return;
-      std::vector<int> definitions = DefinitionsOf(target->Ref);
-      if (definitions.empty()) return;
+      Target owner = TargetOf(target->Ref);
+      if (owner.Empty()) return;
       if (!Get(repRef->Ref, representation) || representation.Complex) return;
       // A material is a property of its own: the material's name is an item's name in a
       // representation called "material name", or the text of an item called so.
@@ -496,8 +539,7 @@ class Mapper {
           if (materialNames) value = name;
           if (materialNames || l == "material name" || l == "material") {
             if (!Trim(value).empty())
-              AddValue(definitions, AttributeIndex("V_material", "Material", Attribute::Name),
-                       Trim(value));
+              Add(owner, "V_material", "Material", Attribute::Name, Trim(value));
             continue;
           }
         }
@@ -505,9 +547,7 @@ class Mapper {
         if (name.empty()) name = propertyName;
         if (name.empty()) continue;
         std::string display = unit.empty() ? name : name + " (" + unit + ")";
-        int a =
-            AttributeIndex("U_" + display, display, measure ? Attribute::Measure : Attribute::Text);
-        AddValue(definitions, a, value);
+        Add(owner, "U_" + display, display, measure ? Attribute::Measure : Attribute::Text, value);
       }
     });
   }
@@ -803,13 +843,14 @@ class Mapper {
   // The kind of each attribute from its values: a date when every value is a date, a number
   // when every value is one, a boolean when every value is yes or no, else text. Values are
   // rewritten to the stored form of their kind.
-  std::vector<std::string> SettleKinds() {
-    std::vector<std::string> kinds(_Attributes.size(), "string");
-    for (std::size_t a = 0; a < _Attributes.size(); ++a) {
+  static std::vector<std::string> SettleKinds(const AttributeSet& set,
+                                              const std::vector<ValueMap*>& owners) {
+    std::vector<std::string> kinds(set.List.size(), "string");
+    for (std::size_t a = 0; a < set.List.size(); ++a) {
       bool dates = true, integers = true, reals = true, booleans = true, any = false;
-      for (const Definition& d : _Definitions) {
-        auto it = d.Values.find(static_cast<int>(a));
-        if (it == d.Values.end()) continue;
+      for (const ValueMap* values : owners) {
+        auto it = values->find(static_cast<int>(a));
+        if (it == values->end()) continue;
         for (const std::string& v : it->second) {
           any = true;
           std::int64_t s;
@@ -820,11 +861,11 @@ class Mapper {
           booleans = booleans && BooleanOf(v, b);
         }
       }
-      if (_Attributes[a].Source == Attribute::Date) {
+      if (set.List[a].Source == Attribute::Date) {
         kinds[a] = "date";
         continue;
       }
-      if (_Attributes[a].Source == Attribute::Name) continue;
+      if (set.List[a].Source == Attribute::Name) continue;
       if (!any) continue;
       std::string kind = dates      ? "date"
                          : integers ? "integer"
@@ -832,9 +873,9 @@ class Mapper {
                          : booleans ? "boolean"
                                     : "string";
       kinds[a] = kind;
-      for (Definition& d : _Definitions) {
-        auto it = d.Values.find(static_cast<int>(a));
-        if (it == d.Values.end()) continue;
+      for (ValueMap* values : owners) {
+        auto it = values->find(static_cast<int>(a));
+        if (it == values->end()) continue;
         for (std::string& v : it->second) {
           std::int64_t s;
           bool b;
@@ -844,6 +885,20 @@ class Mapper {
       }
     }
     return kinds;
+  }
+
+  // The attributes of a type after its fixed ones, in order of their display names, so that
+  // the panel lists them so.
+  static void AppendAttributes(const AttributeSet& set, const std::vector<std::string>& kinds,
+                               json& oList) {
+    std::vector<std::size_t> order(set.List.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      return set.List[x].Display < set.List[y].Display;
+    });
+    for (std::size_t a : order)
+      oList.push_back(
+          {{"id", set.List[a].Id}, {"display", set.List[a].Display}, {"kind", kinds[a]}});
   }
 
   static std::string Joined(const std::vector<std::string>& values) {
@@ -864,7 +919,7 @@ class Mapper {
     attrs["V_partNumber"] = p.PartNumber;
     attrs["V_Name"] = p.Name;
     if (!p.Description.empty()) attrs["V_description"] = p.Description;
-    for (const auto& [a, values] : d.Values) attrs[_Attributes[a].Id] = Joined(values);
+    for (const auto& [a, values] : d.Values) attrs[_ProductAttributes.List[a].Id] = Joined(values);
     return {{"id", "p" + std::to_string(d.Id)},
             {"type", d.Usages.empty() ? "Part" : "Assembly"},
             {"attrs", std::move(attrs)}};
@@ -907,6 +962,8 @@ class Mapper {
       attrs["V_instanceId"] = u.InstanceId;
       attrs["V_instanceName"] = u.Name;
       if (!u.Designator.empty()) attrs["V_referenceDesignator"] = u.Designator;
+      for (const auto& [a, values] : u.Values)
+        attrs[_ComponentAttributes.List[a].Id] = Joined(values);
       json node = {{"label", UsageLabel(u)},
                    {"instance", {{"type", "Component"}, {"attrs", std::move(attrs)}}},
                    {"reference", ReferenceOf(u.Child)}};
@@ -921,20 +978,21 @@ class Mapper {
   }
 
   json Build() {
-    std::vector<std::string> kinds = SettleKinds();
+    std::vector<ValueMap*> definitions, usages;
+    for (Definition& d : _Definitions) definitions.push_back(&d.Values);
+    for (Usage& u : _Usages) usages.push_back(&u.Values);
+    std::vector<std::string> productKinds = SettleKinds(_ProductAttributes, definitions);
+    std::vector<std::string> componentKinds = SettleKinds(_ComponentAttributes, usages);
     json productAttrs =
         json::array({{{"id", "V_partNumber"}, {"display", "Part number"}, {"kind", "string"}},
                      {{"id", "V_Name"}, {"display", "Name"}, {"kind", "string"}},
                      {{"id", "V_description"}, {"display", "Description"}, {"kind", "string"}}});
-    // Attributes in order of their display names, so that the panel lists them so.
-    std::vector<std::size_t> order(_Attributes.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-      return _Attributes[x].Display < _Attributes[y].Display;
-    });
-    for (std::size_t a : order)
-      productAttrs.push_back(
-          {{"id", _Attributes[a].Id}, {"display", _Attributes[a].Display}, {"kind", kinds[a]}});
+    AppendAttributes(_ProductAttributes, productKinds, productAttrs);
+    json componentAttrs = json::array(
+        {{{"id", "V_instanceId"}, {"display", "Instance id"}, {"kind", "string"}},
+         {{"id", "V_instanceName"}, {"display", "Instance name"}, {"kind", "string"}},
+         {{"id", "V_referenceDesignator"}, {"display", "Reference designator"}, {"kind", "string"}}});
+    AppendAttributes(_ComponentAttributes, componentKinds, componentAttrs);
     json types = json::array(
         {{{"name", "Product"},
           {"display", "Product"},
@@ -946,13 +1004,7 @@ class Mapper {
          {{"name", "Component"},
           {"display", "Component"},
           {"super", "PLMCoreInstance"},
-          {"attributes",
-           json::array(
-               {{{"id", "V_instanceId"}, {"display", "Instance id"}, {"kind", "string"}},
-                {{"id", "V_instanceName"}, {"display", "Instance name"}, {"kind", "string"}},
-                {{"id", "V_referenceDesignator"},
-                 {"display", "Reference designator"},
-                 {"kind", "string"}}})}}});
+          {"attributes", std::move(componentAttrs)}}});
     _Written.assign(_Definitions.size(), false);
     std::vector<int> roots;
     for (std::size_t i = 0; i < _Definitions.size(); ++i)
@@ -996,9 +1048,9 @@ class Mapper {
   std::vector<Product> _Products;
   std::vector<Definition> _Definitions;
   std::vector<Usage> _Usages;
-  std::vector<Attribute> _Attributes;
-  std::unordered_map<std::string, int> _AttributeIndex;
-  std::unordered_map<std::uint64_t, int> _ProductIndex, _FormationProduct, _DefinitionIndex;
+  AttributeSet _ProductAttributes, _ComponentAttributes;
+  std::unordered_map<std::uint64_t, int> _ProductIndex, _FormationProduct, _DefinitionIndex,
+      _UsageIndex;
   std::unordered_map<std::uint64_t, std::vector<int>> _ByFormation, _ByProduct;
   std::vector<bool> _Written;
   std::vector<std::vector<const ZEMStepFile::Record*>> _ByType;

@@ -23,7 +23,13 @@
 #include <StepBasic_ProductDefinition.hxx>
 #include <StepBasic_ProductDefinitionFormation.hxx>
 #include <StepData_StepModel.hxx>
+#include <StepRepr_CharacterizedDefinition.hxx>
+#include <StepRepr_DescriptiveRepresentationItem.hxx>
 #include <StepRepr_NextAssemblyUsageOccurrence.hxx>
+#include <StepRepr_PropertyDefinition.hxx>
+#include <StepRepr_PropertyDefinitionRepresentation.hxx>
+#include <StepRepr_Representation.hxx>
+#include <StepRepr_RepresentedDefinition.hxx>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -249,6 +255,73 @@ TEST_F(StepAgainstLibrary, GeneratedAttributesColoursLayersAndMaterialsAreRead) 
   EXPECT_EQ(colours.size(), 4u);
   EXPECT_EQ(layers, (std::set<std::string>{"Layer 0", "Layer 1", "Layer 2"}));
   EXPECT_EQ(materials, (std::set<std::string>{"Steel", "Aluminium"}));
+}
+
+// Instance id -> the user attributes of that usage, as "name=value" texts.
+using UsageAttributes = std::map<std::string, std::set<std::string>>;
+
+// The descriptive items of the properties of each usage in the library's entity model.
+UsageAttributes LibraryUsageAttributes(const std::string& path) {
+  UsageAttributes out;
+  STEPControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) return out;
+  Handle(StepData_StepModel) model = reader.StepModel();
+  for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
+    auto pdr = Handle(StepRepr_PropertyDefinitionRepresentation)::DownCast(model->Value(i));
+    if (!pdr) continue;
+    Handle(StepRepr_PropertyDefinition) property = pdr->Definition().PropertyDefinition();
+    if (!property) continue;
+    auto nauo = Handle(StepRepr_NextAssemblyUsageOccurrence)::DownCast(
+        property->Definition().ProductDefinitionRelationship());
+    if (!nauo || !pdr->UsedRepresentation()) continue;
+    const auto& items = pdr->UsedRepresentation()->Items();
+    for (Standard_Integer k = 1; items && k <= items->Length(); ++k)
+      if (auto dri = Handle(StepRepr_DescriptiveRepresentationItem)::DownCast(items->Value(k)))
+        out[Text(nauo->Id())].insert(Text(dri->Name()) + "=" + Text(dri->Description()));
+  }
+  return out;
+}
+
+// The user attributes of each component in the reader's tree; a usage met twice (inside a
+// sub-assembly used twice) must carry the same ones each time.
+void ReaderUsageAttributes(const json& node, UsageAttributes& out) {
+  if (node.contains("instance")) {
+    const json& attrs = node["instance"]["attrs"];
+    std::set<std::string> own;
+    for (const auto& [id, value] : attrs.items())
+      if (id.rfind("U_", 0) == 0) own.insert(id.substr(2) + "=" + value.get<std::string>());
+    std::string instance = attrs.value("V_instanceId", "");
+    if (!own.empty()) {
+      auto [it, added] = out.emplace(instance, own);
+      EXPECT_TRUE(added || it->second == own) << instance;
+    }
+  }
+  for (const json& c : node.value("children", json::array())) ReaderUsageAttributes(c, out);
+}
+
+TEST_F(StepAgainstLibrary, GeneratedUsageAttributesEqualTheLibrarysModel) {
+  ZEMStepOcctAssembly::Options options{12, 4, 4};
+  options.UsageAttributes = true;
+  std::string path = Generate("usage-attributes.stp", options);
+  UsageAttributes theirs = LibraryUsageAttributes(path);
+  ASSERT_FALSE(theirs.empty()) << "the writer wrote no attributes of usages";
+  json document;
+  ZEMUnicodeString error;
+  ASSERT_TRUE(ZEMPLMStepReader::ReadFile(QString::fromStdString(path), document, error))
+      << error.ToUtf8();
+  UsageAttributes mine;
+  ReaderUsageAttributes(document["root"], mine);
+  EXPECT_EQ(mine, theirs);
+  std::map<std::string, std::string> kinds;
+  for (const json& t : document["types"])
+    if (t["name"] == "Component")
+      for (const json& a : t["attributes"]) kinds[a["display"]] = a["kind"];
+  EXPECT_EQ(kinds["Position"], "string");
+  EXPECT_EQ(kinds["Torque"], "real");
+  EXPECT_EQ(kinds["Shims"], "integer");
+  ZEMPLMRepository repository;
+  EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(QString::fromStdString(path), repository, error))
+      << error.ToUtf8();
 }
 
 TEST_F(StepAgainstLibrary, FilesOfOtherSystemsGiveTheLibrarysTree) {

@@ -226,6 +226,89 @@ TEST_F(StepMapping, DatesApprovalsColoursAndLayers) {
   EXPECT_FALSE(bike.contains("V_colour"));
 }
 
+// The hand-written files beside this test, one for each part of the mapping they show.
+std::string StepFile(const char* name) { return std::string(SU_STEP_FILES "/") + name; }
+
+json ReadStepFile(const char* name) {
+  json document;
+  ZEMUnicodeString error;
+  EXPECT_TRUE(ZEMPLMStepReader::ReadFile(QString::fromStdString(StepFile(name)), document, error))
+      << error.ToUtf8();
+  return document;
+}
+
+const json& TypeNamed(const json& document, const std::string& name) {
+  for (const json& t : document["types"])
+    if (t["name"] == name) return t;
+  static const json none;
+  return none;
+}
+
+// The kinds of a type's attributes by display name.
+std::map<std::string, std::string> KindsOf(const json& type) {
+  std::map<std::string, std::string> kinds;
+  for (const json& a : type.value("attributes", json::array())) kinds[a["display"]] = a["kind"];
+  return kinds;
+}
+
+void ExpectImports(const char* name) {
+  ZEMPLMRepository repository;
+  ZEMUnicodeString error;
+  EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(QString::fromStdString(StepFile(name)), repository,
+                                               error))
+      << name << ": " << error.ToUtf8();
+}
+
+TEST_F(StepMapping, PropertiesOfUsagesAreAttributesOfTheirComponents) {
+  json d = ReadStepFile("usages.stp");
+  EXPECT_EQ(KindsOf(TypeNamed(d, "Component")),
+            (std::map<std::string, std::string>{{"Instance id", "string"},
+                                                {"Instance name", "string"},
+                                                {"Reference designator", "string"},
+                                                {"Note", "string"},
+                                                {"Offset (mm)", "real"},
+                                                {"Shims", "integer"},
+                                                {"Fitted", "date"},
+                                                {"Greased", "boolean"}}));
+  // The part keeps its own attribute, and only that one.
+  std::map<std::string, std::string> product = KindsOf(TypeNamed(d, "Product"));
+  EXPECT_EQ(product.count("Note"), 1u);
+  EXPECT_EQ(product.count("Offset (mm)"), 0u);
+  const json& children = d["root"]["children"];
+  ASSERT_EQ(children.size(), 2u);
+  struct Case {
+    const char* Label;
+    std::map<std::string, std::string> Attrs;
+  } cases[] = {
+      {"Input shaft",
+       {{"V_instanceId", "i1"},
+        {"V_instanceName", "Input shaft"},
+        {"V_referenceDesignator", "S1"},
+        {"U_Note", "press fit"},
+        {"U_Offset (mm)", "12.5"},
+        {"U_Shims", "2"},
+        {"U_Fitted", "1709164800"},
+        {"U_Greased", "true"}}},
+      {"Output shaft",
+       {{"V_instanceId", "i2"},
+        {"V_instanceName", "Output shaft"},
+        {"V_referenceDesignator", "S2"},
+        {"U_Note", "keyed"},
+        {"U_Offset (mm)", "40"},
+        {"U_Shims", "0"},
+        {"U_Fitted", "1709251200"},
+        {"U_Greased", "false"}}},
+  };
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(children[i]["label"], cases[i].Label);
+    using Attrs = std::map<std::string, std::string>;
+    EXPECT_EQ(children[i]["instance"]["attrs"].get<Attrs>(), cases[i].Attrs);
+  }
+  const json& shaft = children[0]["reference"]["attrs"];
+  EXPECT_EQ(shaft["U_Note"], "hardened");
+  ExpectImports("usages.stp");
+}
+
 TEST_F(StepMapping, ImportsIntoARepository) {
   QString path = QDir::tempPath() + "/su-step-bike-" + QString::number(::getpid()) + ".stp";
   {
