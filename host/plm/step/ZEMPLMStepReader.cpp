@@ -150,7 +150,7 @@ class Mapper {
                                          "PRESENTATION_LAYER_ASSIGNMENT"};
     std::vector<int> slot;
     for (const char* name : kTypes) {
-      int type = _File.FindType(name);
+      int type = _File.FindName(name);
       if (type < 0) continue;
       if (slot.size() <= static_cast<std::size_t>(type))
         slot.resize(static_cast<std::size_t>(type) + 1, -1);
@@ -160,6 +160,51 @@ class Mapper {
     }
     for (const ZEMStepFile::Record& r : _File.GetRecords())
       if (r.Type < slot.size() && slot[r.Type] >= 0) _ByType[slot[r.Type]].push_back(&r);
+    // Complex instances with a part of one of those types, such as a definition written
+    // with a subtype beside it, are taken as instances of that type.
+    std::vector<bool> mixed(_ByType.size(), false);
+    for (const ZEMStepFile::ComplexPart& part : _File.GetComplexParts())
+      if (part.Type < slot.size() && slot[part.Type] >= 0)
+        if (const ZEMStepFile::Record* r = _File.Find(part.Id)) {
+          _ByType[slot[part.Type]].push_back(r);
+          mixed[slot[part.Type]] = true;
+        }
+    for (std::size_t i = 0; i < _ByType.size(); ++i)
+      if (mixed[i]) {
+        std::sort(_ByType[i].begin(), _ByType[i].end());  // the table is in number order
+        _ByType[i].erase(std::unique(_ByType[i].begin(), _ByType[i].end()), _ByType[i].end());
+      }
+  }
+
+  // The parts of a complex instance that hold the attributes of a type, from its supertypes
+  // down: the complex form gives each part the attributes its own type declares.
+  static std::vector<std::string_view> PartsOf(std::string_view type) {
+    static const std::map<std::string_view, std::vector<std::string_view>> chains = {
+        {"PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS",
+         {"PRODUCT_DEFINITION", "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS"}},
+        {"PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE",
+         {"PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE"}},
+        {"NEXT_ASSEMBLY_USAGE_OCCURRENCE",
+         {"PRODUCT_DEFINITION_RELATIONSHIP", "PRODUCT_DEFINITION_USAGE",
+          "ASSEMBLY_COMPONENT_USAGE", "NEXT_ASSEMBLY_USAGE_OCCURRENCE"}}};
+    auto it = chains.find(type);
+    return it != chains.end() ? it->second : std::vector<std::string_view>{type};
+  }
+
+  // Turns a complex instance into the simple instance of that type it stands for: the
+  // attributes of the parts along the type's chain, in order. False when it has no part of
+  // that type.
+  static bool AsSimple(ZEMStepEntity& e, std::string_view type) {
+    if (!e.Complex) return e.Type() == type;
+    if (!e.Find(type)) return false;
+    ZEMStepEntity::Part simple;
+    simple.Type = type;
+    for (std::string_view name : PartsOf(type))
+      if (const ZEMStepEntity::Part* part = e.Find(name))
+        simple.Params.insert(simple.Params.end(), part->Params.begin(), part->Params.end());
+    e.Parts.assign(1, std::move(simple));
+    e.Complex = false;
+    return true;
   }
 
   // Calls f with each instance of those types, in the order of their numbers.
@@ -173,15 +218,25 @@ class Mapper {
     }
     if (types.size() > 1)
       std::sort(records.begin(), records.end());  // the table is in number order
+    if (types.size() > 1)
+      records.erase(std::unique(records.begin(), records.end()), records.end());
     ZEMStepEntity entity;
     for (const ZEMStepFile::Record* r : records) {
       if (!_File.Read(*r, entity)) Fail(r->Offset, "cannot read " + Ref(r->Id));
+      if (entity.Complex)
+        for (const char* t : types)
+          if (AsSimple(entity, t)) break;
       f(entity);
     }
   }
 
   // The instance of that number, or false; `from` is the instance that refers to it.
   bool Get(std::uint64_t id, ZEMStepEntity& oEntity) const { return _File.Read(id, oEntity); }
+  // The instance of that number as an instance of that type, simple or complex; false when
+  // it is neither.
+  bool GetAs(std::uint64_t id, std::string_view type, ZEMStepEntity& oEntity) const {
+    return _File.Read(id, oEntity) && AsSimple(oEntity, type);
+  }
 
   std::string Decode(const ZEMStepValue* value, const ZEMStepEntity& owner) const {
     if (!value || !value->IsString()) return "";
@@ -512,9 +567,7 @@ class Mapper {
       const ZEMStepValue* repRef = e.Param(1);
       if (!defRef || !repRef || !defRef->IsReference() || !repRef->IsReference()) return;
       ZEMStepEntity property, representation;
-      if (!Get(defRef->Ref, property) || property.Complex ||
-          property.Type() != "PROPERTY_DEFINITION")
-        return;
+      if (!GetAs(defRef->Ref, "PROPERTY_DEFINITION", property)) return;
       std::string propertyName = Trim(StringParam(property, 0));
       std::string lowered = Lower(propertyName);
       if (lowered == "geometric validation property" || lowered == "geometric_validation_property")

@@ -250,6 +250,7 @@ std::uint32_t ZEMStepFile::InternSlow(std::string_view name) {
   if (it != _Types.end()) return it->second;
   auto index = static_cast<std::uint32_t>(_TypeNames.size());
   _TypeNames.push_back(name);
+  _SimpleType.push_back(false);
   _Types.emplace(name, index);
   return index;
 }
@@ -257,6 +258,8 @@ std::uint32_t ZEMStepFile::InternSlow(std::string_view name) {
 bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
   _Records.clear();
   _TypeNames.assign(1, std::string_view());  // index 0: complex instances
+  _SimpleType.assign(1, false);
+  _ComplexParts.clear();
   _Types.clear();
   _Schemas.clear();
   _TypeCache.fill({});
@@ -317,6 +320,7 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
           if (_TypeNames.size() >= MaxTypes && _Types.find(body.Text) == _Types.end())
             Throw(body, "more than 16 million entity types");
           record.Type = Intern(body.Text);
+          _SimpleType[record.Type] = true;
           Expect(lexer, Lexer::Tok_Open, "'('");
           SkipList(lexer);
         } else if (body.Kind == Lexer::Tok_Open) {
@@ -331,6 +335,11 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
             if (part.Kind != Lexer::Tok_Keyword)
               Throw(part, std::string("a type name expected in a complex entity, found ") +
                               Describe(part.Kind));
+            if (_TypeNames.size() >= MaxTypes && _Types.find(part.Text) == _Types.end())
+              Throw(part, "more than 16 million entity types");
+            // The parts' types let the mapping find a definition or a usage written in the
+            // complex form, as it finds the simple ones.
+            _ComplexParts.push_back({record.Id, Intern(part.Text)});
             Expect(lexer, Lexer::Tok_Open, "'('");
             SkipList(lexer);
             ++parts;
@@ -370,6 +379,11 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
 }
 
 int ZEMStepFile::FindType(std::string_view name) const {
+  auto it = _Types.find(name);
+  return it == _Types.end() || !_SimpleType[it->second] ? -1 : static_cast<int>(it->second);
+}
+
+int ZEMStepFile::FindName(std::string_view name) const {
   auto it = _Types.find(name);
   return it == _Types.end() ? -1 : static_cast<int>(it->second);
 }

@@ -24,6 +24,11 @@ class ZEMStepFile {
     std::uint64_t Offset : 40;  // of the text after '='
     std::uint64_t Type : 24;    // index in the type names; ComplexType for a complex instance
   };
+  // One part of a complex instance: the instance's number and the part's type.
+  struct ComplexPart {
+    std::uint64_t Id;
+    std::uint32_t Type;
+  };
   static constexpr std::uint32_t ComplexType = 0;
   static constexpr std::uint64_t MaxOffset = (std::uint64_t(1) << 40) - 1;
   static constexpr std::uint32_t MaxTypes = 1u << 24;
@@ -45,6 +50,11 @@ class ZEMStepFile {
   const std::vector<std::string>& GetSchemas() const { return _Schemas; }
   // The index of a simple type's name, or -1 when no instance has that type.
   int FindType(std::string_view name) const;
+  // The index of a type's name, whether simple instances or parts of complex ones have it;
+  // -1 when none has.
+  int FindName(std::string_view name) const;
+  // The parts of the complex instances, in the order of the file.
+  const std::vector<ComplexPart>& GetComplexParts() const { return _ComplexParts; }
   std::string_view GetTypeName(std::uint32_t type) const { return _TypeNames[type]; }
   // The instance of that number, or null.
   const Record* Find(std::uint64_t id) const;
@@ -73,6 +83,8 @@ class ZEMStepFile {
   QString _Name;
   std::vector<Record> _Records;  // by number
   std::vector<std::string_view> _TypeNames;
+  std::vector<bool> _SimpleType;  // by type: some simple instance has it
+  std::vector<ComplexPart> _ComplexParts;
   std::unordered_map<std::string_view, std::uint32_t> _Types;
   std::array<CachedType, kTypeCache> _TypeCache;
   std::vector<std::string> _Schemas;

@@ -309,6 +309,42 @@ TEST_F(StepMapping, PropertiesOfUsagesAreAttributesOfTheirComponents) {
   ExpectImports("usages.stp");
 }
 
+// The tree as one line a node, depth-first: indent, label, type, part number, instance id
+// and designator; an object written before is looked up by its id.
+void Outline(const json& node, int depth, std::map<std::string, json>& objects,
+             std::vector<std::string>& oLines) {
+  json ref = node["reference"];
+  if (ref.is_string()) ref = objects[ref.get<std::string>()];
+  else if (ref.contains("id")) objects[ref["id"].get<std::string>()] = ref;
+  json instance = node.contains("instance") ? node["instance"]["attrs"] : json::object();
+  oLines.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') +
+                   node["label"].get<std::string>() + " | " + ref.value("type", "") + " " +
+                   ref["attrs"].value("V_partNumber", "") + " | " +
+                   instance.value("V_instanceId", "") + " " +
+                   instance.value("V_referenceDesignator", ""));
+  for (const json& c : node.value("children", json::array()))
+    Outline(c, depth + 1, objects, oLines);
+}
+
+std::vector<std::string> Outline(const json& document) {
+  std::map<std::string, json> objects;
+  std::vector<std::string> lines;
+  Outline(document["root"], 0, objects, lines);
+  return lines;
+}
+
+TEST_F(StepMapping, ComplexFormsAndSubtypesAreReadAsWhatTheyAre) {
+  json d = ReadStepFile("complex.stp");
+  ASSERT_TRUE(d.contains("root"));
+  EXPECT_EQ(Outline(d), (std::vector<std::string>{"Robot | Assembly R-1 |  ",
+                                                  "  Arm | Assembly A-2 | n1 A1",
+                                                  "    Motor left | Part M-3 | n2 ",
+                                                  "    Motor right | Part M-3 | n3 M2"}));
+  EXPECT_EQ(d["root"]["reference"]["attrs"]["U_Supplier"], "Kuka");
+  EXPECT_EQ(d["root"]["children"][0]["instance"]["attrs"]["U_Torque"], "85");
+  ExpectImports("complex.stp");
+}
+
 TEST_F(StepMapping, ImportsIntoARepository) {
   QString path = QDir::tempPath() + "/su-step-bike-" + QString::number(::getpid()) + ".stp";
   {
@@ -504,6 +540,10 @@ TEST_F(StepMapping, EntityTableFindsInstancesOutOfOrder) {
   EXPECT_EQ(e.Find("Q")->Params[0].Text, "y");
   EXPECT_EQ(file.FindType("B"), static_cast<int>(file.Find(5)->Type));
   EXPECT_EQ(file.FindType("P"), -1) << "parts of complex instances are not indexed as types";
+  // ... but they are found as parts.
+  ASSERT_EQ(file.GetComplexParts().size(), 2u);
+  EXPECT_EQ(file.GetComplexParts()[1].Id, 9u);
+  EXPECT_EQ(file.GetComplexParts()[1].Type, static_cast<std::uint32_t>(file.FindName("Q")));
 }
 
 }  // namespace
