@@ -147,6 +147,8 @@ class Mapper {
                                          "SHAPE_REPRESENTATION_RELATIONSHIP",
                                          "STYLED_ITEM",
                                          "OVER_RIDING_STYLED_ITEM",
+                                         "CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM",
+                                         "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION",
                                          "PRESENTATION_LAYER_ASSIGNMENT"};
     std::vector<int> slot;
     for (const char* name : kTypes) {
@@ -163,8 +165,11 @@ class Mapper {
     // Complex instances with a part of one of those types, such as a definition written
     // with a subtype beside it, are taken as instances of that type.
     std::vector<bool> mixed(_ByType.size(), false);
+    // Relationships that place components are complex instances with a part of the plain
+    // relationship's type; they are not what the shape's relationships stand for.
+    int placement = _File.FindName("SHAPE_REPRESENTATION_RELATIONSHIP");
     for (const ZEMStepFile::ComplexPart& part : _File.GetComplexParts())
-      if (part.Type < slot.size() && slot[part.Type] >= 0)
+      if (part.Type < slot.size() && slot[part.Type] >= 0 && static_cast<int>(part.Type) != placement)
         if (const ZEMStepFile::Record* r = _File.Find(part.Id)) {
           _ByType[slot[part.Type]].push_back(r);
           mixed[slot[part.Type]] = true;
@@ -757,6 +762,14 @@ class Mapper {
     }
     if (type == "CURVE_STYLE" || type == "POINT_STYLE")
       return "";  // edges and points: not the part's colour
+    if (type == "PRESENTATION_STYLE_BY_CONTEXT") {
+      // Its context is a representation or a usage, no place to look for a colour.
+      for (std::uint64_t inner : RefList(e.Param(0))) {
+        std::string colour = ColourOf(inner, depth + 1);
+        if (!colour.empty()) return colour;
+      }
+      return "";
+    }
     std::vector<const ZEMStepValue*> pending;
     for (const ZEMStepValue& p : e.Params()) pending.push_back(&p);
     while (!pending.empty()) {
@@ -772,11 +785,157 @@ class Mapper {
     return "";
   }
 
+  // The usage that a style's context stands for: the usage itself, its shape, a
+  // representation of that shape, or the relationship that places the component.
+  int UsageOfContext(std::uint64_t id, const std::unordered_map<std::uint64_t, int>& byContext) const {
+    if (auto it = _UsageIndex.find(id); it != _UsageIndex.end()) return it->second;
+    auto it = byContext.find(id);
+    return it != byContext.end() ? it->second : -1;
+  }
+
+  // The things that stand for a usage in a style's context: its shape (a
+  // PRODUCT_DEFINITION_SHAPE of the usage), the representations of that shape, and the
+  // relationship that places the component.
+  std::unordered_map<std::uint64_t, int> UsageContexts() {
+    std::unordered_map<std::uint64_t, int> byContext;
+    ForEach({"PRODUCT_DEFINITION_SHAPE"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* d = e.Param(2);
+      if (!d || !d->IsReference()) return;
+      if (auto it = _UsageIndex.find(d->Ref); it != _UsageIndex.end()) byContext[e.Id] = it->second;
+    });
+    ForEach({"SHAPE_DEFINITION_REPRESENTATION"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* s = e.Param(0);
+      const ZEMStepValue* r = e.Param(1);
+      if (!s || !r || !s->IsReference() || !r->IsReference()) return;
+      if (auto it = byContext.find(s->Ref); it != byContext.end()) byContext[r->Ref] = it->second;
+    });
+    ForEach({"CONTEXT_DEPENDENT_SHAPE_REPRESENTATION"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* r = e.Param(0);
+      const ZEMStepValue* s = e.Param(1);
+      if (!s || !r || !s->IsReference() || !r->IsReference()) return;
+      if (auto it = byContext.find(s->Ref); it != byContext.end()) byContext[r->Ref] = it->second;
+    });
+    return byContext;
+  }
+
+  // The faces of each solid of a product's shape, through its shells: face -> definition,
+  // and the number of faces of each definition.
+  void FacesOf(const std::unordered_map<std::uint64_t, int>& itemOf,
+               std::unordered_map<std::uint64_t, int>& oFaceOf, std::vector<int>& oFaces) const {
+    oFaces.assign(_Definitions.size(), 0);
+    ZEMStepEntity solid, shell;
+    for (const auto& [item, d] : itemOf) {
+      if (!Get(item, solid) || solid.Complex) continue;
+      std::string_view type = solid.Type();
+      std::vector<std::uint64_t> shells;
+      if (type == "MANIFOLD_SOLID_BREP" || type == "FACETED_BREP" || type == "BREP_WITH_VOIDS") {
+        if (const ZEMStepValue* outer = solid.Param(1); outer && outer->IsReference())
+          shells.push_back(outer->Ref);
+        if (type == "BREP_WITH_VOIDS")
+          for (std::uint64_t v : RefList(solid.Param(2))) shells.push_back(v);
+      } else if (type == "SHELL_BASED_SURFACE_MODEL") {
+        shells = RefList(solid.Param(1));
+      } else {
+        continue;
+      }
+      for (std::size_t i = 0; i < shells.size() && i < 10000; ++i) {
+        if (!Get(shells[i], shell) || shell.Complex) continue;
+        std::string_view shellType = shell.Type();
+        if (shellType == "ORIENTED_CLOSED_SHELL" || shellType == "ORIENTED_OPEN_SHELL") {
+          if (const ZEMStepValue* of = shell.Param(2); of && of->IsReference())
+            shells.push_back(of->Ref);
+          continue;
+        }
+        if (shellType != "CLOSED_SHELL" && shellType != "OPEN_SHELL") continue;
+        for (std::uint64_t face : RefList(shell.Param(1)))
+          if (oFaceOf.emplace(face, d).second) ++oFaces[d];
+      }
+    }
+  }
+
+  // Colours: of a product's shape (its own), of a placed component (a style in the context
+  // of a usage, the component's), and of the faces of a product without one of its own
+  // when the same colour is on every face.
+  void ReadColours(const std::unordered_map<std::uint64_t, int>& itemOf) {
+    bool contexts = _File.FindName("PRESENTATION_STYLE_BY_CONTEXT") >= 0 ||
+                    _File.FindName("CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM") >= 0;
+    std::unordered_map<std::uint64_t, int> byContext;
+    if (contexts && !_Usages.empty()) byContext = UsageContexts();
+    std::vector<std::pair<std::uint64_t, std::string>> faceColours;  // in file order
+    int a = -1;
+    ForEach({"STYLED_ITEM", "OVER_RIDING_STYLED_ITEM", "CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM"},
+            [&](const ZEMStepEntity& e) {
+              const ZEMStepValue* item = e.Param(2);
+              if (!item || !item->IsReference()) return;
+              int usage = -1;
+              if (e.Type() == "CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM") {
+                // A context of several relationships names an occurrence deeper down, which
+                // is no one component's.
+                std::vector<std::uint64_t> context = RefList(e.Param(4));
+                if (context.size() != 1) return;
+                usage = UsageOfContext(context[0], byContext);
+                if (usage < 0) return;
+              }
+              std::string colour;
+              ZEMStepEntity style;
+              for (std::uint64_t styleId : RefList(e.Param(1))) {
+                // A style by context holds its styles first and the context second.
+                if (contexts && Get(styleId, style) && !style.Complex &&
+                    style.Type() == "PRESENTATION_STYLE_BY_CONTEXT") {
+                  const ZEMStepValue* c = style.Param(1);
+                  int of = c && c->IsReference() ? UsageOfContext(c->Ref, byContext) : -1;
+                  if (of < 0) continue;
+                  usage = of;
+                  for (std::uint64_t inner : RefList(style.Param(0)))
+                    if (!(colour = ColourOf(inner, 1)).empty()) break;
+                } else {
+                  colour = ColourOf(styleId, 0);
+                }
+                if (!colour.empty()) break;
+              }
+              if (colour.empty()) return;
+              if (usage >= 0) {
+                Target t;
+                t.Usage = usage;
+                Add(t, "V_colour", "Colour", Attribute::Name, colour);
+                return;
+              }
+              auto it = itemOf.find(item->Ref);
+              if (it == itemOf.end()) {
+                faceColours.emplace_back(item->Ref, std::move(colour));
+                return;
+              }
+              if (a < 0) a = AttributeIndex("V_colour", "Colour", Attribute::Name);
+              AddValue({it->second}, a, colour);
+            });
+    if (faceColours.empty()) return;
+    std::unordered_map<std::uint64_t, int> faceOf;
+    std::vector<int> faces;
+    FacesOf(itemOf, faceOf, faces);
+    // Each coloured face once (its first colour), then the colours each definition's faces have.
+    std::vector<int> coloured(_Definitions.size(), 0);
+    std::vector<std::set<std::string>> colours(_Definitions.size());
+    std::set<std::uint64_t> seen;
+    for (const auto& [face, colour] : faceColours) {
+      auto it = faceOf.find(face);
+      if (it == faceOf.end() || !seen.insert(face).second) continue;
+      ++coloured[it->second];
+      colours[it->second].insert(colour);
+    }
+    for (std::size_t d = 0; d < _Definitions.size(); ++d) {
+      if (coloured[d] == 0 || coloured[d] != faces[d] || colours[d].size() != 1) continue;
+      if (a < 0) a = AttributeIndex("V_colour", "Colour", Attribute::Name);
+      if (_Definitions[d].Values.count(a)) continue;  // the product's own colour comes first
+      AddValue({static_cast<int>(d)}, a, *colours[d].begin());
+    }
+  }
+
   // Colours and layers of the shape of each definition: the items of its shape
   // representation and of the representations tied to that one.
   void ReadPresentation() {
-    bool styled =
-        _File.FindType("STYLED_ITEM") >= 0 || _File.FindType("OVER_RIDING_STYLED_ITEM") >= 0;
+    bool styled = _File.FindType("STYLED_ITEM") >= 0 ||
+                  _File.FindType("OVER_RIDING_STYLED_ITEM") >= 0 ||
+                  _File.FindType("CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM") >= 0;
     bool layered = _File.FindType("PRESENTATION_LAYER_ASSIGNMENT") >= 0;
     if (!styled && !layered) return;
     std::unordered_map<std::uint64_t, int> shapeOf;  // product definition shape -> definition
@@ -814,22 +973,7 @@ class Mapper {
       if (!Get(repId, rep) || rep.Complex) continue;
       for (std::uint64_t item : RefList(rep.Param(1))) itemOf.emplace(item, d);
     }
-    if (styled) {
-      int a = -1;
-      ForEach({"STYLED_ITEM", "OVER_RIDING_STYLED_ITEM"}, [&](const ZEMStepEntity& e) {
-        const ZEMStepValue* item = e.Param(2);
-        if (!item || !item->IsReference()) return;
-        auto it = itemOf.find(item->Ref);
-        if (it == itemOf.end()) return;
-        for (std::uint64_t style : RefList(e.Param(1))) {
-          std::string colour = ColourOf(style, 0);
-          if (colour.empty()) continue;
-          if (a < 0) a = AttributeIndex("V_colour", "Colour", Attribute::Name);
-          AddValue({it->second}, a, colour);
-          break;
-        }
-      });
-    }
+    if (styled) ReadColours(itemOf);
     if (layered) {
       int a = -1;
       ForEach({"PRESENTATION_LAYER_ASSIGNMENT"}, [&](const ZEMStepEntity& e) {

@@ -324,6 +324,46 @@ TEST_F(StepAgainstLibrary, GeneratedUsageAttributesEqualTheLibrarysModel) {
       << error.ToUtf8();
 }
 
+// Colours the writer puts on every face of a part, or on a part where it is placed.
+TEST_F(StepAgainstLibrary, GeneratedFaceAndPlacedColoursAreRead) {
+  ZEMStepOcctAssembly::Options options{12, 4, 4};
+  options.FaceAndPlacedColours = true;
+  std::string path = Generate("face-colours.stp", options);
+  json document;
+  ZEMUnicodeString error;
+  ASSERT_TRUE(ZEMPLMStepReader::ReadFile(QString::fromStdString(path), document, error))
+      << error.ToUtf8();
+  std::map<std::string, const json*> objects;
+  IndexObjects(document["root"], objects);
+  std::set<std::string> partColours;
+  for (const auto& [id, object] : objects) {
+    if ((*object)["type"] != "Part") continue;
+    const json& attrs = (*object)["attrs"];
+    ASSERT_TRUE(attrs.contains("V_colour")) << attrs.dump();
+    partColours.insert(attrs["V_colour"].get<std::string>());
+  }
+  // Parts 3, 7 and 11 are yellow face by face; none takes the colour of a placement.
+  EXPECT_EQ(partColours, (std::set<std::string>{"red", "green", "blue", "yellow"}));
+  std::set<std::string> placed;  // the usages met, some of them more than once
+  int plain = 0;
+  std::function<void(const json&)> walk = [&](const json& node) {
+    if (node.contains("instance")) {
+      const json& attrs = node["instance"]["attrs"];
+      std::string name = attrs.value("V_instanceName", "");
+      bool second = name.size() > 2 && name.compare(name.size() - 2, 2, "/2") == 0;
+      EXPECT_EQ(attrs.value("V_colour", ""), second ? "magenta" : "") << name;
+      if (second)
+        placed.insert(name);
+      else
+        ++plain;
+    }
+    for (const json& c : node.value("children", json::array())) walk(c);
+  };
+  walk(document["root"]);
+  EXPECT_EQ(placed.size(), 4u);  // parts 0, 3, 6 and 9 are used twice
+  EXPECT_GT(plain, 0);
+}
+
 TEST_F(StepAgainstLibrary, FilesOfOtherSystemsGiveTheLibrarysTree) {
   std::filesystem::path dir = SU_SHARED_TESTDATA "/step";
   if (!std::filesystem::exists(dir))

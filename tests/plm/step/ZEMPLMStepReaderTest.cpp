@@ -345,6 +345,38 @@ TEST_F(StepMapping, ComplexFormsAndSubtypesAreReadAsWhatTheyAre) {
   ExpectImports("complex.stp");
 }
 
+TEST_F(StepMapping, ColoursOfFacesAndOfPlacedComponents) {
+  json d = ReadStepFile("colours.stp");
+  ASSERT_TRUE(d.contains("root"));
+  std::map<std::string, json> objects;
+  struct Case {
+    const char* Label;
+    const char* Product;    // the product's colour, "" for none
+    const char* Component;  // the component's
+  } cases[] = {
+      {"shade", "yellow", ""},    // every face yellow
+      {"base", "", ""},           // faces of two colours
+      {"bulb-1", "white", "green"},  // its own colour before its faces'; placed green
+      {"bulb-2", "white", "#0000FF"},
+      {"bulb-3", "white", ""},    // a colour of an occurrence deeper down is no component's
+      {"stand", "", ""},          // one face of two
+  };
+  const json& children = d["root"]["children"];
+  ASSERT_EQ(children.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const json& node = children[i];
+    json ref = node["reference"];
+    if (ref.is_string()) ref = objects[ref.get<std::string>()];
+    else objects[ref["id"].get<std::string>()] = ref;
+    EXPECT_EQ(node["label"], cases[i].Label);
+    EXPECT_EQ(ref["attrs"].value("V_colour", ""), cases[i].Product) << cases[i].Label;
+    EXPECT_EQ(node["instance"]["attrs"].value("V_colour", ""), cases[i].Component)
+        << cases[i].Label;
+  }
+  EXPECT_EQ(KindsOf(TypeNamed(d, "Component"))["Colour"], "string");
+  ExpectImports("colours.stp");
+}
+
 TEST_F(StepMapping, ImportsIntoARepository) {
   QString path = QDir::tempPath() + "/su-step-bike-" + QString::number(::getpid()) + ".stp";
   {

@@ -24,6 +24,7 @@
 #include <StepRepr_RepresentedDefinition.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_ColorTool.hxx>
@@ -98,7 +99,13 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
     int m = p / options.PartsPerModule;
     TDF_Label part = shapes->AddShape(Prism(options.Sides, 5.0 + p % 7), false);
     SetName(part, PartName(p));
-    colours->SetColor(part, Quantity_Color(palette[p % 4]), XCAFDoc_ColorSurf);
+    if (options.FaceAndPlacedColours && p % 4 == 3) {
+      for (TopExp_Explorer face(shapes->GetShape(part), TopAbs_FACE); face.More(); face.Next())
+        colours->SetColor(shapes->AddSubShape(part, face.Current()), Quantity_Color(palette[p % 4]),
+                          XCAFDoc_ColorSurf);
+    } else {
+      colours->SetColor(part, Quantity_Color(palette[p % 4]), XCAFDoc_ColorSurf);
+    }
     layers->SetLayer(part, TCollection_ExtendedString(("Layer " + std::to_string(p % 3)).c_str()));
     bool steel = p % 2 == 0;
     materials->SetMaterial(part, Ascii(steel ? "Steel" : "Aluminium"),
@@ -110,6 +117,8 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
       move.SetTranslation(gp_Vec(20.0 * (p % options.PartsPerModule), 20.0 * u, 0));
       TDF_Label component = shapes->AddComponent(moduleLabels[m], part, TopLoc_Location(move));
       SetName(component, PartName(p) + (uses > 1 ? "/" + std::to_string(u + 1) : ""));
+      if (options.FaceAndPlacedColours && u == 1)
+        colours->SetColor(component, Quantity_Color(Quantity_NOC_MAGENTA1), XCAFDoc_ColorSurf);
     }
   }
   // Every third module sits in the one before it; module 0 is used twice by the top.

@@ -13,6 +13,9 @@ struct ZEMStepOcctAssembly {
     int PartsPerModule = 6;  // distinct parts in each module
     int Sides = 4;
     bool UsageAttributes = false;  // user attributes on the usages too
+    // Every fourth part coloured face by face rather than as a whole, and the second use of
+    // a part used twice coloured magenta where it is placed.
+    bool FaceAndPlacedColours = false;
   };
   // False with a reason when the writer fails.
   static bool Write(const std::string& path, const Options& options, std::string& oError);
