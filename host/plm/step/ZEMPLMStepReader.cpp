@@ -27,6 +27,29 @@ namespace {
 constexpr int kMaxDepth = 1000;
 constexpr std::size_t kMaxNodes = 2'000'000;
 
+// The types of the instances the mapping reads, simple or as parts of complex ones.
+const char* const kTypes[] = {"PRODUCT",
+                              "PRODUCT_DEFINITION_FORMATION",
+                              "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE",
+                              "PRODUCT_DEFINITION",
+                              "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS",
+                              "NEXT_ASSEMBLY_USAGE_OCCURRENCE",
+                              "PROPERTY_DEFINITION_REPRESENTATION",
+                              "APPLIED_DATE_AND_TIME_ASSIGNMENT",
+                              "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT",
+                              "APPLIED_DATE_ASSIGNMENT",
+                              "APPROVAL_DATE_TIME",
+                              "CC_DESIGN_APPROVAL",
+                              "APPLIED_APPROVAL_ASSIGNMENT",
+                              "PRODUCT_DEFINITION_SHAPE",
+                              "SHAPE_DEFINITION_REPRESENTATION",
+                              "SHAPE_REPRESENTATION_RELATIONSHIP",
+                              "STYLED_ITEM",
+                              "OVER_RIDING_STYLED_ITEM",
+                              "CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM",
+                              "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION",
+                              "PRESENTATION_LAYER_ASSIGNMENT"};
+
 // Thrown inside this file only; caught at Map.
 struct MapError {
   std::size_t Offset;
@@ -129,27 +152,6 @@ class Mapper {
 
   // The instances of the types the mapping reads, by type, in one pass over the table.
   void IndexTypes() {
-    static const char* const kTypes[] = {"PRODUCT",
-                                         "PRODUCT_DEFINITION_FORMATION",
-                                         "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE",
-                                         "PRODUCT_DEFINITION",
-                                         "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS",
-                                         "NEXT_ASSEMBLY_USAGE_OCCURRENCE",
-                                         "PROPERTY_DEFINITION_REPRESENTATION",
-                                         "APPLIED_DATE_AND_TIME_ASSIGNMENT",
-                                         "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT",
-                                         "APPLIED_DATE_ASSIGNMENT",
-                                         "APPROVAL_DATE_TIME",
-                                         "CC_DESIGN_APPROVAL",
-                                         "APPLIED_APPROVAL_ASSIGNMENT",
-                                         "PRODUCT_DEFINITION_SHAPE",
-                                         "SHAPE_DEFINITION_REPRESENTATION",
-                                         "SHAPE_REPRESENTATION_RELATIONSHIP",
-                                         "STYLED_ITEM",
-                                         "OVER_RIDING_STYLED_ITEM",
-                                         "CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM",
-                                         "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION",
-                                         "PRESENTATION_LAYER_ASSIGNMENT"};
     std::vector<int> slot;
     for (const char* name : kTypes) {
       int type = _File.FindName(name);
@@ -165,11 +167,8 @@ class Mapper {
     // Complex instances with a part of one of those types, such as a definition written
     // with a subtype beside it, are taken as instances of that type.
     std::vector<bool> mixed(_ByType.size(), false);
-    // Relationships that place components are complex instances with a part of the plain
-    // relationship's type; they are not what the shape's relationships stand for.
-    int placement = _File.FindName("SHAPE_REPRESENTATION_RELATIONSHIP");
     for (const ZEMStepFile::ComplexPart& part : _File.GetComplexParts())
-      if (part.Type < slot.size() && slot[part.Type] >= 0 && static_cast<int>(part.Type) != placement)
+      if (part.Type < slot.size() && slot[part.Type] >= 0)
         if (const ZEMStepFile::Record* r = _File.Find(part.Id)) {
           _ByType[slot[part.Type]].push_back(r);
           mixed[slot[part.Type]] = true;
@@ -1266,14 +1265,26 @@ bool ZEMPLMStepReader::Map(const ZEMStepFile& file, json& oDocument, ZEMUnicodeS
   }
 }
 
+void ZEMPLMStepReader::Prepare(ZEMStepFile& file) {
+  // Relationships that place components are complex instances with a part of the plain
+  // relationship's type (one for each usage); they are not what the shape's relationships
+  // stand for.
+  std::vector<std::string> types;
+  for (const char* type : kTypes)
+    if (std::string_view(type) != "SHAPE_REPRESENTATION_RELATIONSHIP") types.emplace_back(type);
+  file.KeepParts(std::move(types));
+}
+
 bool ZEMPLMStepReader::ReadFile(const QString& path, json& oDocument, ZEMUnicodeString& oError) {
   ZEMStepFile file;
+  Prepare(file);
   return file.Open(path, oError) && Map(file, oDocument, oError);
 }
 
 bool ZEMPLMStepReader::ReadText(std::string_view text, const QString& name, json& oDocument,
                                 ZEMUnicodeString& oError) {
   ZEMStepFile file;
+  Prepare(file);
   return file.Scan(text, name, oError) && Map(file, oDocument, oError);
 }
 

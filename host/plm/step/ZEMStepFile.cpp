@@ -251,6 +251,7 @@ std::uint32_t ZEMStepFile::InternSlow(std::string_view name) {
   auto index = static_cast<std::uint32_t>(_TypeNames.size());
   _TypeNames.push_back(name);
   _SimpleType.push_back(false);
+  _KeptType.push_back(false);
   _Types.emplace(name, index);
   return index;
 }
@@ -259,8 +260,11 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
   _Records.clear();
   _TypeNames.assign(1, std::string_view());  // index 0: complex instances
   _SimpleType.assign(1, false);
+  _KeptType.assign(1, false);
   _ComplexParts.clear();
   _Types.clear();
+  for (const std::string& name : _KeptNames)
+    if (!name.empty()) _KeptType[InternSlow(name)] = true;
   _Schemas.clear();
   _TypeCache.fill({});
   // Instances take 40 bytes of text or more; the room reserved and not used is never touched.
@@ -339,7 +343,8 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
               Throw(part, "more than 16 million entity types");
             // The parts' types let the mapping find a definition or a usage written in the
             // complex form, as it finds the simple ones.
-            _ComplexParts.push_back({record.Id, Intern(part.Text)});
+            std::uint32_t type = Intern(part.Text);
+            if (_KeptType[type]) _ComplexParts.push_back({record.Id, type});
             Expect(lexer, Lexer::Tok_Open, "'('");
             SkipList(lexer);
             ++parts;

@@ -38,6 +38,11 @@ class ZEMStepFile {
   ZEMStepFile(const ZEMStepFile&) = delete;
   ZEMStepFile& operator=(const ZEMStepFile&) = delete;
 
+  // The types whose parts of complex instances the scan lists (GetComplexParts); set before
+  // Open or Scan. Files hold hundreds of thousands of complex units and contexts, which
+  // no one asks for.
+  void KeepParts(std::vector<std::string> types) { _KeptNames = std::move(types); }
+
   // Maps the file and scans it. Problems read "FILE:LINE: PROBLEM".
   bool Open(const QString& path, ZEMUnicodeString& oError);
   // Scans a text that the caller keeps alive; `name` stands for the file in messages.
@@ -53,7 +58,7 @@ class ZEMStepFile {
   // The index of a type's name, whether simple instances or parts of complex ones have it;
   // -1 when none has.
   int FindName(std::string_view name) const;
-  // The parts of the complex instances, in the order of the file.
+  // The parts of the complex instances of the kept types, in the order of the file.
   const std::vector<ComplexPart>& GetComplexParts() const { return _ComplexParts; }
   std::string_view GetTypeName(std::uint32_t type) const { return _TypeNames[type]; }
   // The instance of that number, or null.
@@ -84,6 +89,8 @@ class ZEMStepFile {
   std::vector<Record> _Records;  // by number
   std::vector<std::string_view> _TypeNames;
   std::vector<bool> _SimpleType;  // by type: some simple instance has it
+  std::vector<bool> _KeptType;    // by type: its parts are listed
+  std::vector<std::string> _KeptNames;
   std::vector<ComplexPart> _ComplexParts;
   std::unordered_map<std::string_view, std::uint32_t> _Types;
   std::array<CachedType, kTypeCache> _TypeCache;

@@ -548,6 +548,7 @@ TEST_F(StepMapping, EntityTableFindsInstancesOutOfOrder) {
       "ISO-10303-21;HEADER;ENDSEC;DATA;#5=B(#2);#2=A('x',(1,2.5,.T.,$,*,\"1F\",C(3)));"
       "#9=(P(1) Q('y'));ENDSEC;END-ISO-10303-21;";
   ZEMStepFile file;
+  file.KeepParts({"Q", "R"});
   ZEMUnicodeString error;
   ASSERT_TRUE(file.Scan(text, "order.stp", error)) << error.ToUtf8();
   ASSERT_EQ(file.GetRecords().size(), 3u);
@@ -572,10 +573,11 @@ TEST_F(StepMapping, EntityTableFindsInstancesOutOfOrder) {
   EXPECT_EQ(e.Find("Q")->Params[0].Text, "y");
   EXPECT_EQ(file.FindType("B"), static_cast<int>(file.Find(5)->Type));
   EXPECT_EQ(file.FindType("P"), -1) << "parts of complex instances are not indexed as types";
-  // ... but they are found as parts.
-  ASSERT_EQ(file.GetComplexParts().size(), 2u);
-  EXPECT_EQ(file.GetComplexParts()[1].Id, 9u);
-  EXPECT_EQ(file.GetComplexParts()[1].Type, static_cast<std::uint32_t>(file.FindName("Q")));
+  // ... but those of the kept types are listed as parts.
+  ASSERT_EQ(file.GetComplexParts().size(), 1u);
+  EXPECT_EQ(file.GetComplexParts()[0].Id, 9u);
+  EXPECT_EQ(file.GetComplexParts()[0].Type, static_cast<std::uint32_t>(file.FindName("Q")));
+  EXPECT_EQ(file.FindType("R"), -1) << "a kept type no instance has";
 }
 
 }  // namespace
