@@ -48,7 +48,10 @@ const char* const kTypes[] = {"PRODUCT",
                               "OVER_RIDING_STYLED_ITEM",
                               "CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM",
                               "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION",
-                              "PRESENTATION_LAYER_ASSIGNMENT"};
+                              "PRESENTATION_LAYER_ASSIGNMENT",
+                              "PRODUCT_RELATED_PRODUCT_CATEGORY",
+                              "APPLIED_DOCUMENT_REFERENCE",
+                              "DOCUMENT_PRODUCT_EQUIVALENCE"};
 
 // Thrown inside this file only; caught at Map.
 struct MapError {
@@ -80,6 +83,7 @@ std::string Trim(const std::string& text) {
 struct Product {
   std::uint64_t Id = 0;
   std::string PartNumber, Name, Description;
+  bool Document = false;  // a document, attached to products rather than placed in the tree
 };
 
 // Attribute index -> values in file order.
@@ -104,6 +108,7 @@ struct Definition {
   std::uint64_t Id = 0;
   std::size_t Offset = 0;
   int Product = -1;
+  bool Document = false;  // of a document
   std::vector<int> Usages;                         // where this one is the assembly, in file order
   bool Used = false;                               // a component of some assembly
   ValueMap Values;
@@ -139,6 +144,7 @@ class Mapper {
     progress.Step();
     ReadDates();
     ReadApprovals();
+    ReadDocuments();
     progress.Step();
     ReadPresentation();
     progress.Step();
@@ -277,9 +283,12 @@ class Mapper {
       p.PartNumber = StringParam(e, 0);
       p.Name = StringParam(e, 1);
       p.Description = StringParam(e, 2);
+      for (std::uint64_t context : RefList(e.Param(3)))
+        p.Document = p.Document || IsDocumentContext(context, 2);
       _ProductIndex[e.Id] = static_cast<int>(_Products.size());
       _Products.push_back(std::move(p));
     });
+    ReadDocumentCategories();
     ForEach({"PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE"},
             [&](const ZEMStepEntity& e) {
               std::uint64_t of = RefParam(e, 2, "product");
@@ -299,13 +308,45 @@ class Mapper {
               d.Id = e.Id;
               d.Offset = e.Offset;
               d.Product = it->second;
+              const ZEMStepValue* context = e.Param(3);
+              d.Document = _Products[it->second].Document ||
+                           (context && context->IsReference() && IsDocumentContext(context->Ref, 0));
               int index = static_cast<int>(_Definitions.size());
               _DefinitionIndex[e.Id] = index;
               _ByFormation[formation].push_back(index);
               _ByProduct[_Products[it->second].Id].push_back(index);
               _Definitions.push_back(std::move(d));
             });
-    if (_Definitions.empty()) Fail(_File.GetText().size(), "the file holds no product definition");
+    if (std::all_of(_Definitions.begin(), _Definitions.end(),
+                    [](const Definition& d) { return d.Document; }))
+      Fail(_File.GetText().size(), "the file holds no product definition");
+  }
+
+  // Whether a context says that what it frames is a document: a product context of the
+  // discipline "document" (its parameter 2), or a definition context named "digital document
+  // definition" or "physical document definition" (its parameter 0). Contexts are shared by
+  // many products, so each is read once.
+  bool IsDocumentContext(std::uint64_t id, std::size_t param) {
+    auto [it, added] = _DocumentContexts.emplace(id, false);
+    if (!added) return it->second;
+    ZEMStepEntity context;
+    if (Get(id, context) && !context.Complex) {
+      std::string text = Lower(Trim(StringParam(context, param)));
+      it->second = param == 2 ? text.find("document") != std::string::npos
+                              : text == "digital document definition" ||
+                                    text == "physical document definition";
+    }
+    return it->second;
+  }
+
+  // Products of the category "document" are documents too.
+  void ReadDocumentCategories() {
+    ForEach({"PRODUCT_RELATED_PRODUCT_CATEGORY"}, [&](const ZEMStepEntity& e) {
+      if (Lower(Trim(StringParam(e, 0))) != "document") return;
+      for (std::uint64_t product : RefList(e.Param(2)))
+        if (auto it = _ProductIndex.find(product); it != _ProductIndex.end())
+          _Products[it->second].Document = true;
+    });
   }
 
   void ReadUsages() {
@@ -328,6 +369,13 @@ class Mapper {
              Ref(e.Id) + ": the component " + Ref(related) + " is not a PRODUCT_DEFINITION");
       u.Parent = parent->second;
       u.Child = child->second;
+      // A document placed in an assembly is attached to it, not a node of the tree.
+      if (_Definitions[u.Child].Document || _Definitions[u.Parent].Document) {
+        if (!_Definitions[u.Parent].Document)
+          AddValue({u.Parent}, AttributeIndex("V_documents", "Documents", Attribute::Name),
+                   ProductLabel(u.Child));
+        return;
+      }
       _Definitions[u.Parent].Usages.push_back(static_cast<int>(_Usages.size()));
       _Definitions[u.Child].Used = true;
       _UsageIndex[e.Id] = static_cast<int>(_Usages.size());
@@ -700,6 +748,54 @@ class Mapper {
               for (std::uint64_t item : RefList(e.Param(2)))
                 AddValue(DefinitionsOf(item), a, std::to_string(seconds));
             });
+  }
+
+  // The name a document is known by: its own, else that of the document product it stands
+  // for, else its id. Empty when the instance is no document.
+  std::string DocumentName(std::uint64_t id,
+                           const std::unordered_map<std::uint64_t, int>& equivalents) const {
+    ZEMStepEntity e;
+    if (!Get(id, e)) return "";
+    if (e.Complex && !AsSimple(e, "DOCUMENT")) return "";
+    if (e.Type().find("DOCUMENT") == std::string_view::npos) return "";
+    std::string name = Trim(StringParam(e, 1));
+    if (name.empty())
+      if (auto it = equivalents.find(id); it != equivalents.end())
+        name = Trim(ProductLabel(_ByProduct.at(_Products[it->second].Id).front()));
+    return name.empty() ? Trim(StringParam(e, 0)) : name;
+  }
+
+  // Documents attached to products: the documents of a definition with associated
+  // documents, and those an APPLIED_DOCUMENT_REFERENCE assigns to a definition, a formation
+  // or a product (or a usage). They become the attribute "Documents", their names joined.
+  void ReadDocuments() {
+    std::unordered_map<std::uint64_t, int> equivalents;  // document -> document product
+    ForEach({"DOCUMENT_PRODUCT_EQUIVALENCE"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* document = e.Param(2);
+      const ZEMStepValue* product = e.Param(3);
+      if (!document || !product || !document->IsReference() || !product->IsReference()) return;
+      std::vector<int> definitions = DefinitionsOf(product->Ref);
+      if (!definitions.empty()) equivalents[document->Ref] = _Definitions[definitions[0]].Product;
+    });
+    auto attach = [&](Target target, std::uint64_t document) {
+      target.Definitions.erase(
+          std::remove_if(target.Definitions.begin(), target.Definitions.end(),
+                         [&](int d) { return _Definitions[d].Document; }),
+          target.Definitions.end());
+      if (target.Empty()) return;
+      std::string name = DocumentName(document, equivalents);
+      if (!name.empty()) Add(target, "V_documents", "Documents", Attribute::Name, name);
+    };
+    ForEach({"PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS"}, [&](const ZEMStepEntity& e) {
+      Target target;
+      target.Definitions = DefinitionsOf(e.Id);
+      for (std::uint64_t document : RefList(e.Param(4))) attach(target, document);
+    });
+    ForEach({"APPLIED_DOCUMENT_REFERENCE"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* document = e.Param(0);
+      if (!document || !document->IsReference()) return;
+      for (std::uint64_t item : RefList(e.Param(2))) attach(TargetOf(item), document->Ref);
+    });
   }
 
   // Approvals of a definition, a formation or a product: their status and their date.
@@ -1204,7 +1300,7 @@ class Mapper {
     _Written.assign(_Definitions.size(), false);
     std::vector<int> roots;
     for (std::size_t i = 0; i < _Definitions.size(); ++i)
-      if (!_Definitions[i].Used) roots.push_back(static_cast<int>(i));
+      if (!_Definitions[i].Used && !_Definitions[i].Document) roots.push_back(static_cast<int>(i));
     QString fileName = QFileInfo(_File.GetName()).fileName();
     json root;
     if (roots.size() == 1) {
@@ -1248,6 +1344,7 @@ class Mapper {
   std::unordered_map<std::uint64_t, int> _ProductIndex, _FormationProduct, _DefinitionIndex,
       _UsageIndex;
   std::unordered_map<std::uint64_t, std::vector<int>> _ByFormation, _ByProduct;
+  std::unordered_map<std::uint64_t, bool> _DocumentContexts;
   std::vector<bool> _Written;
   std::vector<std::vector<const ZEMStepFile::Record*>> _ByType;
   std::unordered_map<std::string_view, int> _TypeSlot;

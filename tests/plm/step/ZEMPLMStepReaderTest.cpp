@@ -377,6 +377,27 @@ TEST_F(StepMapping, ColoursOfFacesAndOfPlacedComponents) {
   ExpectImports("colours.stp");
 }
 
+TEST_F(StepMapping, DocumentsAreAttributesOfTheirProductsNotNodes) {
+  json d = ReadStepFile("documents.stp");
+  ASSERT_TRUE(d.contains("root"));
+  // A document product, of its category or its context, is no node, placed or not.
+  EXPECT_EQ(Outline(d),
+            (std::vector<std::string>{"Pump | Assembly P-1 |  ", "  impeller | Part I-2 | 1 "}));
+  EXPECT_EQ(KindsOf(TypeNamed(d, "Product"))["Documents"], "string");
+  struct Case {
+    const json& Product;
+    const char* Documents;
+  } cases[] = {
+      // placed in the pump; assigned, by the name of the product it stands for
+      {d["root"]["reference"], "Drawing 7;Pump manual"},
+      // associated with the definition; a file assigned to the formation, by its id
+      {d["root"]["children"][0]["reference"], "Datasheet;impeller.pdf"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.Product["attrs"].value("V_documents", ""), c.Documents) << c.Product.dump();
+  ExpectImports("documents.stp");
+}
+
 TEST_F(StepMapping, ImportsIntoARepository) {
   QString path = QDir::tempPath() + "/su-step-bike-" + QString::number(::getpid()) + ".stp";
   {
