@@ -361,6 +361,12 @@ class Mapper {
       std::uint64_t relating = RefParam(e, 3, "assembly");
       std::uint64_t related = RefParam(e, 4, "component");
       auto parent = _DefinitionIndex.find(relating), child = _DefinitionIndex.find(related);
+      if (child == _DefinitionIndex.end()) {
+        // A component in another file (the reference section) is a part known by its
+        // resource only.
+        std::string uri = _File.GetExternal(related);
+        if (!uri.empty()) child = _DefinitionIndex.find(ExternalDefinition(related, uri, e.Offset));
+      }
       if (parent == _DefinitionIndex.end())
         Fail(e.Offset,
              Ref(e.Id) + ": the assembly " + Ref(relating) + " is not a PRODUCT_DEFINITION");
@@ -381,6 +387,23 @@ class Mapper {
       _UsageIndex[e.Id] = static_cast<int>(_Usages.size());
       _Usages.push_back(std::move(u));
     });
+  }
+
+  // The definition standing for a component of another file, made once: a part named by
+  // its resource.
+  std::uint64_t ExternalDefinition(std::uint64_t id, const std::string& uri, std::size_t offset) {
+    if (_DefinitionIndex.count(id)) return id;
+    Product p;
+    p.Id = id;
+    p.Name = uri;
+    _Products.push_back(std::move(p));
+    Definition d;
+    d.Id = id;
+    d.Offset = offset;
+    d.Product = static_cast<int>(_Products.size()) - 1;
+    _DefinitionIndex[id] = static_cast<int>(_Definitions.size());
+    _Definitions.push_back(std::move(d));
+    return id;
   }
 
   // An assembly that contains itself would make an endless tree; one nested too deeply or

@@ -16,6 +16,8 @@
 #include "host/base/ZEMUnicodeString.h"
 #include "host/plm/step/ZEMStepEntity.h"
 
+class ZEMStepLexer;
+
 class ZEMStepFile {
  public:
   // 16 bytes an instance: a file of small instances (points, directions) holds a few million.
@@ -68,12 +70,20 @@ class ZEMStepFile {
   bool Read(const Record& record, ZEMStepEntity& oEntity) const;
   // Reads the instance of that number; false when there is none.
   bool Read(std::uint64_t id, ZEMStepEntity& oEntity) const;
+  // The resource that an instance of the reference section stands for, in another file;
+  // empty for an instance of this file (or one that names an anchor of it, which reads as
+  // the anchored instance).
+  std::string GetExternal(std::uint64_t id) const;
   std::size_t LineOf(std::size_t offset) const;
   // "FILE:LINE: problem" for the instance at that offset.
   ZEMUnicodeString Message(std::size_t offset, const std::string& problem) const;
 
  private:
   bool ScanText(ZEMUnicodeString& oError);
+  void ScanAnchors(ZEMStepLexer& lexer);
+  void ScanReferences(ZEMStepLexer& lexer);
+  bool ResolveReferences(ZEMUnicodeString& oError);
+  void Resolve(std::vector<ZEMStepValue>& values) const;
   std::uint32_t Intern(std::string_view name);
   std::uint32_t InternSlow(std::string_view name);
 
@@ -95,4 +105,13 @@ class ZEMStepFile {
   std::unordered_map<std::string_view, std::uint32_t> _Types;
   std::array<CachedType, kTypeCache> _TypeCache;
   std::vector<std::string> _Schemas;
+  // The anchor and reference sections: anchor names of instances, instances of other files
+  // (or of anchors here), and the references that name an anchor here, by what they stand for.
+  struct External {
+    std::string Uri;
+    std::size_t Offset;
+  };
+  std::unordered_map<std::string, std::uint64_t> _Anchors;
+  std::unordered_map<std::uint64_t, External> _References;
+  std::unordered_map<std::uint64_t, std::uint64_t> _Aliases;
 };

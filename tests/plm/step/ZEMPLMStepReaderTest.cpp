@@ -398,6 +398,59 @@ TEST_F(StepMapping, DocumentsAreAttributesOfTheirProductsNotNodes) {
   ExpectImports("documents.stp");
 }
 
+TEST_F(StepMapping, ThirdEditionSectionsAreRead) {
+  json d = ReadStepFile("edition3.stp");
+  ASSERT_TRUE(d.contains("root"));
+  // The wheel by a reference to its anchor, over two data sections; the motor in another
+  // file, a part known by its resource.
+  EXPECT_EQ(Outline(d), (std::vector<std::string>{"Cart | Assembly C-1 |  ",
+                                                  "  Left wheel | Part W-2 | w1 ",
+                                                  "  Right wheel | Part W-2 | w2 ",
+                                                  "  Motor | Part  | m1 M1"}));
+  const json& cart = d["root"]["reference"]["attrs"];
+  EXPECT_EQ(cart["U_Colour code"], "RAL 3020");
+  const json& motor = d["root"]["children"][2]["reference"]["attrs"];
+  EXPECT_EQ(motor["V_Name"], "http://example.com/motor.stp#motor");
+  ExpectImports("edition3.stp");
+}
+
+TEST_F(StepMapping, DamagedThirdEditionSectionsAreRefused) {
+  QFile file(QString::fromStdString(StepFile("edition3.stp")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string text = file.readAll().toStdString();
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string t = text;
+    std::size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? t : t.replace(at, from.size(), to);
+  };
+  auto cut = [&](const std::string& at) { return text.substr(0, text.find(at)); };
+  struct Case {
+    std::string Text;
+    const char* Problem;
+  } cases[] = {
+      {replaced("#500 = <#wheel>;", "#500 = <#wheels>;"),
+       "case.stp:17: #500: no anchor <wheels> in this file"},
+      {replaced("<wheel> = #22;", "<wheel> = #23;"),
+       "case.stp:17: #500: the anchor <wheel> names #23, which is not defined"},
+      {replaced("#600 = <http", "#12 = <http"),
+       "case.stp:18: #12 is both defined here and referred to elsewhere"},
+      {replaced("#600 = <http://example.com/motor.stp#motor>;", "#600 = 5;"),
+       "case.stp:18: a resource '<...>' expected, found an integer"},
+      {replaced("#600 = <http", "#600 = <ht tp"), "case.stp:18: resource not closed by '>'"},
+      {replaced("<picture> = <cart.jpg>;", "<picture> = <cart.jpg;"),
+       "case.stp:12: resource not closed by '>'"},
+      {replaced("<unit> = #INCH;", "#INCH;"),
+       "case.stp:13: an anchor name '<...>' or 'ENDSEC' expected, found a constant's name"},
+      {replaced("<weights> = (1.5, 2.5, 3.);", "<weights> = (1.5, 2.5, 3.;"),
+       "case.stp:11: ')' missing before ';'"},
+      {cut("2.5, 3.);"), "case.stp:11: the file ends inside the anchor section (truncated file?)"},
+      {cut("#600 ="), "case.stp:18: the file ends inside the reference section (truncated file?)"},
+      {cut("DQEHAa"), "case.stp:46: the file ends inside a signature section (truncated file?)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Problem(c.Text), c.Problem);
+}
+
 TEST_F(StepMapping, ImportsIntoARepository) {
   QString path = QDir::tempPath() + "/su-step-bike-" + QString::number(::getpid()) + ".stp";
   {
