@@ -27,6 +27,32 @@ namespace {
 constexpr int kMaxDepth = 1000;
 constexpr std::size_t kMaxNodes = 2'000'000;
 
+// The types of the instances the mapping reads, simple or as parts of complex ones.
+const char* const kTypes[] = {"PRODUCT",
+                              "PRODUCT_DEFINITION_FORMATION",
+                              "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE",
+                              "PRODUCT_DEFINITION",
+                              "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS",
+                              "NEXT_ASSEMBLY_USAGE_OCCURRENCE",
+                              "PROPERTY_DEFINITION_REPRESENTATION",
+                              "APPLIED_DATE_AND_TIME_ASSIGNMENT",
+                              "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT",
+                              "APPLIED_DATE_ASSIGNMENT",
+                              "APPROVAL_DATE_TIME",
+                              "CC_DESIGN_APPROVAL",
+                              "APPLIED_APPROVAL_ASSIGNMENT",
+                              "PRODUCT_DEFINITION_SHAPE",
+                              "SHAPE_DEFINITION_REPRESENTATION",
+                              "SHAPE_REPRESENTATION_RELATIONSHIP",
+                              "STYLED_ITEM",
+                              "OVER_RIDING_STYLED_ITEM",
+                              "CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM",
+                              "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION",
+                              "PRESENTATION_LAYER_ASSIGNMENT",
+                              "PRODUCT_RELATED_PRODUCT_CATEGORY",
+                              "APPLIED_DOCUMENT_REFERENCE",
+                              "DOCUMENT_PRODUCT_EQUIVALENCE"};
+
 // Thrown inside this file only; caught at Map.
 struct MapError {
   std::size_t Offset;
@@ -57,13 +83,18 @@ std::string Trim(const std::string& text) {
 struct Product {
   std::uint64_t Id = 0;
   std::string PartNumber, Name, Description;
+  bool Document = false;  // a document, attached to products rather than placed in the tree
 };
+
+// Attribute index -> values in file order.
+using ValueMap = std::map<int, std::vector<std::string>>;
 
 struct Usage {
   std::uint64_t Id = 0;
   std::size_t Offset = 0;
   std::string InstanceId, Name, Description, Designator;
   int Parent = -1, Child = -1;  // definitions
+  ValueMap Values;
 };
 
 struct Attribute {
@@ -77,9 +108,24 @@ struct Definition {
   std::uint64_t Id = 0;
   std::size_t Offset = 0;
   int Product = -1;
+  bool Document = false;  // of a document
   std::vector<int> Usages;                         // where this one is the assembly, in file order
   bool Used = false;                               // a component of some assembly
-  std::map<int, std::vector<std::string>> Values;  // attribute index -> values in file order
+  ValueMap Values;
+};
+
+// The attributes of one type of the document: products, or the components that place them.
+struct AttributeSet {
+  std::vector<Attribute> List;
+  std::unordered_map<std::string, int> Index;
+};
+
+// What an assignment or a property is about: definitions (of a product, a formation or a
+// definition), or one usage.
+struct Target {
+  std::vector<int> Definitions;
+  int Usage = -1;
+  bool Empty() const { return Definitions.empty() && Usage < 0; }
 };
 
 class Mapper {
@@ -98,6 +144,7 @@ class Mapper {
     progress.Step();
     ReadDates();
     ReadApprovals();
+    ReadDocuments();
     progress.Step();
     ReadPresentation();
     progress.Step();
@@ -111,28 +158,9 @@ class Mapper {
 
   // The instances of the types the mapping reads, by type, in one pass over the table.
   void IndexTypes() {
-    static const char* const kTypes[] = {"PRODUCT",
-                                         "PRODUCT_DEFINITION_FORMATION",
-                                         "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE",
-                                         "PRODUCT_DEFINITION",
-                                         "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS",
-                                         "NEXT_ASSEMBLY_USAGE_OCCURRENCE",
-                                         "PROPERTY_DEFINITION_REPRESENTATION",
-                                         "APPLIED_DATE_AND_TIME_ASSIGNMENT",
-                                         "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT",
-                                         "APPLIED_DATE_ASSIGNMENT",
-                                         "APPROVAL_DATE_TIME",
-                                         "CC_DESIGN_APPROVAL",
-                                         "APPLIED_APPROVAL_ASSIGNMENT",
-                                         "PRODUCT_DEFINITION_SHAPE",
-                                         "SHAPE_DEFINITION_REPRESENTATION",
-                                         "SHAPE_REPRESENTATION_RELATIONSHIP",
-                                         "STYLED_ITEM",
-                                         "OVER_RIDING_STYLED_ITEM",
-                                         "PRESENTATION_LAYER_ASSIGNMENT"};
     std::vector<int> slot;
     for (const char* name : kTypes) {
-      int type = _File.FindType(name);
+      int type = _File.FindName(name);
       if (type < 0) continue;
       if (slot.size() <= static_cast<std::size_t>(type))
         slot.resize(static_cast<std::size_t>(type) + 1, -1);
@@ -142,6 +170,51 @@ class Mapper {
     }
     for (const ZEMStepFile::Record& r : _File.GetRecords())
       if (r.Type < slot.size() && slot[r.Type] >= 0) _ByType[slot[r.Type]].push_back(&r);
+    // Complex instances with a part of one of those types, such as a definition written
+    // with a subtype beside it, are taken as instances of that type.
+    std::vector<bool> mixed(_ByType.size(), false);
+    for (const ZEMStepFile::ComplexPart& part : _File.GetComplexParts())
+      if (part.Type < slot.size() && slot[part.Type] >= 0)
+        if (const ZEMStepFile::Record* r = _File.Find(part.Id)) {
+          _ByType[slot[part.Type]].push_back(r);
+          mixed[slot[part.Type]] = true;
+        }
+    for (std::size_t i = 0; i < _ByType.size(); ++i)
+      if (mixed[i]) {
+        std::sort(_ByType[i].begin(), _ByType[i].end());  // the table is in number order
+        _ByType[i].erase(std::unique(_ByType[i].begin(), _ByType[i].end()), _ByType[i].end());
+      }
+  }
+
+  // The parts of a complex instance that hold the attributes of a type, from its supertypes
+  // down: the complex form gives each part the attributes its own type declares.
+  static std::vector<std::string_view> PartsOf(std::string_view type) {
+    static const std::map<std::string_view, std::vector<std::string_view>> chains = {
+        {"PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS",
+         {"PRODUCT_DEFINITION", "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS"}},
+        {"PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE",
+         {"PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE"}},
+        {"NEXT_ASSEMBLY_USAGE_OCCURRENCE",
+         {"PRODUCT_DEFINITION_RELATIONSHIP", "PRODUCT_DEFINITION_USAGE",
+          "ASSEMBLY_COMPONENT_USAGE", "NEXT_ASSEMBLY_USAGE_OCCURRENCE"}}};
+    auto it = chains.find(type);
+    return it != chains.end() ? it->second : std::vector<std::string_view>{type};
+  }
+
+  // Turns a complex instance into the simple instance of that type it stands for: the
+  // attributes of the parts along the type's chain, in order. False when it has no part of
+  // that type.
+  static bool AsSimple(ZEMStepEntity& e, std::string_view type) {
+    if (!e.Complex) return e.Type() == type;
+    if (!e.Find(type)) return false;
+    ZEMStepEntity::Part simple;
+    simple.Type = type;
+    for (std::string_view name : PartsOf(type))
+      if (const ZEMStepEntity::Part* part = e.Find(name))
+        simple.Params.insert(simple.Params.end(), part->Params.begin(), part->Params.end());
+    e.Parts.assign(1, std::move(simple));
+    e.Complex = false;
+    return true;
   }
 
   // Calls f with each instance of those types, in the order of their numbers.
@@ -155,15 +228,25 @@ class Mapper {
     }
     if (types.size() > 1)
       std::sort(records.begin(), records.end());  // the table is in number order
+    if (types.size() > 1)
+      records.erase(std::unique(records.begin(), records.end()), records.end());
     ZEMStepEntity entity;
     for (const ZEMStepFile::Record* r : records) {
       if (!_File.Read(*r, entity)) Fail(r->Offset, "cannot read " + Ref(r->Id));
+      if (entity.Complex)
+        for (const char* t : types)
+          if (AsSimple(entity, t)) break;
       f(entity);
     }
   }
 
   // The instance of that number, or false; `from` is the instance that refers to it.
   bool Get(std::uint64_t id, ZEMStepEntity& oEntity) const { return _File.Read(id, oEntity); }
+  // The instance of that number as an instance of that type, simple or complex; false when
+  // it is neither.
+  bool GetAs(std::uint64_t id, std::string_view type, ZEMStepEntity& oEntity) const {
+    return _File.Read(id, oEntity) && AsSimple(oEntity, type);
+  }
 
   std::string Decode(const ZEMStepValue* value, const ZEMStepEntity& owner) const {
     if (!value || !value->IsString()) return "";
@@ -200,9 +283,12 @@ class Mapper {
       p.PartNumber = StringParam(e, 0);
       p.Name = StringParam(e, 1);
       p.Description = StringParam(e, 2);
+      for (std::uint64_t context : RefList(e.Param(3)))
+        p.Document = p.Document || IsDocumentContext(context, 2);
       _ProductIndex[e.Id] = static_cast<int>(_Products.size());
       _Products.push_back(std::move(p));
     });
+    ReadDocumentCategories();
     ForEach({"PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE"},
             [&](const ZEMStepEntity& e) {
               std::uint64_t of = RefParam(e, 2, "product");
@@ -222,13 +308,45 @@ class Mapper {
               d.Id = e.Id;
               d.Offset = e.Offset;
               d.Product = it->second;
+              const ZEMStepValue* context = e.Param(3);
+              d.Document = _Products[it->second].Document ||
+                           (context && context->IsReference() && IsDocumentContext(context->Ref, 0));
               int index = static_cast<int>(_Definitions.size());
               _DefinitionIndex[e.Id] = index;
               _ByFormation[formation].push_back(index);
               _ByProduct[_Products[it->second].Id].push_back(index);
               _Definitions.push_back(std::move(d));
             });
-    if (_Definitions.empty()) Fail(_File.GetText().size(), "the file holds no product definition");
+    if (std::all_of(_Definitions.begin(), _Definitions.end(),
+                    [](const Definition& d) { return d.Document; }))
+      Fail(_File.GetText().size(), "the file holds no product definition");
+  }
+
+  // Whether a context says that what it frames is a document: a product context of the
+  // discipline "document" (its parameter 2), or a definition context named "digital document
+  // definition" or "physical document definition" (its parameter 0). Contexts are shared by
+  // many products, so each is read once.
+  bool IsDocumentContext(std::uint64_t id, std::size_t param) {
+    auto [it, added] = _DocumentContexts.emplace(id, false);
+    if (!added) return it->second;
+    ZEMStepEntity context;
+    if (Get(id, context) && !context.Complex) {
+      std::string text = Lower(Trim(StringParam(context, param)));
+      it->second = param == 2 ? text.find("document") != std::string::npos
+                              : text == "digital document definition" ||
+                                    text == "physical document definition";
+    }
+    return it->second;
+  }
+
+  // Products of the category "document" are documents too.
+  void ReadDocumentCategories() {
+    ForEach({"PRODUCT_RELATED_PRODUCT_CATEGORY"}, [&](const ZEMStepEntity& e) {
+      if (Lower(Trim(StringParam(e, 0))) != "document") return;
+      for (std::uint64_t product : RefList(e.Param(2)))
+        if (auto it = _ProductIndex.find(product); it != _ProductIndex.end())
+          _Products[it->second].Document = true;
+    });
   }
 
   void ReadUsages() {
@@ -243,6 +361,12 @@ class Mapper {
       std::uint64_t relating = RefParam(e, 3, "assembly");
       std::uint64_t related = RefParam(e, 4, "component");
       auto parent = _DefinitionIndex.find(relating), child = _DefinitionIndex.find(related);
+      if (child == _DefinitionIndex.end()) {
+        // A component in another file (the reference section) is a part known by its
+        // resource only.
+        std::string uri = _File.GetExternal(related);
+        if (!uri.empty()) child = _DefinitionIndex.find(ExternalDefinition(related, uri, e.Offset));
+      }
       if (parent == _DefinitionIndex.end())
         Fail(e.Offset,
              Ref(e.Id) + ": the assembly " + Ref(relating) + " is not a PRODUCT_DEFINITION");
@@ -251,10 +375,35 @@ class Mapper {
              Ref(e.Id) + ": the component " + Ref(related) + " is not a PRODUCT_DEFINITION");
       u.Parent = parent->second;
       u.Child = child->second;
+      // A document placed in an assembly is attached to it, not a node of the tree.
+      if (_Definitions[u.Child].Document || _Definitions[u.Parent].Document) {
+        if (!_Definitions[u.Parent].Document)
+          AddValue({u.Parent}, AttributeIndex("V_documents", "Documents", Attribute::Name),
+                   ProductLabel(u.Child));
+        return;
+      }
       _Definitions[u.Parent].Usages.push_back(static_cast<int>(_Usages.size()));
       _Definitions[u.Child].Used = true;
+      _UsageIndex[e.Id] = static_cast<int>(_Usages.size());
       _Usages.push_back(std::move(u));
     });
+  }
+
+  // The definition standing for a component of another file, made once: a part named by
+  // its resource.
+  std::uint64_t ExternalDefinition(std::uint64_t id, const std::string& uri, std::size_t offset) {
+    if (_DefinitionIndex.count(id)) return id;
+    Product p;
+    p.Id = id;
+    p.Name = uri;
+    _Products.push_back(std::move(p));
+    Definition d;
+    d.Id = id;
+    d.Offset = offset;
+    d.Product = static_cast<int>(_Products.size()) - 1;
+    _DefinitionIndex[id] = static_cast<int>(_Definitions.size());
+    _Definitions.push_back(std::move(d));
+    return id;
   }
 
   // An assembly that contains itself would make an endless tree; one nested too deeply or
@@ -312,20 +461,44 @@ class Mapper {
     return {};
   }
 
-  int AttributeIndex(const std::string& id, const std::string& display, Attribute::Kind source) {
-    auto it = _AttributeIndex.find(id);
-    if (it != _AttributeIndex.end()) return it->second;
-    int index = static_cast<int>(_Attributes.size());
-    _Attributes.push_back({id, display, source});
-    _AttributeIndex[id] = index;
-    return index;
+  // What a property or an assignment is about: definitions as above, or a usage.
+  Target TargetOf(std::uint64_t id) const {
+    Target t;
+    if (auto it = _UsageIndex.find(id); it != _UsageIndex.end())
+      t.Usage = it->second;
+    else
+      t.Definitions = DefinitionsOf(id);
+    return t;
   }
 
+  static int AttributeIndex(AttributeSet& set, const std::string& id, const std::string& display,
+                            Attribute::Kind source) {
+    auto it = set.Index.find(id);
+    if (it != set.Index.end()) return it->second;
+    int index = static_cast<int>(set.List.size());
+    set.List.push_back({id, display, source});
+    set.Index[id] = index;
+    return index;
+  }
+  int AttributeIndex(const std::string& id, const std::string& display, Attribute::Kind source) {
+    return AttributeIndex(_ProductAttributes, id, display, source);
+  }
+
+  static void AddTo(ValueMap& map, int attribute, const std::string& value) {
+    auto& values = map[attribute];
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+  }
   void AddValue(const std::vector<int>& definitions, int attribute, const std::string& value) {
-    for (int d : definitions) {
-      auto& values = _Definitions[d].Values[attribute];
-      if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
-    }
+    for (int d : definitions) AddTo(_Definitions[d].Values, attribute, value);
+  }
+  // A value of an attribute of the target's own type: a product's or a component's.
+  void Add(const Target& target, const std::string& id, const std::string& display,
+           Attribute::Kind source, const std::string& value) {
+    if (target.Usage >= 0)
+      AddTo(_Usages[target.Usage].Values,
+            AttributeIndex(_ComponentAttributes, id, display, source), value);
+    if (!target.Definitions.empty())
+      AddValue(target.Definitions, AttributeIndex(id, display, source), value);
   }
 
   // The short text of a unit: an SI unit's symbol with its prefix, a named unit's name.
@@ -460,8 +633,8 @@ class Mapper {
     return false;
   }
 
-  // User-defined attributes: a property of a product, its definition or its formation,
-  // represented by descriptive, measure or value items. Validation properties (volumes,
+  // User-defined attributes: a property of a product, its definition or its formation, or of
+  // a usage (an attribute of the component), represented by descriptive, measure or value items. Validation properties (volumes,
   // areas, centroids) are left to the geometry.
   void ReadProperties() {
     ForEach({"PROPERTY_DEFINITION_REPRESENTATION"}, [&](const ZEMStepEntity& e) {
@@ -469,17 +642,15 @@ class Mapper {
       const ZEMStepValue* repRef = e.Param(1);
       if (!defRef || !repRef || !defRef->IsReference() || !repRef->IsReference()) return;
       ZEMStepEntity property, representation;
-      if (!Get(defRef->Ref, property) || property.Complex ||
-          property.Type() != "PROPERTY_DEFINITION")
-        return;
+      if (!GetAs(defRef->Ref, "PROPERTY_DEFINITION", property)) return;
       std::string propertyName = Trim(StringParam(property, 0));
       std::string lowered = Lower(propertyName);
       if (lowered == "geometric validation property" || lowered == "geometric_validation_property")
         return;
       const ZEMStepValue* target = property.Param(2);
       if (!target || !target->IsReference()) return;
-      std::vector<int> definitions = DefinitionsOf(target->Ref);
-      if (definitions.empty()) return;
+      Target owner = TargetOf(target->Ref);
+      if (owner.Empty()) return;
       if (!Get(repRef->Ref, representation) || representation.Complex) return;
       // A material is a property of its own: the material's name is an item's name in a
       // representation called "material name", or the text of an item called so.
@@ -496,8 +667,7 @@ class Mapper {
           if (materialNames) value = name;
           if (materialNames || l == "material name" || l == "material") {
             if (!Trim(value).empty())
-              AddValue(definitions, AttributeIndex("V_material", "Material", Attribute::Name),
-                       Trim(value));
+              Add(owner, "V_material", "Material", Attribute::Name, Trim(value));
             continue;
           }
         }
@@ -505,9 +675,7 @@ class Mapper {
         if (name.empty()) name = propertyName;
         if (name.empty()) continue;
         std::string display = unit.empty() ? name : name + " (" + unit + ")";
-        int a =
-            AttributeIndex("U_" + display, display, measure ? Attribute::Measure : Attribute::Text);
-        AddValue(definitions, a, value);
+        Add(owner, "U_" + display, display, measure ? Attribute::Measure : Attribute::Text, value);
       }
     });
   }
@@ -605,6 +773,54 @@ class Mapper {
             });
   }
 
+  // The name a document is known by: its own, else that of the document product it stands
+  // for, else its id. Empty when the instance is no document.
+  std::string DocumentName(std::uint64_t id,
+                           const std::unordered_map<std::uint64_t, int>& equivalents) const {
+    ZEMStepEntity e;
+    if (!Get(id, e)) return "";
+    if (e.Complex && !AsSimple(e, "DOCUMENT")) return "";
+    if (e.Type().find("DOCUMENT") == std::string_view::npos) return "";
+    std::string name = Trim(StringParam(e, 1));
+    if (name.empty())
+      if (auto it = equivalents.find(id); it != equivalents.end())
+        name = Trim(ProductLabel(_ByProduct.at(_Products[it->second].Id).front()));
+    return name.empty() ? Trim(StringParam(e, 0)) : name;
+  }
+
+  // Documents attached to products: the documents of a definition with associated
+  // documents, and those an APPLIED_DOCUMENT_REFERENCE assigns to a definition, a formation
+  // or a product (or a usage). They become the attribute "Documents", their names joined.
+  void ReadDocuments() {
+    std::unordered_map<std::uint64_t, int> equivalents;  // document -> document product
+    ForEach({"DOCUMENT_PRODUCT_EQUIVALENCE"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* document = e.Param(2);
+      const ZEMStepValue* product = e.Param(3);
+      if (!document || !product || !document->IsReference() || !product->IsReference()) return;
+      std::vector<int> definitions = DefinitionsOf(product->Ref);
+      if (!definitions.empty()) equivalents[document->Ref] = _Definitions[definitions[0]].Product;
+    });
+    auto attach = [&](Target target, std::uint64_t document) {
+      target.Definitions.erase(
+          std::remove_if(target.Definitions.begin(), target.Definitions.end(),
+                         [&](int d) { return _Definitions[d].Document; }),
+          target.Definitions.end());
+      if (target.Empty()) return;
+      std::string name = DocumentName(document, equivalents);
+      if (!name.empty()) Add(target, "V_documents", "Documents", Attribute::Name, name);
+    };
+    ForEach({"PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS"}, [&](const ZEMStepEntity& e) {
+      Target target;
+      target.Definitions = DefinitionsOf(e.Id);
+      for (std::uint64_t document : RefList(e.Param(4))) attach(target, document);
+    });
+    ForEach({"APPLIED_DOCUMENT_REFERENCE"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* document = e.Param(0);
+      if (!document || !document->IsReference()) return;
+      for (std::uint64_t item : RefList(e.Param(2))) attach(TargetOf(item), document->Ref);
+    });
+  }
+
   // Approvals of a definition, a formation or a product: their status and their date.
   void ReadApprovals() {
     std::unordered_map<std::uint64_t, std::int64_t> approvalDates;
@@ -664,6 +880,14 @@ class Mapper {
     }
     if (type == "CURVE_STYLE" || type == "POINT_STYLE")
       return "";  // edges and points: not the part's colour
+    if (type == "PRESENTATION_STYLE_BY_CONTEXT") {
+      // Its context is a representation or a usage, no place to look for a colour.
+      for (std::uint64_t inner : RefList(e.Param(0))) {
+        std::string colour = ColourOf(inner, depth + 1);
+        if (!colour.empty()) return colour;
+      }
+      return "";
+    }
     std::vector<const ZEMStepValue*> pending;
     for (const ZEMStepValue& p : e.Params()) pending.push_back(&p);
     while (!pending.empty()) {
@@ -679,11 +903,157 @@ class Mapper {
     return "";
   }
 
+  // The usage that a style's context stands for: the usage itself, its shape, a
+  // representation of that shape, or the relationship that places the component.
+  int UsageOfContext(std::uint64_t id, const std::unordered_map<std::uint64_t, int>& byContext) const {
+    if (auto it = _UsageIndex.find(id); it != _UsageIndex.end()) return it->second;
+    auto it = byContext.find(id);
+    return it != byContext.end() ? it->second : -1;
+  }
+
+  // The things that stand for a usage in a style's context: its shape (a
+  // PRODUCT_DEFINITION_SHAPE of the usage), the representations of that shape, and the
+  // relationship that places the component.
+  std::unordered_map<std::uint64_t, int> UsageContexts() {
+    std::unordered_map<std::uint64_t, int> byContext;
+    ForEach({"PRODUCT_DEFINITION_SHAPE"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* d = e.Param(2);
+      if (!d || !d->IsReference()) return;
+      if (auto it = _UsageIndex.find(d->Ref); it != _UsageIndex.end()) byContext[e.Id] = it->second;
+    });
+    ForEach({"SHAPE_DEFINITION_REPRESENTATION"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* s = e.Param(0);
+      const ZEMStepValue* r = e.Param(1);
+      if (!s || !r || !s->IsReference() || !r->IsReference()) return;
+      if (auto it = byContext.find(s->Ref); it != byContext.end()) byContext[r->Ref] = it->second;
+    });
+    ForEach({"CONTEXT_DEPENDENT_SHAPE_REPRESENTATION"}, [&](const ZEMStepEntity& e) {
+      const ZEMStepValue* r = e.Param(0);
+      const ZEMStepValue* s = e.Param(1);
+      if (!s || !r || !s->IsReference() || !r->IsReference()) return;
+      if (auto it = byContext.find(s->Ref); it != byContext.end()) byContext[r->Ref] = it->second;
+    });
+    return byContext;
+  }
+
+  // The faces of each solid of a product's shape, through its shells: face -> definition,
+  // and the number of faces of each definition.
+  void FacesOf(const std::unordered_map<std::uint64_t, int>& itemOf,
+               std::unordered_map<std::uint64_t, int>& oFaceOf, std::vector<int>& oFaces) const {
+    oFaces.assign(_Definitions.size(), 0);
+    ZEMStepEntity solid, shell;
+    for (const auto& [item, d] : itemOf) {
+      if (!Get(item, solid) || solid.Complex) continue;
+      std::string_view type = solid.Type();
+      std::vector<std::uint64_t> shells;
+      if (type == "MANIFOLD_SOLID_BREP" || type == "FACETED_BREP" || type == "BREP_WITH_VOIDS") {
+        if (const ZEMStepValue* outer = solid.Param(1); outer && outer->IsReference())
+          shells.push_back(outer->Ref);
+        if (type == "BREP_WITH_VOIDS")
+          for (std::uint64_t v : RefList(solid.Param(2))) shells.push_back(v);
+      } else if (type == "SHELL_BASED_SURFACE_MODEL") {
+        shells = RefList(solid.Param(1));
+      } else {
+        continue;
+      }
+      for (std::size_t i = 0; i < shells.size() && i < 10000; ++i) {
+        if (!Get(shells[i], shell) || shell.Complex) continue;
+        std::string_view shellType = shell.Type();
+        if (shellType == "ORIENTED_CLOSED_SHELL" || shellType == "ORIENTED_OPEN_SHELL") {
+          if (const ZEMStepValue* of = shell.Param(2); of && of->IsReference())
+            shells.push_back(of->Ref);
+          continue;
+        }
+        if (shellType != "CLOSED_SHELL" && shellType != "OPEN_SHELL") continue;
+        for (std::uint64_t face : RefList(shell.Param(1)))
+          if (oFaceOf.emplace(face, d).second) ++oFaces[d];
+      }
+    }
+  }
+
+  // Colours: of a product's shape (its own), of a placed component (a style in the context
+  // of a usage, the component's), and of the faces of a product without one of its own
+  // when the same colour is on every face.
+  void ReadColours(const std::unordered_map<std::uint64_t, int>& itemOf) {
+    bool contexts = _File.FindName("PRESENTATION_STYLE_BY_CONTEXT") >= 0 ||
+                    _File.FindName("CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM") >= 0;
+    std::unordered_map<std::uint64_t, int> byContext;
+    if (contexts && !_Usages.empty()) byContext = UsageContexts();
+    std::vector<std::pair<std::uint64_t, std::string>> faceColours;  // in file order
+    int a = -1;
+    ForEach({"STYLED_ITEM", "OVER_RIDING_STYLED_ITEM", "CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM"},
+            [&](const ZEMStepEntity& e) {
+              const ZEMStepValue* item = e.Param(2);
+              if (!item || !item->IsReference()) return;
+              int usage = -1;
+              if (e.Type() == "CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM") {
+                // A context of several relationships names an occurrence deeper down, which
+                // is no one component's.
+                std::vector<std::uint64_t> context = RefList(e.Param(4));
+                if (context.size() != 1) return;
+                usage = UsageOfContext(context[0], byContext);
+                if (usage < 0) return;
+              }
+              std::string colour;
+              ZEMStepEntity style;
+              for (std::uint64_t styleId : RefList(e.Param(1))) {
+                // A style by context holds its styles first and the context second.
+                if (contexts && Get(styleId, style) && !style.Complex &&
+                    style.Type() == "PRESENTATION_STYLE_BY_CONTEXT") {
+                  const ZEMStepValue* c = style.Param(1);
+                  int of = c && c->IsReference() ? UsageOfContext(c->Ref, byContext) : -1;
+                  if (of < 0) continue;
+                  usage = of;
+                  for (std::uint64_t inner : RefList(style.Param(0)))
+                    if (!(colour = ColourOf(inner, 1)).empty()) break;
+                } else {
+                  colour = ColourOf(styleId, 0);
+                }
+                if (!colour.empty()) break;
+              }
+              if (colour.empty()) return;
+              if (usage >= 0) {
+                Target t;
+                t.Usage = usage;
+                Add(t, "V_colour", "Colour", Attribute::Name, colour);
+                return;
+              }
+              auto it = itemOf.find(item->Ref);
+              if (it == itemOf.end()) {
+                faceColours.emplace_back(item->Ref, std::move(colour));
+                return;
+              }
+              if (a < 0) a = AttributeIndex("V_colour", "Colour", Attribute::Name);
+              AddValue({it->second}, a, colour);
+            });
+    if (faceColours.empty()) return;
+    std::unordered_map<std::uint64_t, int> faceOf;
+    std::vector<int> faces;
+    FacesOf(itemOf, faceOf, faces);
+    // Each coloured face once (its first colour), then the colours each definition's faces have.
+    std::vector<int> coloured(_Definitions.size(), 0);
+    std::vector<std::set<std::string>> colours(_Definitions.size());
+    std::set<std::uint64_t> seen;
+    for (const auto& [face, colour] : faceColours) {
+      auto it = faceOf.find(face);
+      if (it == faceOf.end() || !seen.insert(face).second) continue;
+      ++coloured[it->second];
+      colours[it->second].insert(colour);
+    }
+    for (std::size_t d = 0; d < _Definitions.size(); ++d) {
+      if (coloured[d] == 0 || coloured[d] != faces[d] || colours[d].size() != 1) continue;
+      if (a < 0) a = AttributeIndex("V_colour", "Colour", Attribute::Name);
+      if (_Definitions[d].Values.count(a)) continue;  // the product's own colour comes first
+      AddValue({static_cast<int>(d)}, a, *colours[d].begin());
+    }
+  }
+
   // Colours and layers of the shape of each definition: the items of its shape
   // representation and of the representations tied to that one.
   void ReadPresentation() {
-    bool styled =
-        _File.FindType("STYLED_ITEM") >= 0 || _File.FindType("OVER_RIDING_STYLED_ITEM") >= 0;
+    bool styled = _File.FindType("STYLED_ITEM") >= 0 ||
+                  _File.FindType("OVER_RIDING_STYLED_ITEM") >= 0 ||
+                  _File.FindType("CONTEXT_DEPENDENT_OVER_RIDING_STYLED_ITEM") >= 0;
     bool layered = _File.FindType("PRESENTATION_LAYER_ASSIGNMENT") >= 0;
     if (!styled && !layered) return;
     std::unordered_map<std::uint64_t, int> shapeOf;  // product definition shape -> definition
@@ -721,22 +1091,7 @@ class Mapper {
       if (!Get(repId, rep) || rep.Complex) continue;
       for (std::uint64_t item : RefList(rep.Param(1))) itemOf.emplace(item, d);
     }
-    if (styled) {
-      int a = -1;
-      ForEach({"STYLED_ITEM", "OVER_RIDING_STYLED_ITEM"}, [&](const ZEMStepEntity& e) {
-        const ZEMStepValue* item = e.Param(2);
-        if (!item || !item->IsReference()) return;
-        auto it = itemOf.find(item->Ref);
-        if (it == itemOf.end()) return;
-        for (std::uint64_t style : RefList(e.Param(1))) {
-          std::string colour = ColourOf(style, 0);
-          if (colour.empty()) continue;
-          if (a < 0) a = AttributeIndex("V_colour", "Colour", Attribute::Name);
-          AddValue({it->second}, a, colour);
-          break;
-        }
-      });
-    }
+    if (styled) ReadColours(itemOf);
     if (layered) {
       int a = -1;
       ForEach({"PRESENTATION_LAYER_ASSIGNMENT"}, [&](const ZEMStepEntity& e) {
@@ -803,13 +1158,14 @@ class Mapper {
   // The kind of each attribute from its values: a date when every value is a date, a number
   // when every value is one, a boolean when every value is yes or no, else text. Values are
   // rewritten to the stored form of their kind.
-  std::vector<std::string> SettleKinds() {
-    std::vector<std::string> kinds(_Attributes.size(), "string");
-    for (std::size_t a = 0; a < _Attributes.size(); ++a) {
+  static std::vector<std::string> SettleKinds(const AttributeSet& set,
+                                              const std::vector<ValueMap*>& owners) {
+    std::vector<std::string> kinds(set.List.size(), "string");
+    for (std::size_t a = 0; a < set.List.size(); ++a) {
       bool dates = true, integers = true, reals = true, booleans = true, any = false;
-      for (const Definition& d : _Definitions) {
-        auto it = d.Values.find(static_cast<int>(a));
-        if (it == d.Values.end()) continue;
+      for (const ValueMap* values : owners) {
+        auto it = values->find(static_cast<int>(a));
+        if (it == values->end()) continue;
         for (const std::string& v : it->second) {
           any = true;
           std::int64_t s;
@@ -820,11 +1176,11 @@ class Mapper {
           booleans = booleans && BooleanOf(v, b);
         }
       }
-      if (_Attributes[a].Source == Attribute::Date) {
+      if (set.List[a].Source == Attribute::Date) {
         kinds[a] = "date";
         continue;
       }
-      if (_Attributes[a].Source == Attribute::Name) continue;
+      if (set.List[a].Source == Attribute::Name) continue;
       if (!any) continue;
       std::string kind = dates      ? "date"
                          : integers ? "integer"
@@ -832,9 +1188,9 @@ class Mapper {
                          : booleans ? "boolean"
                                     : "string";
       kinds[a] = kind;
-      for (Definition& d : _Definitions) {
-        auto it = d.Values.find(static_cast<int>(a));
-        if (it == d.Values.end()) continue;
+      for (ValueMap* values : owners) {
+        auto it = values->find(static_cast<int>(a));
+        if (it == values->end()) continue;
         for (std::string& v : it->second) {
           std::int64_t s;
           bool b;
@@ -844,6 +1200,20 @@ class Mapper {
       }
     }
     return kinds;
+  }
+
+  // The attributes of a type after its fixed ones, in order of their display names, so that
+  // the panel lists them so.
+  static void AppendAttributes(const AttributeSet& set, const std::vector<std::string>& kinds,
+                               json& oList) {
+    std::vector<std::size_t> order(set.List.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      return set.List[x].Display < set.List[y].Display;
+    });
+    for (std::size_t a : order)
+      oList.push_back(
+          {{"id", set.List[a].Id}, {"display", set.List[a].Display}, {"kind", kinds[a]}});
   }
 
   static std::string Joined(const std::vector<std::string>& values) {
@@ -864,7 +1234,7 @@ class Mapper {
     attrs["V_partNumber"] = p.PartNumber;
     attrs["V_Name"] = p.Name;
     if (!p.Description.empty()) attrs["V_description"] = p.Description;
-    for (const auto& [a, values] : d.Values) attrs[_Attributes[a].Id] = Joined(values);
+    for (const auto& [a, values] : d.Values) attrs[_ProductAttributes.List[a].Id] = Joined(values);
     return {{"id", "p" + std::to_string(d.Id)},
             {"type", d.Usages.empty() ? "Part" : "Assembly"},
             {"attrs", std::move(attrs)}};
@@ -907,6 +1277,8 @@ class Mapper {
       attrs["V_instanceId"] = u.InstanceId;
       attrs["V_instanceName"] = u.Name;
       if (!u.Designator.empty()) attrs["V_referenceDesignator"] = u.Designator;
+      for (const auto& [a, values] : u.Values)
+        attrs[_ComponentAttributes.List[a].Id] = Joined(values);
       json node = {{"label", UsageLabel(u)},
                    {"instance", {{"type", "Component"}, {"attrs", std::move(attrs)}}},
                    {"reference", ReferenceOf(u.Child)}};
@@ -921,20 +1293,21 @@ class Mapper {
   }
 
   json Build() {
-    std::vector<std::string> kinds = SettleKinds();
+    std::vector<ValueMap*> definitions, usages;
+    for (Definition& d : _Definitions) definitions.push_back(&d.Values);
+    for (Usage& u : _Usages) usages.push_back(&u.Values);
+    std::vector<std::string> productKinds = SettleKinds(_ProductAttributes, definitions);
+    std::vector<std::string> componentKinds = SettleKinds(_ComponentAttributes, usages);
     json productAttrs =
         json::array({{{"id", "V_partNumber"}, {"display", "Part number"}, {"kind", "string"}},
                      {{"id", "V_Name"}, {"display", "Name"}, {"kind", "string"}},
                      {{"id", "V_description"}, {"display", "Description"}, {"kind", "string"}}});
-    // Attributes in order of their display names, so that the panel lists them so.
-    std::vector<std::size_t> order(_Attributes.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-      return _Attributes[x].Display < _Attributes[y].Display;
-    });
-    for (std::size_t a : order)
-      productAttrs.push_back(
-          {{"id", _Attributes[a].Id}, {"display", _Attributes[a].Display}, {"kind", kinds[a]}});
+    AppendAttributes(_ProductAttributes, productKinds, productAttrs);
+    json componentAttrs = json::array(
+        {{{"id", "V_instanceId"}, {"display", "Instance id"}, {"kind", "string"}},
+         {{"id", "V_instanceName"}, {"display", "Instance name"}, {"kind", "string"}},
+         {{"id", "V_referenceDesignator"}, {"display", "Reference designator"}, {"kind", "string"}}});
+    AppendAttributes(_ComponentAttributes, componentKinds, componentAttrs);
     json types = json::array(
         {{{"name", "Product"},
           {"display", "Product"},
@@ -946,17 +1319,11 @@ class Mapper {
          {{"name", "Component"},
           {"display", "Component"},
           {"super", "PLMCoreInstance"},
-          {"attributes",
-           json::array(
-               {{{"id", "V_instanceId"}, {"display", "Instance id"}, {"kind", "string"}},
-                {{"id", "V_instanceName"}, {"display", "Instance name"}, {"kind", "string"}},
-                {{"id", "V_referenceDesignator"},
-                 {"display", "Reference designator"},
-                 {"kind", "string"}}})}}});
+          {"attributes", std::move(componentAttrs)}}});
     _Written.assign(_Definitions.size(), false);
     std::vector<int> roots;
     for (std::size_t i = 0; i < _Definitions.size(); ++i)
-      if (!_Definitions[i].Used) roots.push_back(static_cast<int>(i));
+      if (!_Definitions[i].Used && !_Definitions[i].Document) roots.push_back(static_cast<int>(i));
     QString fileName = QFileInfo(_File.GetName()).fileName();
     json root;
     if (roots.size() == 1) {
@@ -996,10 +1363,11 @@ class Mapper {
   std::vector<Product> _Products;
   std::vector<Definition> _Definitions;
   std::vector<Usage> _Usages;
-  std::vector<Attribute> _Attributes;
-  std::unordered_map<std::string, int> _AttributeIndex;
-  std::unordered_map<std::uint64_t, int> _ProductIndex, _FormationProduct, _DefinitionIndex;
+  AttributeSet _ProductAttributes, _ComponentAttributes;
+  std::unordered_map<std::uint64_t, int> _ProductIndex, _FormationProduct, _DefinitionIndex,
+      _UsageIndex;
   std::unordered_map<std::uint64_t, std::vector<int>> _ByFormation, _ByProduct;
+  std::unordered_map<std::uint64_t, bool> _DocumentContexts;
   std::vector<bool> _Written;
   std::vector<std::vector<const ZEMStepFile::Record*>> _ByType;
   std::unordered_map<std::string_view, int> _TypeSlot;
@@ -1017,14 +1385,26 @@ bool ZEMPLMStepReader::Map(const ZEMStepFile& file, json& oDocument, ZEMUnicodeS
   }
 }
 
+void ZEMPLMStepReader::Prepare(ZEMStepFile& file) {
+  // Relationships that place components are complex instances with a part of the plain
+  // relationship's type (one for each usage); they are not what the shape's relationships
+  // stand for.
+  std::vector<std::string> types;
+  for (const char* type : kTypes)
+    if (std::string_view(type) != "SHAPE_REPRESENTATION_RELATIONSHIP") types.emplace_back(type);
+  file.KeepParts(std::move(types));
+}
+
 bool ZEMPLMStepReader::ReadFile(const QString& path, json& oDocument, ZEMUnicodeString& oError) {
   ZEMStepFile file;
+  Prepare(file);
   return file.Open(path, oError) && Map(file, oDocument, oError);
 }
 
 bool ZEMPLMStepReader::ReadText(std::string_view text, const QString& name, json& oDocument,
                                 ZEMUnicodeString& oError) {
   ZEMStepFile file;
+  Prepare(file);
   return file.Scan(text, name, oError) && Map(file, oDocument, oError);
 }
 

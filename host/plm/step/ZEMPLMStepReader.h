@@ -22,7 +22,10 @@ class ZEMPLMStepReader {
   // The same for a text in memory; `name` stands for the file (messages, document name).
   static bool ReadText(std::string_view text, const QString& name, nlohmann::json& oDocument,
                        ZEMUnicodeString& oError);
-  // Maps a scanned file.
+  // Readies a file for the mapping before it is scanned: the complex instances it reads are
+  // kept in the file's table.
+  static void Prepare(ZEMStepFile& file);
+  // Maps a file readied and scanned.
   static bool Map(const ZEMStepFile& file, nlohmann::json& oDocument, ZEMUnicodeString& oError);
   // Opens a STEP file as a repository in memory, committed and ready for reading; the
   // document goes through the JSON import, so every check of the import applies.

@@ -8,7 +8,8 @@
 #include <vector>
 
 struct ZEMStepValue {
-  enum Kind { Omitted, Derived, Integer, Real, String, Enum, Binary, Reference, List, Typed };
+  // Named: a value instance (@N) or a constant (#NAME), which the mapping does not follow.
+  enum Kind { Omitted, Derived, Integer, Real, String, Enum, Binary, Reference, List, Typed, Named };
   Kind Type = Omitted;
   std::string_view
       Text;  // raw string contents, enumeration name, number, or the type of a typed value

@@ -52,6 +52,18 @@ const char* Describe(Lexer::TokenKind kind) {
       return "'='";
     case Lexer::Tok_Error:
       return "a bad token";
+    case Lexer::Tok_Resource:
+      return "a resource '<...>'";
+    case Lexer::Tok_Value:
+      return "a value instance name";
+    case Lexer::Tok_Constant:
+      return "a constant's name";
+    case Lexer::Tok_OpenBrace:
+      return "'{'";
+    case Lexer::Tok_CloseBrace:
+      return "'}'";
+    case Lexer::Tok_Colon:
+      return "':'";
   }
   return "a token";
 }
@@ -111,6 +123,8 @@ void SkipList(Lexer& lexer, std::vector<std::string>* strings = nullptr) {
           expectValue = false;
           break;
         case Lexer::Tok_Reference:
+        case Lexer::Tok_Value:
+        case Lexer::Tok_Constant:
         case Lexer::Tok_Integer:
         case Lexer::Tok_Real:
         case Lexer::Tok_Enum:
@@ -185,6 +199,10 @@ bool ReadValue(Lexer& lexer, const Token& t, ZEMStepValue& oValue, int depth) {
       oValue.Type = ZEMStepValue::Reference;
       oValue.Ref = t.Number;
       return true;
+    case Lexer::Tok_Value:
+    case Lexer::Tok_Constant:
+      oValue.Type = ZEMStepValue::Named;
+      return true;
     case Lexer::Tok_Open:
       oValue.Type = ZEMStepValue::List;
       return ReadList(lexer, oValue.Items, depth + 1);
@@ -250,6 +268,8 @@ std::uint32_t ZEMStepFile::InternSlow(std::string_view name) {
   if (it != _Types.end()) return it->second;
   auto index = static_cast<std::uint32_t>(_TypeNames.size());
   _TypeNames.push_back(name);
+  _SimpleType.push_back(false);
+  _KeptType.push_back(false);
   _Types.emplace(name, index);
   return index;
 }
@@ -257,7 +277,15 @@ std::uint32_t ZEMStepFile::InternSlow(std::string_view name) {
 bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
   _Records.clear();
   _TypeNames.assign(1, std::string_view());  // index 0: complex instances
+  _SimpleType.assign(1, false);
+  _KeptType.assign(1, false);
+  _ComplexParts.clear();
+  _Anchors.clear();
+  _References.clear();
+  _Aliases.clear();
   _Types.clear();
+  for (const std::string& name : _KeptNames)
+    if (!name.empty()) _KeptType[InternSlow(name)] = true;
   _Schemas.clear();
   _TypeCache.fill({});
   // Instances take 40 bytes of text or more; the room reserved and not used is never touched.
@@ -283,8 +311,26 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
     for (;;) {
       Token section = Expect(lexer, Lexer::Tok_Keyword, "'DATA' or 'END-ISO-10303-21'");
       if (section.Text == "END-ISO-10303-21") {
+        // Signature sections may follow; nothing after the end is read.
         Expect(lexer, Lexer::Tok_Semicolon, "';'");
         break;
+      }
+      if (section.Text == "ANCHOR") {
+        ScanAnchors(lexer);
+        continue;
+      }
+      if (section.Text == "REFERENCE") {
+        ScanReferences(lexer);
+        continue;
+      }
+      if (section.Text == "SIGNATURE") {
+        // Base64 text, which is no tokens ("/*" may occur in it), up to its ENDSEC.
+        Expect(lexer, Lexer::Tok_Semicolon, "';'");
+        std::size_t end = _Text.find("ENDSEC;", lexer.GetOffset());
+        if (end == std::string_view::npos)
+          throw ScanError{_Text.size(), "the file ends inside a signature section (truncated file?)"};
+        lexer.SetOffset(end + 7);
+        continue;
       }
       if (section.Text != "DATA")
         Throw(section,
@@ -317,6 +363,7 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
           if (_TypeNames.size() >= MaxTypes && _Types.find(body.Text) == _Types.end())
             Throw(body, "more than 16 million entity types");
           record.Type = Intern(body.Text);
+          _SimpleType[record.Type] = true;
           Expect(lexer, Lexer::Tok_Open, "'('");
           SkipList(lexer);
         } else if (body.Kind == Lexer::Tok_Open) {
@@ -331,6 +378,12 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
             if (part.Kind != Lexer::Tok_Keyword)
               Throw(part, std::string("a type name expected in a complex entity, found ") +
                               Describe(part.Kind));
+            if (_TypeNames.size() >= MaxTypes && _Types.find(part.Text) == _Types.end())
+              Throw(part, "more than 16 million entity types");
+            // The parts' types let the mapping find a definition or a usage written in the
+            // complex form, as it finds the simple ones.
+            std::uint32_t type = Intern(part.Text);
+            if (_KeptType[type]) _ComplexParts.push_back({record.Id, type});
             Expect(lexer, Lexer::Tok_Open, "'('");
             SkipList(lexer);
             ++parts;
@@ -366,10 +419,108 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
       oError = Message(later.Offset, "#" + std::to_string(later.Id) + " is defined twice");
       return false;
     }
+  return ResolveReferences(oError);
+}
+
+void ZEMStepFile::ScanAnchors(ZEMStepLexer& lexer) {
+  Expect(lexer, Lexer::Tok_Semicolon, "';'");
+  for (;;) {
+    Token name = lexer.Next();
+    if (name.Kind == Lexer::Tok_Keyword && name.Text == "ENDSEC") {
+      Expect(lexer, Lexer::Tok_Semicolon, "';'");
+      return;
+    }
+    if (name.Kind == Lexer::Tok_Error) Throw(name, lexer.GetProblem());
+    if (name.Kind == Lexer::Tok_End)
+      Throw(name, "the file ends inside the anchor section (truncated file?)");
+    if (name.Kind != Lexer::Tok_Resource)
+      Throw(name, std::string("an anchor name '<...>' or 'ENDSEC' expected, found ") +
+                      Describe(name.Kind));
+    Expect(lexer, Lexer::Tok_Equals, "'='");
+    // The item: a value, a name, a resource or a list of them, then tags {name:item}.
+    Token item = lexer.Next();
+    if (item.Kind == Lexer::Tok_Reference) _Anchors[std::string(name.Text)] = item.Number;
+    int depth = 0;
+    for (Token t = item;; t = lexer.Next()) {
+      if (t.Kind == Lexer::Tok_Error) Throw(t, lexer.GetProblem());
+      if (t.Kind == Lexer::Tok_End)
+        Throw(t, "the file ends inside the anchor section (truncated file?)");
+      if (t.Kind == Lexer::Tok_Open || t.Kind == Lexer::Tok_OpenBrace) {
+        if (++depth > kMaxNesting) Throw(t, "lists nested too deeply");
+      } else if (t.Kind == Lexer::Tok_Close || t.Kind == Lexer::Tok_CloseBrace) {
+        if (--depth < 0) Throw(t, std::string("unbalanced ") + Describe(t.Kind));
+      } else if (t.Kind == Lexer::Tok_Semicolon) {
+        if (depth != 0) Throw(t, "')' missing before ';'");
+        break;
+      }
+    }
+  }
+}
+
+void ZEMStepFile::ScanReferences(ZEMStepLexer& lexer) {
+  Expect(lexer, Lexer::Tok_Semicolon, "';'");
+  for (;;) {
+    Token name = lexer.Next();
+    if (name.Kind == Lexer::Tok_Keyword && name.Text == "ENDSEC") {
+      Expect(lexer, Lexer::Tok_Semicolon, "';'");
+      return;
+    }
+    if (name.Kind == Lexer::Tok_Error) Throw(name, lexer.GetProblem());
+    if (name.Kind == Lexer::Tok_End)
+      Throw(name, "the file ends inside the reference section (truncated file?)");
+    if (name.Kind != Lexer::Tok_Reference && name.Kind != Lexer::Tok_Value)
+      Throw(name, std::string("'#N' or '@N' or 'ENDSEC' expected in the reference section, found ") +
+                      Describe(name.Kind));
+    Expect(lexer, Lexer::Tok_Equals, "'='");
+    Token uri = Expect(lexer, Lexer::Tok_Resource, "a resource '<...>'");
+    Expect(lexer, Lexer::Tok_Semicolon, "';'");
+    if (name.Kind == Lexer::Tok_Reference) {
+      if (!_References.emplace(name.Number, External{std::string(uri.Text), name.Offset}).second)
+        Throw(name, "#" + std::to_string(name.Number) + " is referred to twice");
+    }
+  }
+}
+
+bool ZEMStepFile::ResolveReferences(ZEMUnicodeString& oError) {
+  _Aliases.clear();
+  for (auto& [id, external] : _References) {
+    if (Find(id)) {
+      oError = Message(external.Offset, "#" + std::to_string(id) +
+                                            " is both defined here and referred to elsewhere");
+      return false;
+    }
+    // "<#name>" names an anchor of this file: the reference stands for the anchored instance.
+    if (!external.Uri.empty() && external.Uri[0] == '#') {
+      auto anchor = _Anchors.find(external.Uri.substr(1));
+      if (anchor == _Anchors.end()) {
+        oError = Message(external.Offset, "#" + std::to_string(id) + ": no anchor <" +
+                                              external.Uri.substr(1) + "> in this file");
+        return false;
+      }
+      if (!Find(anchor->second)) {
+        oError = Message(external.Offset, "#" + std::to_string(id) + ": the anchor <" +
+                                              anchor->first + "> names #" +
+                                              std::to_string(anchor->second) +
+                                              ", which is not defined");
+        return false;
+      }
+      _Aliases[id] = anchor->second;
+    }
+  }
   return true;
 }
 
+std::string ZEMStepFile::GetExternal(std::uint64_t id) const {
+  auto it = _References.find(id);
+  return it == _References.end() || _Aliases.count(id) ? std::string() : it->second.Uri;
+}
+
 int ZEMStepFile::FindType(std::string_view name) const {
+  auto it = _Types.find(name);
+  return it == _Types.end() || !_SimpleType[it->second] ? -1 : static_cast<int>(it->second);
+}
+
+int ZEMStepFile::FindName(std::string_view name) const {
   auto it = _Types.find(name);
   return it == _Types.end() ? -1 : static_cast<int>(it->second);
 }
@@ -392,17 +543,38 @@ bool ZEMStepFile::Read(const Record& record, ZEMStepEntity& oEntity) const {
     return lexer.Next().Kind == Lexer::Tok_Open && ReadList(lexer, oEntity.Parts.back().Params, 1);
   };
   Token t = lexer.Next();
-  if (!oEntity.Complex) return t.Kind == Lexer::Tok_Keyword && readPart(t);
-  for (;;) {
-    t = lexer.Next();
-    if (t.Kind == Lexer::Tok_Close) return !oEntity.Parts.empty();
-    if (t.Kind != Lexer::Tok_Keyword || !readPart(t)) return false;
+  bool read = false;
+  if (!oEntity.Complex) {
+    read = t.Kind == Lexer::Tok_Keyword && readPart(t);
+  } else {
+    for (;;) {
+      t = lexer.Next();
+      if (t.Kind == Lexer::Tok_Close) {
+        read = !oEntity.Parts.empty();
+        break;
+      }
+      if (t.Kind != Lexer::Tok_Keyword || !readPart(t)) break;
+    }
   }
+  // References to an anchor of this file read as the anchored instance.
+  if (read && !_Aliases.empty())
+    for (ZEMStepEntity::Part& part : oEntity.Parts) Resolve(part.Params);
+  return read;
 }
 
 bool ZEMStepFile::Read(std::uint64_t id, ZEMStepEntity& oEntity) const {
   const Record* record = Find(id);
   return record && Read(*record, oEntity);
+}
+
+void ZEMStepFile::Resolve(std::vector<ZEMStepValue>& values) const {
+  for (ZEMStepValue& v : values) {
+    if (v.Type == ZEMStepValue::Reference) {
+      if (auto it = _Aliases.find(v.Ref); it != _Aliases.end()) v.Ref = it->second;
+    } else if (!v.Items.empty()) {
+      Resolve(v.Items);
+    }
+  }
 }
 
 std::size_t ZEMStepFile::LineOf(std::size_t offset) const {

@@ -133,8 +133,54 @@ ZEMStepLexer::Token ZEMStepLexer::Next() {
       t.Kind = Tok_Derived;
       _Pos = p + 1;
       return t;
+    case '{':
+      t.Kind = Tok_OpenBrace;
+      _Pos = p + 1;
+      return t;
+    case '}':
+      t.Kind = Tok_CloseBrace;
+      _Pos = p + 1;
+      return t;
+    case ':':
+      t.Kind = Tok_Colon;
+      _Pos = p + 1;
+      return t;
+    case '<': {
+      // A URI holds no spaces, quotes or angle brackets.
+      std::size_t q = p + 1;
+      while (q < size && data[q] != '>' && static_cast<unsigned char>(data[q]) > ' ' &&
+             data[q] != '<' && data[q] != '"' && data[q] != '\'')
+        ++q;
+      if (q >= size || data[q] != '>') return Fail(p, "resource not closed by '>'");
+      t.Kind = Tok_Resource;
+      t.Text = _Text.substr(p + 1, q - p - 1);
+      _Pos = q + 1;
+      return t;
+    }
+    case '@': {
+      std::size_t q = p + 1;
+      std::uint64_t n = 0;
+      while (q < size && IsDigit(data[q])) {
+        if (n > (UINT64_MAX - 9) / 10) return Fail(p, "value instance number too large");
+        n = n * 10 + static_cast<std::uint64_t>(data[q] - '0');
+        ++q;
+      }
+      if (q == p + 1) return Fail(p, "'@' not followed by a value instance number");
+      t.Kind = Tok_Value;
+      t.Number = n;
+      t.Text = _Text.substr(p + 1, q - p - 1);
+      _Pos = q;
+      return t;
+    }
     case '#': {
       std::size_t q = p + 1;
+      if (q < size && data[q] >= 'A' && data[q] <= 'Z') {
+        while (q < size && (IsUpper(data[q]) || IsDigit(data[q]) || data[q] == '_')) ++q;
+        t.Kind = Tok_Constant;
+        t.Text = _Text.substr(p + 1, q - p - 1);
+        _Pos = q;
+        return t;
+      }
       std::uint64_t n = 0;
       while (q < size && IsDigit(data[q])) {
         if (n > (UINT64_MAX - 9) / 10) return Fail(p, "entity number too large");

@@ -1,6 +1,7 @@
 #pragma once
 // Tokens of a STEP exchange file (the clear-text encoding of the product data): keywords,
-// entity references, numbers, strings, enumerations, binaries and punctuation. Comments and
+// entity references, numbers, strings, enumerations, binaries and punctuation, and the
+// resources, value names and constant names of the anchor and reference sections. Comments and
 // white space between tokens are skipped; line breaks carry no meaning, so a value may run
 // across lines. The lexer works on a view of the whole file and never copies it.
 #include <cstddef>
@@ -26,7 +27,13 @@ class ZEMStepLexer {
     Tok_Comma,
     Tok_Semicolon,
     Tok_Equals,
-    Tok_Error  // a bad token: GetProblem says why, Offset where
+    Tok_Error,     // a bad token: GetProblem says why, Offset where
+    Tok_Resource,  // <uri>: Text holds the URI (anchors and references to other files)
+    Tok_Value,     // @123, a value instance's name: Number holds 123
+    Tok_Constant,  // #NAME, a constant's name: Text holds NAME
+    Tok_OpenBrace,
+    Tok_CloseBrace,
+    Tok_Colon
   };
   struct Token {
     TokenKind Kind = Tok_End;

@@ -24,7 +24,13 @@
 #include <StepBasic_ProductDefinition.hxx>
 #include <StepBasic_ProductDefinitionFormation.hxx>
 #include <StepData_StepModel.hxx>
+#include <StepRepr_CharacterizedDefinition.hxx>
+#include <StepRepr_DescriptiveRepresentationItem.hxx>
 #include <StepRepr_NextAssemblyUsageOccurrence.hxx>
+#include <StepRepr_PropertyDefinition.hxx>
+#include <StepRepr_PropertyDefinitionRepresentation.hxx>
+#include <StepRepr_Representation.hxx>
+#include <StepRepr_RepresentedDefinition.hxx>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -251,6 +257,113 @@ TEST_F(StepAgainstLibrary, GeneratedAttributesColoursLayersAndMaterialsAreRead) 
   EXPECT_EQ(colours.size(), 4u);
   EXPECT_EQ(layers, (std::set<std::string>{"Layer 0", "Layer 1", "Layer 2"}));
   EXPECT_EQ(materials, (std::set<std::string>{"Steel", "Aluminium"}));
+}
+
+// Instance id -> the user attributes of that usage, as "name=value" texts.
+using UsageAttributes = std::map<std::string, std::set<std::string>>;
+
+// The descriptive items of the properties of each usage in the library's entity model.
+UsageAttributes LibraryUsageAttributes(const std::string& path) {
+  UsageAttributes out;
+  STEPControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) return out;
+  Handle(StepData_StepModel) model = reader.StepModel();
+  for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
+    auto pdr = Handle(StepRepr_PropertyDefinitionRepresentation)::DownCast(model->Value(i));
+    if (!pdr) continue;
+    Handle(StepRepr_PropertyDefinition) property = pdr->Definition().PropertyDefinition();
+    if (!property) continue;
+    auto nauo = Handle(StepRepr_NextAssemblyUsageOccurrence)::DownCast(
+        property->Definition().ProductDefinitionRelationship());
+    if (!nauo || !pdr->UsedRepresentation()) continue;
+    const auto& items = pdr->UsedRepresentation()->Items();
+    for (Standard_Integer k = 1; items && k <= items->Length(); ++k)
+      if (auto dri = Handle(StepRepr_DescriptiveRepresentationItem)::DownCast(items->Value(k)))
+        out[Text(nauo->Id())].insert(Text(dri->Name()) + "=" + Text(dri->Description()));
+  }
+  return out;
+}
+
+// The user attributes of each component in the reader's tree; a usage met twice (inside a
+// sub-assembly used twice) must carry the same ones each time.
+void ReaderUsageAttributes(const json& node, UsageAttributes& out) {
+  if (node.contains("instance")) {
+    const json& attrs = node["instance"]["attrs"];
+    std::set<std::string> own;
+    for (const auto& [id, value] : attrs.items())
+      if (id.rfind("U_", 0) == 0) own.insert(id.substr(2) + "=" + value.get<std::string>());
+    std::string instance = attrs.value("V_instanceId", "");
+    if (!own.empty()) {
+      auto [it, added] = out.emplace(instance, own);
+      EXPECT_TRUE(added || it->second == own) << instance;
+    }
+  }
+  for (const json& c : node.value("children", json::array())) ReaderUsageAttributes(c, out);
+}
+
+TEST_F(StepAgainstLibrary, GeneratedUsageAttributesEqualTheLibrarysModel) {
+  ZEMStepOcctAssembly::Options options{12, 4, 4};
+  options.UsageAttributes = true;
+  std::string path = Generate("usage-attributes.stp", options);
+  UsageAttributes theirs = LibraryUsageAttributes(path);
+  ASSERT_FALSE(theirs.empty()) << "the writer wrote no attributes of usages";
+  json document;
+  ZEMUnicodeString error;
+  ASSERT_TRUE(ZEMPLMStepReader::ReadFile(QString::fromStdString(path), document, error))
+      << error.ToUtf8();
+  UsageAttributes mine;
+  ReaderUsageAttributes(document["root"], mine);
+  EXPECT_EQ(mine, theirs);
+  std::map<std::string, std::string> kinds;
+  for (const json& t : document["types"])
+    if (t["name"] == "Component")
+      for (const json& a : t["attributes"]) kinds[a["display"]] = a["kind"];
+  EXPECT_EQ(kinds["Position"], "string");
+  EXPECT_EQ(kinds["Torque"], "real");
+  EXPECT_EQ(kinds["Shims"], "integer");
+  ZEMPLMRepository repository;
+  EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(QString::fromStdString(path), repository, error))
+      << error.ToUtf8();
+}
+
+// Colours the writer puts on every face of a part, or on a part where it is placed.
+TEST_F(StepAgainstLibrary, GeneratedFaceAndPlacedColoursAreRead) {
+  ZEMStepOcctAssembly::Options options{12, 4, 4};
+  options.FaceAndPlacedColours = true;
+  std::string path = Generate("face-colours.stp", options);
+  json document;
+  ZEMUnicodeString error;
+  ASSERT_TRUE(ZEMPLMStepReader::ReadFile(QString::fromStdString(path), document, error))
+      << error.ToUtf8();
+  std::map<std::string, const json*> objects;
+  IndexObjects(document["root"], objects);
+  std::set<std::string> partColours;
+  for (const auto& [id, object] : objects) {
+    if ((*object)["type"] != "Part") continue;
+    const json& attrs = (*object)["attrs"];
+    ASSERT_TRUE(attrs.contains("V_colour")) << attrs.dump();
+    partColours.insert(attrs["V_colour"].get<std::string>());
+  }
+  // Parts 3, 7 and 11 are yellow face by face; none takes the colour of a placement.
+  EXPECT_EQ(partColours, (std::set<std::string>{"red", "green", "blue", "yellow"}));
+  std::set<std::string> placed;  // the usages met, some of them more than once
+  int plain = 0;
+  std::function<void(const json&)> walk = [&](const json& node) {
+    if (node.contains("instance")) {
+      const json& attrs = node["instance"]["attrs"];
+      std::string name = attrs.value("V_instanceName", "");
+      bool second = name.size() > 2 && name.compare(name.size() - 2, 2, "/2") == 0;
+      EXPECT_EQ(attrs.value("V_colour", ""), second ? "magenta" : "") << name;
+      if (second)
+        placed.insert(name);
+      else
+        ++plain;
+    }
+    for (const json& c : node.value("children", json::array())) walk(c);
+  };
+  walk(document["root"]);
+  EXPECT_EQ(placed.size(), 4u);  // parts 0, 3, 6 and 9 are used twice
+  EXPECT_GT(plain, 0);
 }
 
 TEST_F(StepAgainstLibrary, FilesOfOtherSystemsGiveTheLibrarysTree) {

@@ -227,6 +227,231 @@ TEST_F(StepMapping, DatesApprovalsColoursAndLayers) {
   EXPECT_FALSE(bike.contains("V_colour"));
 }
 
+// The hand-written files beside this test, one for each part of the mapping they show.
+std::string StepFile(const char* name) { return std::string(SU_STEP_FILES "/") + name; }
+
+json ReadStepFile(const char* name) {
+  json document;
+  ZEMUnicodeString error;
+  EXPECT_TRUE(ZEMPLMStepReader::ReadFile(QString::fromStdString(StepFile(name)), document, error))
+      << error.ToUtf8();
+  return document;
+}
+
+const json& TypeNamed(const json& document, const std::string& name) {
+  for (const json& t : document["types"])
+    if (t["name"] == name) return t;
+  static const json none;
+  return none;
+}
+
+// The kinds of a type's attributes by display name.
+std::map<std::string, std::string> KindsOf(const json& type) {
+  std::map<std::string, std::string> kinds;
+  for (const json& a : type.value("attributes", json::array())) kinds[a["display"]] = a["kind"];
+  return kinds;
+}
+
+void ExpectImports(const char* name) {
+  ZEMPLMRepository repository;
+  ZEMUnicodeString error;
+  EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(QString::fromStdString(StepFile(name)), repository,
+                                               error))
+      << name << ": " << error.ToUtf8();
+}
+
+TEST_F(StepMapping, PropertiesOfUsagesAreAttributesOfTheirComponents) {
+  json d = ReadStepFile("usages.stp");
+  EXPECT_EQ(KindsOf(TypeNamed(d, "Component")),
+            (std::map<std::string, std::string>{{"Instance id", "string"},
+                                                {"Instance name", "string"},
+                                                {"Reference designator", "string"},
+                                                {"Note", "string"},
+                                                {"Offset (mm)", "real"},
+                                                {"Shims", "integer"},
+                                                {"Fitted", "date"},
+                                                {"Greased", "boolean"}}));
+  // The part keeps its own attribute, and only that one.
+  std::map<std::string, std::string> product = KindsOf(TypeNamed(d, "Product"));
+  EXPECT_EQ(product.count("Note"), 1u);
+  EXPECT_EQ(product.count("Offset (mm)"), 0u);
+  const json& children = d["root"]["children"];
+  ASSERT_EQ(children.size(), 2u);
+  struct Case {
+    const char* Label;
+    std::map<std::string, std::string> Attrs;
+  } cases[] = {
+      {"Input shaft",
+       {{"V_instanceId", "i1"},
+        {"V_instanceName", "Input shaft"},
+        {"V_referenceDesignator", "S1"},
+        {"U_Note", "press fit"},
+        {"U_Offset (mm)", "12.5"},
+        {"U_Shims", "2"},
+        {"U_Fitted", "1709164800"},
+        {"U_Greased", "true"}}},
+      {"Output shaft",
+       {{"V_instanceId", "i2"},
+        {"V_instanceName", "Output shaft"},
+        {"V_referenceDesignator", "S2"},
+        {"U_Note", "keyed"},
+        {"U_Offset (mm)", "40"},
+        {"U_Shims", "0"},
+        {"U_Fitted", "1709251200"},
+        {"U_Greased", "false"}}},
+  };
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(children[i]["label"], cases[i].Label);
+    using Attrs = std::map<std::string, std::string>;
+    EXPECT_EQ(children[i]["instance"]["attrs"].get<Attrs>(), cases[i].Attrs);
+  }
+  const json& shaft = children[0]["reference"]["attrs"];
+  EXPECT_EQ(shaft["U_Note"], "hardened");
+  ExpectImports("usages.stp");
+}
+
+// The tree as one line a node, depth-first: indent, label, type, part number, instance id
+// and designator; an object written before is looked up by its id.
+void Outline(const json& node, int depth, std::map<std::string, json>& objects,
+             std::vector<std::string>& oLines) {
+  json ref = node["reference"];
+  if (ref.is_string()) ref = objects[ref.get<std::string>()];
+  else if (ref.contains("id")) objects[ref["id"].get<std::string>()] = ref;
+  json instance = node.contains("instance") ? node["instance"]["attrs"] : json::object();
+  oLines.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') +
+                   node["label"].get<std::string>() + " | " + ref.value("type", "") + " " +
+                   ref["attrs"].value("V_partNumber", "") + " | " +
+                   instance.value("V_instanceId", "") + " " +
+                   instance.value("V_referenceDesignator", ""));
+  for (const json& c : node.value("children", json::array()))
+    Outline(c, depth + 1, objects, oLines);
+}
+
+std::vector<std::string> Outline(const json& document) {
+  std::map<std::string, json> objects;
+  std::vector<std::string> lines;
+  Outline(document["root"], 0, objects, lines);
+  return lines;
+}
+
+TEST_F(StepMapping, ComplexFormsAndSubtypesAreReadAsWhatTheyAre) {
+  json d = ReadStepFile("complex.stp");
+  ASSERT_TRUE(d.contains("root"));
+  EXPECT_EQ(Outline(d), (std::vector<std::string>{"Robot | Assembly R-1 |  ",
+                                                  "  Arm | Assembly A-2 | n1 A1",
+                                                  "    Motor left | Part M-3 | n2 ",
+                                                  "    Motor right | Part M-3 | n3 M2"}));
+  EXPECT_EQ(d["root"]["reference"]["attrs"]["U_Supplier"], "Kuka");
+  EXPECT_EQ(d["root"]["children"][0]["instance"]["attrs"]["U_Torque"], "85");
+  ExpectImports("complex.stp");
+}
+
+TEST_F(StepMapping, ColoursOfFacesAndOfPlacedComponents) {
+  json d = ReadStepFile("colours.stp");
+  ASSERT_TRUE(d.contains("root"));
+  std::map<std::string, json> objects;
+  struct Case {
+    const char* Label;
+    const char* Product;    // the product's colour, "" for none
+    const char* Component;  // the component's
+  } cases[] = {
+      {"shade", "yellow", ""},    // every face yellow
+      {"base", "", ""},           // faces of two colours
+      {"bulb-1", "white", "green"},  // its own colour before its faces'; placed green
+      {"bulb-2", "white", "#0000FF"},
+      {"bulb-3", "white", ""},    // a colour of an occurrence deeper down is no component's
+      {"stand", "", ""},          // one face of two
+  };
+  const json& children = d["root"]["children"];
+  ASSERT_EQ(children.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const json& node = children[i];
+    json ref = node["reference"];
+    if (ref.is_string()) ref = objects[ref.get<std::string>()];
+    else objects[ref["id"].get<std::string>()] = ref;
+    EXPECT_EQ(node["label"], cases[i].Label);
+    EXPECT_EQ(ref["attrs"].value("V_colour", ""), cases[i].Product) << cases[i].Label;
+    EXPECT_EQ(node["instance"]["attrs"].value("V_colour", ""), cases[i].Component)
+        << cases[i].Label;
+  }
+  EXPECT_EQ(KindsOf(TypeNamed(d, "Component"))["Colour"], "string");
+  ExpectImports("colours.stp");
+}
+
+TEST_F(StepMapping, DocumentsAreAttributesOfTheirProductsNotNodes) {
+  json d = ReadStepFile("documents.stp");
+  ASSERT_TRUE(d.contains("root"));
+  // A document product, of its category or its context, is no node, placed or not.
+  EXPECT_EQ(Outline(d),
+            (std::vector<std::string>{"Pump | Assembly P-1 |  ", "  impeller | Part I-2 | 1 "}));
+  EXPECT_EQ(KindsOf(TypeNamed(d, "Product"))["Documents"], "string");
+  struct Case {
+    const json& Product;
+    const char* Documents;
+  } cases[] = {
+      // placed in the pump; assigned, by the name of the product it stands for
+      {d["root"]["reference"], "Drawing 7;Pump manual"},
+      // associated with the definition; a file assigned to the formation, by its id
+      {d["root"]["children"][0]["reference"], "Datasheet;impeller.pdf"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.Product["attrs"].value("V_documents", ""), c.Documents) << c.Product.dump();
+  ExpectImports("documents.stp");
+}
+
+TEST_F(StepMapping, ThirdEditionSectionsAreRead) {
+  json d = ReadStepFile("edition3.stp");
+  ASSERT_TRUE(d.contains("root"));
+  // The wheel by a reference to its anchor, over two data sections; the motor in another
+  // file, a part known by its resource.
+  EXPECT_EQ(Outline(d), (std::vector<std::string>{"Cart | Assembly C-1 |  ",
+                                                  "  Left wheel | Part W-2 | w1 ",
+                                                  "  Right wheel | Part W-2 | w2 ",
+                                                  "  Motor | Part  | m1 M1"}));
+  const json& cart = d["root"]["reference"]["attrs"];
+  EXPECT_EQ(cart["U_Colour code"], "RAL 3020");
+  const json& motor = d["root"]["children"][2]["reference"]["attrs"];
+  EXPECT_EQ(motor["V_Name"], "http://example.com/motor.stp#motor");
+  ExpectImports("edition3.stp");
+}
+
+TEST_F(StepMapping, DamagedThirdEditionSectionsAreRefused) {
+  QFile file(QString::fromStdString(StepFile("edition3.stp")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string text = file.readAll().toStdString();
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string t = text;
+    std::size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? t : t.replace(at, from.size(), to);
+  };
+  auto cut = [&](const std::string& at) { return text.substr(0, text.find(at)); };
+  struct Case {
+    std::string Text;
+    const char* Problem;
+  } cases[] = {
+      {replaced("#500 = <#wheel>;", "#500 = <#wheels>;"),
+       "case.stp:17: #500: no anchor <wheels> in this file"},
+      {replaced("<wheel> = #22;", "<wheel> = #23;"),
+       "case.stp:17: #500: the anchor <wheel> names #23, which is not defined"},
+      {replaced("#600 = <http", "#12 = <http"),
+       "case.stp:18: #12 is both defined here and referred to elsewhere"},
+      {replaced("#600 = <http://example.com/motor.stp#motor>;", "#600 = 5;"),
+       "case.stp:18: a resource '<...>' expected, found an integer"},
+      {replaced("#600 = <http", "#600 = <ht tp"), "case.stp:18: resource not closed by '>'"},
+      {replaced("<picture> = <cart.jpg>;", "<picture> = <cart.jpg;"),
+       "case.stp:12: resource not closed by '>'"},
+      {replaced("<unit> = #INCH;", "#INCH;"),
+       "case.stp:13: an anchor name '<...>' or 'ENDSEC' expected, found a constant's name"},
+      {replaced("<weights> = (1.5, 2.5, 3.);", "<weights> = (1.5, 2.5, 3.;"),
+       "case.stp:11: ')' missing before ';'"},
+      {cut("2.5, 3.);"), "case.stp:11: the file ends inside the anchor section (truncated file?)"},
+      {cut("#600 ="), "case.stp:18: the file ends inside the reference section (truncated file?)"},
+      {cut("DQEHAa"), "case.stp:46: the file ends inside a signature section (truncated file?)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Problem(c.Text), c.Problem);
+}
+
 TEST_F(StepMapping, ImportsIntoARepository) {
   QString path = QDir::tempPath() + "/su-step-bike-" + QString::number(::getpid()) + ".stp";
   {
@@ -399,6 +624,7 @@ TEST_F(StepMapping, EntityTableFindsInstancesOutOfOrder) {
       "ISO-10303-21;HEADER;ENDSEC;DATA;#5=B(#2);#2=A('x',(1,2.5,.T.,$,*,\"1F\",C(3)));"
       "#9=(P(1) Q('y'));ENDSEC;END-ISO-10303-21;";
   ZEMStepFile file;
+  file.KeepParts({"Q", "R"});
   ZEMUnicodeString error;
   ASSERT_TRUE(file.Scan(text, "order.stp", error)) << error.ToUtf8();
   ASSERT_EQ(file.GetRecords().size(), 3u);
@@ -423,6 +649,11 @@ TEST_F(StepMapping, EntityTableFindsInstancesOutOfOrder) {
   EXPECT_EQ(e.Find("Q")->Params[0].Text, "y");
   EXPECT_EQ(file.FindType("B"), static_cast<int>(file.Find(5)->Type));
   EXPECT_EQ(file.FindType("P"), -1) << "parts of complex instances are not indexed as types";
+  // ... but those of the kept types are listed as parts.
+  ASSERT_EQ(file.GetComplexParts().size(), 1u);
+  EXPECT_EQ(file.GetComplexParts()[0].Id, 9u);
+  EXPECT_EQ(file.GetComplexParts()[0].Type, static_cast<std::uint32_t>(file.FindName("Q")));
+  EXPECT_EQ(file.FindType("R"), -1) << "a kept type no instance has";
 }
 
 }  // namespace

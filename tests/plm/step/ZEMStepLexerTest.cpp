@@ -13,8 +13,9 @@ using L = ZEMStepLexer;
 
 // The tokens of a text as "KIND:TEXT" words, ending with the end or the first error.
 std::string Tokens(const std::string& text) {
-  static const char* names[] = {"end", "kw", "ref", "int", "real", "str", "enum", "bin",
-                                "$",   "*",  "(",   ")",   ",",    ";",   "=",    "error"};
+  static const char* names[] = {"end", "kw",  "ref",   "int", "real", "str", "enum",
+                                "bin", "$",   "*",     "(",   ")",    ",",   ";",
+                                "=",   "error", "uri", "val", "const", "{",  "}",  ":"};
   L lexer(text);
   std::string out;
   for (;;) {
@@ -24,7 +25,7 @@ std::string Tokens(const std::string& text) {
     if (t.Kind == L::Tok_Error)
       return out + ":" + lexer.GetProblem() + "@" + std::to_string(t.Offset);
     if (t.Kind == L::Tok_End) return out;
-    if (t.Kind == L::Tok_Reference)
+    if (t.Kind == L::Tok_Reference || t.Kind == L::Tok_Value)
       out += ":" + std::to_string(t.Number);
     else if (!t.Text.empty())
       out += ":" + std::string(t.Text);
@@ -54,6 +55,10 @@ TEST(StepLexer, TokensOfEachKind) {
       {"'across\nlines'", "str:across\nlines end"},
       {"", "end"},
       {"   \n\t ", "end"},
+      // anchors, references to other files, value instances and constants
+      {"<wheel> = #10 {ratio:1.5};", "uri:wheel = ref:10 { kw:ratio : real:1.5 } ; end"},
+      {"#40=<http://x.org/a.stp#shape>;", "ref:40 = uri:http://x.org/a.stp#shape ; end"},
+      {"@7=<#b9903b>; #INCH #PI_2", "val:7 = uri:#b9903b ; const:INCH const:PI_2 end"},
   };
   for (const Case& c : cases) EXPECT_EQ(Tokens(c.Text), c.Tokens) << c.Text;
 }
@@ -74,7 +79,10 @@ TEST(StepLexer, BadTokensSayWhatAndWhere) {
       {"1.5E", "error:exponent without digits@0"},
       {"12AB", "error:malformed number@0"},
       {"- 1", "error:sign not followed by a number@0"},
-      {"1 @ 2", "int:1 error:unexpected character@2"},
+      {"1 ? 2", "int:1 error:unexpected character@2"},
+      {"@ 2", "error:'@' not followed by a value instance number@0"},
+      {"<a b>", "error:resource not closed by '>'@0"},
+      {"<open", "error:resource not closed by '>'@0"},
       {"!", "error:'!' not followed by a name@0"},
   };
   for (const Case& c : cases) EXPECT_EQ(Tokens(c.Text), c.Tokens) << c.Text;

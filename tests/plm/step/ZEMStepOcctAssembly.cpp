@@ -24,6 +24,7 @@
 #include <StepRepr_RepresentedDefinition.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_ColorTool.hxx>
@@ -98,7 +99,13 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
     int m = p / options.PartsPerModule;
     TDF_Label part = shapes->AddShape(Prism(options.Sides, 5.0 + p % 7), false);
     SetName(part, PartName(p));
-    colours->SetColor(part, Quantity_Color(palette[p % 4]), XCAFDoc_ColorSurf);
+    if (options.FaceAndPlacedColours && p % 4 == 3) {
+      for (TopExp_Explorer face(shapes->GetShape(part), TopAbs_FACE); face.More(); face.Next())
+        colours->SetColor(shapes->AddSubShape(part, face.Current()), Quantity_Color(palette[p % 4]),
+                          XCAFDoc_ColorSurf);
+    } else {
+      colours->SetColor(part, Quantity_Color(palette[p % 4]), XCAFDoc_ColorSurf);
+    }
     layers->SetLayer(part, TCollection_ExtendedString(("Layer " + std::to_string(p % 3)).c_str()));
     bool steel = p % 2 == 0;
     materials->SetMaterial(part, Ascii(steel ? "Steel" : "Aluminium"),
@@ -110,6 +117,8 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
       move.SetTranslation(gp_Vec(20.0 * (p % options.PartsPerModule), 20.0 * u, 0));
       TDF_Label component = shapes->AddComponent(moduleLabels[m], part, TopLoc_Location(move));
       SetName(component, PartName(p) + (uses > 1 ? "/" + std::to_string(u + 1) : ""));
+      if (options.FaceAndPlacedColours && u == 1)
+        colours->SetColor(component, Quantity_Color(Quantity_NOC_MAGENTA1), XCAFDoc_ColorSurf);
     }
   }
   // Every third module sits in the one before it; module 0 is used twice by the top.
@@ -141,6 +150,7 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
   Handle(StepData_StepModel) model = writer.ChangeWriter().Model();
   std::set<const Standard_Transient*> assemblies;
   std::vector<Handle(StepBasic_ProductDefinition)> definitions;
+  std::vector<Handle(StepRepr_NextAssemblyUsageOccurrence)> placements;
   int products = 0, usages = 0;
   for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
     Handle(Standard_Transient) entity = model->Value(i);
@@ -151,33 +161,29 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
       nauo->Init(nauo->Id(), nauo->Name(), nauo->HasDescription(), nauo->Description(),
                  nauo->RelatingProductDefinition(), nauo->RelatedProductDefinition(), true,
                  Ascii("R" + std::to_string(++usages)));
+      placements.push_back(nauo);
     } else if (auto definition = Handle(StepBasic_ProductDefinition)::DownCast(entity)) {
       definitions.push_back(definition);
     }
   }
   Handle(StepRepr_RepresentationContext) context = new StepRepr_RepresentationContext;
   context->Init(Ascii(""), Ascii("user attributes"));
-  int n = 0;
-  for (const auto& definition : definitions) {
-    if (assemblies.count(definition.get())) continue;
-    ++n;
-    auto item = [](const std::string& name, const std::string& value) {
-      Handle(StepRepr_DescriptiveRepresentationItem) dri =
-          new StepRepr_DescriptiveRepresentationItem;
-      dri->Init(Ascii(name), Ascii(value));
-      return dri;
-    };
+  auto item = [](const std::string& name, const std::string& value) {
+    Handle(StepRepr_DescriptiveRepresentationItem) dri = new StepRepr_DescriptiveRepresentationItem;
+    dri->Init(Ascii(name), Ascii(value));
+    return dri;
+  };
+  // Ties the items as a user-defined property to a definition or a usage.
+  auto attach = [&](const Handle(Standard_Transient) & of,
+                    const std::vector<Handle(StepRepr_DescriptiveRepresentationItem)>& list) {
     Handle(StepRepr_HArray1OfRepresentationItem) items =
-        new StepRepr_HArray1OfRepresentationItem(1, 4);
-    items->SetValue(1, item("Supplier", n % 2 ? "ACME" : "Globex"));
-    items->SetValue(2, item("Mass", std::to_string(n) + ".25"));
-    items->SetValue(3, item("Purchased", n % 2 ? "true" : "false"));
-    items->SetValue(4, item("Released", "2024-03-" + std::string(n % 28 + 1 < 10 ? "0" : "") +
-                                            std::to_string(n % 28 + 1)));
+        new StepRepr_HArray1OfRepresentationItem(1, static_cast<Standard_Integer>(list.size()));
+    for (std::size_t i = 0; i < list.size(); ++i)
+      items->SetValue(static_cast<Standard_Integer>(i) + 1, list[i]);
     Handle(StepRepr_Representation) representation = new StepRepr_Representation;
     representation->Init(Ascii(""), items, context);
     StepRepr_CharacterizedDefinition target;
-    target.SetValue(definition);
+    target.SetValue(of);
     Handle(StepRepr_PropertyDefinition) property = new StepRepr_PropertyDefinition;
     property->Init(Ascii("user defined attribute"), false, Ascii(""), target);
     StepRepr_RepresentedDefinition represented;
@@ -186,6 +192,24 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
         new StepRepr_PropertyDefinitionRepresentation;
     pdr->Init(represented, representation);
     model->AddWithRefs(pdr);
+  };
+  int n = 0;
+  for (const auto& definition : definitions) {
+    if (assemblies.count(definition.get())) continue;
+    ++n;
+    std::string day = std::string(n % 28 + 1 < 10 ? "0" : "") + std::to_string(n % 28 + 1);
+    attach(definition, {item("Supplier", n % 2 ? "ACME" : "Globex"),
+                        item("Mass", std::to_string(n) + ".25"),
+                        item("Purchased", n % 2 ? "true" : "false"),
+                        item("Released", "2024-03-" + day)});
+  }
+  if (options.UsageAttributes) {
+    int k = 0;
+    for (const auto& nauo : placements) {
+      ++k;
+      attach(nauo, {item("Position", "P" + std::to_string(k)),
+                    item("Torque", std::to_string(k % 5) + ".5"), item("Shims", std::to_string(k % 3))});
+    }
   }
   bool written = writer.Write(path.c_str()) == IFSelect_RetDone;
   app->Close(doc);
