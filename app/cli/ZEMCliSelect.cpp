@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "app/cli/ZEMCliHost.h"
+#include "app/cli/ZEMCliOptions.h"
 #include "app/cli/ZEMCliOutput.h"
 #include "app/cli/ZEMCliProgress.h"
 #include "host/automation/ZEMAutoDriver.h"
@@ -112,27 +113,25 @@ bool ZEMCliSelect::ParseDate(const std::string& value, Step& step, std::string& 
 }
 
 bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
-  if (args.empty() || args[0].rfind("--", 0) == 0) {
+  ZEMCliOptions options("select");
+  if (!options.Parse(args, oError)) return false;
+  const Arguments& files = options.GetPositionals();
+  if (files.empty()) {
     oError = "select takes a structure file first (a repository, JSON, STEP or CSV file)";
     return false;
   }
-  _Repository = args[0];
+  if (files.size() > 1) {
+    oError = "unexpected argument " + files[1] + " (a path goes after --pick, --expand or --collapse)";
+    return false;
+  }
+  _Repository = files[0];
   std::vector<ZEMLabelPath::Labels> picks;
   bool picked = false;      // a pick step is in the list
   bool panelSeen = false;   // a panel step is in the list
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& name = args[i];
-    std::string value;
-    auto takeValue = [&]() {
-      if (i + 1 >= args.size()) {
-        oError = "missing value after " + name;
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
+  for (const ZEMCliOptions::Given& given : options.GetGiven()) {
+    const std::string& name = given.Name;
+    const std::string& value = given.Value;
     auto takePath = [&](ZEMLabelPath::Labels& oLabels) {
-      if (!takeValue()) return false;
       std::string why;
       if (ZEMLabelPath::Parse(value, oLabels, why)) return true;
       oError = name + " " + value + ": " + why;
@@ -140,7 +139,6 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
     };
 
     if (name == "--prefs") {
-      if (!takeValue()) return false;
       if (value.empty()) {
         oError = "--prefs needs a directory";
         return false;
@@ -149,7 +147,6 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
       continue;
     }
     if (name == "--record") {
-      if (!takeValue()) return false;
       _Record = value;
       continue;
     }
@@ -179,31 +176,23 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
                   : name == "--extension" ? Kind::Extension
                   : name == "--attribute" ? Kind::Attribute
                                           : Kind::Value;
-      if (!takeValue()) return false;
       step.text = value;
       if (step.kind == Kind::Extension) _Extensions = true;
     } else if (name == "--tree-node") {
       step.kind = Kind::TreeNode;
     } else if (name == "--date") {
       step.kind = Kind::Date;
-      if (!takeValue() || !ParseDate(value, step, oError)) return false;
+      if (!ParseDate(value, step, oError)) return false;
     } else if (name == "--invert" || name == "--keep-selection") {
       step.kind = name == "--invert" ? Kind::Invert : Kind::KeepSelection;
     } else if (name == "--list") {
       step.kind = Kind::List;
-      if (!takeValue()) return false;
       if (value != "types" && value != "extensions" && value != "attributes" && value != "values") {
         oError = "--list " + value + ": the lines are types, extensions, attributes or values";
         return false;
       }
       step.text = value;
       if (value == "extensions") _Extensions = true;
-    } else if (name.rfind("--", 0) == 0) {
-      oError = "unknown option " + name;
-      return false;
-    } else {
-      oError = "unexpected argument " + name + " (a path goes after --pick, --expand or --collapse)";
-      return false;
     }
     if (!value.empty()) step.option += " " + value;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cli/ZEMCliHost.h"
+#include "app/cli/ZEMCliOptions.h"
 #include "app/cli/ZEMCliOutput.h"
 #include "app/cli/ZEMCliProgress.h"
 #include "app/cli/ZEMCliSelect.h"
@@ -41,20 +42,31 @@ int WriteFailed(const std::string& error) {
   return ZEMCliOutput::WriteFailed;
 }
 
-// The arguments without "--strict", and whether it was given.
-Arguments WithoutStrict(const Arguments& args, bool& oStrict) {
-  Arguments rest;
-  oStrict = false;
-  for (const std::string& arg : args)
-    if (arg == "--strict") oStrict = true;
-    else rest.push_back(arg);
-  return rest;
+// Reads the arguments of a subcommand that takes `files` file names; false after a usage
+// error (its status in oStatus), with `what` saying what the files are.
+bool ParseFiles(const char* subcommand, const Arguments& args, std::size_t files, const char* what,
+                ZEMCliOptions& oOptions, int& oStatus) {
+  std::string error;
+  if (!oOptions.Parse(args, error)) {
+    oStatus = Usage(error.c_str());
+    return false;
+  }
+  if (oOptions.GetPositionals().size() != files) {
+    oStatus = Usage((std::string(subcommand) + " takes " + what).c_str());
+    return false;
+  }
+  return true;
 }
 
 int Import(const Arguments& all) {
+  ZEMCliOptions given("import");
+  int status = 0;
+  if (!ParseFiles("import", all, 2, "a structure file (JSON, STEP, CSV or a repository) and a repository file", given,
+                  status))
+    return status;
+  const Arguments& args = given.GetPositionals();
   ZEMPLMStructureFile::Options options;
-  const Arguments args = WithoutStrict(all, options.Strict);
-  if (args.size() != 2) return Usage("import takes a structure file (JSON, STEP, CSV or a repository) and a repository file");
+  options.Strict = given.IsSet("--strict");
   std::string target;
   if (!ZEMCliOutput::CanReplace(args[1], target)) return WriteFailed(target);
   ZEMUnicodeString error;
@@ -72,9 +84,13 @@ int Import(const Arguments& all) {
 // Reads the structure (a repository, or a JSON, STEP or CSV file opened in memory) and writes
 // it as JSON. 2 when the structure cannot be read, WriteFailed when the JSON cannot be written.
 int Export(const Arguments& all) {
+  ZEMCliOptions given("export");
+  int status = 0;
+  if (!ParseFiles("export", all, 2, "a structure file (a repository, JSON, STEP or CSV) and a JSON file", given, status))
+    return status;
+  const Arguments& args = given.GetPositionals();
   ZEMPLMStructureFile::Options options;
-  const Arguments args = WithoutStrict(all, options.Strict);
-  if (args.size() != 2) return Usage("export takes a structure file (a repository, JSON, STEP or CSV) and a JSON file");
+  options.Strict = given.IsSet("--strict");
   ZEMUnicodeString error;
   std::vector<std::string> warnings;
   ZEMPLMRepository repository;
@@ -99,21 +115,23 @@ bool Number(const std::string& text, long long low, long long high, long long& o
   return !errno && !*end && oValue >= low && oValue <= high;
 }
 
-int Generate(const Arguments& args) {
-  if (args.empty() || args[0].rfind("--", 0) == 0) return Usage("generate takes a repository file first");
+int Generate(const Arguments& all) {
+  ZEMCliOptions given("generate");
+  std::string problem;
+  if (!given.Parse(all, problem)) return Usage(problem.c_str());
+  const Arguments& args = given.GetPositionals();
+  if (args.empty()) return Usage("generate takes a repository file first");
+  if (args.size() > 1) return Usage(("unexpected argument " + args[1]).c_str());
   ZEMPLMGenerator::Settings settings;
-  for (std::size_t i = 1; i < args.size(); i += 2) {
-    if (i + 1 >= args.size()) return Usage(("missing value after " + args[i]).c_str());
+  for (const ZEMCliOptions::Given& option : given.GetGiven()) {
     long long value = 0;
-    const std::string& name = args[i];
-    const std::string& text = args[i + 1];
+    const std::string& name = option.Name;
+    const std::string& text = option.Value;
     if (name == "--nodes" && Number(text, 1, 100000000, value)) settings.Nodes = value;
     else if (name == "--depth" && Number(text, 0, 1000, value)) settings.Depth = static_cast<int>(value);
     else if (name == "--fanout" && Number(text, 1, 100000, value)) settings.Fanout = static_cast<int>(value);
     else if (name == "--seed" && Number(text, 0, 0x7fffffffffffffffLL, value)) settings.Seed = static_cast<std::uint64_t>(value);
-    else if (name == "--nodes" || name == "--depth" || name == "--fanout" || name == "--seed")
-      return Usage((name + " has a wrong value: " + text).c_str());
-    else return Usage(("unknown option " + name).c_str());
+    else return Usage((name + " has a wrong value: " + text).c_str());
   }
   std::string target;
   if (!ZEMCliOutput::CanReplace(args[0], target)) return WriteFailed(target);
@@ -133,23 +151,17 @@ int Select(const Arguments& args) {
 // prints it. 0 when the record played to its end, 2 when it could not be (the recorder's
 // message names the line).
 int Replay(const Arguments& args) {
-  std::vector<std::string> files;
-  bool json = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--json") {
-      json = true;
-    } else if (args[i] == "--prefs") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) return Usage("--prefs needs a directory");
-      const std::string& dir = args[++i];
-      if (!ZEMSysPaths::MakeDirectories(dir)) return Usage(("--prefs " + dir + ": not a directory that can be made").c_str());
-      setenv("SELECTUNDER_PREFS_DIR", dir.c_str(), 1);
-    } else if (args[i].rfind("--", 0) == 0) {
-      return Usage(("unknown option " + args[i]).c_str());
-    } else {
-      files.push_back(args[i]);
-    }
+  ZEMCliOptions given("replay");
+  int status = 0;
+  if (!ParseFiles("replay", args, 2, "a repository file and a session record", given, status)) return status;
+  const Arguments& files = given.GetPositionals();
+  const bool json = given.IsSet("--json");
+  if (given.IsSet("--prefs")) {
+    const std::string dir = given.GetValue("--prefs");
+    if (dir.empty()) return Usage("--prefs needs a directory");
+    if (!ZEMSysPaths::MakeDirectories(dir)) return Usage(("--prefs " + dir + ": not a directory that can be made").c_str());
+    setenv("SELECTUNDER_PREFS_DIR", dir.c_str(), 1);
   }
-  if (files.size() != 2) return Usage("replay takes a repository file and a session record");
   ZEMCliHost host;
   std::string error;
   if (!host.LoadModules(error) || !host.Open(files[0], error)) return Report(ZEMUnicodeString(error));
@@ -201,6 +213,13 @@ int Help(const Subcommand* only) {
   std::printf("usage: selectunder SUBCOMMAND ARGUMENTS\n");
   for (const Subcommand& s : kSubcommands)
     if (!only || only == &s) std::printf("  selectunder %s\n", s.Synopsis);
+  if (only) {
+    std::printf("options:\n");
+    for (const ZEMCliOptions::Option& o : ZEMCliOptions::For(only->Name)) {
+      const std::string form = std::string("--") + o.Name + (o.ValueName ? std::string(" ") + o.ValueName : "");
+      std::printf("  %-26s %s\n", form.c_str(), o.Help);
+    }
+  }
   if (!only) std::printf("  selectunder --version        print the version\n"
                          "'selectunder SUBCOMMAND --help' shows one subcommand; docs/cli.md has the whole reference.\n");
   return 0;
