@@ -12,6 +12,7 @@
 #include "app/cli/ZEMCliOptions.h"
 #include "app/cli/ZEMCliOutput.h"
 #include "app/cli/ZEMCliProgress.h"
+#include "app/cli/ZEMCliReport.h"
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/base/ZEMEnvironment.h"
 #include "host/dialog/ZEMDispatchLoop.h"
@@ -226,8 +227,7 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
 }
 
 int ZEMCliSelect::Fail(const Step& step, const std::string& why) const {
-  std::fprintf(stderr, "selectunder: %s: %s\n", step.option.c_str(), why.c_str());
-  return 2;
+  return ZEMCliReport::Error(step.option + ": " + why, 2);
 }
 
 int ZEMCliSelect::Refused(ZEMCliHost& host) {
@@ -436,8 +436,7 @@ int ZEMCliSelect::Run() {
   std::string error;
   if (!_Prefs.empty()) {
     if (!ZEMSysPaths::MakeDirectories(_Prefs)) {
-      std::fprintf(stderr, "selectunder: --prefs %s: not a directory that can be made\n", _Prefs.c_str());
-      return 2;
+      return ZEMCliReport::Error("--prefs " + _Prefs + ": not a directory that can be made", 2);
     }
     setenv("SELECTUNDER_PREFS_DIR", _Prefs.c_str(), 1);
   }
@@ -446,39 +445,27 @@ int ZEMCliSelect::Run() {
   if (_Extensions && !ZEMGetEnv("UWP_SelectUnderOnExtension")) setenv("UWP_SelectUnderOnExtension", "1", 1);
 
   ZEMCliHost host;
-  if (!host.LoadModules(error)) {
-    std::fprintf(stderr, "selectunder: %s\n", error.c_str());
-    return 2;
-  }
+  if (!host.LoadModules(error)) return ZEMCliReport::Error(error, 2);
   QElapsedTimer timer;
   timer.start();
-  if (!host.Open(_Repository, error, _Strict)) {
-    std::fprintf(stderr, "selectunder: %s\n", error.c_str());
-    return 2;
-  }
+  if (!host.Open(_Repository, error, _Strict)) return ZEMCliReport::Error(error, 2);
   if (_Timing) Timing("open", timer);
 
   RecordGuard capture;
   if (!_Record.empty()) {
     ZEMUnicodeString why;
     capture.record = ZEMVar<ZEMRecord>::Adopt(ZEMRecord::StartCapture(_Record.c_str(), why));
-    if (!capture.record) {
-      std::fprintf(stderr, "selectunder: --record %s: %s\n", _Record.c_str(), why.ToUtf8().c_str());
-      return ZEMCliOutput::WriteFailed;
-    }
+    if (!capture.record) return ZEMCliReport::Error("--record " + _Record + ": " + why.ToUtf8(), ZEMCliOutput::WriteFailed);
     ZEMRecord::SetMain(capture.record);
   }
-  if (FAILED(host.Driver().StartCommand(kCommandClass))) {
-    std::fprintf(stderr, "selectunder: %s\n", host.Driver().GetLastError().ToUtf8().c_str());
-    return 2;
-  }
+  if (FAILED(host.Driver().StartCommand(kCommandClass))) return ZEMCliReport::Error(host.Driver().GetLastError().ToUtf8(), 2);
   int rc = 0;
   for (Step& step : _Steps)
     if ((rc = Play(host, step)) != 0) break;
   if (!rc && !_Listed) rc = Apply(host);
   if (!capture.Finish()) {
-    std::fprintf(stderr, "selectunder: --record %s: cannot write the session record\n", _Record.c_str());
-    if (!rc) rc = ZEMCliOutput::WriteFailed;
+    const int failed = ZEMCliReport::Error("--record " + _Record + ": cannot write the session record", ZEMCliOutput::WriteFailed);
+    if (!rc) rc = failed;
   }
   return rc;
 }

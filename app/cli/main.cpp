@@ -13,6 +13,7 @@
 #include "app/cli/ZEMCliOptions.h"
 #include "app/cli/ZEMCliOutput.h"
 #include "app/cli/ZEMCliProgress.h"
+#include "app/cli/ZEMCliReport.h"
 #include "app/cli/ZEMCliSelect.h"
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/om/ZEMBaseUnknown_var.h"
@@ -29,18 +30,12 @@ using Arguments = std::vector<std::string>;
 
 int Usage(const char* problem);
 
-int Report(const ZEMUnicodeString& error) {
-  std::fprintf(stderr, "selectunder: %s\n", error.ConvertToChar());
-  return 2;
-}
+int Report(const ZEMUnicodeString& error) { return ZEMCliReport::Error(error.ToUtf8(), 2); }
 
 QString Path(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 
 // A failure to write the output: the message, then the exit status for it.
-int WriteFailed(const std::string& error) {
-  std::fprintf(stderr, "selectunder: %s\n", error.c_str());
-  return ZEMCliOutput::WriteFailed;
-}
+int WriteFailed(const std::string& error) { return ZEMCliReport::Error(error, ZEMCliOutput::WriteFailed); }
 
 // Reads the arguments of a subcommand that takes `files` file names; false after a usage
 // error (its status in oStatus), with `what` saying what the files are.
@@ -200,12 +195,9 @@ const Subcommand* g_pRunning = nullptr;
 
 // A usage error: the problem and where to read more, on standard error; exit status 2.
 int Usage(const char* problem) {
-  if (problem) std::fprintf(stderr, "selectunder: %s\n", problem);
-  if (g_pRunning)
-    std::fprintf(stderr, "try 'selectunder %s --help'\n", g_pRunning->Name);
-  else
-    std::fprintf(stderr, "try 'selectunder --help'\n");
-  return 2;
+  const std::string hint = g_pRunning ? std::string("try 'selectunder ") + g_pRunning->Name + " --help'"
+                                      : std::string("try 'selectunder --help'");
+  return ZEMCliReport::Error(problem, 2, hint);
 }
 
 // The help asked for: every subcommand's synopsis, or one's, on standard output.
@@ -225,6 +217,15 @@ int Help(const Subcommand* only) {
   return 0;
 }
 
+// Whether `option` stands among the options (before any "--").
+bool Given(const Arguments& args, const char* option) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == option) return true;
+  }
+  return false;
+}
+
 bool IsHelp(const char* arg) { return !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"); }
 }  // namespace
 
@@ -242,7 +243,9 @@ int main(int argc, char** argv) {
       g_pRunning = &s;
       // Help right after the subcommand: an option's value elsewhere may be "--help".
       if (!args.empty() && IsHelp(args[0].c_str())) return ZEMCliOutput::Finish(Help(&s));
-      return ZEMCliOutput::Finish(s.Run(args));
+      // Known before the options are read, so that a usage error is JSON too.
+      ZEMCliReport::SetJson(ZEMCliOptions::Takes(s.Name, "json") && Given(args, "--json"));
+      return ZEMCliOutput::Finish(ZEMCliReport::End(s.Run(args)));
     }
   return Usage((std::string("unknown subcommand ") + argv[1]).c_str());
 }

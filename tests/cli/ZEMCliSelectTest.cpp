@@ -521,3 +521,64 @@ TEST_F(SelectTool, RevealIsNotRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+// With --json, what goes wrong is JSON on standard output too, with the exit status a text
+// run gives; standard error stays empty.
+TEST_F(SelectTool, JsonRunsReportErrorsAndWarningsAsJson) {
+  QFile warned(File("warned.csv"));
+  ASSERT_TRUE(warned.open(QIODevice::WriteOnly));
+  warned.write("Level,Part Number,Name,Material\n0,C-1,Cart,\n1,N-8,Hex nut,Steel\n1,N-8,Hex nut,Brass\n");
+  warned.close();
+  struct Case {
+    QStringList arguments;
+    int code;
+    std::string error;  // found in "error"; empty: the run has no error
+    std::string hint;   // "hint", or empty when there is none
+    bool result;        // the selection is there as well
+  } cases[] = {
+      {{"select", kSample, "--json", "--colour", "red"}, 2, "unknown option --colour", "try 'selectunder select --help'",
+       false},
+      {{"select", "--json"}, 2, "select takes a structure file first", "try 'selectunder select --help'", false},
+      {{"replay", kSample, "--json"}, 2, "replay takes a repository file and a session record",
+       "try 'selectunder replay --help'", false},
+      {{"select", File("missing.db"), "--json"}, 2, "missing.db: no such file", "", false},
+      {{"select", kSample, "--json", "--type", "Nope"}, 2, "--type Nope: ", "", false},
+      {{"select", kSample, "--json", "--type", "Part", "--attribute", "Color"}, 2,
+       "Apply: the panel has no value to match", "", false},
+      {{"replay", kSample, File("missing.record"), "--json"}, 2, "missing.record", "", false},
+      // The record cannot be started: nothing is selected.
+      {{"select", kSample, "--json", "--type", "Part", "--attribute", "Color", "--value", "Red", "--record",
+        "/dev/full"},
+       1, "--record /dev/full: ", "", false},
+      {{"select", File("warned.csv"), "--json", "--type", "Part", "--attribute", "Name", "--value", "nut"}, 0, "", "",
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.arguments.join(' ').toStdString();
+    const ToolRun run = Tool(c.arguments);
+    EXPECT_EQ(run.code, c.code) << what << "\n" << run.out;
+    EXPECT_EQ(run.err, "") << what;
+    const nlohmann::json parsed = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(parsed.is_object()) << what << "\n" << run.out;
+    if (c.error.empty()) {
+      EXPECT_FALSE(parsed.contains("error")) << what << "\n" << run.out;
+    } else {
+      ASSERT_TRUE(parsed.contains("error") && parsed["error"].is_string()) << what << "\n" << run.out;
+      EXPECT_NE(parsed["error"].get<std::string>().find(c.error), std::string::npos) << what << "\n" << run.out;
+    }
+    EXPECT_EQ(parsed.value("hint", ""), c.hint) << what;
+    EXPECT_EQ(parsed.contains("count"), c.result) << what << "\n" << run.out;
+  }
+  // The CSV reader's warning is part of the document.
+  const ToolRun run = Tool({"select", File("warned.csv"), "--json", "--type", "Part", "--attribute", "Name", "--value",
+                            "nut"});
+  const nlohmann::json parsed = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(parsed.contains("warnings")) << run.out;
+  ASSERT_EQ(parsed["warnings"].size(), 1u) << run.out;
+  EXPECT_EQ(parsed["warnings"][0].get<std::string>().rfind(File("warned.csv").toStdString() + ":4: warning: ", 0), 0u)
+      << run.out;
+}
+
+}  // namespace
