@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <unordered_set>
 
 #include "app/cli/ZEMCliHost.h"
@@ -47,6 +48,56 @@ ZEMAutoDriver::LabelPath Labels(const ZEMLabelPath::Labels& labels) {
 std::vector<std::string> Utf8(const std::vector<ZEMUnicodeString>& lines) {
   std::vector<std::string> out;
   for (const ZEMUnicodeString& line : lines) out.push_back(line.ToUtf8());
+  return out;
+}
+
+// What the user knows a panel widget by: its option, or what it is.
+const char* KnownAs(const std::string& widget) {
+  static const struct {
+    const char* widget;
+    const char* known;
+  } names[] = {
+      {"Id_Types", "the type chooser (--type)"},
+      {"Id_ExtensionTypes", "the extension chooser (--extension)"},
+      {"Attributes_Types", "the attribute chooser (--attribute)"},
+      {"AttrValue_Types", "the value editor (--value)"},
+      {"EnumCombo", "the list of values (--value)"},
+      {"DateCombo", "the date choice (--date)"},
+      {"Btn_Add", "the add button"},
+      {"Chkbx_Invert", "the invert check box (--invert)"},
+      {"Chkbx_KeepSel", "the keep-selection check box (--keep-selection)"},
+      {kPanel, "the panel"},
+  };
+  for (const auto& n : names)
+    if (widget == n.widget) return n.known;
+  return nullptr;
+}
+
+// The driver's message with the panel's widgets named as the user knows them: "the combo
+// "DateCombo" cannot be used now" becomes "the date choice (--date) cannot be used now".
+std::string InUserTerms(const std::string& message) {
+  static const std::regex named(R"re((no shown window holds )?(the |a )?(widget|combo|dialog|window) "([^"]*)")re");
+  std::string out;
+  auto from = message.cbegin();
+  for (std::sregex_iterator it(message.begin(), message.end(), named), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    out.append(from, m[0].first);
+    const char* known = KnownAs(m[4].str());
+    if (!known) out += m[0].str();
+    else if (m[1].matched) out += std::string(known) + " is not shown";
+    else out += known;
+    from = m[0].second;
+  }
+  return out.append(from, message.cend());
+}
+
+// Whether the driver's last refusal was a combo without the line asked for.
+bool NotALine(ZEMAutoDriver& d) { return d.GetLastError().ToUtf8().find("\" has no line ") != std::string::npos; }
+
+// The lines a combo offers, joined for a message: "Black, Red, Silver".
+std::string Offered(ZEMAutoDriver& d, const char* widget) {
+  std::string out;
+  for (const ZEMUnicodeString& line : d.GetLines(widget)) out += (out.empty() ? "" : ", ") + line.ToUtf8();
   return out;
 }
 
@@ -261,7 +312,7 @@ int ZEMCliSelect::ExpandAll(ZEMCliHost& host, ZEMCliProgress& progress) {
         ZEMAutoDriver::LabelPath path;
         for (ZEMIGraphNode* n = item.node; n; n = n->GetFatherGraphNode())
           path.insert(path.begin(), ZEMUnicodeString(ZEMCliHost::LabelOf(n->GetNode())));
-        if (FAILED(host.Driver().Expand(path))) failure = host.Driver().GetLastError().ToUtf8();
+        if (FAILED(host.Driver().Expand(path))) failure = InUserTerms(host.Driver().GetLastError().ToUtf8());
       } else {
         ZEMDispatchLoop::Dispatch([&] { item.node->Expand(); });
       }
@@ -294,8 +345,13 @@ int ZEMCliSelect::EnterValue(ZEMCliHost& host, const Step& step) {
     return Fail(step, "the attribute takes dates: give them with --date");
   else
     return Fail(step, "the panel shows no value editor");
-  if (FAILED(rc)) return Fail(step, d.GetLastError().ToUtf8() + "; see --list values");
-  if (FAILED(d.Click("Btn_Add"))) return Fail(step, d.GetLastError().ToUtf8());
+  if (FAILED(rc)) {
+    if (d.IsVisible("EnumCombo") == 1 && NotALine(d))
+      return Fail(step, "no such value of " + d.GetText("Attributes_Types").ToUtf8() + "; the values are " +
+                            Offered(d, "EnumCombo"));
+    return Fail(step, InUserTerms(d.GetLastError().ToUtf8()) + "; see --list values");
+  }
+  if (FAILED(d.Click("Btn_Add"))) return Fail(step, InUserTerms(d.GetLastError().ToUtf8()));
   return 0;
 }
 
@@ -308,12 +364,12 @@ int ZEMCliSelect::EnterDate(ZEMCliHost& host, const Step& step) {
   // The combo shows a line for the day it holds above its fixed lines.
   const int offset = static_cast<int>(d.GetLines("DateCombo").size()) - kDateFixedLines;
   if (offset < 0) return Fail(step, "the date combo has no lines to choose from");
-  if (FAILED(d.SelectLine("DateCombo", offset + step.dateLine))) return Fail(step, d.GetLastError().ToUtf8());
+  if (FAILED(d.SelectLine("DateCombo", offset + step.dateLine))) return Fail(step, InUserTerms(d.GetLastError().ToUtf8()));
   if (step.year) {
     if (FAILED(d.PickCalendarDate(step.year, step.month, step.day)) || FAILED(d.PressCalendar("OK")))
-      return Fail(step, d.GetLastError().ToUtf8());
+      return Fail(step, InUserTerms(d.GetLastError().ToUtf8()));
   }
-  if (FAILED(d.Click("Btn_Add"))) return Fail(step, d.GetLastError().ToUtf8());
+  if (FAILED(d.Click("Btn_Add"))) return Fail(step, InUserTerms(d.GetLastError().ToUtf8()));
   return 0;
 }
 
@@ -332,10 +388,23 @@ int ZEMCliSelect::List(ZEMCliHost& host, const Step& step) {
 
 int ZEMCliSelect::Play(ZEMCliHost& host, Step& step) {
   ZEMAutoDriver& d = host.Driver();
-  auto played = [&](HRESULT rc, const char* hint = nullptr) {
+  auto played = [&](HRESULT rc) {
     if (SUCCEEDED(rc)) return 0;
-    return Fail(step, d.GetLastError().ToUtf8() + (hint ? hint : ""));
+    return Fail(step, InUserTerms(d.GetLastError().ToUtf8()));
   };
+  // A chooser that does not offer the text given: what it offers depends on the choices
+  // before it, which the message names.
+  auto chosen = [&](const char* widget, const std::string& notOffered, const char* list) {
+    const HRESULT rc = d.SelectLine(widget, ZEMUnicodeString(step.text));
+    if (SUCCEEDED(rc)) return 0;
+    if (NotALine(d)) return Fail(step, notOffered + "; see --list " + list);
+    return Fail(step, InUserTerms(d.GetLastError().ToUtf8()) + "; see --list " + list);
+  };
+  const std::vector<ZEMUnicodeString> types = d.GetLines("Id_Types");
+  const ZEMUnicodeString type = d.GetText("Id_Types");
+  // The last line of the types is the tree-node line.
+  const std::string ofType = !types.empty() && type == types.back() ? std::string("of the tree-node line (--tree-node)")
+                                                                    : "of the type " + type.ToUtf8();
   int rc = 0;
   switch (step.kind) {
     case Kind::Expand:
@@ -364,7 +433,7 @@ int ZEMCliSelect::Play(ZEMCliHost& host, Step& step) {
       break;
     }
     case Kind::Type:
-      rc = played(d.SelectLine("Id_Types", ZEMUnicodeString(step.text)), "; see --list types");
+      rc = chosen("Id_Types", "no such type below the picked nodes", "types");
       break;
     case Kind::TreeNode: {
       const int lines = static_cast<int>(d.GetLines("Id_Types").size());
@@ -375,10 +444,10 @@ int ZEMCliSelect::Play(ZEMCliHost& host, Step& step) {
     case Kind::Extension:
       if (!d.FindWidget("Id_ExtensionTypes") && d.FindWidget("Id_Types"))
         return Fail(step, "the panel has no extension chooser");
-      rc = played(d.SelectLine("Id_ExtensionTypes", ZEMUnicodeString(step.text)), "; see --list extensions");
+      rc = chosen("Id_ExtensionTypes", "no such extension " + ofType, "extensions");
       break;
     case Kind::Attribute:
-      rc = played(d.SelectLine("Attributes_Types", ZEMUnicodeString(step.text)), "; see --list attributes");
+      rc = chosen("Attributes_Types", "no such attribute " + ofType, "attributes");
       break;
     case Kind::Value:
       rc = EnterValue(host, step);
@@ -422,7 +491,7 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
     ZEMProgress task(ZEMUnicodeString("applying"), 0);
     rc = host.Driver().ClickDialogButton(kPanel, ZEMVidFraDialog::Apply);
   }
-  if (FAILED(rc)) return Fail(apply, host.Driver().GetLastError().ToUtf8());
+  if (FAILED(rc)) return Fail(apply, InUserTerms(host.Driver().GetLastError().ToUtf8()));
   if (_Timing) Timing("apply", timer);
   if (const int refused = Refused(host)) return refused;
   // The command applies again on the reveal, with the same criteria.

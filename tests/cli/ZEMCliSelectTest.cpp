@@ -206,9 +206,9 @@ TEST_F(SelectTool, BadArgumentsAndInputExitTwoSayingWhich) {
       {{"select", kSample, "--date", "yesterday"}, "--date yesterday: the mode is today, before, after or other"},
       {{"select", kSample, "--date", "before:2023-02-30"}, "before needs a day as before:YYYY-MM-DD"},
       {{"select", kSample, "--date", "today:2023-01-01"}, "today takes no day"},
-      {{"select", kSample, "--type", "Wheel"}, "--type Wheel: the combo \"Id_Types\" has no line \"Wheel\"; see --list types"},
+      {{"select", kSample, "--type", "Wheel"}, "--type Wheel: no such type below the picked nodes; see --list types"},
       {{"select", kSample, "--type", "Part", "--attribute", "Color", "--value", "Green"},
-       "--value Green: the combo \"EnumCombo\" has no line \"Green\""},
+       "--value Green: no such value of Color; the values are Black, Red, Silver"},
       {{"select", kSample, "--type", "Part", "--attribute", "Modified", "--value", "x"}, "the attribute takes dates"},
       {{"select", kSample, "--type", "Part", "--attribute", "Name", "--date", "today"}, "the attribute takes no dates"},
       {{"select", kSample, "--type", "Part", "--attribute", "Color"}, "Apply: the panel has no value to match"},
@@ -579,6 +579,44 @@ TEST_F(SelectTool, JsonRunsReportErrorsAndWarningsAsJson) {
   ASSERT_EQ(parsed["warnings"].size(), 1u) << run.out;
   EXPECT_EQ(parsed["warnings"][0].get<std::string>().rfind(File("warned.csv").toStdString() + ":4: warning: ", 0), 0u)
       << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A choice the panel does not offer is told in the words of the options given, with what
+// to do about it, never by the names of the panel's widgets.
+TEST_F(SelectTool, MessagesNameTheOptionsAndValuesGiven) {
+  struct Case {
+    QStringList options;
+    std::string message;
+  } cases[] = {
+      {{"--pick", "Bicycle/Front Wheel", "--type", "Assembly"},
+       "--type Assembly: no such type below the picked nodes; see --list types"},
+      {{"--type", "Part", "--attribute", "Colour"}, "--attribute Colour: no such attribute of the type Part; see --list attributes"},
+      {{"--tree-node", "--attribute", "Color"},
+       "--attribute Color: no such attribute of the tree-node line (--tree-node); see --list attributes"},
+      {{"--type", "Kit", "--extension", "Price"}, "--extension Price: no such extension of the type Kit; see --list extensions"},
+      {{"--type", "Part", "--attribute", "Purchased", "--value", "Yes"},
+       "--value Yes: no such value of Purchased; the values are True, False"},
+      // The tree-node line has no extensions: the chooser is disabled.
+      {{"--tree-node", "--extension", "No extension"},
+       "--extension No extension: the extension chooser (--extension) cannot be used now (hidden, disabled or read-only); "
+       "see --list extensions"},
+      {{"--type", "Part", "--attribute", "Name", "--date", "today"},
+       "--date today: the attribute takes no dates: give its values with --value"},
+      {{"--pick", "Bicycle/Wheel"}, "--pick Bicycle/Wheel: the tree has no node [Bicycle / Wheel]"},
+  };
+  const std::regex widgetName(R"re("(Id_|Attr|EnumCombo|DateCombo|Btn_|Chkbx_|SelectUnder_))re");
+  for (const Case& c : cases) {
+    const std::string what = c.options.join(' ').toStdString();
+    const ToolRun run = Select(c.options);
+    EXPECT_EQ(run.code, 2) << what;
+    EXPECT_EQ(run.err, "selectunder: " + c.message + "\n") << what;
+    EXPECT_FALSE(std::regex_search(run.err, widgetName)) << what << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << what;
+  }
 }
 
 }  // namespace
