@@ -41,7 +41,11 @@ const std::map<std::string, std::vector<Option>>& Table() {
            {"json", nullptr, "print JSON"},
            {"prefs", "DIR", "the preference folder"},
        }},
-      {"import", {{"strict", nullptr, "refuse a CSV file that has warnings"}}},
+      {"import",
+       {
+           {"strict", nullptr, "refuse a CSV file that has warnings"},
+           {"force", nullptr, "replace the repository when it exists"},
+       }},
       {"export", {{"strict", nullptr, "refuse a CSV file that has warnings"}}},
       {"generate",
        {

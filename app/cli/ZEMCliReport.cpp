@@ -1,6 +1,7 @@
 #include "app/cli/ZEMCliReport.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -13,6 +14,7 @@ struct State {
   std::string Error;
   std::string Hint;
   bool Failed = false;
+  std::vector<std::pair<std::string, std::string>> Aliases;
 };
 
 State& The() {
@@ -21,22 +23,37 @@ State& The() {
 }
 }  // namespace
 
+// The text with each aliased path replaced by what it is shown as.
+std::string Shown(std::string text) {
+  for (const auto& [path, shown] : The().Aliases)
+    for (std::string::size_type at = 0; (at = text.find(path, at)) != std::string::npos; at += shown.size())
+      text.replace(at, path.size(), shown);
+  return text;
+}
+
+void ZEMCliReport::ShowAs(const std::string& path, const std::string& shown) {
+  if (!path.empty()) The().Aliases.emplace_back(path, shown);
+}
+
 void ZEMCliReport::SetJson(bool json) { The().Json = json; }
 
 bool ZEMCliReport::IsJson() { return The().Json; }
 
-void ZEMCliReport::Warning(const std::string& text) {
+void ZEMCliReport::Warning(const std::string& raw) {
+  const std::string text = Shown(raw);
   if (The().Json) The().Warnings.push_back(text);
   else std::fprintf(stderr, "selectunder: %s\n", text.c_str());
 }
 
-void ZEMCliReport::Note(const std::string& text) {
+void ZEMCliReport::Note(const std::string& raw) {
+  const std::string text = Shown(raw);
   if (The().Json) The().Notes.push_back(text);
   else std::fprintf(stderr, "selectunder: %s\n", text.c_str());
 }
 
-int ZEMCliReport::Error(const std::string& text, int status, const std::string& hint) {
+int ZEMCliReport::Error(const std::string& raw, int status, const std::string& hint) {
   State& s = The();
+  const std::string text = Shown(raw);
   if (!s.Json) {
     std::fprintf(stderr, "selectunder: %s\n", text.c_str());
     if (!hint.empty()) std::fprintf(stderr, "%s\n", hint.c_str());
@@ -67,8 +84,10 @@ int ZEMCliReport::End(int status) {
   std::printf("%s\n", Dump(out).c_str());
   // Printed once: a later End of the same run has nothing more to say.
   const bool json = s.Json;
+  auto aliases = std::move(s.Aliases);
   s = State();
   s.Json = json;
+  s.Aliases = std::move(aliases);
   return status;
 }
 

@@ -28,6 +28,10 @@ class ZEMCliReport {
   // Prints the JSON document of a JSON run, when there is anything to print; `status` back.
   static int End(int status);
 
+  // From now on, `path` is shown as `shown` in every message: a temporary file by what it
+  // stands for.
+  static void ShowAs(const std::string& path, const std::string& shown);
+
   // `value` as the tool prints JSON: indented, a byte that is not UTF-8 replaced.
   static std::string Dump(const nlohmann::ordered_json& value);
 };

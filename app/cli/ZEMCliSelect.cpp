@@ -14,6 +14,7 @@
 #include "app/cli/ZEMCliOutput.h"
 #include "app/cli/ZEMCliProgress.h"
 #include "app/cli/ZEMCliReport.h"
+#include "app/cli/ZEMCliStdin.h"
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/base/ZEMEnvironment.h"
 #include "host/dialog/ZEMDispatchLoop.h"
@@ -121,7 +122,7 @@ struct RecordGuard {
 }  // namespace
 
 const char* ZEMCliSelect::Synopsis() {
-  return "select FILE [--expand PATH]... [--expand-all] [--collapse PATH]... [--pick PATH]...\n"
+  return "select FILE|- [--expand PATH]... [--expand-all] [--collapse PATH]... [--pick PATH]...\n"
          "                [--type TEXT | --tree-node] [--extension TEXT] [--attribute TEXT]\n"
          "                [--value TEXT]... [--date MODE[:YYYY-MM-DD]]... [--invert] [--keep-selection]\n"
          "                [--list types|extensions|attributes|values] [--prefs DIR] [--json]\n"
@@ -503,6 +504,7 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
 
 int ZEMCliSelect::Run() {
   std::string error;
+  ZEMCliStdin in;  // outlives the host, which may read the structure to its end
   if (!_Prefs.empty()) {
     if (!ZEMSysPaths::MakeDirectories(_Prefs)) {
       return ZEMCliReport::Error("--prefs " + _Prefs + ": not a directory that can be made", 2);
@@ -517,7 +519,12 @@ int ZEMCliSelect::Run() {
   if (!host.LoadModules(error)) return ZEMCliReport::Error(error, 2);
   QElapsedTimer timer;
   timer.start();
-  if (!host.Open(_Repository, error, _Strict)) return ZEMCliReport::Error(error, 2);
+  std::string structure = _Repository;
+  if (structure == ZEMCliStdin::Name) {
+    if (!in.Read(error)) return ZEMCliReport::Error(error, 2);
+    structure = in.GetPath();
+  }
+  if (!host.Open(structure, error, _Strict)) return ZEMCliReport::Error(error, 2);
   if (_Timing) Timing("open", timer);
 
   RecordGuard capture;

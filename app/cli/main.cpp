@@ -2,6 +2,7 @@
 // arguments after its name and answers an exit code: 0 done, 1 failed (for select: the
 // command refused; for all: the output could not be written), 2 bad arguments or bad input.
 // docs/cli.md describes them.
+#include <QFileInfo>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "app/cli/ZEMCliProgress.h"
 #include "app/cli/ZEMCliReport.h"
 #include "app/cli/ZEMCliSelect.h"
+#include "app/cli/ZEMCliStdin.h"
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/plm/ZEMPLMGenerator.h"
@@ -64,13 +66,22 @@ int Import(const Arguments& all) {
   options.Strict = given.IsSet("--strict");
   std::string target;
   if (!ZEMCliOutput::CanReplace(args[1], target)) return WriteFailed(target);
+  // A repository holds work: it is replaced only when asked.
+  if (QFileInfo::exists(Path(args[1])) && !given.IsSet("--force"))
+    return ZEMCliReport::Error(args[1] + ": the repository exists; give --force to replace it", 2);
+  ZEMCliStdin in;
+  std::string source = args[0];
+  if (source == ZEMCliStdin::Name) {
+    if (!in.Read(target)) return Report(ZEMUnicodeString(target));
+    source = in.GetPath();
+  }
   ZEMUnicodeString error;
   std::vector<std::string> warnings;
   bool imported;
   {
     ZEMCliProgress progress;  // erased before a message is printed
     progress.Install();
-    imported = ZEMPLMStructureFile::ImportToFile(Path(args[0]), Path(args[1]), options, error, &warnings);
+    imported = ZEMPLMStructureFile::ImportToFile(Path(source), Path(args[1]), options, error, &warnings);
   }
   ZEMCliHost::PrintWarnings(warnings);
   return imported ? 0 : Report(error);
@@ -86,6 +97,13 @@ int Export(const Arguments& all) {
   const Arguments& args = given.GetPositionals();
   ZEMPLMStructureFile::Options options;
   options.Strict = given.IsSet("--strict");
+  ZEMCliStdin in;
+  std::string source = args[0];
+  if (source == ZEMCliStdin::Name) {
+    std::string why;
+    if (!in.Read(why)) return Report(ZEMUnicodeString(why));
+    source = in.GetPath();
+  }
   ZEMUnicodeString error;
   std::vector<std::string> warnings;
   ZEMPLMRepository repository;
@@ -93,11 +111,13 @@ int Export(const Arguments& all) {
   {
     ZEMCliProgress progress;
     progress.Install();
-    read = ZEMPLMStructureFile::ImportToMemory(Path(args[0]), options, repository, error, &warnings);
+    read = ZEMPLMStructureFile::ImportToMemory(Path(source), options, repository, error, &warnings);
   }
   ZEMCliHost::PrintWarnings(warnings);
   std::string text;
   if (!read || !ZEMPLMJsonExport::ExportText(repository, text, error)) return Report(error);
+  // To standard output: Finish checks that it was all written.
+  if (args[1] == "-") return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : ZEMCliOutput::WriteFailed;
   std::string why;
   return ZEMCliOutput::WriteFile(args[1], text, why) ? 0 : WriteFailed(why);
 }
@@ -181,9 +201,12 @@ const Subcommand kSubcommands[] = {
     {"replay", "replay DB RECORD [--json] [--prefs DIR]\n"
                "                             play a recorded session on DB and print the selection",
      Replay},
-    {"import", "import FILE DB [--strict]    make the repository DB from the structure FILE (JSON, STEP, CSV)",
+    {"import", "import FILE DB [--strict] [--force]\n"
+               "                             make the repository DB from the structure FILE (JSON, STEP, CSV; -:\n"
+               "                             standard input); --force replaces an existing DB",
      Import},
-    {"export", "export FILE JSON [--strict]  write the structure of FILE (a repository, JSON, STEP, CSV) to JSON",
+    {"export", "export FILE JSON [--strict]  write the structure of FILE (a repository, JSON, STEP, CSV) to JSON\n"
+               "                             (JSON -: standard output; FILE -: standard input)",
      Export},
     {"generate", "generate DB --nodes N --depth D --fanout F --seed S\n"
                  "                             write a generated structure to DB",
