@@ -29,6 +29,7 @@ const std::map<std::string, std::vector<Option>>& Table() {
            {"keep-selection", nullptr, "add to the current selection"},
            {"list", "WHAT", "print the lines of types, extensions, attributes or values instead of applying"},
            {"prefs", "DIR", "the preference folder"},
+           {"no-history", nullptr, "use an empty preference folder and keep nothing"},
            {"json", nullptr, "print JSON"},
            {"timing", nullptr, "print the seconds of each phase to standard error"},
            {"record", "FILE", "record the session to FILE"},
@@ -40,6 +41,7 @@ const std::map<std::string, std::vector<Option>>& Table() {
        {
            {"json", nullptr, "print JSON"},
            {"prefs", "DIR", "the preference folder"},
+           {"no-history", nullptr, "use an empty preference folder and keep nothing"},
        }},
       {"import",
        {

@@ -1,6 +1,9 @@
 #include "app/cli/ZEMCliSelect.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QString>
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/sys/ZEMProgress.h"
 #include "host/sys/ZEMRecord.h"
+#include "host/sys/ZEMSysPreferenceRepository.h"
 #include "host/sys/ZEMSysPaths.h"
 #include "host/ui/ZEMVidFraDialog.h"
 
@@ -126,7 +130,7 @@ const char* ZEMCliSelect::Synopsis() {
          "                [--type TEXT | --tree-node] [--extension TEXT] [--attribute TEXT]\n"
          "                [--value TEXT]... [--date MODE[:YYYY-MM-DD]]... [--invert] [--keep-selection]\n"
          "                [--list types|extensions|attributes|values] [--prefs DIR] [--json]\n"
-         "                [--timing] [--record FILE] [--strict] [--count] [--reveal]\n"
+         "                [--no-history] [--timing] [--record FILE] [--strict] [--count] [--reveal]\n"
          "                             run Select Under on FILE and print the selection";
 }
 
@@ -199,6 +203,10 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
       _Prefs = value;
       continue;
     }
+    if (name == "--no-history") {
+      _NoHistory = true;
+      continue;
+    }
     if (name == "--record") {
       _Record = value;
       continue;
@@ -267,9 +275,15 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
       picked = panelSeen = true;
     }
     if (step.kind == Kind::List) _Listed = true;
+    if (step.kind == Kind::Type || step.kind == Kind::TreeNode) _TypeChosen = true;
+    if (step.kind == Kind::Attribute) _AttributeChosen = true;
     _Steps.push_back(step);
   }
   if (!picked) _Steps.push_back(Step{Kind::Pick, "the pick of the tree's root", {}, {}});
+  if (_NoHistory && !_Prefs.empty()) {
+    oError = "--no-history runs without a preference folder: give it or --prefs, not both";
+    return false;
+  }
   if (_Reveal && !_Record.empty()) {
     // The record holds what the user plays; the reveal's expansions would not replay.
     oError = "--reveal cannot be recorded: give --expand for the branches instead";
@@ -387,8 +401,42 @@ int ZEMCliSelect::List(ZEMCliHost& host, const Step& step) {
   return 0;
 }
 
+void ZEMCliSelect::NoteRemembered(ZEMCliHost& host, Kind kind, const std::string& listed) {
+  ZEMAutoDriver& d = host.Driver();
+  const bool onType = kind == Kind::Extension || kind == Kind::Attribute || kind == Kind::Value || kind == Kind::Date ||
+                      (kind == Kind::List && listed != "types");
+  const bool onAttribute = kind == Kind::Value || kind == Kind::Date || (kind == Kind::List && listed == "values");
+  // The panel's own preferences, as it read them when it restored its choices: the type
+  // under "adv_selected_type", the attribute under "TYPE.EXTENSION.adv_selected_attr".
+  ZEMSysPreferenceRepository* prefs = ZEMSysPreferenceRepository::GetPreferenceRepository("UNISelectUnder");
+  auto remembered = [&](const char* widget, const std::string& key, std::string& oShown) {
+    ZEMUnicodeString stored;
+    if (!prefs || FAILED(prefs->ReadPreference(ZEMString(key), stored)) || stored.IsEmpty()) return false;
+    oShown = d.GetText(widget).ToUtf8();
+    return stored.ToUtf8() == oShown;
+  };
+  std::string shown;
+  if (onType && !_TypeChosen && !_TypeNoted) {
+    _TypeNoted = true;
+    if (remembered("Id_Types", "adv_selected_type", shown))
+      ZEMCliReport::Note("using the remembered type " + shown + "; give --type to choose one");
+  }
+  if (onAttribute && !_AttributeChosen && !_AttributeNoted) {
+    _AttributeNoted = true;
+    const std::vector<ZEMUnicodeString> extensions = d.GetLines("Id_ExtensionTypes");
+    const ZEMUnicodeString extension = d.GetText("Id_ExtensionTypes");
+    const std::string key = d.GetText("Id_Types").ToUtf8() + "." +
+                            (extensions.empty() || extension == extensions.front() ? std::string("NoExtension")
+                                                                                    : extension.ToUtf8()) +
+                            ".adv_selected_attr";
+    if (remembered("Attributes_Types", key, shown))
+      ZEMCliReport::Note("using the remembered attribute " + shown + "; give --attribute to choose one");
+  }
+}
+
 int ZEMCliSelect::Play(ZEMCliHost& host, Step& step) {
   ZEMAutoDriver& d = host.Driver();
+  NoteRemembered(host, step.kind, step.text);
   auto played = [&](HRESULT rc) {
     if (SUCCEEDED(rc)) return 0;
     return Fail(step, InUserTerms(d.GetLastError().ToUtf8()));
@@ -478,6 +526,7 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
   // The panel would also match the value its editor happens to show (the first help value, a
   // remembered line, the boolean's first line); a run applies only the values it was given,
   // which are the added values the panel lists.
+  NoteRemembered(host, Kind::Value, {});
   const ZEMUnicodeString shown = host.Driver().GetText(ValueEditorShown(host.Driver()));
   if (!panel->GetButtonEnableFlag(ZEMVidFraDialog::Apply) || host.Driver().GetText("Edt_FilterEditor").IsEmpty())
     return Fail(apply, "the panel has no value to match: give one with --value or --date" +
@@ -505,6 +554,13 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
 int ZEMCliSelect::Run() {
   std::string error;
   ZEMCliStdin in;  // outlives the host, which may read the structure to its end
+  // Nothing remembered is read, and what the run would remember goes with the folder.
+  QTemporaryDir throwaway(QDir::tempPath() + "/selectunder-prefs-XXXXXX");
+  if (_NoHistory) {
+    if (!throwaway.isValid())
+      return ZEMCliReport::Error("--no-history: cannot make a temporary folder (" + throwaway.errorString().toStdString() + ")", 2);
+    setenv("SELECTUNDER_PREFS_DIR", QFile::encodeName(throwaway.path()).constData(), 1);
+  }
   if (!_Prefs.empty()) {
     if (!ZEMSysPaths::MakeDirectories(_Prefs)) {
       return ZEMCliReport::Error("--prefs " + _Prefs + ": not a directory that can be made", 2);

@@ -2,7 +2,10 @@
 // arguments after its name and answers an exit code: 0 done, 1 failed (for select: the
 // command refused; for all: the output could not be written), 2 bad arguments or bad input.
 // docs/cli.md describes them.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -171,6 +174,12 @@ int Replay(const Arguments& args) {
   if (!ParseFiles("replay", args, 2, "a repository file and a session record", given, status)) return status;
   const Arguments& files = given.GetPositionals();
   const bool json = given.IsSet("--json");
+  QTemporaryDir throwaway(QDir::tempPath() + "/selectunder-prefs-XXXXXX");
+  if (given.IsSet("--no-history")) {
+    if (given.IsSet("--prefs")) return Usage("--no-history runs without a preference folder: give it or --prefs, not both");
+    if (!throwaway.isValid()) return Report(ZEMUnicodeString("--no-history: cannot make a temporary folder"));
+    setenv("SELECTUNDER_PREFS_DIR", QFile::encodeName(throwaway.path()).constData(), 1);
+  }
   if (given.IsSet("--prefs")) {
     const std::string dir = given.GetValue("--prefs");
     if (dir.empty()) return Usage("--prefs needs a directory");
@@ -198,7 +207,7 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"select", ZEMCliSelect::Synopsis(), Select},
-    {"replay", "replay DB RECORD [--json] [--prefs DIR]\n"
+    {"replay", "replay DB RECORD [--json] [--prefs DIR | --no-history]\n"
                "                             play a recorded session on DB and print the selection",
      Replay},
     {"import", "import FILE DB [--strict] [--force]\n"

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -616,6 +618,86 @@ TEST_F(SelectTool, MessagesNameTheOptionsAndValuesGiven) {
     EXPECT_EQ(run.err, "selectunder: " + c.message + "\n") << what;
     EXPECT_FALSE(std::regex_search(run.err, widgetName)) << what << "\n" << run.err;
     EXPECT_EQ(run.out, "") << what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every file below `dir` with its content, to see that a run left it as it was.
+std::map<QString, QByteArray> Contents(const QString& dir) {
+  std::map<QString, QByteArray> out;
+  QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (file.open(QIODevice::ReadOnly)) out[file.fileName()] = file.readAll();
+  }
+  return out;
+}
+
+// A run that leaves the type or the attribute to the panel gets what the panel remembers,
+// and says so; --no-history runs with nothing remembered and keeps nothing.
+TEST_F(SelectTool, TheRememberedTypeAndAttributeAreNamedWhenUsed) {
+  ASSERT_EQ(Select({"--type", "Part", "--attribute", "Name", "--value", "stay"}).code, 0);
+  const std::string type = "selectunder: using the remembered type Part; give --type to choose one\n";
+  const std::string attribute = "selectunder: using the remembered attribute Name; give --attribute to choose one\n";
+  const ToolRun json = Select({"--list", "values", "--json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  EXPECT_EQ(json.err, "");
+  const nlohmann::json parsed = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << json.out;
+  EXPECT_EQ(parsed["notes"], nlohmann::json({type.substr(13, type.size() - 14), attribute.substr(13, attribute.size() - 14)}))
+      << json.out;
+  EXPECT_EQ(parsed["lines"].back(), "stay");
+  struct Case {
+    QStringList options;
+    std::string err;
+  } cases[] = {
+      {{"--list", "values"}, type + attribute},
+      {{"--type", "Part", "--list", "values"}, attribute},
+      {{"--list", "attributes"}, type},
+      {{"--attribute", "Color", "--value", "Red"}, type},
+      {{"--value", "stay"}, type + attribute},
+      {{"--type", "Part", "--attribute", "Name", "--value", "stay"}, ""},
+      // Nothing remembered for Assembly's attribute; the tree-node line has no choice.
+      {{"--type", "Assembly", "--list", "values"}, ""},
+      {{"--list", "types"}, ""},
+      {{"--tree-node", "--value", "T*"}, ""},
+      {{"--no-history", "--list", "values"}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.options.join(' ').toStdString();
+    const ToolRun run = Select(c.options + QStringList{"--count"});
+    EXPECT_EQ(run.code, 0) << what << "\n" << run.err;
+    // The hidden-match line may follow the notes.
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << what;
+    EXPECT_EQ(run.err.find("remembered", c.err.size()), std::string::npos) << what << "\n" << run.err;
+  }
+
+  // Without history the panel starts from its first lines and offers no value from before;
+  // the preference folder is left as it was and the throw-away folder is gone.
+  QTemporaryDir temp;
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  qputenv("TMPDIR", temp.path().toLocal8Bit());
+  const auto before = Contents(_Prefs.path());
+  const ToolRun fresh = Select({"--no-history", "--type", "Part", "--attribute", "Name", "--list", "values"});
+  const ToolRun applied = Select({"--no-history", "--type", "Part", "--attribute", "Name", "--value", "gone"});
+  const ToolRun replayed = Tool({"replay", kSample, kDemo, "--no-history"});
+  if (tmpdir.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", tmpdir);
+  EXPECT_EQ(fresh.code, 0) << fresh.err;
+  EXPECT_EQ(fresh.OutLines(), (Lines{"Frame", "Wheel", "Fork"})) << "the help values alone";
+  EXPECT_EQ(applied.code, 0) << applied.err;
+  EXPECT_EQ(replayed.code, 0) << replayed.err;
+  EXPECT_EQ(Contents(_Prefs.path()), before);
+  EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+  for (const QStringList& both : {QStringList{"select", kSample, "--no-history", "--prefs", _Prefs.path()},
+                                  QStringList{"replay", kSample, kDemo, "--prefs", _Prefs.path(), "--no-history"}}) {
+    const ToolRun refused = Tool(both);
+    EXPECT_EQ(refused.code, 2) << both.join(' ').toStdString();
+    EXPECT_NE(refused.err.find("--no-history runs without a preference folder"), std::string::npos) << refused.err;
   }
 }
 
