@@ -66,17 +66,6 @@ const Option* Find(const std::vector<Option>& options, const std::string& name) 
   return nullptr;
 }
 
-// The argument as the user wrote the option `name`: "--colour", "-x", "--json=1".
-std::string Written(const ZEMCliOptions::Arguments& args, const QString& name) {
-  const std::string n = name.toStdString();
-  for (const std::string& arg : args) {
-    if (arg == "--") break;
-    for (const std::string& form : {"--" + n, "-" + n})
-      if (arg == form || arg.rfind(form + "=", 0) == 0) return form;
-  }
-  return "--" + n;
-}
-
 }  // namespace
 
 std::vector<ZEMCliOptions::Option> ZEMCliOptions::For(const std::string& subcommand) {
@@ -88,14 +77,24 @@ bool ZEMCliOptions::Takes(const std::string& subcommand, const std::string& name
   return Find(For(subcommand), name) != nullptr;
 }
 
+bool ZEMCliOptions::Mentions(const std::string& subcommand, const Arguments& args, const std::string& name) {
+  const std::vector<Option> options = For(subcommand);
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    const std::string& arg = args[i];
+    if (arg == name) return true;
+    if (arg.size() < 3 || arg.compare(0, 2, "--") != 0 || arg.find('=') != std::string::npos) continue;
+    const Option* o = Find(options, arg.substr(2));
+    if (o && o->ValueName) ++i;  // its value
+  }
+  return false;
+}
+
 ZEMCliOptions::ZEMCliOptions(const std::string& subcommand) : _Options(For(subcommand)) {}
 
 bool ZEMCliOptions::Parse(const Arguments& args, std::string& oError) {
   _Given.clear();
   _Positionals.clear();
   QCommandLineParser parser;
-  // "-type" is the option "type", not the letters t, y, p, e.
-  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   for (const Option& o : _Options) {
     QCommandLineOption option(QString::fromUtf8(o.Name), QString::fromUtf8(o.Help));
     if (o.ValueName) option.setValueName(QString::fromUtf8(o.ValueName));
@@ -108,8 +107,14 @@ bool ZEMCliOptions::Parse(const Arguments& args, std::string& oError) {
   // missing at the end; its own message would quote the option and end with a full stop.
   for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
     const std::string& arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-' || arg.find('=') != std::string::npos) continue;
-    const Option* o = Find(_Options, arg.substr(arg.rfind('-', 1) + 1));
+    if (arg.size() < 2 || arg[0] != '-') continue;
+    // Every option is a long one: "-type" is a mistake, not "--type".
+    if (arg[1] != '-') {
+      oError = "unknown option " + arg.substr(0, arg.find('='));
+      return false;
+    }
+    if (arg.find('=') != std::string::npos) continue;
+    const Option* o = Find(_Options, arg.substr(2));
     if (!o || !o->ValueName) continue;
     if (i + 1 == args.size()) {
       oError = "missing value after " + arg;
@@ -120,7 +125,7 @@ bool ZEMCliOptions::Parse(const Arguments& args, std::string& oError) {
   if (!parser.parse(list)) {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
-      oError = "unknown option " + Written(args, unknown.first());
+      oError = "unknown option --" + unknown.first().toStdString();
       return false;
     }
     // The remaining refusal: a value given to a switch ("--json=1").
@@ -128,7 +133,7 @@ bool ZEMCliOptions::Parse(const Arguments& args, std::string& oError) {
       const std::string::size_type eq = arg.find('=');
       if (arg.size() > 1 && arg[0] == '-' && eq != std::string::npos) {
         const std::string name = arg.substr(0, eq);
-        const Option* o = Find(_Options, name.substr(name.rfind('-', 1) + 1));
+        const Option* o = Find(_Options, name.substr(2));
         if (o && !o->ValueName) {
           oError = name + " takes no value";
           return false;

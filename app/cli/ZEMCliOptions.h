@@ -1,8 +1,9 @@
 #pragma once
 // The options of the tool's subcommands, declared in one table (ZEMCliOptions.cpp), and the
 // reading of a subcommand's arguments with QCommandLineParser. Options are long ones
-// (`--type Part` or `--type=Part`); `--` ends them; a lone `-` is an argument (standard
-// input or output). What the parser finds is handed back in the order it was given, since
+// (`--type Part` or `--type=Part`; "-type" is refused); a value is the next argument
+// whatever it looks like (`--value -x`); `--` ends the options; a lone `-` is an argument
+// (standard input or output). What the parser finds is handed back in the order it was given, since
 // `select` plays its options in that order. A problem gives one message in the tool's own
 // words: "unknown option --colour", "missing value after --type", "--json takes no value".
 #include <string>
@@ -29,6 +30,11 @@ class ZEMCliOptions {
   static std::vector<Option> For(const std::string& subcommand);
   // Whether the subcommand takes the option (without dashes).
   static bool Takes(const std::string& subcommand, const std::string& name);
+
+  // Whether the option (with its dashes) stands among the arguments as an option, not as the
+  // value of another, even when the arguments have a problem: a usage error is told as the
+  // run asked (--json).
+  static bool Mentions(const std::string& subcommand, const Arguments& args, const std::string& name);
 
   explicit ZEMCliOptions(const std::string& subcommand);
 

@@ -421,7 +421,8 @@ void ZEMCliSelect::NoteRemembered(ZEMCliHost& host, Kind kind, const std::string
     if (remembered("Id_Types", "adv_selected_type", shown))
       ZEMCliReport::Note("using the remembered type " + shown + "; give --type to choose one");
   }
-  if (onAttribute && !_AttributeChosen && !_AttributeNoted) {
+  // An attribute chooser of one line (the tree-node line's) leaves nothing to remember.
+  if (onAttribute && !_AttributeChosen && !_AttributeNoted && d.GetLines("Attributes_Types").size() > 1) {
     _AttributeNoted = true;
     const std::vector<ZEMUnicodeString> extensions = d.GetLines("Id_ExtensionTypes");
     const ZEMUnicodeString extension = d.GetText("Id_ExtensionTypes");

@@ -249,15 +249,6 @@ int Help(const Subcommand* only) {
   return 0;
 }
 
-// Whether `option` stands among the options (before any "--").
-bool Given(const Arguments& args, const char* option) {
-  for (const std::string& arg : args) {
-    if (arg == "--") return false;
-    if (arg == option) return true;
-  }
-  return false;
-}
-
 bool IsHelp(const char* arg) { return !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"); }
 }  // namespace
 
@@ -276,7 +267,7 @@ int main(int argc, char** argv) {
       // Help right after the subcommand: an option's value elsewhere may be "--help".
       if (!args.empty() && IsHelp(args[0].c_str())) return ZEMCliOutput::Finish(Help(&s));
       // Known before the options are read, so that a usage error is JSON too.
-      ZEMCliReport::SetJson(ZEMCliOptions::Takes(s.Name, "json") && Given(args, "--json"));
+      ZEMCliReport::SetJson(ZEMCliOptions::Takes(s.Name, "json") && ZEMCliOptions::Mentions(s.Name, args, "--json"));
       return ZEMCliOutput::Finish(ZEMCliReport::End(s.Run(args)));
     }
   return Usage((std::string("unknown subcommand ") + argv[1]).c_str());
