@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <unordered_set>
 
@@ -556,11 +557,12 @@ int ZEMCliSelect::Run() {
   std::string error;
   ZEMCliStdin in;  // outlives the host, which may read the structure to its end
   // Nothing remembered is read, and what the run would remember goes with the folder.
-  QTemporaryDir throwaway(QDir::tempPath() + "/selectunder-prefs-XXXXXX");
+  std::optional<QTemporaryDir> throwaway;
   if (_NoHistory) {
-    if (!throwaway.isValid())
-      return ZEMCliReport::Error("--no-history: cannot make a temporary folder (" + throwaway.errorString().toStdString() + ")", 2);
-    setenv("SELECTUNDER_PREFS_DIR", QFile::encodeName(throwaway.path()).constData(), 1);
+    throwaway.emplace(QDir::tempPath() + "/selectunder-prefs-XXXXXX");
+    if (!throwaway->isValid())
+      return ZEMCliReport::Error("--no-history: cannot make a temporary folder (" + throwaway->errorString().toStdString() + ")", 2);
+    setenv("SELECTUNDER_PREFS_DIR", QFile::encodeName(throwaway->path()).constData(), 1);
   }
   if (!_Prefs.empty()) {
     if (!ZEMSysPaths::MakeDirectories(_Prefs)) {

@@ -13,6 +13,9 @@
 #include "host/plm/ZEMPLMStructureFile.h"
 
 namespace {
+// As many first bytes as format detection looks at.
+constexpr std::size_t kHeadBytes = 4096;
+
 const char* Suffix(ZEMPLMStructureFile::Format format) {
   switch (format) {
     case ZEMPLMStructureFile::Format_Repository: return ".db";
@@ -25,56 +28,55 @@ const char* Suffix(ZEMPLMStructureFile::Format format) {
 }
 }  // namespace
 
+// Reads what standard input has, up to `size` bytes (fewer at its end); false on an error.
+bool ReadSome(char* buffer, std::size_t size, std::size_t& oRead) {
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    oRead = static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
 bool ZEMCliStdin::Read(std::string& oError) {
   if (::isatty(STDIN_FILENO)) {
     oError = "- reads the structure from standard input, which is a terminal here";
     return false;
   }
-  // The format is known from the first bytes; the file gets the name that says it.
-  std::vector<char> buffer(1 << 16);
-  std::string head;
   auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/selectunder-stdin-XXXXXX");
   if (!dir->isValid()) {
     oError = "cannot keep standard input in a temporary folder (" + dir->errorString().toStdString() + ")";
     return false;
   }
-  std::unique_ptr<QFile> file;
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      oError = std::string("cannot read standard input (") + std::strerror(errno) + ")";
-      return false;
-    }
-    if (!file && (n == 0 || head.size() + static_cast<std::size_t>(n) >= 4096)) {
-      head.append(buffer.data(), static_cast<std::size_t>(n));
-      const auto format = ZEMPLMStructureFile::Detect(head, QString());
-      file = std::make_unique<QFile>(dir->filePath(QStringLiteral("stdin") + Suffix(format)));
-      if (!file->open(QIODevice::WriteOnly) || file->write(head.data(), static_cast<qint64>(head.size())) != static_cast<qint64>(head.size())) {
-        oError = "cannot keep standard input in a temporary file (" + file->errorString().toStdString() + ")";
-        return false;
-      }
-      if (n == 0) break;
-      continue;
-    }
-    if (n == 0) break;
-    if (!file) {
-      head.append(buffer.data(), static_cast<std::size_t>(n));
-      continue;
-    }
-    if (file->write(buffer.data(), n) != n) {
-      oError = "cannot keep standard input in a temporary file (" + file->errorString().toStdString() + ")";
-      return false;
-    }
-  }
-  if (!file->flush()) {
-    oError = "cannot keep standard input in a temporary file (" + file->errorString().toStdString() + ")";
+  auto unreadable = [&] {
+    oError = std::string("cannot read standard input (") + std::strerror(errno) + ")";
     return false;
+  };
+  // The first bytes say the format, and the file gets the name that says it too.
+  std::vector<char> buffer(1 << 16);
+  std::size_t head = 0, n = 0;
+  do {
+    if (!ReadSome(buffer.data() + head, kHeadBytes - head, n)) return unreadable();
+    head += n;
+  } while (n > 0 && head < kHeadBytes);
+  const auto format = ZEMPLMStructureFile::Detect(std::string_view(buffer.data(), head), QString());
+  QFile file(dir->filePath(QStringLiteral("stdin") + Suffix(format)));
+  auto unwritable = [&] {
+    oError = "cannot keep standard input in a temporary file (" + file.errorString().toStdString() + ")";
+    return false;
+  };
+  if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data(), static_cast<qint64>(head)) != static_cast<qint64>(head))
+    return unwritable();
+  while (n > 0) {
+    if (!ReadSome(buffer.data(), buffer.size(), n)) return unreadable();
+    if (file.write(buffer.data(), static_cast<qint64>(n)) != static_cast<qint64>(n)) return unwritable();
   }
-  file->close();
-  _Path = QFile::encodeName(file->fileName()).toStdString();
+  if (!file.flush()) return unwritable();
+  file.close();
+  _Path = QFile::encodeName(file.fileName()).toStdString();
   _pDir = std::move(dir);
-  ZEMCliReport::ShowAs(GetPath(), "standard input");
+  ZEMCliReport::ShowAs(_Path, "standard input");
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ int Import(const Arguments& all) {
   const Arguments& args = given.GetPositionals();
   ZEMPLMStructureFile::Options options;
   options.Strict = given.IsSet("--strict");
+  if (args[1] == "-") return Usage("import writes a repository file: - (standard output) cannot be one");
   std::string target;
   if (!ZEMCliOutput::CanReplace(args[1], target)) return WriteFailed(target);
   // A repository holds work: it is replaced only when asked.
@@ -75,7 +77,8 @@ int Import(const Arguments& all) {
   ZEMCliStdin in;
   std::string source = args[0];
   if (source == ZEMCliStdin::Name) {
-    if (!in.Read(target)) return Report(ZEMUnicodeString(target));
+    std::string why;
+    if (!in.Read(why)) return Report(ZEMUnicodeString(why));
     source = in.GetPath();
   }
   ZEMUnicodeString error;
@@ -174,11 +177,12 @@ int Replay(const Arguments& args) {
   if (!ParseFiles("replay", args, 2, "a repository file and a session record", given, status)) return status;
   const Arguments& files = given.GetPositionals();
   const bool json = given.IsSet("--json");
-  QTemporaryDir throwaway(QDir::tempPath() + "/selectunder-prefs-XXXXXX");
+  std::optional<QTemporaryDir> throwaway;  // removed when the replay ends
   if (given.IsSet("--no-history")) {
     if (given.IsSet("--prefs")) return Usage("--no-history runs without a preference folder: give it or --prefs, not both");
-    if (!throwaway.isValid()) return Report(ZEMUnicodeString("--no-history: cannot make a temporary folder"));
-    setenv("SELECTUNDER_PREFS_DIR", QFile::encodeName(throwaway.path()).constData(), 1);
+    throwaway.emplace(QDir::tempPath() + "/selectunder-prefs-XXXXXX");
+    if (!throwaway->isValid()) return Report(ZEMUnicodeString("--no-history: cannot make a temporary folder"));
+    setenv("SELECTUNDER_PREFS_DIR", QFile::encodeName(throwaway->path()).constData(), 1);
   }
   if (given.IsSet("--prefs")) {
     const std::string dir = given.GetValue("--prefs");
