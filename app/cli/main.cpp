@@ -122,9 +122,8 @@ int Export(const Arguments& all) {
   ZEMCliHost::PrintWarnings(warnings);
   std::string text;
   if (!read || !ZEMPLMJsonExport::ExportText(repository, text, error)) return Report(error);
-  // To standard output: Finish checks that it was all written.
-  if (args[1] == "-") return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : ZEMCliOutput::WriteFailed;
   std::string why;
+  if (args[1] == "-") return ZEMCliOutput::WriteStandardOutput(text, why) ? 0 : WriteFailed(why);
   return ZEMCliOutput::WriteFile(args[1], text, why) ? 0 : WriteFailed(why);
 }
 

@@ -390,6 +390,7 @@ TEST_F(SelectTool, OutputThatCannotBeWrittenFailsTheRun) {
        "cannot write to standard output"},
       {{"select", kSample, "--list", "types"}, true, "cannot write to standard output"},
       {{"replay", kSample, kDemo}, true, "cannot write to standard output"},
+      {{"export", db, "-"}, true, "cannot write to standard output (No space left on device)"},
       {{"export", db, full}, false, std::string(kFull) + ": cannot write the file (No space left on device)"},
       {{"export", kSample, full}, false, std::string(kFull) + ": cannot write the file"},
       {{"export", db, File("no/such/folder/x.json")}, false, "x.json: cannot write the file"},
