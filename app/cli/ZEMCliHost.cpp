@@ -6,6 +6,7 @@
 
 #include "host/frame/ZEMLabelPath.h"
 #include "app/cli/ZEMCliProgress.h"
+#include "app/cli/ZEMCliReport.h"
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/dialog/ZEMCommand.h"
 #include "host/dialog/ZEMCommandEngine.h"
@@ -27,11 +28,6 @@
 namespace {
 constexpr const char* kCommandClass = "ZEMUNISelectUnderCmd";
 constexpr const char* kPanel = "SelectUnder_MainPanel";
-
-std::string Dump(const nlohmann::ordered_json& value) {
-  // Labels come from files: a byte that is not UTF-8 is replaced rather than thrown over.
-  return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
 }  // namespace
 
 ZEMCliHost::ZEMCliHost()
@@ -93,7 +89,7 @@ bool ZEMCliHost::Open(const std::string& path, std::string& oError, bool strict)
 }
 
 void ZEMCliHost::PrintWarnings(const std::vector<std::string>& warnings) {
-  for (const std::string& warning : warnings) std::fprintf(stderr, "selectunder: %s\n", warning.c_str());
+  for (const std::string& warning : warnings) ZEMCliReport::Warning(warning);
 }
 
 std::string ZEMCliHost::LabelOf(ZEMBaseUnknown* node) {
@@ -165,7 +161,8 @@ int ZEMCliHost::ReportNewMessages() {
   int count = 0;
   for (; _ReportedMessages < messages.size(); ++_ReportedMessages, ++count) {
     const ZEMAutoDriver::Message& m = messages[_ReportedMessages];
-    std::fprintf(stderr, "%s: %s\n", m.title.ToUtf8().c_str(), m.text.ToUtf8().c_str());
+    // With --json the messages are part of the result.
+    if (!ZEMCliReport::IsJson()) std::fprintf(stderr, "%s: %s\n", m.title.ToUtf8().c_str(), m.text.ToUtf8().c_str());
   }
   return count;
 }
@@ -199,7 +196,7 @@ void ZEMCliHost::PrintSelection(bool json, bool countOnly) const {
   out["messages"] = nlohmann::ordered_json::array();
   for (const ZEMAutoDriver::Message& m : _pDriver->GetMessages())
     out["messages"].push_back({{"title", m.title.ToUtf8()}, {"text", m.text.ToUtf8()}});
-  std::printf("%s\n", Dump(out).c_str());
+  ZEMCliReport::Result(std::move(out));
 }
 
 void ZEMCliHost::PrintLines(const std::vector<std::string>& lines, bool json) {
@@ -207,5 +204,5 @@ void ZEMCliHost::PrintLines(const std::vector<std::string>& lines, bool json) {
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     return;
   }
-  std::printf("%s\n", Dump(nlohmann::ordered_json{{"lines", lines}}).c_str());
+  ZEMCliReport::Result(nlohmann::ordered_json{{"lines", lines}});
 }

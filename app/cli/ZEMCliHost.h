@@ -53,8 +53,8 @@ class ZEMCliHost {
   // The title of the shown "Select Under" panel; false when it is not shown.
   bool GetPanelTitle(std::string& oTitle) const;
 
-  // Writes the message windows met since the last call to standard error as "TITLE: TEXT";
-  // how many there were.
+  // Writes the message windows met since the last call to standard error as "TITLE: TEXT"
+  // (with --json they are in the result only); how many there were.
   int ReportNewMessages();
   // Prints the current selection to standard output, as lines or as JSON, with the last
   // search's hidden matches; `countOnly` leaves the paths out.
@@ -65,9 +65,9 @@ class ZEMCliHost {
   // Expands the branches of the hidden matches and lets the command apply again; false when
   // nothing was hidden.
   bool Reveal();
-  // Writes a reader's warnings to standard error, each as "selectunder: WARNING".
+  // Reports a reader's warnings (ZEMCliReport).
   static void PrintWarnings(const std::vector<std::string>& warnings);
-  // Prints lines read from the panel, one per line or as {"lines": [...]}.
+  // Prints lines read from the panel, one per line or as {"lines": [...]} (the JSON result).
   static void PrintLines(const std::vector<std::string>& lines, bool json);
 
  private:

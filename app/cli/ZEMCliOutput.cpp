@@ -22,22 +22,32 @@ std::string CannotWrite(const std::string& path, const std::string& why) {
   return path + ": cannot write the file (" + why + ")";
 }
 
+// Writes all of `text` to `fd`; false with the reason.
+bool WriteAll(int fd, const std::string& text, std::string& oWhy) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      oWhy = n < 0 ? std::strerror(errno) : "nothing was written";
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool WriteInPlace(const std::string& path, const std::string& text, std::string& oError) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) {
     oError = CannotWrite(path, std::strerror(errno));
     return false;
   }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      oError = CannotWrite(path, n < 0 ? std::strerror(errno) : "nothing was written");
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  std::string why;
+  if (!WriteAll(fd, text, why)) {
+    oError = CannotWrite(path, why);
+    ::close(fd);
+    return false;
   }
   if (::close(fd) != 0) {
     oError = CannotWrite(path, std::strerror(errno));
@@ -58,6 +68,15 @@ bool ZEMCliOutput::WriteFile(const std::string& path, const std::string& text, s
     return false;
   }
   return true;
+}
+
+bool ZEMCliOutput::WriteStandardOutput(const std::string& text, std::string& oError) {
+  // What was printed before comes first.
+  std::fflush(stdout);
+  std::string why;
+  if (WriteAll(STDOUT_FILENO, text, why)) return true;
+  oError = "cannot write to standard output (" + why + ")";
+  return false;
 }
 
 bool ZEMCliOutput::CanReplace(const std::string& path, std::string& oError) {

@@ -14,6 +14,8 @@ class ZEMCliOutput {
   // (a device, a pipe) is written in place, never replaced. False with a message naming the
   // file and the reason.
   static bool WriteFile(const std::string& path, const std::string& text, std::string& oError);
+  // Writes `text` to standard output, past its buffer; false with a message naming the reason.
+  static bool WriteStandardOutput(const std::string& text, std::string& oError);
   // True when `path` is missing or a regular file (symbolic links followed); else false with
   // a message: a repository is built beside its path and moved onto it, which a device or a
   // pipe must not undergo.

@@ -1,16 +1,24 @@
 #include "app/cli/ZEMCliSelect.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <regex>
 #include <unordered_set>
 
 #include "app/cli/ZEMCliHost.h"
+#include "app/cli/ZEMCliOptions.h"
 #include "app/cli/ZEMCliOutput.h"
 #include "app/cli/ZEMCliProgress.h"
+#include "app/cli/ZEMCliReport.h"
+#include "app/cli/ZEMCliStdin.h"
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/base/ZEMEnvironment.h"
 #include "host/dialog/ZEMDispatchLoop.h"
@@ -20,6 +28,7 @@
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/sys/ZEMProgress.h"
 #include "host/sys/ZEMRecord.h"
+#include "host/sys/ZEMSysPreferenceRepository.h"
 #include "host/sys/ZEMSysPaths.h"
 #include "host/ui/ZEMVidFraDialog.h"
 
@@ -48,6 +57,56 @@ std::vector<std::string> Utf8(const std::vector<ZEMUnicodeString>& lines) {
   return out;
 }
 
+// What the user knows a panel widget by: its option, or what it is.
+const char* KnownAs(const std::string& widget) {
+  static const struct {
+    const char* widget;
+    const char* known;
+  } names[] = {
+      {"Id_Types", "the type chooser (--type)"},
+      {"Id_ExtensionTypes", "the extension chooser (--extension)"},
+      {"Attributes_Types", "the attribute chooser (--attribute)"},
+      {"AttrValue_Types", "the value editor (--value)"},
+      {"EnumCombo", "the list of values (--value)"},
+      {"DateCombo", "the date choice (--date)"},
+      {"Btn_Add", "the add button"},
+      {"Chkbx_Invert", "the invert check box (--invert)"},
+      {"Chkbx_KeepSel", "the keep-selection check box (--keep-selection)"},
+      {kPanel, "the panel"},
+  };
+  for (const auto& n : names)
+    if (widget == n.widget) return n.known;
+  return nullptr;
+}
+
+// The driver's message with the panel's widgets named as the user knows them: "the combo
+// "DateCombo" cannot be used now" becomes "the date choice (--date) cannot be used now".
+std::string InUserTerms(const std::string& message) {
+  static const std::regex named(R"re((no shown window holds )?(the |a )?(widget|combo|dialog|window) "([^"]*)")re");
+  std::string out;
+  auto from = message.cbegin();
+  for (std::sregex_iterator it(message.begin(), message.end(), named), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    out.append(from, m[0].first);
+    const char* known = KnownAs(m[4].str());
+    if (!known) out += m[0].str();
+    else if (m[1].matched) out += std::string(known) + " is not shown";
+    else out += known;
+    from = m[0].second;
+  }
+  return out.append(from, message.cend());
+}
+
+// Whether the driver's last refusal was a combo without the line asked for.
+bool NotALine(ZEMAutoDriver& d) { return d.GetLastError().ToUtf8().find("\" has no line ") != std::string::npos; }
+
+// The lines a combo offers, joined for a message: "Black, Red, Silver".
+std::string Offered(ZEMAutoDriver& d, const char* widget) {
+  std::string out;
+  for (const ZEMUnicodeString& line : d.GetLines(widget)) out += (out.empty() ? "" : ", ") + line.ToUtf8();
+  return out;
+}
+
 void Timing(const char* phase, const QElapsedTimer& timer) {
   std::fprintf(stderr, "timing: %s %.6f\n", phase, static_cast<double>(timer.nsecsElapsed()) / 1e9);
 }
@@ -68,11 +127,11 @@ struct RecordGuard {
 }  // namespace
 
 const char* ZEMCliSelect::Synopsis() {
-  return "select FILE [--expand PATH]... [--expand-all] [--collapse PATH]... [--pick PATH]...\n"
+  return "select FILE|- [--expand PATH]... [--expand-all] [--collapse PATH]... [--pick PATH]...\n"
          "                [--type TEXT | --tree-node] [--extension TEXT] [--attribute TEXT]\n"
          "                [--value TEXT]... [--date MODE[:YYYY-MM-DD]]... [--invert] [--keep-selection]\n"
          "                [--list types|extensions|attributes|values] [--prefs DIR] [--json]\n"
-         "                [--timing] [--record FILE] [--strict] [--count] [--reveal]\n"
+         "                [--no-history] [--timing] [--record FILE] [--strict] [--count] [--reveal]\n"
          "                             run Select Under on FILE and print the selection";
 }
 
@@ -112,27 +171,25 @@ bool ZEMCliSelect::ParseDate(const std::string& value, Step& step, std::string& 
 }
 
 bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
-  if (args.empty() || args[0].rfind("--", 0) == 0) {
+  ZEMCliOptions options("select");
+  if (!options.Parse(args, oError)) return false;
+  const Arguments& files = options.GetPositionals();
+  if (files.empty()) {
     oError = "select takes a structure file first (a repository, JSON, STEP or CSV file)";
     return false;
   }
-  _Repository = args[0];
+  if (files.size() > 1) {
+    oError = "unexpected argument " + files[1] + " (a path goes after --pick, --expand or --collapse)";
+    return false;
+  }
+  _Repository = files[0];
   std::vector<ZEMLabelPath::Labels> picks;
   bool picked = false;      // a pick step is in the list
   bool panelSeen = false;   // a panel step is in the list
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& name = args[i];
-    std::string value;
-    auto takeValue = [&]() {
-      if (i + 1 >= args.size()) {
-        oError = "missing value after " + name;
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
+  for (const ZEMCliOptions::Given& given : options.GetGiven()) {
+    const std::string& name = given.Name;
+    const std::string& value = given.Value;
     auto takePath = [&](ZEMLabelPath::Labels& oLabels) {
-      if (!takeValue()) return false;
       std::string why;
       if (ZEMLabelPath::Parse(value, oLabels, why)) return true;
       oError = name + " " + value + ": " + why;
@@ -140,7 +197,6 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
     };
 
     if (name == "--prefs") {
-      if (!takeValue()) return false;
       if (value.empty()) {
         oError = "--prefs needs a directory";
         return false;
@@ -148,8 +204,11 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
       _Prefs = value;
       continue;
     }
+    if (name == "--no-history") {
+      _NoHistory = true;
+      continue;
+    }
     if (name == "--record") {
-      if (!takeValue()) return false;
       _Record = value;
       continue;
     }
@@ -179,31 +238,23 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
                   : name == "--extension" ? Kind::Extension
                   : name == "--attribute" ? Kind::Attribute
                                           : Kind::Value;
-      if (!takeValue()) return false;
       step.text = value;
       if (step.kind == Kind::Extension) _Extensions = true;
     } else if (name == "--tree-node") {
       step.kind = Kind::TreeNode;
     } else if (name == "--date") {
       step.kind = Kind::Date;
-      if (!takeValue() || !ParseDate(value, step, oError)) return false;
+      if (!ParseDate(value, step, oError)) return false;
     } else if (name == "--invert" || name == "--keep-selection") {
       step.kind = name == "--invert" ? Kind::Invert : Kind::KeepSelection;
     } else if (name == "--list") {
       step.kind = Kind::List;
-      if (!takeValue()) return false;
       if (value != "types" && value != "extensions" && value != "attributes" && value != "values") {
         oError = "--list " + value + ": the lines are types, extensions, attributes or values";
         return false;
       }
       step.text = value;
       if (value == "extensions") _Extensions = true;
-    } else if (name.rfind("--", 0) == 0) {
-      oError = "unknown option " + name;
-      return false;
-    } else {
-      oError = "unexpected argument " + name + " (a path goes after --pick, --expand or --collapse)";
-      return false;
     }
     if (!value.empty()) step.option += " " + value;
 
@@ -225,9 +276,15 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
       picked = panelSeen = true;
     }
     if (step.kind == Kind::List) _Listed = true;
+    if (step.kind == Kind::Type || step.kind == Kind::TreeNode) _TypeChosen = true;
+    if (step.kind == Kind::Attribute) _AttributeChosen = true;
     _Steps.push_back(step);
   }
   if (!picked) _Steps.push_back(Step{Kind::Pick, "the pick of the tree's root", {}, {}});
+  if (_NoHistory && !_Prefs.empty()) {
+    oError = "--no-history runs without a preference folder: give it or --prefs, not both";
+    return false;
+  }
   if (_Reveal && !_Record.empty()) {
     // The record holds what the user plays; the reveal's expansions would not replay.
     oError = "--reveal cannot be recorded: give --expand for the branches instead";
@@ -237,8 +294,7 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
 }
 
 int ZEMCliSelect::Fail(const Step& step, const std::string& why) const {
-  std::fprintf(stderr, "selectunder: %s: %s\n", step.option.c_str(), why.c_str());
-  return 2;
+  return ZEMCliReport::Error(step.option + ": " + why, 2);
 }
 
 int ZEMCliSelect::Refused(ZEMCliHost& host) {
@@ -272,7 +328,7 @@ int ZEMCliSelect::ExpandAll(ZEMCliHost& host, ZEMCliProgress& progress) {
         ZEMAutoDriver::LabelPath path;
         for (ZEMIGraphNode* n = item.node; n; n = n->GetFatherGraphNode())
           path.insert(path.begin(), ZEMUnicodeString(ZEMCliHost::LabelOf(n->GetNode())));
-        if (FAILED(host.Driver().Expand(path))) failure = host.Driver().GetLastError().ToUtf8();
+        if (FAILED(host.Driver().Expand(path))) failure = InUserTerms(host.Driver().GetLastError().ToUtf8());
       } else {
         ZEMDispatchLoop::Dispatch([&] { item.node->Expand(); });
       }
@@ -305,8 +361,13 @@ int ZEMCliSelect::EnterValue(ZEMCliHost& host, const Step& step) {
     return Fail(step, "the attribute takes dates: give them with --date");
   else
     return Fail(step, "the panel shows no value editor");
-  if (FAILED(rc)) return Fail(step, d.GetLastError().ToUtf8() + "; see --list values");
-  if (FAILED(d.Click("Btn_Add"))) return Fail(step, d.GetLastError().ToUtf8());
+  if (FAILED(rc)) {
+    if (d.IsVisible("EnumCombo") == 1 && NotALine(d))
+      return Fail(step, "no such value of " + d.GetText("Attributes_Types").ToUtf8() + "; the values are " +
+                            Offered(d, "EnumCombo"));
+    return Fail(step, InUserTerms(d.GetLastError().ToUtf8()) + "; see --list values");
+  }
+  if (FAILED(d.Click("Btn_Add"))) return Fail(step, InUserTerms(d.GetLastError().ToUtf8()));
   return 0;
 }
 
@@ -319,12 +380,12 @@ int ZEMCliSelect::EnterDate(ZEMCliHost& host, const Step& step) {
   // The combo shows a line for the day it holds above its fixed lines.
   const int offset = static_cast<int>(d.GetLines("DateCombo").size()) - kDateFixedLines;
   if (offset < 0) return Fail(step, "the date combo has no lines to choose from");
-  if (FAILED(d.SelectLine("DateCombo", offset + step.dateLine))) return Fail(step, d.GetLastError().ToUtf8());
+  if (FAILED(d.SelectLine("DateCombo", offset + step.dateLine))) return Fail(step, InUserTerms(d.GetLastError().ToUtf8()));
   if (step.year) {
     if (FAILED(d.PickCalendarDate(step.year, step.month, step.day)) || FAILED(d.PressCalendar("OK")))
-      return Fail(step, d.GetLastError().ToUtf8());
+      return Fail(step, InUserTerms(d.GetLastError().ToUtf8()));
   }
-  if (FAILED(d.Click("Btn_Add"))) return Fail(step, d.GetLastError().ToUtf8());
+  if (FAILED(d.Click("Btn_Add"))) return Fail(step, InUserTerms(d.GetLastError().ToUtf8()));
   return 0;
 }
 
@@ -341,12 +402,60 @@ int ZEMCliSelect::List(ZEMCliHost& host, const Step& step) {
   return 0;
 }
 
+void ZEMCliSelect::NoteRemembered(ZEMCliHost& host, Kind kind, const std::string& listed) {
+  ZEMAutoDriver& d = host.Driver();
+  const bool onType = kind == Kind::Extension || kind == Kind::Attribute || kind == Kind::Value || kind == Kind::Date ||
+                      (kind == Kind::List && listed != "types");
+  const bool onAttribute = kind == Kind::Value || kind == Kind::Date || (kind == Kind::List && listed == "values");
+  // The panel's own preferences, as it read them when it restored its choices: the type
+  // under "adv_selected_type", the attribute under "TYPE.EXTENSION.adv_selected_attr".
+  ZEMSysPreferenceRepository* prefs = ZEMSysPreferenceRepository::GetPreferenceRepository("UNISelectUnder");
+  auto remembered = [&](const char* widget, const std::string& key, std::string& oShown) {
+    ZEMUnicodeString stored;
+    if (!prefs || FAILED(prefs->ReadPreference(ZEMString(key), stored)) || stored.IsEmpty()) return false;
+    oShown = d.GetText(widget).ToUtf8();
+    return stored.ToUtf8() == oShown;
+  };
+  std::string shown;
+  if (onType && !_TypeChosen && !_TypeNoted) {
+    _TypeNoted = true;
+    if (remembered("Id_Types", "adv_selected_type", shown))
+      ZEMCliReport::Note("using the remembered type " + shown + "; give --type to choose one");
+  }
+  // An attribute chooser of one line (the tree-node line's) leaves nothing to remember.
+  if (onAttribute && !_AttributeChosen && !_AttributeNoted && d.GetLines("Attributes_Types").size() > 1) {
+    _AttributeNoted = true;
+    const std::vector<ZEMUnicodeString> extensions = d.GetLines("Id_ExtensionTypes");
+    const ZEMUnicodeString extension = d.GetText("Id_ExtensionTypes");
+    const std::string key = d.GetText("Id_Types").ToUtf8() + "." +
+                            (extensions.empty() || extension == extensions.front() ? std::string("NoExtension")
+                                                                                    : extension.ToUtf8()) +
+                            ".adv_selected_attr";
+    if (remembered("Attributes_Types", key, shown))
+      ZEMCliReport::Note("using the remembered attribute " + shown + "; give --attribute to choose one");
+  }
+}
+
 int ZEMCliSelect::Play(ZEMCliHost& host, Step& step) {
   ZEMAutoDriver& d = host.Driver();
-  auto played = [&](HRESULT rc, const char* hint = nullptr) {
+  NoteRemembered(host, step.kind, step.text);
+  auto played = [&](HRESULT rc) {
     if (SUCCEEDED(rc)) return 0;
-    return Fail(step, d.GetLastError().ToUtf8() + (hint ? hint : ""));
+    return Fail(step, InUserTerms(d.GetLastError().ToUtf8()));
   };
+  // A chooser that does not offer the text given: what it offers depends on the choices
+  // before it, which the message names.
+  auto chosen = [&](const char* widget, const std::string& notOffered, const char* list) {
+    const HRESULT rc = d.SelectLine(widget, ZEMUnicodeString(step.text));
+    if (SUCCEEDED(rc)) return 0;
+    if (NotALine(d)) return Fail(step, notOffered + "; see --list " + list);
+    return Fail(step, InUserTerms(d.GetLastError().ToUtf8()) + "; see --list " + list);
+  };
+  const std::vector<ZEMUnicodeString> types = d.GetLines("Id_Types");
+  const ZEMUnicodeString type = d.GetText("Id_Types");
+  // The last line of the types is the tree-node line.
+  const std::string ofType = !types.empty() && type == types.back() ? std::string("of the tree-node line (--tree-node)")
+                                                                    : "of the type " + type.ToUtf8();
   int rc = 0;
   switch (step.kind) {
     case Kind::Expand:
@@ -375,7 +484,7 @@ int ZEMCliSelect::Play(ZEMCliHost& host, Step& step) {
       break;
     }
     case Kind::Type:
-      rc = played(d.SelectLine("Id_Types", ZEMUnicodeString(step.text)), "; see --list types");
+      rc = chosen("Id_Types", "no such type below the picked nodes", "types");
       break;
     case Kind::TreeNode: {
       const int lines = static_cast<int>(d.GetLines("Id_Types").size());
@@ -386,10 +495,10 @@ int ZEMCliSelect::Play(ZEMCliHost& host, Step& step) {
     case Kind::Extension:
       if (!d.FindWidget("Id_ExtensionTypes") && d.FindWidget("Id_Types"))
         return Fail(step, "the panel has no extension chooser");
-      rc = played(d.SelectLine("Id_ExtensionTypes", ZEMUnicodeString(step.text)), "; see --list extensions");
+      rc = chosen("Id_ExtensionTypes", "no such extension " + ofType, "extensions");
       break;
     case Kind::Attribute:
-      rc = played(d.SelectLine("Attributes_Types", ZEMUnicodeString(step.text)), "; see --list attributes");
+      rc = chosen("Attributes_Types", "no such attribute " + ofType, "attributes");
       break;
     case Kind::Value:
       rc = EnterValue(host, step);
@@ -419,6 +528,7 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
   // The panel would also match the value its editor happens to show (the first help value, a
   // remembered line, the boolean's first line); a run applies only the values it was given,
   // which are the added values the panel lists.
+  NoteRemembered(host, Kind::Value, {});
   const ZEMUnicodeString shown = host.Driver().GetText(ValueEditorShown(host.Driver()));
   if (!panel->GetButtonEnableFlag(ZEMVidFraDialog::Apply) || host.Driver().GetText("Edt_FilterEditor").IsEmpty())
     return Fail(apply, "the panel has no value to match: give one with --value or --date" +
@@ -433,7 +543,7 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
     ZEMProgress task(ZEMUnicodeString("applying"), 0);
     rc = host.Driver().ClickDialogButton(kPanel, ZEMVidFraDialog::Apply);
   }
-  if (FAILED(rc)) return Fail(apply, host.Driver().GetLastError().ToUtf8());
+  if (FAILED(rc)) return Fail(apply, InUserTerms(host.Driver().GetLastError().ToUtf8()));
   if (_Timing) Timing("apply", timer);
   if (const int refused = Refused(host)) return refused;
   // The command applies again on the reveal, with the same criteria.
@@ -445,10 +555,18 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
 
 int ZEMCliSelect::Run() {
   std::string error;
+  ZEMCliStdin in;  // outlives the host, which may read the structure to its end
+  // Nothing remembered is read, and what the run would remember goes with the folder.
+  std::optional<QTemporaryDir> throwaway;
+  if (_NoHistory) {
+    throwaway.emplace(QDir::tempPath() + "/selectunder-prefs-XXXXXX");
+    if (!throwaway->isValid())
+      return ZEMCliReport::Error("--no-history: cannot make a temporary folder (" + throwaway->errorString().toStdString() + ")", 2);
+    setenv("SELECTUNDER_PREFS_DIR", QFile::encodeName(throwaway->path()).constData(), 1);
+  }
   if (!_Prefs.empty()) {
     if (!ZEMSysPaths::MakeDirectories(_Prefs)) {
-      std::fprintf(stderr, "selectunder: --prefs %s: not a directory that can be made\n", _Prefs.c_str());
-      return 2;
+      return ZEMCliReport::Error("--prefs " + _Prefs + ": not a directory that can be made", 2);
     }
     setenv("SELECTUNDER_PREFS_DIR", _Prefs.c_str(), 1);
   }
@@ -457,39 +575,32 @@ int ZEMCliSelect::Run() {
   if (_Extensions && !ZEMGetEnv("UWP_SelectUnderOnExtension")) setenv("UWP_SelectUnderOnExtension", "1", 1);
 
   ZEMCliHost host;
-  if (!host.LoadModules(error)) {
-    std::fprintf(stderr, "selectunder: %s\n", error.c_str());
-    return 2;
-  }
+  if (!host.LoadModules(error)) return ZEMCliReport::Error(error, 2);
   QElapsedTimer timer;
   timer.start();
-  if (!host.Open(_Repository, error, _Strict)) {
-    std::fprintf(stderr, "selectunder: %s\n", error.c_str());
-    return 2;
+  std::string structure = _Repository;
+  if (structure == ZEMCliStdin::Name) {
+    if (!in.Read(error)) return ZEMCliReport::Error(error, 2);
+    structure = in.GetPath();
   }
+  if (!host.Open(structure, error, _Strict)) return ZEMCliReport::Error(error, 2);
   if (_Timing) Timing("open", timer);
 
   RecordGuard capture;
   if (!_Record.empty()) {
     ZEMUnicodeString why;
     capture.record = ZEMVar<ZEMRecord>::Adopt(ZEMRecord::StartCapture(_Record.c_str(), why));
-    if (!capture.record) {
-      std::fprintf(stderr, "selectunder: --record %s: %s\n", _Record.c_str(), why.ToUtf8().c_str());
-      return ZEMCliOutput::WriteFailed;
-    }
+    if (!capture.record) return ZEMCliReport::Error("--record " + _Record + ": " + why.ToUtf8(), ZEMCliOutput::WriteFailed);
     ZEMRecord::SetMain(capture.record);
   }
-  if (FAILED(host.Driver().StartCommand(kCommandClass))) {
-    std::fprintf(stderr, "selectunder: %s\n", host.Driver().GetLastError().ToUtf8().c_str());
-    return 2;
-  }
+  if (FAILED(host.Driver().StartCommand(kCommandClass))) return ZEMCliReport::Error(host.Driver().GetLastError().ToUtf8(), 2);
   int rc = 0;
   for (Step& step : _Steps)
     if ((rc = Play(host, step)) != 0) break;
   if (!rc && !_Listed) rc = Apply(host);
   if (!capture.Finish()) {
-    std::fprintf(stderr, "selectunder: --record %s: cannot write the session record\n", _Record.c_str());
-    if (!rc) rc = ZEMCliOutput::WriteFailed;
+    const int failed = ZEMCliReport::Error("--record " + _Record + ": cannot write the session record", ZEMCliOutput::WriteFailed);
+    if (!rc) rc = failed;
   }
   return rc;
 }

@@ -9,8 +9,11 @@
 //   panel     --type TEXT, --tree-node, --extension TEXT, --attribute TEXT, --value TEXT,
 //             --date MODE[:YYYY-MM-DD], --invert, --keep-selection; they follow the pick
 //   instead of Apply   --list types|extensions|attributes|values (last)
-//   anywhere  --prefs DIR, --json, --timing, --record FILE, --count, --reveal, --strict (a CSV
-//             file's warnings refuse it)
+//   anywhere  --prefs DIR, --no-history, --json, --timing, --record FILE, --count, --reveal,
+//             --strict (a CSV file's warnings refuse it)
+//
+// The panel starts from the type and attribute it remembers; when the run names none and the
+// remembered one is not the panel's first line, a note on standard error says it is used.
 //
 // Then Apply is clicked and the selection printed (ZEMCliHost). --reveal then expands the
 // branches holding the matches Apply could not see and applies again; --count prints the
@@ -60,6 +63,9 @@ class ZEMCliSelect {
   // The status after a step: 1, with the messages on standard error, when the command showed
   // a message window; else 0.
   int Refused(ZEMCliHost& host);
+  // Says, once each, that the panel's remembered type or attribute is used, when the step
+  // depends on it and the run did not choose one.
+  void NoteRemembered(ZEMCliHost& host, Kind kind, const std::string& listed);
   int Fail(const Step& step, const std::string& why) const;
 
   std::string _Repository;
@@ -73,4 +79,9 @@ class ZEMCliSelect {
   bool _Strict = false;  // CSV warnings refuse the file
   bool _Extensions = false;  // the panel needs its extension chooser
   bool _Listed = false;
+  bool _NoHistory = false;   // an empty preference folder of its own, removed at the end
+  bool _TypeChosen = false;  // --type or --tree-node is among the steps
+  bool _AttributeChosen = false;
+  bool _TypeNoted = false;
+  bool _AttributeNoted = false;
 };

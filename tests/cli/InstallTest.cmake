@@ -1,9 +1,9 @@
 # Installs the build into a fresh prefix and runs the installed programs as a user of that
 # prefix would: without any SELECTUNDER_* variable and with a home folder of their own.
 #
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DLIBDIR=lib -DDATADIR=share -DGUI=ON
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DLIBDIR=lib -DDATADIR=share -DMANDIR=share/man -DGUI=ON
 #         -P InstallTest.cmake
-foreach(v BUILD_DIR PREFIX BINDIR LIBDIR DATADIR)
+foreach(v BUILD_DIR PREFIX BINDIR LIBDIR DATADIR MANDIR)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "InstallTest.cmake needs -D${v}=...")
   endif()
@@ -34,10 +34,13 @@ set(expected
   "${data}/msg/en/ZEMUNISelectUnderDlg.msg"
   "${data}/icons/I_SUPlus.png"
   "${data}/samples/bicycle.json"
-  "${data}/samples/demo.record")
+  "${data}/samples/demo.record"
+  "${PREFIX}/${DATADIR}/bash-completion/completions/selectunder"
+  "${PREFIX}/${MANDIR}/man1/selectunder.1")
 if(GUI)
   list(APPEND expected
     "${PREFIX}/${BINDIR}/selectunder-desk"
+    "${PREFIX}/${MANDIR}/man1/selectunder-desk.1"
     "${private}/libzemhostqt.so"
     "${PREFIX}/${DATADIR}/applications/${id}.desktop"
     "${PREFIX}/${DATADIR}/metainfo/${id}.metainfo.xml"
@@ -50,6 +53,34 @@ foreach(f IN LISTS expected)
     fail("the install has no ${f}")
   endif()
 endforeach()
+
+# The manual pages render without a warning where groff is there to tell.
+find_program(GROFF groff)
+if(GROFF)
+  file(GLOB pages "${PREFIX}/${MANDIR}/man1/*.1")
+  foreach(page IN LISTS pages)
+    execute_process(COMMAND "${GROFF}" -man -Tutf8 -ww -z "${page}" RESULT_VARIABLE rc ERROR_VARIABLE warnings)
+    if(NOT rc EQUAL 0 OR NOT warnings STREQUAL "")
+      fail("${page} does not render cleanly (${rc}):\n${warnings}")
+    endif()
+  endforeach()
+endif()
+
+# The installed completion offers the installed tool's subcommands and options, and the
+# lines of a structure after --type.
+find_program(BASH bash)
+if(BASH)
+  set(complete "source '${PREFIX}/${DATADIR}/bash-completion/completions/selectunder'
+compopt() { :; }
+offered() { COMP_WORDS=(\"$@\"); COMP_CWORD=$((\${#COMP_WORDS[@]} - 1)); _selectunder; printf '%s|' \"\${COMPREPLY[@]}\"; echo; }
+offered '${PREFIX}/${BINDIR}/selectunder' im
+offered '${PREFIX}/${BINDIR}/selectunder' import --fo
+offered '${PREFIX}/${BINDIR}/selectunder' select '${data}/samples/bicycle.json' --type K")
+  execute_process(COMMAND "${BASH}" --norc -c "${complete}" RESULT_VARIABLE rc OUTPUT_VARIABLE offered ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT offered STREQUAL "import|\n--force|\nKit|\n")
+    fail("the installed completion offers:\n${offered}${err}\ninstead of import, --force and Kit")
+  endif()
+endif()
 
 # The host libraries are private to the application: none of them lands in <libdir> itself,
 # where the system's shared libraries live.

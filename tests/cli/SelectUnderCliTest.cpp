@@ -129,4 +129,41 @@ TEST(SelectUnderTool, HelpAndVersionGoToStandardOutput) {
     for (const std::string& line : c.absent) EXPECT_EQ(run.Output.find(line), std::string::npos) << what << run.Output;
   }
 }
+
+// How the tool reads options, the same for every subcommand: a value after a space or an
+// equals sign, a value that looks like an option, `--` before arguments that look like one.
+TEST(SelectUnderTool, OptionsAreReadTheSameWayEverywhere) {
+  const QStringList red{"select", kSample, "--type", "Part", "--attribute", "Color", "--value", "Red"};
+  const ToolRun spaced = Tool(red);
+  ASSERT_EQ(spaced.Code, 0) << spaced.Errors;
+  const ToolRun joined = Tool({"select", kSample, "--type=Part", "--attribute=Color", "--value=Red"});
+  EXPECT_EQ(joined.Code, 0) << joined.Errors;
+  EXPECT_EQ(joined.Output, spaced.Output);
+  // "--json" here is the value looked for, not the option.
+  const ToolRun valued = Tool({"select", kSample, "--tree-node", "--value", "--json"});
+  EXPECT_EQ(valued.Code, 0) << valued.Errors;
+  EXPECT_EQ(valued.Output, "0 selected\n");
+
+  struct Case {
+    QStringList arguments;
+    std::string message;
+  } cases[] = {
+      {red + QStringList{"--json=yes"}, "--json takes no value"},
+      {red + QStringList{"-type", "Part"}, "unknown option -type"},
+      {red + QStringList{"-x"}, "unknown option -x"},
+      {red + QStringList{"--", "--count"}, "unexpected argument --count (a path goes after --pick, --expand or --collapse)"},
+      {{"export", kSample, "out.json", "--strict=1"}, "--strict takes no value"},
+      {{"import", kSample, "x.db", "--forced"}, "unknown option --forced"},
+      {{"generate", "--nodes=10", "g.db", "--seed"}, "missing value after --seed"},
+      {{"replay", kSample, "--prefs"}, "missing value after --prefs"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Tool(c.arguments);
+    const std::string what = c.arguments.join(' ').toStdString();
+    EXPECT_EQ(run.Code, 2) << what;
+    EXPECT_EQ(run.Errors, "selectunder: " + c.message + "\ntry 'selectunder " + c.arguments[0].toStdString() + " --help'\n")
+        << what;
+    EXPECT_EQ(run.Output, "") << what;
+  }
+}
 }  // namespace

@@ -26,6 +26,10 @@ class ToolFormats : public ZEMLeakCheckedTest {
   ToolRun Tool(const QStringList& arguments) {
     return RunTool(QString::fromUtf8(SU_SELECTUNDER), arguments, _Prefs.path(), {}, true);
   }
+  // The tool with `input` as its standard input.
+  ToolRun ToolReading(const QString& input, const QStringList& arguments) {
+    return RunTool(QString::fromUtf8(SU_SELECTUNDER), arguments, _Prefs.path(), {}, true, input);
+  }
   QString File(const char* name) const { return _Scratch.filePath(name); }
   QString Write(const char* name, const QByteArray& bytes) const {
     QFile file(File(name));
@@ -199,5 +203,60 @@ TEST_F(ToolFormats, BadInputOfEveryFormatExitsTwoNamingTheFileAndThePlace) {
   }
   EXPECT_FALSE(QFile::exists(File("x.db")));
   EXPECT_FALSE(QFile::exists(File("x.json")));
+}
+
+// `-` is standard input for select and import, found by content as a file is, and standard
+// output for export; a repository that exists is replaced only with --force.
+TEST_F(ToolFormats, ADashReadsStandardInputAndWritesStandardOutput) {
+  const QString repository = File("cart.db");
+  ASSERT_EQ(Tool({"import", Data("cart.csv"), repository}).code, 0);
+  const QString json = File("cart.json");
+  ASSERT_EQ(Tool({"export", Data("cart.stp"), json}).code, 0);
+  for (const QString& file : {Data("cart.stp"), Data("cart.csv"), json, repository}) {
+    SCOPED_TRACE(file.toStdString());
+    const ToolRun direct = Tool(QStringList{"select", file} + kNuts);
+    ASSERT_EQ(direct.code, 0) << direct.err;
+    const ToolRun piped = ToolReading(file, QStringList{"select", "-"} + kNuts);
+    EXPECT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out, direct.out);
+
+    const QString db = File("piped.db");
+    QFile::remove(db);
+    const ToolRun imported = ToolReading(file, {"import", "-", db});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    const ToolRun exported = Tool({"export", db, "-"});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    const ToolRun fromFile = Tool({"export", file, File("direct.json")});
+    ASSERT_EQ(fromFile.code, 0) << fromFile.err;
+    nlohmann::json fromStdin = nlohmann::json::parse(exported.out, nullptr, false);
+    nlohmann::json expected = ReadJson(File("direct.json"));
+    ASSERT_TRUE(fromStdin.is_object()) << exported.out;
+    // A STEP or CSV document is named after its file, which standard input is not.
+    if (file == Data("cart.stp") || file == Data("cart.csv"))
+      EXPECT_EQ(fromStdin["document"].get<std::string>().rfind("stdin.", 0), 0u) << fromStdin["document"];
+    fromStdin.erase("document");
+    expected.erase("document");
+    EXPECT_EQ(fromStdin, expected);
+  }
+  // A problem of the input names standard input, not a temporary file.
+  const QString jump = Write("jump.csv", "Level,Part Number,Name\n0,A,Top\n2,B,Deep\n");
+  const ToolRun bad = ToolReading(jump, QStringList{"select", "-"} + kNuts);
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_EQ(bad.err.rfind("selectunder: standard input:3:1: ", 0), 0u) << bad.err;
+
+  // The repository is there: import leaves it unless told to replace it.
+  const QString db = File("kept.db");
+  ASSERT_EQ(Tool({"import", Data("cart.csv"), db}).code, 0);
+  const ToolRun kept = Tool({"import", Data("cart.stp"), db});
+  EXPECT_EQ(kept.code, 2);
+  EXPECT_EQ(kept.err, "selectunder: " + db.toStdString() + ": the repository exists; give --force to replace it\n");
+  const ToolRun csv = Tool({"export", Data("cart.csv"), "-"});
+  EXPECT_EQ(nlohmann::json::parse(Tool({"export", db, "-"}).out, nullptr, false),
+            nlohmann::json::parse(csv.out, nullptr, false));
+  const ToolRun forced = Tool({"import", Data("cart.stp"), db, "--force"});
+  EXPECT_EQ(forced.code, 0) << forced.err;
+  const ToolRun step = Tool({"export", Data("cart.stp"), "-"});
+  EXPECT_EQ(nlohmann::json::parse(Tool({"export", db, "-"}).out, nullptr, false),
+            nlohmann::json::parse(step.out, nullptr, false));
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -206,9 +208,9 @@ TEST_F(SelectTool, BadArgumentsAndInputExitTwoSayingWhich) {
       {{"select", kSample, "--date", "yesterday"}, "--date yesterday: the mode is today, before, after or other"},
       {{"select", kSample, "--date", "before:2023-02-30"}, "before needs a day as before:YYYY-MM-DD"},
       {{"select", kSample, "--date", "today:2023-01-01"}, "today takes no day"},
-      {{"select", kSample, "--type", "Wheel"}, "--type Wheel: the combo \"Id_Types\" has no line \"Wheel\"; see --list types"},
+      {{"select", kSample, "--type", "Wheel"}, "--type Wheel: no such type below the picked nodes; see --list types"},
       {{"select", kSample, "--type", "Part", "--attribute", "Color", "--value", "Green"},
-       "--value Green: the combo \"EnumCombo\" has no line \"Green\""},
+       "--value Green: no such value of Color; the values are Black, Red, Silver"},
       {{"select", kSample, "--type", "Part", "--attribute", "Modified", "--value", "x"}, "the attribute takes dates"},
       {{"select", kSample, "--type", "Part", "--attribute", "Name", "--date", "today"}, "the attribute takes no dates"},
       {{"select", kSample, "--type", "Part", "--attribute", "Color"}, "Apply: the panel has no value to match"},
@@ -388,6 +390,7 @@ TEST_F(SelectTool, OutputThatCannotBeWrittenFailsTheRun) {
        "cannot write to standard output"},
       {{"select", kSample, "--list", "types"}, true, "cannot write to standard output"},
       {{"replay", kSample, kDemo}, true, "cannot write to standard output"},
+      {{"export", db, "-"}, true, "cannot write to standard output (No space left on device)"},
       {{"export", db, full}, false, std::string(kFull) + ": cannot write the file (No space left on device)"},
       {{"export", kSample, full}, false, std::string(kFull) + ": cannot write the file"},
       {{"export", db, File("no/such/folder/x.json")}, false, "x.json: cannot write the file"},
@@ -518,6 +521,185 @@ TEST_F(SelectTool, RevealIsNotRecorded) {
   EXPECT_EQ(run.code, 2);
   EXPECT_NE(run.err.find("--reveal cannot be recorded"), std::string::npos) << run.err;
   EXPECT_FALSE(QFile::exists(File("r.record")));
+}
+
+}  // namespace
+
+namespace {
+
+// With --json, what goes wrong is JSON on standard output too, with the exit status a text
+// run gives; standard error stays empty.
+TEST_F(SelectTool, JsonRunsReportErrorsAndWarningsAsJson) {
+  QFile warned(File("warned.csv"));
+  ASSERT_TRUE(warned.open(QIODevice::WriteOnly));
+  warned.write("Level,Part Number,Name,Material\n0,C-1,Cart,\n1,N-8,Hex nut,Steel\n1,N-8,Hex nut,Brass\n");
+  warned.close();
+  struct Case {
+    QStringList arguments;
+    int code;
+    std::string error;  // found in "error"; empty: the run has no error
+    std::string hint;   // "hint", or empty when there is none
+    bool result;        // the selection is there as well
+  } cases[] = {
+      {{"select", kSample, "--json", "--colour", "red"}, 2, "unknown option --colour", "try 'selectunder select --help'",
+       false},
+      {{"select", "--json"}, 2, "select takes a structure file first", "try 'selectunder select --help'", false},
+      {{"replay", kSample, "--json"}, 2, "replay takes a repository file and a session record",
+       "try 'selectunder replay --help'", false},
+      {{"select", File("missing.db"), "--json"}, 2, "missing.db: no such file", "", false},
+      {{"select", kSample, "--json", "--type", "Nope"}, 2, "--type Nope: ", "", false},
+      {{"select", kSample, "--json", "--type", "Part", "--attribute", "Color"}, 2,
+       "Apply: the panel has no value to match", "", false},
+      {{"replay", kSample, File("missing.record"), "--json"}, 2, "missing.record", "", false},
+      // The record cannot be started: nothing is selected.
+      {{"select", kSample, "--json", "--type", "Part", "--attribute", "Color", "--value", "Red", "--record",
+        "/dev/full"},
+       1, "--record /dev/full: ", "", false},
+      {{"select", File("warned.csv"), "--json", "--type", "Part", "--attribute", "Name", "--value", "nut"}, 0, "", "",
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.arguments.join(' ').toStdString();
+    const ToolRun run = Tool(c.arguments);
+    EXPECT_EQ(run.code, c.code) << what << "\n" << run.out;
+    EXPECT_EQ(run.err, "") << what;
+    const nlohmann::json parsed = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(parsed.is_object()) << what << "\n" << run.out;
+    if (c.error.empty()) {
+      EXPECT_FALSE(parsed.contains("error")) << what << "\n" << run.out;
+    } else {
+      ASSERT_TRUE(parsed.contains("error") && parsed["error"].is_string()) << what << "\n" << run.out;
+      EXPECT_NE(parsed["error"].get<std::string>().find(c.error), std::string::npos) << what << "\n" << run.out;
+    }
+    EXPECT_EQ(parsed.value("hint", ""), c.hint) << what;
+    EXPECT_EQ(parsed.contains("count"), c.result) << what << "\n" << run.out;
+  }
+  // The CSV reader's warning is part of the document.
+  const ToolRun run = Tool({"select", File("warned.csv"), "--json", "--type", "Part", "--attribute", "Name", "--value",
+                            "nut"});
+  const nlohmann::json parsed = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(parsed.contains("warnings")) << run.out;
+  ASSERT_EQ(parsed["warnings"].size(), 1u) << run.out;
+  EXPECT_EQ(parsed["warnings"][0].get<std::string>().rfind(File("warned.csv").toStdString() + ":4: warning: ", 0), 0u)
+      << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A choice the panel does not offer is told in the words of the options given, with what
+// to do about it, never by the names of the panel's widgets.
+TEST_F(SelectTool, MessagesNameTheOptionsAndValuesGiven) {
+  struct Case {
+    QStringList options;
+    std::string message;
+  } cases[] = {
+      {{"--pick", "Bicycle/Front Wheel", "--type", "Assembly"},
+       "--type Assembly: no such type below the picked nodes; see --list types"},
+      {{"--type", "Part", "--attribute", "Colour"}, "--attribute Colour: no such attribute of the type Part; see --list attributes"},
+      {{"--tree-node", "--attribute", "Color"},
+       "--attribute Color: no such attribute of the tree-node line (--tree-node); see --list attributes"},
+      {{"--type", "Kit", "--extension", "Price"}, "--extension Price: no such extension of the type Kit; see --list extensions"},
+      {{"--type", "Part", "--attribute", "Purchased", "--value", "Yes"},
+       "--value Yes: no such value of Purchased; the values are True, False"},
+      // The tree-node line has no extensions: the chooser is disabled.
+      {{"--tree-node", "--extension", "No extension"},
+       "--extension No extension: the extension chooser (--extension) cannot be used now (hidden, disabled or read-only); "
+       "see --list extensions"},
+      {{"--type", "Part", "--attribute", "Name", "--date", "today"},
+       "--date today: the attribute takes no dates: give its values with --value"},
+      {{"--pick", "Bicycle/Wheel"}, "--pick Bicycle/Wheel: the tree has no node [Bicycle / Wheel]"},
+  };
+  const std::regex widgetName(R"re("(Id_|Attr|EnumCombo|DateCombo|Btn_|Chkbx_|SelectUnder_))re");
+  for (const Case& c : cases) {
+    const std::string what = c.options.join(' ').toStdString();
+    const ToolRun run = Select(c.options);
+    EXPECT_EQ(run.code, 2) << what;
+    EXPECT_EQ(run.err, "selectunder: " + c.message + "\n") << what;
+    EXPECT_FALSE(std::regex_search(run.err, widgetName)) << what << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every file below `dir` with its content, to see that a run left it as it was.
+std::map<QString, QByteArray> Contents(const QString& dir) {
+  std::map<QString, QByteArray> out;
+  QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (file.open(QIODevice::ReadOnly)) out[file.fileName()] = file.readAll();
+  }
+  return out;
+}
+
+// A run that leaves the type or the attribute to the panel gets what the panel remembers,
+// and says so; --no-history runs with nothing remembered and keeps nothing.
+TEST_F(SelectTool, TheRememberedTypeAndAttributeAreNamedWhenUsed) {
+  ASSERT_EQ(Select({"--type", "Part", "--attribute", "Name", "--value", "stay"}).code, 0);
+  const std::string type = "selectunder: using the remembered type Part; give --type to choose one\n";
+  const std::string attribute = "selectunder: using the remembered attribute Name; give --attribute to choose one\n";
+  const ToolRun json = Select({"--list", "values", "--json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  EXPECT_EQ(json.err, "");
+  const nlohmann::json parsed = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << json.out;
+  EXPECT_EQ(parsed["notes"], nlohmann::json({type.substr(13, type.size() - 14), attribute.substr(13, attribute.size() - 14)}))
+      << json.out;
+  EXPECT_EQ(parsed["lines"].back(), "stay");
+  struct Case {
+    QStringList options;
+    std::string err;
+  } cases[] = {
+      {{"--list", "values"}, type + attribute},
+      {{"--type", "Part", "--list", "values"}, attribute},
+      {{"--list", "attributes"}, type},
+      {{"--attribute", "Color", "--value", "Red"}, type},
+      {{"--value", "stay"}, type + attribute},
+      {{"--type", "Part", "--attribute", "Name", "--value", "stay"}, ""},
+      // Nothing remembered for Assembly's attribute; the tree-node line has no choice.
+      {{"--type", "Assembly", "--list", "values"}, ""},
+      {{"--list", "types"}, ""},
+      {{"--tree-node", "--value", "T*"}, ""},
+      {{"--no-history", "--list", "values"}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.options.join(' ').toStdString();
+    const ToolRun run = Select(c.options + QStringList{"--count"});
+    EXPECT_EQ(run.code, 0) << what << "\n" << run.err;
+    // The hidden-match line may follow the notes.
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << what;
+    EXPECT_EQ(run.err.find("remembered", c.err.size()), std::string::npos) << what << "\n" << run.err;
+  }
+
+  // Without history the panel starts from its first lines and offers no value from before;
+  // the preference folder is left as it was and the throw-away folder is gone.
+  QTemporaryDir temp;
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  qputenv("TMPDIR", temp.path().toLocal8Bit());
+  const auto before = Contents(_Prefs.path());
+  const ToolRun fresh = Select({"--no-history", "--type", "Part", "--attribute", "Name", "--list", "values"});
+  const ToolRun applied = Select({"--no-history", "--type", "Part", "--attribute", "Name", "--value", "gone"});
+  const ToolRun replayed = Tool({"replay", kSample, kDemo, "--no-history"});
+  if (tmpdir.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", tmpdir);
+  EXPECT_EQ(fresh.code, 0) << fresh.err;
+  EXPECT_EQ(fresh.OutLines(), (Lines{"Frame", "Wheel", "Fork"})) << "the help values alone";
+  EXPECT_EQ(applied.code, 0) << applied.err;
+  EXPECT_EQ(replayed.code, 0) << replayed.err;
+  EXPECT_EQ(Contents(_Prefs.path()), before);
+  EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+  for (const QStringList& both : {QStringList{"select", kSample, "--no-history", "--prefs", _Prefs.path()},
+                                  QStringList{"replay", kSample, kDemo, "--prefs", _Prefs.path(), "--no-history"}}) {
+    const ToolRun refused = Tool(both);
+    EXPECT_EQ(refused.code, 2) << both.join(' ').toStdString();
+    EXPECT_NE(refused.err.find("--no-history runs without a preference folder"), std::string::npos) << refused.err;
+  }
 }
 
 }  // namespace

@@ -21,11 +21,13 @@ struct ToolRun {
 };
 
 // `program` with the preference folder `prefs`, in UTC, without the module's switches; its
-// standard output to the file `output` when given; `usageLogOff` turns the usage log off.
+// standard output to the file `output` when given; `usageLogOff` turns the usage log off;
+// its standard input from the file `input` when given.
 inline ToolRun RunTool(const QString& program, const QStringList& arguments, const QString& prefs,
-                       const QString& output = {}, bool usageLogOff = false) {
+                       const QString& output = {}, bool usageLogOff = false, const QString& input = {}) {
   QProcess process;
   if (!output.isEmpty()) process.setStandardOutputFile(output);
+  if (!input.isEmpty()) process.setStandardInputFile(input);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("SELECTUNDER_PREFS_DIR", prefs);
   if (usageLogOff) env.insert("SELECTUNDER_USAGE_LOG", "off");
