@@ -321,8 +321,9 @@ TEST_F(StepAgainstLibrary, GeneratedUsageAttributesEqualTheLibrarysModel) {
   EXPECT_EQ(kinds["Position"], "string");
   EXPECT_EQ(kinds["Torque"], "real");
   EXPECT_EQ(kinds["Shims"], "integer");
-  ZEMPLMRepository repository;
-  EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(QString::fromStdString(path), repository, error))
+  auto repository = ZEMPLMRepositoryFactory::New({}, {}, error);
+  ASSERT_TRUE(repository) << error.ToUtf8();
+  EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(QString::fromStdString(path), *repository, error))
       << error.ToUtf8();
 }
 

@@ -253,9 +253,10 @@ std::map<std::string, std::string> KindsOf(const json& type) {
 }
 
 void ExpectImports(const char* name) {
-  ZEMPLMRepository repository;
   ZEMUnicodeString error;
-  EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(QString::fromStdString(StepFile(name)), repository,
+  auto repository = ZEMPLMRepositoryFactory::New({}, {}, error);
+  ASSERT_TRUE(repository) << error.ToUtf8();
+  EXPECT_TRUE(ZEMPLMStepReader::ImportToMemory(QString::fromStdString(StepFile(name)), *repository,
                                                error))
       << name << ": " << error.ToUtf8();
 }
