@@ -299,7 +299,12 @@ int ZEMCliSelect::Fail(const Step& step, const std::string& why) const {
 
 int ZEMCliSelect::Refused(ZEMCliHost& host) {
   if (host.ReportNewMessages() == 0) return 0;
-  if (_Json) host.PrintSelection(true);
+  if (_Json) {
+    // A failed run's document has its error, as every other failure's has.
+    const ZEMAutoDriver::Message& m = host.Driver().GetMessages().back();
+    ZEMCliReport::Error(m.title.ToUtf8() + ": " + m.text.ToUtf8(), 1);
+    host.PrintSelection(true);
+  }
   return 1;
 }
 

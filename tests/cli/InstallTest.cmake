@@ -54,6 +54,21 @@ foreach(f IN LISTS expected)
   endif()
 endforeach()
 
+# The tool runs without a display: neither it nor the host library it loads needs Qt's
+# GUI libraries.
+find_program(OBJDUMP objdump)
+if(OBJDUMP)
+  foreach(binary "${PREFIX}/${BINDIR}/selectunder" "${private}/libzemhost.so")
+    execute_process(COMMAND "${OBJDUMP}" -p "${binary}" OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0 OR NOT headers MATCHES "NEEDED +libQt6Core")
+      fail("objdump cannot read the libraries ${binary} needs (${rc})")
+    endif()
+    if(headers MATCHES "NEEDED +(libQt6(Gui|Widgets)[^\n]*)")
+      fail("${binary} needs ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endif()
+
 # The manual pages render without a warning where groff is there to tell.
 find_program(GROFF groff)
 if(GROFF)

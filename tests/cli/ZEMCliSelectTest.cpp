@@ -555,6 +555,8 @@ TEST_F(SelectTool, JsonRunsReportErrorsAndWarningsAsJson) {
       {{"select", kSample, "--json", "--type", "Part", "--attribute", "Color", "--value", "Red", "--record",
         "/dev/full"},
        1, "--record /dev/full: ", "", false},
+      // The command refuses the pick: its message is the error, beside the result.
+      {{"select", kSample, "--json", "--pick", "Bicycle/Seat"}, 1, "Select Under: No children to search", "", true},
       {{"select", File("warned.csv"), "--json", "--type", "Part", "--attribute", "Name", "--value", "nut"}, 0, "", "",
        true},
   };
