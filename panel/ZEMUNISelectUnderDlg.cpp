@@ -10,6 +10,7 @@
 #include "host/frame/ZEMCSO.h"
 #include "host/frame/ZEMFrmEditor.h"
 #include "host/frame/ZEMFrmLayout.h"
+#include "host/frame/ZEMFrmMatchReasons.h"
 #include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMFrmWindow.h"
 #include "host/frame/ZEMIGraphNode.h"
@@ -810,7 +811,8 @@ void ZEMUNISelectUnderDlg::OnRemoveValue(ZEMCommand*, ZEMNotification*, void*) {
 }
 
 void ZEMUNISelectUnderDlg::OnInvertClicked(ZEMCommand*, ZEMNotification*, void*) {
-  // The check state is read when the criteria are captured.
+  // The check state is read when the criteria are captured; the host shows it now.
+  PublishCriteria();
 }
 
 void ZEMUNISelectUnderDlg::AddCurrentValue() {
@@ -879,6 +881,8 @@ void ZEMUNISelectUnderDlg::UpdateButtonStates() {
   SetButtonEnableFlag(Apply, enabled);
   if (_pAddButton) _pAddButton->SetEnableFlag(enabled);
   if (_pRemoveButton) _pRemoveButton->SetEnableFlag(enabled);
+  // The host shows what the values will be compared with as they change.
+  PublishCriteria();
 }
 
 // ---- Criteria capture and value history --------------------------------------------------
@@ -895,9 +899,53 @@ void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAt
   oExactValues = 0;
   oValues.RemoveAll();
 
-  // Text and date values are remembered; text values are wrapped in '*'.
   bool remembered = false;
   bool wrapped = false;
+  CurrentValues(oValues, oDateModes, oExactValues, remembered, wrapped);
+
+  if (remembered && !oValues.IsEmpty() && repository) {
+    const ZEMUnicodeString typeText = _pTypeCombo ? _pTypeCombo->GetText() : ZEMUnicodeString();
+    const ZEMUnicodeString extensionText = ExtensionKeyPart();
+    const ZEMUnicodeString attributeText =
+        _pAttributeCombo ? _pAttributeCombo->GetText() : ZEMUnicodeString();
+    ZEMUnicodeString historyKey = typeText;
+    historyKey.Append(".").Append(extensionText).Append(";").Append(attributeText);
+
+    ZEMListValZEMUnicodeString candidates = oValues;
+    if (_HasHelpValues)
+      for (int i = _HelpValues.Size(); i >= 1; --i) candidates.Append(_HelpValues[i]);
+
+    ZEMString attributeKey = ToKey(typeText);
+    attributeKey.Append(".").Append(ToKey(extensionText)).Append(".adv_selected_attr");
+    repository->WritePreference("adv_selected_type", typeText);
+    repository->WritePreference("adv_selected_ext", extensionText);
+    repository->WritePreference(attributeKey, attributeText);
+    // The history is updated from what the file holds at the save, under its lock: another
+    // process applying at the same time keeps its values, and ours go on top of them.
+    ZEMUnicodeString history;
+    repository->UpdatePreference(ToKey(historyKey), [&](const ZEMUnicodeString& stored) {
+      history = stored;
+      for (const ZEMUnicodeString& candidate : candidates) {
+        // An empty entry would end the history for every reader: it is never stored.
+        if (candidate.IsEmpty()) continue;
+        history = UpdateHistory(history, candidate);
+      }
+      return history;
+    });
+    ShowValueHistory(history);
+  }
+
+  if (wrapped) Wrap(oValues);
+
+  if (oType) oType->AddRef();
+  if (oAttribute) oAttribute->AddRef();
+  if (oValues.IsEmpty()) UpdateButtonStates();
+}
+
+void ZEMUNISelectUnderDlg::CurrentValues(ZEMListValZEMUnicodeString& oValues, ZEMRawCollint& oDateModes,
+                                         unsigned char& oExactValues, bool& remembered,
+                                         bool& wrapped) {
+  // Text and date values are remembered; text values are wrapped in '*'.
   if (_pValueCombo && _pValueCombo->GetVisibleFlag()) {
     oValues = _Values;
     const ZEMUnicodeString text = _pValueCombo->GetText();
@@ -934,48 +982,50 @@ void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAt
       if (!text.IsEmpty() && !_Values.Locate(text)) oValues.Append(text);
     }
   }
+}
 
-  if (remembered && !oValues.IsEmpty() && repository) {
-    const ZEMUnicodeString typeText = _pTypeCombo ? _pTypeCombo->GetText() : ZEMUnicodeString();
-    const ZEMUnicodeString extensionText = ExtensionKeyPart();
-    const ZEMUnicodeString attributeText =
-        _pAttributeCombo ? _pAttributeCombo->GetText() : ZEMUnicodeString();
-    ZEMUnicodeString historyKey = typeText;
-    historyKey.Append(".").Append(extensionText).Append(";").Append(attributeText);
+void ZEMUNISelectUnderDlg::Wrap(ZEMListValZEMUnicodeString& ioValues) {
+  for (ZEMUnicodeString& value : ioValues)
+    if (!value.IsEmpty() && value.SearchSubString("*") < 0)
+      value = ZEMUnicodeString("*") + value + "*";
+}
 
-    ZEMListValZEMUnicodeString candidates = oValues;
-    if (_HasHelpValues)
-      for (int i = _HelpValues.Size(); i >= 1; --i) candidates.Append(_HelpValues[i]);
+void ZEMUNISelectUnderDlg::PublishCriteria() {
+  ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor();
+  ZEMFrmMatchReasons* reasons = editor ? editor->GetMatchReasons() : nullptr;
+  if (!reasons) return;
+  ZEMListValZEMUnicodeString values;
+  ZEMRawCollint modes;
+  unsigned char exact = 0;
+  bool remembered = false, wrapped = false;
+  CurrentValues(values, modes, exact, remembered, wrapped);
+  if (wrapped) Wrap(values);
 
-    ZEMString attributeKey = ToKey(typeText);
-    attributeKey.Append(".").Append(ToKey(extensionText)).Append(".adv_selected_attr");
-    repository->WritePreference("adv_selected_type", typeText);
-    repository->WritePreference("adv_selected_ext", extensionText);
-    repository->WritePreference(attributeKey, attributeText);
-    // The history is updated from what the file holds at the save, under its lock: another
-    // process applying at the same time keeps its values, and ours go on top of them.
-    ZEMUnicodeString history;
-    repository->UpdatePreference(ToKey(historyKey), [&](const ZEMUnicodeString& stored) {
-      history = stored;
-      for (const ZEMUnicodeString& candidate : candidates) {
-        // An empty entry would end the history for every reader: it is never stored.
-        if (candidate.IsEmpty()) continue;
-        history = UpdateHistory(history, candidate);
-      }
-      return history;
-    });
-    ShowValueHistory(history);
+  using Criteria = ZEMFrmMatchReasons::Criteria;
+  auto criteria = std::make_shared<Criteria>();
+  AttrTypes kind = AttrType_String;
+  if (_pCurrentAttribute) _pCurrentAttribute->GetAttributeType(kind);
+  criteria->rule = !_pCurrentExtension && !_pCurrentType ? Criteria::LabelRule
+                   : !_pCurrentAttribute                 ? Criteria::TypeRule
+                                                         : Criteria::AttributeRule;
+  criteria->Type = SelectedLineText(_pCurrentExtension && _pExtensionCombo ? _pExtensionCombo : _pTypeCombo);
+  const bool attribute = criteria->rule == Criteria::AttributeRule;
+  if (attribute) criteria->Attribute = SelectedLineText(_pAttributeCombo);
+  criteria->Invert = _pInvertCheck && _pInvertCheck->GetCheckState();
+  // The date editor gives days: its values are the seconds of each day's start.
+  criteria->Date = attribute && kind == AttrType_Date && _pDateCombo && _pDateCombo->GetVisibleFlag();
+  const bool boolean = attribute && kind == AttrType_Boolean;
+  for (int i = 1; i <= values.Size(); ++i) {
+    if (criteria->Date) {
+      std::int64_t day = 0;
+      values[i].ConvertToNum(&day, "%I64d");
+      criteria->Days.push_back(day);
+      criteria->DateModes.push_back(i <= modes.Size() ? modes[i] : 0);
+    }
+    // A boolean as the panel offers it.
+    criteria->Values.push_back(boolean ? BooleanText(values[i] == ZEMUnicodeString("TRUE")) : values[i]);
   }
-
-  if (wrapped) {
-    for (ZEMUnicodeString& value : oValues)
-      if (!value.IsEmpty() && value.SearchSubString("*") < 0)
-        value = ZEMUnicodeString("*") + value + "*";
-  }
-
-  if (oType) oType->AddRef();
-  if (oAttribute) oAttribute->AddRef();
-  if (oValues.IsEmpty()) UpdateButtonStates();
+  reasons->SetCriteria(std::move(criteria));
 }
 
 void ZEMUNISelectUnderDlg::ShowValueHistory(const ZEMUnicodeString& history) {
@@ -1156,6 +1206,8 @@ void ZEMUNISelectUnderDlg::OnNavigate(ZEMCommand* sender, ZEMNotification*, void
   if (target) cso->AddSO(whole, 1);
   // Marked again once the selection is back: its change may have redrawn the tree.
   if (marked) mark(marked);
+  // The host tells why the object stepped to matched.
+  if (ZEMFrmMatchReasons* reasons = editor->GetMatchReasons()) reasons->SetCurrent(target);
 
   if (_pNumberEditor) {
     ZEMUnicodeString number;
