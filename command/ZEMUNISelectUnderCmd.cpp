@@ -624,8 +624,8 @@ void ZEMUNISelectUnderCmd::WalkNode(ZEMNavigController* controller, ZEMBaseUnkno
   if (!controller || !node || !path) return;
   if (!ResolveFakeIdentifier(controller, path)) return;
 
-  ZEMFrmMatchReasons::Reason reason;
-  if (MatchesCriteria(node, _pReasons ? &reason : nullptr)) {
+  // The matcher fills the reason for a match only: no reason is made for the other nodes.
+  if (MatchesCriteria(node, _pReasons ? &_Decided : nullptr)) {
     // The selected path is a copy with the document on top; the walk goes on from the tree
     // path, so a match below this one gets the document once too.
     ZEMVar<ZEMPathElement> selected = path->Clone();
@@ -635,8 +635,9 @@ void ZEMUNISelectUnderCmd::WalkNode(ZEMNavigController* controller, ZEMBaseUnkno
       if (contents) selected->AddFatherElement(contents, nullptr);
       if (_pResultSet) _pResultSet->AddElement(selected, 0);
       if (_pReasons) {
-        reason.Path = selected;
-        _pReasons->Add(std::move(reason));
+        _Decided.Path = selected;
+        _pReasons->Add(std::move(_Decided));
+        _Decided = ZEMFrmMatchReasons::Reason();
       }
     }
   }
@@ -770,7 +771,10 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node, ZEMFrmMatchR
     }
     // The label as the tree shows it: read again only for a match, the decision is made.
     if (match && oReason) {
+      oReason->Value = ZEMUnicodeString();
       FirstText(node, oReason->Value);
+      oReason->Date = 0;
+      oReason->HasValue = true;
       oReason->Matched = matched;
     }
     return match;
@@ -806,7 +810,7 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node, ZEMFrmMatchR
   // What decided a match: the value as shown, and the position of the value it met.
   const ZEMUnicodeString* shown = nullptr;
   int matched = 0;
-  ZEMListValZEMUnicodeString display;
+  ZEMUnicodeString translated;  // the display text found for the value, when it has one
 
   if (!_AttributeId.IsEmpty() && !_CriteriaValues.IsEmpty()) {
     match = false;
@@ -828,11 +832,13 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node, ZEMFrmMatchR
       ZEMListValZEMUnicodeString stored;
       ZEMAttributeInfos::RequireTranslationForValues(ckeType, description, required, stored);
       if (required) {
+        ZEMListValZEMUnicodeString display;
         ZEMAttributeInfos::TranslateValues(ckeType, description, stored, display);
         int at = stored.Locate(value);
         if (at && at <= display.Size()) {
           value = display[at];
-          shown = &display[at];
+          translated = display[at];
+          shown = &translated;
         }
       }
       break;
@@ -846,7 +852,6 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node, ZEMFrmMatchR
 
     const bool dateRule = _AttributeKind == AttrType_Date;
     const std::int64_t objectDate = dateRule ? ToNumber(value) : 0;
-    if (dateRule && oReason && shown) oReason->Date = ToNumber(*shown);
     bool allInverted = true;  // conjunction of the inverted date tests
     const int count = _CriteriaValues.Size();
     for (int i = 1; i <= count && !match; ++i) {
@@ -891,7 +896,10 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node, ZEMFrmMatchR
   if (match && oReason) {
     oReason->Matched = matched;
     oReason->HasValue = shown && !shown->IsEmpty();
-    if (oReason->HasValue) oReason->Value = _AttributeKind == AttrType_Boolean ? BooleanText(*shown) : *shown;
+    oReason->Value = !oReason->HasValue                 ? ZEMUnicodeString()
+                     : _AttributeKind == AttrType_Boolean ? BooleanText(*shown)
+                                                          : *shown;
+    oReason->Date = oReason->HasValue && _AttributeKind == AttrType_Date ? ToNumber(*shown) : 0;
   }
   return match;
 }

@@ -120,6 +120,7 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
   ZEMDialogAgent* _pCancelAgent = nullptr;              // owned
   ZEMCSO* _pCSO = nullptr;                              // borrowed: the editor's selection
   ZEMFrmMatchReasons* _pReasons = nullptr;  // borrowed: the editor's, during Apply's walk
+  ZEMFrmMatchReasons::Reason _Decided;      // what the matcher decided on its last match
   ZEMSO* _pResultSet = nullptr;                         // counted
   unsigned char _UseSecondRelatedObject = 0;
   unsigned char _UseFirstRelatedObject = 0;
