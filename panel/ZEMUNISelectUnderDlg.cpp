@@ -943,14 +943,15 @@ void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAt
 }
 
 void ZEMUNISelectUnderDlg::CurrentValues(ZEMListValZEMUnicodeString& oValues, ZEMRawCollint& oDateModes,
-                                         unsigned char& oExactValues, bool& remembered,
-                                         bool& wrapped) {
+                                         unsigned char& oExactValues, bool& oRemembered,
+                                         bool& oWrapped) {
   // Text and date values are remembered; text values are wrapped in '*'.
+  oRemembered = oWrapped = false;
   if (_pValueCombo && _pValueCombo->GetVisibleFlag()) {
     oValues = _Values;
     const ZEMUnicodeString text = _pValueCombo->GetText();
     if (!text.IsEmpty() && !_Values.Locate(text)) oValues.Append(text);
-    remembered = wrapped = true;
+    oRemembered = oWrapped = true;
   } else if (_pDateCombo && _pDateCombo->GetVisibleFlag()) {
     for (int i = 1; i <= _Dates.Size(); ++i) {
       ZEMUnicodeString seconds;
@@ -969,7 +970,7 @@ void ZEMUNISelectUnderDlg::CurrentValues(ZEMListValZEMUnicodeString& oValues, ZE
       oValues.Append(text);
       oDateModes.Append(_pDateCombo->GetDateMode());
     }
-    remembered = true;
+    oRemembered = true;
   } else if (_pEnumCombo && _pEnumCombo->GetVisibleFlag()) {
     AttrTypes kind = AttrType_String;
     if (_pCurrentAttribute) _pCurrentAttribute->GetAttributeType(kind);
