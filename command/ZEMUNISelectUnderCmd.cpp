@@ -11,6 +11,7 @@
 #include "host/frame/ZEMCSO.h"
 #include "host/frame/ZEMFrmEditor.h"
 #include "host/frame/ZEMFrmLayout.h"
+#include "host/frame/ZEMFrmMatchReasons.h"
 #include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMFrmWindow.h"
 #include "host/frame/ZEMIGraphNode.h"
@@ -98,6 +99,15 @@ void ReleaseTypes(ZEMListPtrZEMPLMType& types) {
   types.RemoveAll();
 }
 
+// A boolean value as the panel offers it (the host's texts for true and false).
+ZEMUnicodeString BooleanText(const ZEMUnicodeString& stored) {
+  ZEMUnicodeString lower = stored;
+  lower.ToLower();
+  const char* key = lower == ZEMUnicodeString("true") ? "TRUE" : lower == ZEMUnicodeString("false") ? "FALSE" : nullptr;
+  if (!key) return stored;
+  return ZEMMsgCatalog::BuildMessage("ZEMImmAttributeBasicFrame", key, nullptr, 0, ZEMUnicodeString(key));
+}
+
 std::int64_t ToNumber(const ZEMUnicodeString& text) {
   std::int64_t value = 0;
   text.ConvertToNum(&value, "%I64d");
@@ -150,8 +160,10 @@ ZEMStatusChangeRC ZEMUNISelectUnderCmd::Cancel(ZEMCommand*, ZEMNotification*) {
   if (_RevealCallback) RemoveAnalyseNotificationCB(_RevealCallback);
   _RevealCallback = 0;
   _Collapsed.clear();
-  if (ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor())
+  if (ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor()) {
     if (ZEMFrmSearchReport* report = editor->GetSearchReport()) report->Clear();
+    if (ZEMFrmMatchReasons* reasons = editor->GetMatchReasons()) reasons->Clear();
+  }
   if (_pPanel) {
     _pPanel->SetVisibleFlag(0);
     _pPanel->Release();
@@ -502,6 +514,13 @@ bool ZEMUNISelectUnderCmd::ApplyAction(void*) {
   _Collapsed.clear();
   if (_pRootNodes && !_pRootNodes->IsEmpty() && SUCCEEDED(FindNavigController(controller))) {
     if (!_KeepSelection && _pResultSet) _pResultSet->Empty();
+    // Why each node matched is recorded as the walk selects it, under the criteria the panel
+    // states; the hidden-match count below records nothing.
+    _pReasons = editor->GetMatchReasons();
+    if (_pReasons) {
+      if (_pPanel) _pPanel->PublishCriteria();
+      _pReasons->Begin(_KeepSelection != 0);
+    }
 
     ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout();
     ZEMFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
@@ -525,6 +544,8 @@ bool ZEMUNISelectUnderCmd::ApplyAction(void*) {
       if (FAILED(IsExpandedInTree(controller, node))) continue;
       WalkChildren(controller, node, path);
     }
+    if (_pReasons) _pReasons->End();
+    _pReasons = nullptr;
   }
 
   if (_pCSO) {
@@ -603,7 +624,8 @@ void ZEMUNISelectUnderCmd::WalkNode(ZEMNavigController* controller, ZEMBaseUnkno
   if (!controller || !node || !path) return;
   if (!ResolveFakeIdentifier(controller, path)) return;
 
-  if (MatchesCriteria(node)) {
+  // The matcher fills the reason for a match only: no reason is made for the other nodes.
+  if (MatchesCriteria(node, _pReasons ? &_Decided : nullptr)) {
     // The selected path is a copy with the document on top; the walk goes on from the tree
     // path, so a match below this one gets the document once too.
     ZEMVar<ZEMPathElement> selected = path->Clone();
@@ -612,6 +634,11 @@ void ZEMUNISelectUnderCmd::WalkNode(ZEMNavigController* controller, ZEMBaseUnkno
     if (selected) {
       if (contents) selected->AddFatherElement(contents, nullptr);
       if (_pResultSet) _pResultSet->AddElement(selected, 0);
+      if (_pReasons) {
+        _Decided.Path = selected;
+        _pReasons->Add(std::move(_Decided));
+        _Decided = ZEMFrmMatchReasons::Reason();
+      }
     }
   }
 
@@ -725,7 +752,7 @@ bool ZEMUNISelectUnderCmd::IsInResult(const std::vector<ZEMBaseUnknown*>& chain)
 // ---------------------------------------------------------------------------------------------
 // Matching
 
-bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node) {
+bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node, ZEMFrmMatchReasons::Reason* oReason) {
   if (!node) return false;
 
   if (_pPanel && _TypeName == kTreeNodeType) {
@@ -733,9 +760,24 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node) {
     if (!FirstText(node, label)) return false;
     label.ToLower();
     bool match = false;
-    for (const ZEMUnicodeString& value : _CriteriaValues)
+    int matched = 0;
+    for (const ZEMUnicodeString& value : _CriteriaValues) {
+      ++matched;
       if ((match = label.WildMatch(value) != 0)) break;
-    return _Invert == 1 ? !match : match;
+    }
+    if (_Invert == 1) {
+      match = !match;
+      matched = 0;
+    }
+    // The label as the tree shows it: read again only for a match, the decision is made.
+    if (match && oReason) {
+      oReason->Value = ZEMUnicodeString();
+      FirstText(node, oReason->Value);
+      oReason->Date = 0;
+      oReason->HasValue = true;
+      oReason->Matched = matched;
+    }
+    return match;
   }
 
   ZEMVar<ZEMIPLMComponent> component;
@@ -765,11 +807,18 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node) {
   bool match = true;
   ZEMListValZEMUnicodeString names, texts;
   if (auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(component)) entity->ListAttributeValues(names, texts);
+  // What decided a match: the value as shown, and the position of the value it met.
+  const ZEMUnicodeString* shown = nullptr;
+  int matched = 0;
+  ZEMUnicodeString translated;  // the display text found for the value, when it has one
 
   if (!_AttributeId.IsEmpty() && !_CriteriaValues.IsEmpty()) {
     match = false;
     ZEMUnicodeString value;
-    if (int at = names.Locate(_AttributeIdText)) value = texts[at];
+    if (int at = names.Locate(_AttributeIdText)) {
+      value = texts[at];
+      shown = &texts[at];
+    }
 
     ZEMICkeType* rawCkeType = nullptr;
     componentType.GetIType(rawCkeType);
@@ -786,7 +835,11 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node) {
         ZEMListValZEMUnicodeString display;
         ZEMAttributeInfos::TranslateValues(ckeType, description, stored, display);
         int at = stored.Locate(value);
-        if (at && at <= display.Size()) value = display[at];
+        if (at && at <= display.Size()) {
+          value = display[at];
+          translated = display[at];
+          shown = &translated;
+        }
       }
       break;
     }
@@ -802,6 +855,7 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node) {
     bool allInverted = true;  // conjunction of the inverted date tests
     const int count = _CriteriaValues.Size();
     for (int i = 1; i <= count && !match; ++i) {
+      matched = i;
       const ZEMUnicodeString& criterion = _CriteriaValues[i];
       if (criterion == kAnyValue) {
         match = true;
@@ -830,6 +884,7 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node) {
       }
     }
     if (_AttributeKind != AttrType_Date && _Invert == 1) match = !match;
+    if (_Invert == 1) matched = 0;  // every value decided
   }
 
   if (match) {
@@ -837,6 +892,14 @@ bool ZEMUNISelectUnderCmd::MatchesCriteria(ZEMBaseUnknown_var node) {
       if (texts[at].SearchSubString(kNavRepReference, 0, 1) >= 0) match = false;
     if (int at = names.Locate(kDisciplineAttribute))
       if (texts[at] == kNavRepDiscipline || texts[at] == kInstNavRepDiscipline) match = false;
+  }
+  if (match && oReason) {
+    oReason->Matched = matched;
+    oReason->HasValue = shown && !shown->IsEmpty();
+    oReason->Value = !oReason->HasValue                 ? ZEMUnicodeString()
+                     : _AttributeKind == AttrType_Boolean ? BooleanText(*shown)
+                                                          : *shown;
+    oReason->Date = oReason->HasValue && _AttributeKind == AttrType_Date ? ToNumber(*shown) : 0;
   }
   return match;
 }

@@ -13,6 +13,7 @@
 #include "host/base/ZEMString.h"
 #include "host/base/ZEMUnicodeString.h"
 #include "host/dialog/ZEMStateCommand.h"
+#include "host/frame/ZEMFrmMatchReasons.h"
 #include "host/frame/ZEMFrmSearchReport.h"
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/plm/ZEMPLMType.h"
@@ -80,8 +81,10 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
   HRESULT IsExpandedInTree(ZEMNavigController* controller, ZEMBaseUnknown_var node);
   // Tests `node` (whose path is `path`, owned by the caller) and walks below it.
   void WalkNode(ZEMNavigController* controller, ZEMBaseUnknown_var node, ZEMPathElement* path);
-  // True when `node` meets the selection criteria.
-  bool MatchesCriteria(ZEMBaseUnknown_var node);
+  // True when `node` meets the selection criteria. With `oReason`, a match also says there
+  // what decided it: the value found (as shown) and the position of the value it met; the
+  // caller sets the path.
+  bool MatchesCriteria(ZEMBaseUnknown_var node, ZEMFrmMatchReasons::Reason* oReason = nullptr);
 
   // The matches Apply could not see: below each collapsed node the walk tested but did not
   // enter, the navigation children the session holds are walked as Apply would walk them if
@@ -116,6 +119,8 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
   ZEMDialogAgent* _pApplyAgent = nullptr;               // owned
   ZEMDialogAgent* _pCancelAgent = nullptr;              // owned
   ZEMCSO* _pCSO = nullptr;                              // borrowed: the editor's selection
+  ZEMFrmMatchReasons* _pReasons = nullptr;  // borrowed: the editor's, during Apply's walk
+  ZEMFrmMatchReasons::Reason _Decided;      // what the matcher decided on its last match
   ZEMSO* _pResultSet = nullptr;                         // counted
   unsigned char _UseSecondRelatedObject = 0;
   unsigned char _UseFirstRelatedObject = 0;

@@ -10,6 +10,7 @@
 #include "host/frame/ZEMCSO.h"
 #include "host/frame/ZEMFrmEditor.h"
 #include "host/frame/ZEMFrmLayout.h"
+#include "host/frame/ZEMFrmMatchReasons.h"
 #include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMFrmWindow.h"
 #include "host/frame/ZEMIGraphNode.h"
@@ -810,7 +811,8 @@ void ZEMUNISelectUnderDlg::OnRemoveValue(ZEMCommand*, ZEMNotification*, void*) {
 }
 
 void ZEMUNISelectUnderDlg::OnInvertClicked(ZEMCommand*, ZEMNotification*, void*) {
-  // The check state is read when the criteria are captured.
+  // The check state is read when the criteria are captured; the host shows it now.
+  PublishCriteria();
 }
 
 void ZEMUNISelectUnderDlg::AddCurrentValue() {
@@ -879,6 +881,8 @@ void ZEMUNISelectUnderDlg::UpdateButtonStates() {
   SetButtonEnableFlag(Apply, enabled);
   if (_pAddButton) _pAddButton->SetEnableFlag(enabled);
   if (_pRemoveButton) _pRemoveButton->SetEnableFlag(enabled);
+  // The host shows what the values will be compared with as they change.
+  PublishCriteria();
 }
 
 // ---- Criteria capture and value history --------------------------------------------------
@@ -895,45 +899,9 @@ void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAt
   oExactValues = 0;
   oValues.RemoveAll();
 
-  // Text and date values are remembered; text values are wrapped in '*'.
   bool remembered = false;
   bool wrapped = false;
-  if (_pValueCombo && _pValueCombo->GetVisibleFlag()) {
-    oValues = _Values;
-    const ZEMUnicodeString text = _pValueCombo->GetText();
-    if (!text.IsEmpty() && !_Values.Locate(text)) oValues.Append(text);
-    remembered = wrapped = true;
-  } else if (_pDateCombo && _pDateCombo->GetVisibleFlag()) {
-    for (int i = 1; i <= _Dates.Size(); ++i) {
-      ZEMUnicodeString seconds;
-      seconds.BuildFromNum(_Dates[i], "%I64d");
-      oValues.Append(seconds);
-      oDateModes.Append(i <= _DateModes.Size() ? _DateModes[i] : 0);
-    }
-    // The shown date counts only when the editor holds one: a blank editor has no value.
-    ZEMTime shown;
-    const bool hasDate = SUCCEEDED(_pDateCombo->GetDateValue(shown));
-    shown.SetTime(0, 0, 0, 0);
-    const std::int64_t seconds = shown.Gettime_t();
-    if (hasDate && !_Dates.Locate(seconds)) {
-      ZEMUnicodeString text;
-      text.BuildFromNum(seconds, "%I64d");
-      oValues.Append(text);
-      oDateModes.Append(_pDateCombo->GetDateMode());
-    }
-    remembered = true;
-  } else if (_pEnumCombo && _pEnumCombo->GetVisibleFlag()) {
-    AttrTypes kind = AttrType_String;
-    if (_pCurrentAttribute) _pCurrentAttribute->GetAttributeType(kind);
-    if (_pCurrentAttribute && kind == AttrType_Boolean) {
-      oValues.Append(ZEMUnicodeString(_pEnumCombo->GetSelectedIndex() == 0 ? "TRUE" : "FALSE"));
-    } else {
-      oExactValues = 1;
-      oValues = _Values;
-      const ZEMUnicodeString text = _pEnumCombo->GetText();
-      if (!text.IsEmpty() && !_Values.Locate(text)) oValues.Append(text);
-    }
-  }
+  CurrentValues(oValues, oDateModes, oExactValues, remembered, wrapped);
 
   if (remembered && !oValues.IsEmpty() && repository) {
     const ZEMUnicodeString typeText = _pTypeCombo ? _pTypeCombo->GetText() : ZEMUnicodeString();
@@ -967,15 +935,98 @@ void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAt
     ShowValueHistory(history);
   }
 
-  if (wrapped) {
-    for (ZEMUnicodeString& value : oValues)
-      if (!value.IsEmpty() && value.SearchSubString("*") < 0)
-        value = ZEMUnicodeString("*") + value + "*";
-  }
+  if (wrapped) Wrap(oValues);
 
   if (oType) oType->AddRef();
   if (oAttribute) oAttribute->AddRef();
   if (oValues.IsEmpty()) UpdateButtonStates();
+}
+
+void ZEMUNISelectUnderDlg::CurrentValues(ZEMListValZEMUnicodeString& oValues, ZEMRawCollint& oDateModes,
+                                         unsigned char& oExactValues, bool& oRemembered,
+                                         bool& oWrapped) {
+  // Text and date values are remembered; text values are wrapped in '*'.
+  oRemembered = oWrapped = false;
+  if (_pValueCombo && _pValueCombo->GetVisibleFlag()) {
+    oValues = _Values;
+    const ZEMUnicodeString text = _pValueCombo->GetText();
+    if (!text.IsEmpty() && !_Values.Locate(text)) oValues.Append(text);
+    oRemembered = oWrapped = true;
+  } else if (_pDateCombo && _pDateCombo->GetVisibleFlag()) {
+    for (int i = 1; i <= _Dates.Size(); ++i) {
+      ZEMUnicodeString seconds;
+      seconds.BuildFromNum(_Dates[i], "%I64d");
+      oValues.Append(seconds);
+      oDateModes.Append(i <= _DateModes.Size() ? _DateModes[i] : 0);
+    }
+    // The shown date counts only when the editor holds one: a blank editor has no value.
+    ZEMTime shown;
+    const bool hasDate = SUCCEEDED(_pDateCombo->GetDateValue(shown));
+    shown.SetTime(0, 0, 0, 0);
+    const std::int64_t seconds = shown.Gettime_t();
+    if (hasDate && !_Dates.Locate(seconds)) {
+      ZEMUnicodeString text;
+      text.BuildFromNum(seconds, "%I64d");
+      oValues.Append(text);
+      oDateModes.Append(_pDateCombo->GetDateMode());
+    }
+    oRemembered = true;
+  } else if (_pEnumCombo && _pEnumCombo->GetVisibleFlag()) {
+    AttrTypes kind = AttrType_String;
+    if (_pCurrentAttribute) _pCurrentAttribute->GetAttributeType(kind);
+    if (_pCurrentAttribute && kind == AttrType_Boolean) {
+      oValues.Append(ZEMUnicodeString(_pEnumCombo->GetSelectedIndex() == 0 ? "TRUE" : "FALSE"));
+    } else {
+      oExactValues = 1;
+      oValues = _Values;
+      const ZEMUnicodeString text = _pEnumCombo->GetText();
+      if (!text.IsEmpty() && !_Values.Locate(text)) oValues.Append(text);
+    }
+  }
+}
+
+void ZEMUNISelectUnderDlg::Wrap(ZEMListValZEMUnicodeString& ioValues) {
+  for (ZEMUnicodeString& value : ioValues)
+    if (!value.IsEmpty() && value.SearchSubString("*") < 0)
+      value = ZEMUnicodeString("*") + value + "*";
+}
+
+void ZEMUNISelectUnderDlg::PublishCriteria() {
+  ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor();
+  ZEMFrmMatchReasons* reasons = editor ? editor->GetMatchReasons() : nullptr;
+  if (!reasons) return;
+  ZEMListValZEMUnicodeString values;
+  ZEMRawCollint modes;
+  unsigned char exact = 0;
+  bool remembered = false, wrapped = false;
+  CurrentValues(values, modes, exact, remembered, wrapped);
+  if (wrapped) Wrap(values);
+
+  using Criteria = ZEMFrmMatchReasons::Criteria;
+  auto criteria = std::make_shared<Criteria>();
+  AttrTypes kind = AttrType_String;
+  if (_pCurrentAttribute) _pCurrentAttribute->GetAttributeType(kind);
+  criteria->rule = !_pCurrentExtension && !_pCurrentType ? Criteria::LabelRule
+                   : !_pCurrentAttribute                 ? Criteria::TypeRule
+                                                         : Criteria::AttributeRule;
+  criteria->Type = SelectedLineText(_pCurrentExtension && _pExtensionCombo ? _pExtensionCombo : _pTypeCombo);
+  const bool attribute = criteria->rule == Criteria::AttributeRule;
+  if (attribute) criteria->Attribute = SelectedLineText(_pAttributeCombo);
+  criteria->Invert = _pInvertCheck && _pInvertCheck->GetCheckState();
+  // The date editor gives days: its values are the seconds of each day's start.
+  criteria->Date = attribute && kind == AttrType_Date && _pDateCombo && _pDateCombo->GetVisibleFlag();
+  const bool boolean = attribute && kind == AttrType_Boolean;
+  for (int i = 1; i <= values.Size(); ++i) {
+    if (criteria->Date) {
+      std::int64_t day = 0;
+      values[i].ConvertToNum(&day, "%I64d");
+      criteria->Days.push_back(day);
+      criteria->DateModes.push_back(i <= modes.Size() ? modes[i] : 0);
+    }
+    // A boolean as the panel offers it.
+    criteria->Values.push_back(boolean ? BooleanText(values[i] == ZEMUnicodeString("TRUE")) : values[i]);
+  }
+  reasons->SetCriteria(std::move(criteria));
 }
 
 void ZEMUNISelectUnderDlg::ShowValueHistory(const ZEMUnicodeString& history) {
@@ -1156,6 +1207,8 @@ void ZEMUNISelectUnderDlg::OnNavigate(ZEMCommand* sender, ZEMNotification*, void
   if (target) cso->AddSO(whole, 1);
   // Marked again once the selection is back: its change may have redrawn the tree.
   if (marked) mark(marked);
+  // The host tells why the object stepped to matched.
+  if (ZEMFrmMatchReasons* reasons = editor->GetMatchReasons()) reasons->SetCurrent(target);
 
   if (_pNumberEditor) {
     ZEMUnicodeString number;

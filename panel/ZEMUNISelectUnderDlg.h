@@ -80,6 +80,10 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
                    ZEMListValZEMUnicodeString& oValues, ZEMRawCollint& oDateModes,
                    unsigned char& oKeepSelection, unsigned char& oInvert,
                    unsigned char& oExactValues);
+  // Tells the editor's match reasons what the panel's choice compares (type, attribute as
+  // shown, the values as GetCriteria gives them, booleans as shown, days with their modes).
+  // Called at each change of the choice and by the command before each Apply.
+  void PublishCriteria();
   // Refills "AttrValue_Types" from a history text, keeping its current text.
   void ShowValueHistory(const ZEMUnicodeString& history);
   // Appends the identifiers of the offered attributes, in the lookup order.
@@ -120,6 +124,11 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   // _NoExtensionName when there is no extension combo or its line 0 is chosen.
   ZEMUnicodeString ExtensionKeyPart() const;
   ZEMSysPreferenceRepository* Repository() const;  // borrowed, may be null
+  // The values the value editor shown holds, as GetCriteria gives them before wrapping, with
+  // whether they are remembered and wrapped in '*'.
+  void CurrentValues(ZEMListValZEMUnicodeString& oValues, ZEMRawCollint& oDateModes,
+                     unsigned char& oExactValues, bool& oRemembered, bool& oWrapped);
+  static void Wrap(ZEMListValZEMUnicodeString& ioValues);
   // Follows the changes of `cso` (null: none) in place of those of the one followed so far.
   void FollowSelection(ZEMCSO* cso);
   static void ReleaseAll(ZEMListPtrZEMPLMType& types);

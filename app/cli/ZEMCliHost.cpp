@@ -12,7 +12,9 @@
 #include "host/dialog/ZEMCommandEngine.h"
 #include "host/frame/ZEMCSO.h"
 #include "host/dialog/ZEMDispatchLoop.h"
+#include "host/frame/ZEMFrmDateMeaning.h"
 #include "host/frame/ZEMFrmEditor.h"
+#include "host/frame/ZEMFrmMatchReasons.h"
 #include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMIGraphNode.h"
@@ -28,6 +30,62 @@
 namespace {
 constexpr const char* kCommandClass = "ZEMUNISelectUnderCmd";
 constexpr const char* kPanel = "SelectUnder_MainPanel";
+
+nlohmann::ordered_json TextOrNull(const ZEMUnicodeString& text, bool present = true) {
+  return present ? nlohmann::ordered_json(text.ToUtf8()) : nlohmann::ordered_json(nullptr);
+}
+
+// What decided one selected object: the attribute and the value found (a date as local ISO
+// 8601), the values it is not for an inverted search, the pattern a label met, the sentence
+// the desktop shows. Null attribute and value for an object selected without a match (a
+// picked node kept in the selection).
+nlohmann::ordered_json Why(const ZEMFrmMatchReasons::Reason* reason) {
+  using Criteria = ZEMFrmMatchReasons::Criteria;
+  nlohmann::ordered_json why;
+  why["attribute"] = nullptr;
+  why["value"] = nullptr;
+  if (!reason || !reason->Under) return why;
+  const Criteria& criteria = *reason->Under;
+  if (criteria.rule == Criteria::AttributeRule) {
+    why["attribute"] = criteria.Attribute.ToUtf8();
+    why["value"] = !reason->HasValue ? nlohmann::ordered_json(nullptr)
+                   : criteria.Date   ? nlohmann::ordered_json(ZEMFrmDateMeaning::Iso(reason->Date))
+                                     : nlohmann::ordered_json(reason->Value.ToUtf8());
+  } else if (criteria.rule == Criteria::LabelRule) {
+    why["value"] = reason->Value.ToUtf8();
+    if (!criteria.Invert) why["pattern"] = TextOrNull(ZEMFrmMatchReasons::CriterionText(criteria, reason->Matched));
+  } else {
+    why["type"] = criteria.Type.ToUtf8();
+  }
+  if (criteria.Invert && criteria.rule != Criteria::TypeRule) {
+    why["not"] = nlohmann::ordered_json::array();
+    for (int i = 1; i <= static_cast<int>(criteria.Values.size()); ++i)
+      why["not"].push_back(ZEMFrmMatchReasons::CriterionText(criteria, i).ToUtf8());
+  }
+  why["text"] = ZEMFrmMatchReasons::Describe(*reason).ToUtf8();
+  return why;
+}
+
+// The date criteria: each value's attribute, mode and the instants it admits, [from, to).
+nlohmann::ordered_json DateCriteria(const ZEMFrmMatchReasons* reasons) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  auto criteria = reasons ? reasons->GetCriteria() : nullptr;
+  if (!criteria || !criteria->Date) return out;
+  for (std::size_t i = 0; i < criteria->Days.size(); ++i) {
+    const int mode = i < criteria->DateModes.size() ? criteria->DateModes[i] : 0;
+    const ZEMFrmDateMeaning::Range range = ZEMFrmDateMeaning::RangeOf(mode, criteria->Days[i]);
+    auto instant = [](const std::optional<std::int64_t>& at) {
+      return at ? nlohmann::ordered_json(ZEMFrmDateMeaning::Iso(*at)) : nlohmann::ordered_json(nullptr);
+    };
+    out.push_back({{"attribute", criteria->Attribute.ToUtf8()},
+                   {"mode", ZEMFrmDateMeaning::ModeName(mode)},
+                   {"from", instant(range.From)},
+                   {"to", instant(range.To)},
+                   {"text", ZEMFrmDateMeaning::Describe(criteria->Attribute, mode, criteria->Days[i]).ToUtf8()}});
+  }
+  return out;
+}
+
 }  // namespace
 
 ZEMCliHost::ZEMCliHost()
@@ -182,7 +240,21 @@ void ZEMCliHost::PrintSelection(bool json, bool countOnly) const {
     return;
   }
   nlohmann::ordered_json out;
-  if (!countOnly) out["selected"] = selection;
+  ZEMFrmEditor* editor = Context().GetEditor();
+  const ZEMFrmMatchReasons* reasons = editor ? editor->GetMatchReasons() : nullptr;
+  if (!countOnly) {
+    out["selected"] = selection;
+    // In the selection's order, each with its path.
+    out["why"] = nlohmann::ordered_json::array();
+    ZEMCSO* cso = Context().GetCSO();
+    for (int i = 1; cso && i <= cso->GetSize(); ++i) {
+      ZEMBaseUnknown* path = cso->GetElement(i);
+      nlohmann::ordered_json why;
+      why["path"] = LabelsOf(path);
+      why.update(Why(reasons ? reasons->Find(path) : nullptr));
+      out["why"].push_back(why);
+    }
+  }
   out["count"] = selection.size();
   out["hidden"] = hidden;
   out["hiddenUnder"] = nlohmann::ordered_json::array();
@@ -192,6 +264,7 @@ void ZEMCliHost::PrintSelection(bool json, bool countOnly) const {
     out["hiddenUnder"].push_back(branch);
   }
   std::string title;
+  out["criteria"] = DateCriteria(reasons);
   out["title"] = GetPanelTitle(title) ? nlohmann::ordered_json(title) : nlohmann::ordered_json(nullptr);
   out["messages"] = nlohmann::ordered_json::array();
   for (const ZEMAutoDriver::Message& m : _pDriver->GetMessages())

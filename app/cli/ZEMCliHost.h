@@ -8,8 +8,10 @@
 // Output: each selected path on its own line (labels from the tree root down, see
 // ZEMLabelPath), then "N selected"; the matches Apply could not see below collapsed nodes
 // follow on standard error ("22 more under 4 collapsed nodes"), so that standard output
-// keeps its form. As JSON {"selected": [[labels...]...], "count": N, "hidden": H,
-// "hiddenUnder": [[labels..., H1]...], "title": PANEL_TITLE or null,
+// keeps its form. As JSON {"selected": [[labels...]...], "why": [{"path", "attribute",
+// "value", ...}...] (one per selected path, in the same order), "count": N, "hidden": H,
+// "hiddenUnder": [[labels..., H1]...], "criteria": [{"attribute", "mode", "from", "to",
+// "text"}...] (the date criteria), "title": PANEL_TITLE or null,
 // "messages": [{"title": T, "text": X}...]}.
 #include <memory>
 #include <string>

@@ -5,6 +5,7 @@
 #include "app/desk/ZEMDeskExport.h"
 #include "app/desk/ZEMDeskFilterBox.h"
 #include "app/desk/ZEMDeskHelpMenu.h"
+#include "app/desk/ZEMDeskMatchReasons.h"
 #include "app/desk/ZEMDeskPropertiesDock.h"
 #include "app/desk/ZEMDeskViewActions.h"
 
@@ -148,6 +149,7 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
   bar->addAction(_pSelectUnder);
   bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
+  _pReasons = new ZEMDeskMatchReasons(_pContext.get(), statusBar(), _pTree, _pProperties, this);
   statusBar()->addPermanentWidget(_pCount);
   _pProgress = std::make_unique<ZEMQtProgressSink>(this);
   ZEMVidObserver::Attach(this);
@@ -169,6 +171,7 @@ ZEMDeskMainWindow::~ZEMDeskMainWindow() {
 void ZEMDeskMainWindow::shutdownHost() {
   if (!_pContext) return;
   stopRecording();
+  _pReasons->stop();
   // The running command ends while the structure it searched is still there.
   if (ZEMCommandEngine* engine = _pContext->GetEngine()) engine->Interrupt();
   ZEMDelayedDestruction::Run();
@@ -489,6 +492,7 @@ void ZEMDeskMainWindow::OnPropertyChanged(ZEMVidWidget* widget, const char* prop
 }
 
 void ZEMDeskMainWindow::OnShownHidden(ZEMVidWidget* widget, bool) {
+  if (qstrcmp(widget->GetName(), "SelectUnder_MainPanel") == 0) _pReasons->refresh();
   if (_pCountLabel) updateStatus();
   if (qstrcmp(widget->GetName(), "Id_Count") == 0) {
     _pCountLabel = widget;

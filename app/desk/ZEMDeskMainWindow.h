@@ -21,6 +21,7 @@ class ZEMDeskColumnChooser;
 class ZEMDeskEditActions;
 class ZEMDeskFilterBox;
 class ZEMDeskHelpMenu;
+class ZEMDeskMatchReasons;
 class ZEMDeskPropertiesDock;
 class ZEMDeskViewActions;
 class ZEMHostContext;
@@ -83,6 +84,7 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   ZEMDeskEditActions* editActions() const { return _pEdit; }
   ZEMDeskViewActions* viewActions() const { return _pView; }
   ZEMDeskHelpMenu* helpMenu() const { return _pHelp; }
+  ZEMDeskMatchReasons* matchReasons() const { return _pReasons; }
   QAction* selectUnderAction() const { return _pSelectUnder; }
   QString statusText() const;
   // The main window with the shown host windows over it, placed as on the screen.
@@ -136,6 +138,7 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   ZEMDeskEditActions* _pEdit;
   ZEMDeskViewActions* _pView;
   ZEMDeskHelpMenu* _pHelp;
+  ZEMDeskMatchReasons* _pReasons;
   QString _Document;
   QString _Path;  // the file the shown structure was read from
   QStringList _Warnings;  // of the last file read

@@ -53,6 +53,14 @@ ZEMDeskPropertiesDock::ZEMDeskPropertiesDock(ZEMQtTreeView* tree, QWidget* paren
   });
 }
 
+void ZEMDeskPropertiesDock::highlightAttribute(const QString& name) {
+  const int row = _pModel->FindRow(name);
+  _pModel->SetHighlightedRow(row);
+  if (row < 0) return;
+  const QModelIndex cell = _pModel->index(row, ZEMQtPropertiesModel::ValueColumn);
+  _pTable->scrollTo(cell, QAbstractItemView::PositionAtCenter);
+}
+
 void ZEMDeskPropertiesDock::copySelection() {
   QModelIndexList rows = _pTable->selectionModel()->selectedIndexes();
   if (rows.isEmpty())

@@ -18,6 +18,9 @@ class ZEMDeskPropertiesDock : public QDockWidget {
   QTableView* table() const { return _pTable; }
   ZEMQtPropertiesModel* propertiesModel() const { return _pModel; }
   QAction* copyAction() const { return _pCopy; }
+  // Highlights the first row of the attribute `name` (display name) and scrolls to it; an
+  // empty name or one the node lacks highlights nothing.
+  void highlightAttribute(const QString& name);
   // Copies the selected rows (all rows when none is selected).
   void copySelection();
 

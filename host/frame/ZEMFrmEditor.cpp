@@ -1,6 +1,7 @@
 #include "host/frame/ZEMFrmEditor.h"
 
 #include "host/frame/ZEMCSO.h"
+#include "host/frame/ZEMFrmMatchReasons.h"
 #include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMHostContext.h"
 
@@ -8,7 +9,8 @@ ZEM_IMPLEMENT_INTERFACE(ZEMFrmEditor)
 
 ZEMFrmEditor::ZEMFrmEditor()
     : _pCSO(ZEMVar<ZEMCSO>::Adopt(new ZEMCSO())),
-      _pSearchReport(ZEMVar<ZEMFrmSearchReport>::Adopt(new ZEMFrmSearchReport())) {}
+      _pSearchReport(ZEMVar<ZEMFrmSearchReport>::Adopt(new ZEMFrmSearchReport())),
+      _pMatchReasons(ZEMVar<ZEMFrmMatchReasons>::Adopt(new ZEMFrmMatchReasons())) {}
 
 ZEMFrmEditor::~ZEMFrmEditor() = default;
 

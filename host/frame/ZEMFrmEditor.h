@@ -1,9 +1,10 @@
 #pragma once
 // The editor of the active document: its root object (the edited contents), its current
-// selection and the report of the last search of its tree.
+// selection, the report of the last search of its tree and why that search matched.
 #include "host/om/ZEMBaseUnknown_var.h"
 
 class ZEMCSO;
+class ZEMFrmMatchReasons;
 class ZEMFrmSearchReport;
 
 class ZEMFrmEditor : public virtual ZEMBaseUnknown {
@@ -17,6 +18,7 @@ class ZEMFrmEditor : public virtual ZEMBaseUnknown {
 
   ZEMCSO* GetCSO() const { return _pCSO.get(); }  // borrowed
   ZEMFrmSearchReport* GetSearchReport() const { return _pSearchReport.get(); }  // borrowed
+  ZEMFrmMatchReasons* GetMatchReasons() const { return _pMatchReasons.get(); }  // borrowed
   // The document's root object, a counted reference for the caller; null when none is set.
   ZEMBaseUnknown_var GetEditedContents() const { return _pEditedContents; }
   void SetEditedContents(ZEMBaseUnknown* contents) { _pEditedContents = contents; }
@@ -27,5 +29,6 @@ class ZEMFrmEditor : public virtual ZEMBaseUnknown {
  private:
   ZEMVar<ZEMCSO> _pCSO;                 // counted
   ZEMVar<ZEMFrmSearchReport> _pSearchReport;  // counted
+  ZEMVar<ZEMFrmMatchReasons> _pMatchReasons;  // counted
   ZEMBaseUnknown_var _pEditedContents;  // counted
 };

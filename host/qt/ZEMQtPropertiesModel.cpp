@@ -1,5 +1,8 @@
 #include "host/qt/ZEMQtPropertiesModel.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QFont>
 #include <set>
 
 #include "host/qt/ZEMQtNodeObjects.h"
@@ -16,6 +19,7 @@ ZEMQtPropertiesModel::ZEMQtPropertiesModel(QObject* parent) : QAbstractTableMode
 void ZEMQtPropertiesModel::SetNode(ZEMBaseUnknown* node) {
   beginResetModel();
   _Rows.clear();
+  _Highlighted = -1;
   for (const ZEMQtNodeObjects::Object& o : ZEMQtNodeObjects::ListObjects(node)) {
     const QString object = ZEMQtNodeObjects::RoleName(o.role);
     // The type first: it tells what the attributes below belong to.
@@ -26,6 +30,22 @@ void ZEMQtPropertiesModel::SetNode(ZEMBaseUnknown* node) {
           {{object, p.name, p.value, ZEMQtNodeObjects::KindName(p.kind, p.enumeration)}});
   }
   endResetModel();
+}
+
+int ZEMQtPropertiesModel::FindRow(const QString& name) const {
+  if (name.isEmpty()) return -1;
+  for (std::size_t r = 0; r < _Rows.size(); ++r)
+    if (_Rows[r].cells[NameColumn] == name) return static_cast<int>(r);
+  return -1;
+}
+
+void ZEMQtPropertiesModel::SetHighlightedRow(int row) {
+  if (row < -1 || row >= rowCount()) row = -1;
+  if (row == _Highlighted) return;
+  const int before = _Highlighted;
+  _Highlighted = row;
+  for (int r : {before, row})
+    if (r >= 0) emit dataChanged(index(r, 0), index(r, ColumnCount - 1), {Qt::FontRole, Qt::BackgroundRole});
 }
 
 QString ZEMQtPropertiesModel::CopyText(const QModelIndexList& indexes) const {
@@ -54,6 +74,14 @@ int ZEMQtPropertiesModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ZEMQtPropertiesModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= ColumnCount) return {};
+  if (index.row() == _Highlighted) {
+    if (role == Qt::FontRole) {
+      QFont font;
+      font.setBold(true);
+      return font;
+    }
+    if (role == Qt::BackgroundRole) return QBrush(QColor(0xff, 0xec, 0x8c));
+  }
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   return _Rows[static_cast<std::size_t>(index.row())].cells[index.column()];
 }

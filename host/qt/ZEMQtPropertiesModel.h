@@ -18,6 +18,11 @@ class ZEMQtPropertiesModel : public QAbstractTableModel {
 
   // Reads the rows of `node` (a navigation node); null shows nothing.
   void SetNode(ZEMBaseUnknown* node);
+  // The first row of the attribute `name` (display name), or -1.
+  int FindRow(const QString& name) const;
+  // Shows the row (bold, highlighted background) until the node changes; -1 shows none.
+  void SetHighlightedRow(int row);
+  int highlightedRow() const { return _Highlighted; }
   // The rows of these indexes, each once in row order, as tab-separated lines.
   QString CopyText(const QModelIndexList& indexes) const;
 
@@ -32,4 +37,5 @@ class ZEMQtPropertiesModel : public QAbstractTableModel {
     QString cells[ColumnCount];
   };
   std::vector<Row> _Rows;
+  int _Highlighted = -1;
 };

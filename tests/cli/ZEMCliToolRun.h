@@ -20,18 +20,19 @@ struct ToolRun {
   }
 };
 
-// `program` with the preference folder `prefs`, in UTC, without the module's switches; its
-// standard output to the file `output` when given; `usageLogOff` turns the usage log off;
-// its standard input from the file `input` when given.
+// `program` with the preference folder `prefs`, in UTC (or the zone `tz`), without the
+// module's switches; its standard output to the file `output` when given; `usageLogOff`
+// turns the usage log off; its standard input from the file `input` when given.
 inline ToolRun RunTool(const QString& program, const QStringList& arguments, const QString& prefs,
-                       const QString& output = {}, bool usageLogOff = false, const QString& input = {}) {
+                       const QString& output = {}, bool usageLogOff = false, const QString& input = {},
+                       const char* tz = "UTC") {
   QProcess process;
   if (!output.isEmpty()) process.setStandardOutputFile(output);
   if (!input.isEmpty()) process.setStandardInputFile(input);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("SELECTUNDER_PREFS_DIR", prefs);
   if (usageLogOff) env.insert("SELECTUNDER_USAGE_LOG", "off");
-  env.insert("TZ", "UTC");
+  env.insert("TZ", tz);
   env.remove("UWP_SelectUnderOnExtension");
   env.remove("IPD_SelectUnder_CompleteSession");
   process.setProcessEnvironment(env);

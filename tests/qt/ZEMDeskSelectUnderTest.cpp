@@ -44,6 +44,7 @@
 
 #include "app/desk/ZEMDeskHelpMenu.h"
 #include "app/desk/ZEMDeskMainWindow.h"
+#include "app/desk/ZEMDeskPropertiesDock.h"
 #include "host/dialog/ZEMCommandEngine.h"
 #include "host/dialog/ZEMStateCommand.h"
 #include "host/frame/ZEMHostContext.h"
@@ -52,6 +53,7 @@
 #include "host/qt/ZEMQtCalendarWindow.h"
 #include "host/qt/ZEMQtDialogWindow.h"
 #include "host/qt/ZEMQtFrontEnd.h"
+#include "host/qt/ZEMQtPropertiesModel.h"
 #include "host/qt/ZEMQtTreeModel.h"
 #include "host/qt/ZEMQtTreeView.h"
 #include "host/sys/ZEMSysPaths.h"
@@ -299,6 +301,34 @@ class DeskSelectUnder : public ZEMLeakCheckedTest {
     ASSERT_TRUE(Panel()->buttonBox()->buttons().contains(apply)) << "in the panel's button box";
     QTest::mouseClick(apply, Qt::LeftButton);
     Settle();
+  }
+
+  // In the calendar the date combo opened: goes to the month and clicks the day, then OK.
+  void PickDay(int year, int month, int day) {
+    ZEMQtCalendarWindow* calendar = _pWindow->frontEnd()->calendar();
+    ASSERT_TRUE(calendar && calendar->isVisible());
+    calendar->calendar()->setCurrentPage(year, month);
+    auto* days = calendar->calendar()->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_TRUE(days);
+    // The page opens with the last days of the month before: the day is looked for after the 1st.
+    QModelIndex cell;
+    bool inMonth = false;
+    for (int r = 0; r < days->model()->rowCount() && !cell.isValid(); ++r)
+      for (int c = 0; c < days->model()->columnCount() && !cell.isValid(); ++c) {
+        const QString text = days->model()->index(r, c).data().toString();
+        inMonth = inMonth || text == "1";
+        if (inMonth && text == QString::number(day)) cell = days->model()->index(r, c);
+      }
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, Qt::NoModifier, days->visualRect(cell).center());
+    ASSERT_EQ(calendar->calendar()->selectedDate(), QDate(year, month, day));
+    QTest::mouseClick(calendar->okButton(), Qt::LeftButton);
+    Settle();
+  }
+
+  // A line of the status bar, by name.
+  QLabel* StatusLine(const char* name) const {
+    return _pWindow->statusBar()->findChild<QLabel*>(QString::fromUtf8(name));
   }
 
   // Arms the answer of the next message box: once it is the active modal window, its button
@@ -869,6 +899,135 @@ TEST_F(DeskSelectUnder, AboutNamesTheModuleLibraryTheHostLoaded) {
   ASSERT_FALSE(library.isEmpty());
   EXPECT_TRUE(text.contains(library)) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("searched"))) << "a module is loaded";
+}
+
+// Each step through the results says in the status bar what made the marked object match,
+// makes it the tree's current row and highlights the attribute's row of the properties dock.
+TEST_F(DeskSelectUnder, SteppingThroughTheResultsTellsWhyTheMarkedObjectMatched) {
+  struct Case {
+    const char* what;
+    const char* type;
+    const char* attribute;  // null: the tree-node line
+    const char* value;      // typed, or chosen in the enumeration's list
+    bool invert;
+    const char* step;  // the navigation button clicked
+    const char* marked;
+    const char* reason;
+    const char* highlighted;  // the dock's highlighted attribute; null: none
+  } cases[] = {
+      {"an enumeration by its display text", "Assembly", "Status", "Released", false, "Btn_First", "Bike/Frame",
+       "Status = Released", "Status"},
+      {"the next one", "Assembly", "Status", "Released", false, "Btn_Next", "Bike/Wheel", "Status = Released",
+       "Status"},
+      {"inverted: the value found and the one it is not", "Assembly", "Status", "Released", true, "Btn_First",
+       "Bike/Frame/Fork", "Status = In work, not Released", "Status"},
+      {"a text pattern, the last object", "Part", "Material", "steel", false, "Btn_Last", "Bike/Wheel/Spoke.40",
+       "Material = steel", "Material"},
+      {"the tree-node line: the label and the pattern", "Any node (by its label)", nullptr, "*tube", false,
+       "Btn_First", "Bike/Frame/Top Tube", "Label = Top Tube, matches *tube", nullptr},
+  };
+  StartOn("Bike");
+  QLabel* reason = StatusLine("MatchReason");
+  ASSERT_TRUE(reason);
+  EXPECT_FALSE(reason->isVisible()) << "nothing to tell before a step";
+  ZEMQtPropertiesModel* properties = _pWindow->propertiesDock()->propertiesModel();
+  QTableView* table = _pWindow->propertiesDock()->table();
+  std::string applied;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string criteria = std::string(c.type) + (c.attribute ? c.attribute : "") + c.value +
+                                 (c.invert ? "!" : "");
+    if (criteria != applied) {
+      ChooseLine("Id_Types", c.type);
+      if (c.attribute) ChooseLine("Attributes_Types", c.attribute);
+      if (Combo("EnumCombo")->isVisible())
+        ChooseLine("EnumCombo", c.value);
+      else
+        TypeValue(c.value);
+      QCheckBox* invert = Widget<QCheckBox>("Chkbx_Invert");
+      if (invert->isChecked() != c.invert) QTest::mouseClick(invert, Qt::LeftButton);
+      ClickApply();
+      EXPECT_FALSE(reason->isVisible()) << "a new Apply: the last step's reason no longer stands";
+      applied = criteria;
+    }
+    Click(c.step);
+    EXPECT_EQ(MarkedRows(), Paths{c.marked});
+    EXPECT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->text().toStdString(), c.reason);
+    EXPECT_EQ(PathOf(Tree()->currentIndex()), c.marked) << "the marked object is the current row";
+    const int row = properties->highlightedRow();
+    if (!c.highlighted) {
+      EXPECT_EQ(row, -1);
+      continue;
+    }
+    ASSERT_GE(row, 0);
+    const QModelIndex name = properties->index(row, ZEMQtPropertiesModel::NameColumn);
+    EXPECT_EQ(name.data().toString().toStdString(), c.highlighted);
+    EXPECT_TRUE(name.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_TRUE(table->viewport()->rect().intersects(table->visualRect(name))) << "scrolled into view";
+  }
+  // The search ends: no reason is left standing.
+  Click("Btn_First");
+  ASSERT_TRUE(reason->isVisible());
+  QTest::mouseClick(Panel()->standardButton(ZEMVidFraDialog::Reject), Qt::LeftButton);
+  Settle();
+  EXPECT_FALSE(reason->isVisible());
+  EXPECT_EQ(properties->highlightedRow(), -1);
+}
+
+// While the panel is shown with date values, the status bar says what each will compare, in
+// words and in the local zone, days on which the clock changes included.
+TEST_F(DeskSelectUnder, BesideThePanelADateSaysWhatItComparesInTheLocalZone) {
+  setenv("TZ", "Europe/Paris", 1);
+  StartOn("Bike");
+  QLabel* meaning = StatusLine("DateMeaning");
+  ASSERT_TRUE(meaning);
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  EXPECT_FALSE(meaning->isVisible()) << "no date: nothing to say";
+  ChooseLine("Attributes_Types", "Modified");
+  EXPECT_FALSE(meaning->isVisible()) << "no day chosen yet";
+
+  struct Case {
+    const char* line;
+    int year, month, day;
+    const char* text;
+  } cases[] = {
+      {"Before a date...", 2023, 3, 20, "Modified before Mon 20 Mar 2023 00:00 (Europe/Paris, UTC+01:00)"},
+      {"After a date...", 2023, 7, 14, "Modified after Fri 14 Jul 2023 (from Sat 15 Jul 2023 00:00, Europe/Paris, UTC+02:00)"},
+      {"On a date...", 2023, 3, 20, "Modified on 20 Mar 2023 (00:00-24:00 local)"},
+      {"On a date...", 2020, 3, 29, "Modified on 29 Mar 2020 (00:00-24:00 local, 23 hours: UTC+01:00 to UTC+02:00)"},
+      {"On a date...", 2020, 10, 25, "Modified on 25 Oct 2020 (00:00-24:00 local, 25 hours: UTC+02:00 to UTC+01:00)"},
+      // The day before the clock goes back starts in summer time and ends in summer time.
+      {"Before a date...", 2020, 10, 24, "Modified before Sat 24 Oct 2020 00:00 (Europe/Paris, UTC+02:00)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ChooseLine("DateCombo", c.line);
+    PickDay(c.year, c.month, c.day);
+    EXPECT_TRUE(meaning->isVisible());
+    EXPECT_EQ(meaning->text().toStdString(), c.text);
+  }
+  // An added value stays said, beside the one the editor shows.
+  Click("Btn_Add");
+  ChooseLine("DateCombo", "Before a date...");
+  PickDay(2020, 2, 1);
+  EXPECT_EQ(meaning->text().toStdString(),
+            "Modified before Sat 24 Oct 2020 00:00 (Europe/Paris, UTC+02:00); "
+            "Modified before Sat 1 Feb 2020 00:00 (Europe/Paris, UTC+01:00)");
+
+  // The parts modified before 24 Oct 2020 (or 1 Feb 2020); the first step says which day the
+  // object's date is, in the local zone.
+  ClickApply();
+  Click("Btn_First");
+  EXPECT_EQ(MarkedRows(), Paths{"Bike/Frame/Top Tube"});
+  EXPECT_EQ(StatusLine("MatchReason")->text().toStdString(),
+            "Modified = Sun 5 Jan 2020 01:00, before Sat 24 Oct 2020");
+  EXPECT_TRUE(meaning->isVisible()) << "still beside the panel after Apply";
+
+  QTest::mouseClick(Panel()->standardButton(ZEMVidFraDialog::Reject), Qt::LeftButton);
+  Settle();
+  EXPECT_FALSE(meaning->isVisible()) << "the panel is closed";
 }
 
 }  // namespace
