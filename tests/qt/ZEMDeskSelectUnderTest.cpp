@@ -584,14 +584,16 @@ TEST_F(DeskSelectUnder, ClicksInTheTreeAfterApplyAreWhatThePanelCountsAndStepsTh
   ASSERT_EQ(_pWindow->statusText(), "Objects selected: 41");
   Click("Btn_Last");
   ASSERT_EQ(Widget<QLineEdit>("Id_Number")->text(), "41");
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 41") << "a step gives the selection back: still current";
 
   ClickRow("Bike/Frame/Down Tube");
   ClickRow("Bike/Wheel/Valve", Qt::ControlModifier);
   const Paths picked = Sorted({"Bike/Frame/Down Tube", "Bike/Wheel/Valve"});
   ASSERT_EQ(SelectedRows(), picked);
   EXPECT_EQ(StateName(), "Second") << "the clicks are a selection, not a new pick";
-  EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 2");
-  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2");
+  // The count follows the clicks and says that Apply's result is out of date.
+  EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 2 \u00b7 out of date");
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2 \u00b7 out of date");
   auto* number = Widget<QLineEdit>("Id_Number");
   EXPECT_EQ(number->text(), "1");
   auto* validator = qobject_cast<const QIntValidator*>(number->validator());
@@ -609,7 +611,7 @@ TEST_F(DeskSelectUnder, ClicksInTheTreeAfterApplyAreWhatThePanelCountsAndStepsTh
   EXPECT_EQ(MarkedRows(), Paths{"Bike/Frame/Down Tube"});
   EXPECT_TRUE(Tree()->viewport()->rect().contains(Tree()->visualRect(Row("Bike/Frame/Down Tube"))));
   EXPECT_EQ(SelectedRows(), picked) << "stepping leaves the clicked selection as it was";
-  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2");
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2 \u00b7 out of date");
 
   // Apply again: its result is counted, from 1.
   ClickApply();

@@ -619,7 +619,7 @@ TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
   Apply();
   ASSERT_EQ(Count(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
   Pick({{"Top", "Shelf"}});
-  EXPECT_EQ(Count(), "Objects selected: 1");
+  EXPECT_EQ(Count(), "Objects selected: 1 \u00b7 out of date");
   EXPECT_NE(D().IsVisible("Btn_Reveal"), 1);
 }
 
