@@ -923,6 +923,13 @@ void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAt
                                        ZEMRawCollint& oDateModes, unsigned char& oKeepSelection,
                                        unsigned char& oInvert, unsigned char& oExactValues,
                                        bool remember) {
+  // Refilling the value history below is no change of the criteria.
+  struct Capturing {
+    explicit Capturing(bool& flag) : _Flag(flag), _Was(flag) { _Flag = true; }
+    ~Capturing() { _Flag = _Was; }
+    bool& _Flag;
+    bool _Was;
+  } capturing(_Capturing);
   ZEMSysPreferenceRepository* repository = remember ? Repository() : nullptr;
   oType = _pCurrentExtension ? _pCurrentExtension : _pCurrentType;
   oAttribute = _pCurrentAttribute;
@@ -1105,6 +1112,7 @@ void ZEMUNISelectUnderDlg::ShowHiddenCount(int hidden, int collapsedNodes) {
 }
 
 void ZEMUNISelectUnderDlg::AskPreview() {
+  if (_Capturing) return;
   auto report = ZEMQueryVar<ZEMFrmSearchReport>(_FollowedReport.Get().get());
   if (report) report->AskPreview();
 }

@@ -195,4 +195,5 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   ZEMBaseUnknown_WR _FollowedSelection;  // the current selection the count follows
   ZEMCallback _FollowCallback = 0;
   bool _Navigating = false;  // true while a navigation step changes the selection
+  bool _Capturing = false;   // true while GetCriteria reads (and refills the history)
 };

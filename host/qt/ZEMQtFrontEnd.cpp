@@ -4,8 +4,10 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
+#include "host/dialog/ZEMDelayedCall.h"
 #include "host/qt/ZEMQtCalendarWindow.h"
 #include "host/qt/ZEMQtDialogWindow.h"
 #include "host/qt/ZEMQtMessageBoxRunner.h"
@@ -14,11 +16,24 @@
 #include "host/ui/ZEMVidFraWindow.h"
 
 ZEMQtFrontEnd::ZEMQtFrontEnd(QWidget* parent)
-    : QObject(parent), _pParent(parent), _pRunner(std::make_unique<ZEMQtMessageBoxRunner>(parent)) {
+    : QObject(parent),
+      _pParent(parent),
+      _pRunner(std::make_unique<ZEMQtMessageBoxRunner>(parent)),
+      _pDelayedCalls(new QTimer(this)) {
   ZEMVidObserver::Attach(this);
+  _pDelayedCalls->setSingleShot(true);
+  _pDelayedCalls->setTimerType(Qt::PreciseTimer);
+  connect(_pDelayedCalls, &QTimer::timeout, this, [] { ZEMDelayedCall::RunDue(); });
+  ZEMDelayedCall::SetWakeUp([timer = _pDelayedCalls](int delayMs) {
+    if (delayMs < 0)
+      timer->stop();
+    else
+      timer->start(delayMs);
+  });
 }
 
 ZEMQtFrontEnd::~ZEMQtFrontEnd() {
+  ZEMDelayedCall::SetWakeUp({});
   ZEMVidObserver::Detach(this);
   // The windows follow host objects that may outlive the front-end: they go with it.
   for (const QPointer<ZEMQtDialogWindow>& d : _Dialogs) delete d.data();
