@@ -65,8 +65,9 @@ void ZEMDeskSearchStatus::update() {
   _pReveal->setEnabled(hidden > 0);
   if (hidden > 0) {
     const ZEMUnicodeString count(QString::number(hidden));
-    _pRevealButton->setText(
-        ZEMMsgCatalog::BuildMessage("ZEMDeskHost", "Status.Reveal", &count, 1, ZEMUnicodeString("Reveal %1 more")).Qt());
+    ZEMUnicodeString text = ZEMMsgCatalog::BuildMessage("ZEMDeskHost", "Status.Reveal", &count, 1, ZEMUnicodeString());
+    if (text.IsEmpty()) text = ZEMMsgCatalog::Substitute(ZEMUnicodeString("Reveal %1 more"), &count, 1);
+    _pRevealButton->setText(text.Qt());
   }
   _pRevealButton->setVisible(hidden > 0);
   const bool stale = r && r->HasReport() && r->IsStale();

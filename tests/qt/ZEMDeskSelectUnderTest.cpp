@@ -24,6 +24,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -44,6 +45,8 @@
 
 #include "app/desk/ZEMDeskHelpMenu.h"
 #include "app/desk/ZEMDeskMainWindow.h"
+#include "app/desk/ZEMDeskSearchStatus.h"
+#include "app/desk/ZEMDeskViewActions.h"
 #include "host/dialog/ZEMCommandEngine.h"
 #include "host/dialog/ZEMStateCommand.h"
 #include "host/frame/ZEMHostContext.h"
@@ -871,6 +874,96 @@ TEST_F(DeskSelectUnder, AboutNamesTheModuleLibraryTheHostLoaded) {
   ASSERT_FALSE(library.isEmpty());
   EXPECT_TRUE(text.contains(library)) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("searched"))) << "a module is loaded";
+}
+
+// While the criteria are chosen the panel says what Apply would select now, once the typing
+// pauses (never inside a key press), and follows each change; nothing is selected by it.
+TEST_F(DeskSelectUnder, TheCountBeforeApplyFollowsTheCriteriaWithoutSelecting) {
+  StartOn("Bike");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  auto* preview = Widget<QLabel>("Id_Preview");
+  ASSERT_TRUE(preview);
+  TypeValue("steel");
+  EXPECT_EQ(preview->text(), "Apply would select \u2026") << "counted after the keys, not in them";
+  QTRY_COMPARE_WITH_TIMEOUT(preview->text(), QString("Apply would select 41"), 3000);
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_EQ(SelectedRows(), Paths{"Bike"}) << "the count selects nothing";
+
+  QTest::mouseClick(Widget<QCheckBox>("Chkbx_Invert"), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(preview->text(), QString("Apply would select 4 \u00b7 1 more hidden"), 3000);
+  ClickApply();
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 4 \u00b7 1 more under 1 collapsed node")
+      << "Apply selects what the count said";
+  EXPECT_EQ(preview->text().trimmed(), "") << "Apply's own count takes its place";
+}
+
+// After Apply: Reveal from the status bar (or the View menu) does what the panel's button
+// does, and keeps the count current; an expansion or collapse in the tree puts it out of
+// date, with Apply Again in the status bar.
+TEST_F(DeskSelectUnder, RevealFromTheStatusBarAndOutOfDateCountsAfterTheTreeChanges) {
+  StartOn("Bike");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  TypeValue("carbon");
+  ClickApply();
+  ASSERT_EQ(_pWindow->statusText(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
+  ZEMDeskSearchStatus* search = _pWindow->searchStatus();
+  EXPECT_TRUE(search->revealAction()->isEnabled());
+  const QList<QAction*> viewActions = _pWindow->viewActions()->expandAllAction()->associatedObjects().isEmpty()
+                                          ? QList<QAction*>{}
+                                          : qobject_cast<QMenu*>(_pWindow->viewActions()->expandAllAction()
+                                                                     ->associatedObjects().first())->actions();
+  EXPECT_TRUE(viewActions.contains(search->revealAction())) << "in the View menu";
+  ASSERT_TRUE(search->revealButton()->isVisible());
+  EXPECT_EQ(search->revealButton()->text(), "Reveal 1 more");
+  EXPECT_FALSE(search->applyAgainButton()->isVisible());
+
+  QTest::mouseClick(search->revealButton(), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(SelectedRows(), Paths{"Bike/Frame/Fork/Blade"});
+  EXPECT_TRUE(Tree()->isExpanded(Row("Bike/Frame/Fork")));
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 1") << "Reveal's expansion is the count's own";
+  EXPECT_FALSE(search->revealButton()->isVisible()) << "nothing left hidden";
+  EXPECT_FALSE(search->applyAgainButton()->isVisible());
+
+  Tree()->collapse(Row("Bike/Frame/Fork"));
+  Settle();
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 1 \u00b7 out of date");
+  EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 1 \u00b7 out of date");
+  ASSERT_TRUE(search->applyAgainButton()->isVisible());
+  ASSERT_TRUE(Button("Btn_ApplyAgain") && Button("Btn_ApplyAgain")->isVisible()) << "the panel offers it too";
+  QTest::mouseClick(search->applyAgainButton(), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
+  EXPECT_FALSE(search->applyAgainButton()->isVisible());
+
+  Tree()->expand(Row("Bike/Frame/Fork"));
+  Settle();
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node \u00b7 out of date");
+  EXPECT_FALSE(search->revealButton()->isVisible()) << "no reveal of an out-of-date count";
+  EXPECT_FALSE(search->revealAction()->isEnabled());
+  Click("Btn_ApplyAgain");
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 1");
+}
+
+// The count line holds the whole text however long the hidden matches and the out-of-date
+// note make it: the panel grows to it.
+TEST_F(DeskSelectUnder, TheCountLineIsReadWholeWhenItGrowsLong) {
+  StartOn("Bike");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  TypeValue("carbon");
+  ClickApply();
+  Tree()->expand(Row("Bike/Saddle"));
+  Settle();
+  auto* count = Widget<QLabel>("Id_Count");
+  ASSERT_TRUE(count);
+  ASSERT_EQ(count->text(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node \u00b7 out of date");
+  const int needed = count->fontMetrics().horizontalAdvance(count->text());
+  EXPECT_GE(count->contentsRect().width(), needed) << "the line is cut";
+  const QRect inPanel(count->mapTo(Panel(), QPoint(0, 0)), count->size());
+  EXPECT_TRUE(Panel()->rect().contains(inPanel)) << "the line lies inside the panel";
 }
 
 }  // namespace
