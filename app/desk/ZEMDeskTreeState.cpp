@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/frame/ZEMCSO.h"
+#include "host/frame/ZEMFrmEditor.h"
 #include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMINavigateObject.h"
@@ -17,6 +18,24 @@ ZEMUnicodeString LabelOf(ZEMIGraphNode* node) {
   if (!nav) return ZEMUnicodeString();
   std::unique_ptr<ZEMListValZEMUnicodeString> texts(nav->ListNodeTexts());
   return texts && texts->Size() > 0 ? (*texts)[1] : ZEMUnicodeString();
+}
+
+ZEMUnicodeString NodeLabel(ZEMBaseUnknown* object) {
+  auto nav = ZEMQueryVar<ZEMINavigateObject>(object);
+  if (!nav) return ZEMUnicodeString();
+  std::unique_ptr<ZEMListValZEMUnicodeString> texts(nav->ListNodeTexts());
+  return texts && texts->Size() > 0 ? (*texts)[1] : ZEMUnicodeString();
+}
+
+// The navigation child of `node` with that label (the node holds it), or null.
+ZEMBaseUnknown_var ChildByLabel(ZEMBaseUnknown* node, const ZEMUnicodeString& label) {
+  auto nav = ZEMQueryVar<ZEMINavigateObject>(node);
+  if (!nav) return nullptr;
+  std::unique_ptr<ZEMListValZEMBaseUnknown_var> children(nav->ListChildren());
+  if (children)
+    for (ZEMBaseUnknown_var& child : *children)
+      if (NodeLabel(child) == label) return child;
+  return nullptr;
 }
 
 // The graph node at the end of `path` from the root, or null.
@@ -38,21 +57,32 @@ ZEMDeskTreeState ZEMDeskTreeState::Capture(ZEMHostContext* context) {
   ZEMNavigController* controller = context ? context->GetNavigController() : nullptr;
   ZEMIGraphNode* root = controller ? controller->GetRootGraphNode() : nullptr;
   if (!root) return state;
-  ZEMCSO* cso = context->GetCSO();
   LabelPath path;
-  // Only the shown nodes: below a collapsed node nothing was made by the user.
+  // The expanded nodes among the shown ones: below a collapsed node the user expanded none.
   std::function<void(ZEMIGraphNode*)> walk = [&](ZEMIGraphNode* node) {
+    if (!node->IsExpanded()) return;
     path.push_back(LabelOf(node));
-    if (cso && cso->GetSize() > 0)
-      if (ZEMVar<ZEMPathElement> selection = context->MakeSelectionPath(node); selection && cso->IsSelected(selection))
-        state._Selected.push_back(path);
-    if (node->IsExpanded()) {
-      state._Expanded.push_back(path);
-      for (int c = 1; c <= node->GetChildCount(); ++c) walk(node->GetChildGraphNode(c));
-    }
+    state._Expanded.push_back(path);
+    for (int c = 1; c <= node->GetChildCount(); ++c) walk(node->GetChildGraphNode(c));
     path.pop_back();
   };
   walk(root);
+  // The selection by its paths' labels, below collapsed nodes too; the document on top of
+  // each path is the editor's, not a node of the tree.
+  ZEMCSO* cso = context->GetCSO();
+  ZEMFrmEditor* editor = context->GetEditor();
+  ZEMBaseUnknown_var contents = editor ? editor->GetEditedContents() : nullptr;
+  for (int i = 1; cso && i <= cso->GetSize(); ++i) {
+    auto selected = ZEMQueryVar<ZEMPathElement>(cso->GetElement(i));
+    if (!selected) continue;
+    LabelPath labels;
+    for (int e = 0; e < selected->GetSize(); ++e) {
+      ZEMBaseUnknown* object = (*selected)[e];
+      if (e == 0 && object == contents.get()) continue;
+      labels.push_back(NodeLabel(object));
+    }
+    if (!labels.empty()) state._Selected.push_back(labels);
+  }
   return state;
 }
 
@@ -69,13 +99,22 @@ int ZEMDeskTreeState::Restore(ZEMHostContext* context) const {
     }
   }
   auto set = ZEMVar<ZEMSO>::Adopt(new ZEMSO(0));
+  ZEMFrmEditor* editor = context->GetEditor();
+  ZEMBaseUnknown_var contents = editor ? editor->GetEditedContents() : nullptr;
   for (const LabelPath& path : _Selected) {
-    ZEMIGraphNode* node = Find(root, path);
-    ZEMVar<ZEMPathElement> selection = node ? context->MakeSelectionPath(node) : nullptr;
-    if (selection && set)
-      set->AddElement(selection, 0);
-    else
+    // The nodes by their labels from the root down, listed whether shown or not.
+    std::vector<ZEMBaseUnknown*> objects;
+    ZEMBaseUnknown* node = root->GetNode();
+    if (node && !path.empty() && NodeLabel(node) == path[0]) objects.push_back(node);
+    for (std::size_t i = 1; i < path.size() && objects.size() == i; ++i)
+      if (ZEMBaseUnknown_var child = ChildByLabel(objects.back(), path[i])) objects.push_back(child.get());
+    if (objects.size() != path.size() || !set) {
       ++lost;
+      continue;
+    }
+    auto selection = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement(objects));
+    if (selection && contents) selection->AddFatherElement(contents, nullptr);
+    if (selection) set->AddElement(selection, 0);
   }
   if (ZEMCSO* cso = context->GetCSO(); cso && set) cso->AddSO(set, 1);
   return lost;

@@ -966,4 +966,26 @@ TEST_F(DeskSelectUnder, TheCountLineIsReadWholeWhenItGrowsLong) {
   EXPECT_TRUE(Panel()->rect().contains(inPanel)) << "the line lies inside the panel";
 }
 
+// The structure changed at its source (the file on disk, or a repository telling the host):
+// the count after Apply goes out of date and Reload is offered with the reason.
+TEST_F(DeskSelectUnder, AStructureChangedAtItsSourcePutsTheCountOutOfDateAndOffersReload) {
+  StartOn("Bike");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  TypeValue("carbon");
+  ClickApply();
+  ASSERT_EQ(_pWindow->statusText(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
+  EXPECT_FALSE(_pWindow->isReloadOffered());
+  _pWindow->StructureChanged("The repository holds a newer structure.");
+  Settle();
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node \u00b7 out of date");
+  EXPECT_TRUE(_pWindow->searchStatus()->applyAgainButton()->isVisible());
+  EXPECT_FALSE(_pWindow->searchStatus()->revealButton()->isVisible());
+  ASSERT_TRUE(_pWindow->isReloadOffered());
+  auto* text = _pWindow->reloadBar()->findChild<QLabel*>(QStringLiteral("ReloadText"));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text(), "The repository holds a newer structure.");
+  EXPECT_EQ(StateName(), "Second") << "nothing is read or ended before the user asks";
+}
+
 }  // namespace
