@@ -243,8 +243,9 @@ void ZEMUNISelectUnderCmd::OnPreview(ZEMCommand* sender, ZEMNotification*, void*
   if (!report) return;
   ZEMVar<ZEMUNISelectUnderCmd> keep(this);
   ZEMFrmSearchReport::Preview preview;
-  if (DryRun(report->PreviewMayComplete(), preview))
-    report->SetPreview(preview);
+  std::vector<ZEMFrmSearchReport::Branch> branches;
+  if (DryRun(report->PreviewMayComplete(), preview, branches))
+    report->SetPreview(preview, std::move(branches));
   else
     report->ClearPreview();
 }
@@ -613,8 +614,10 @@ void ZEMUNISelectUnderCmd::WalkRoots(ZEMNavigController* controller) {
   }
 }
 
-bool ZEMUNISelectUnderCmd::DryRun(bool mayComplete, ZEMFrmSearchReport::Preview& oPreview) {
+bool ZEMUNISelectUnderCmd::DryRun(bool mayComplete, ZEMFrmSearchReport::Preview& oPreview,
+                                  std::vector<ZEMFrmSearchReport::Branch>& oBranches) {
   oPreview = ZEMFrmSearchReport::Preview();
+  oBranches.clear();
   ZEMDialogState* state = GetCurrentState();
   if (!state || std::string(state->GetName()) != "Second" || !_pPanel || !_pResultSet) return false;
   ZEMNavigController* controller = nullptr;
@@ -642,10 +645,10 @@ bool ZEMUNISelectUnderCmd::DryRun(bool mayComplete, ZEMFrmSearchReport::Preview&
   }
   WalkRoots(controller);
   oPreview.Selected = scratch->GetSize();
-  const std::vector<ZEMFrmSearchReport::Branch> hidden = CountHidden(controller);
+  oBranches = CountHidden(controller);
   _Collapsed.clear();
-  oPreview.Branches = static_cast<int>(hidden.size());
-  for (const ZEMFrmSearchReport::Branch& branch : hidden) oPreview.Hidden += branch.Hidden;
+  oPreview.Branches = static_cast<int>(oBranches.size());
+  for (const ZEMFrmSearchReport::Branch& branch : oBranches) oPreview.Hidden += branch.Hidden;
   return true;
 }
 

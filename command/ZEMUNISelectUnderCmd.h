@@ -83,7 +83,8 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand, private ZEMNavigTreeObserve
   // What Apply would select now, without selecting, marking or completing anything (unless
   // `mayComplete`, as the tool asks: it completes as Apply would). False when there are no
   // criteria or nothing to search.
-  bool DryRun(bool mayComplete, ZEMFrmSearchReport::Preview& oPreview);
+  bool DryRun(bool mayComplete, ZEMFrmSearchReport::Preview& oPreview,
+              std::vector<ZEMFrmSearchReport::Branch>& oBranches);
   // Completes the session for the chosen type once, as Apply does.
   void CompleteSession();
   // True when Apply would complete the session for the chosen type and that would load more.

@@ -61,20 +61,29 @@ void ZEMFrmSearchReport::Clear() {
   _Reported = _HasPreview = _Stale = false;
   _Selected = _Hidden = 0;
   _Preview = Preview();
+  _PreviewBranches.clear();
   _Branches.clear();
   Changed();
 }
 
-void ZEMFrmSearchReport::SetPreview(const Preview& preview) {
+void ZEMFrmSearchReport::SetPreview(const Preview& preview, std::vector<Branch> branches) {
+  std::erase_if(branches, [](const Branch& b) { return b.Hidden <= 0 || !b.Path; });
   _HasPreview = true;
   _Preview = preview;
+  _PreviewBranches = std::move(branches);
   Changed();
+}
+
+const ZEMFrmSearchReport::Branch* ZEMFrmSearchReport::GetPreviewBranch(int position) const {
+  if (position < 1 || position > GetPreviewBranchCount()) return nullptr;
+  return &_PreviewBranches[static_cast<std::size_t>(position - 1)];
 }
 
 void ZEMFrmSearchReport::ClearPreview() {
   if (!_HasPreview) return;
   _HasPreview = false;
   _Preview = Preview();
+  _PreviewBranches.clear();
   Changed();
 }
 

@@ -70,8 +70,13 @@ class ZEMFrmSearchReport : public ZEMCommand {
 
   bool HasPreview() const { return _HasPreview; }
   const Preview& GetPreview() const { return _Preview; }
-  // Replaces the preview and notifies; ClearPreview forgets it (no criteria to count with).
-  void SetPreview(const Preview& preview);
+  // Replaces the preview (with the collapsed nodes that hold its hidden matches, as
+  // SetReport keeps them; branches without a hidden match are dropped) and notifies;
+  // ClearPreview forgets it (no criteria to count with).
+  void SetPreview(const Preview& preview, std::vector<Branch> branches = {});
+  int GetPreviewBranchCount() const { return static_cast<int>(_PreviewBranches.size()); }
+  // The preview's branch at `position`, counted from 1; null outside.
+  const Branch* GetPreviewBranch(int position) const;
   void ClearPreview();
   // Asks for a preview PreviewDelayMs after the last ask: each ask restarts the delay, and
   // the preview notification is sent once, from the host's loop.
@@ -116,6 +121,7 @@ class ZEMFrmSearchReport : public ZEMCommand {
   ZEMVar<ZEMNotification> _pPreview;  // counted
   bool _HasPreview = false;
   Preview _Preview;
+  std::vector<Branch> _PreviewBranches;
   bool _PreviewMayComplete = false;
   bool _Stale = false;
   bool _Revealing = false;

@@ -520,4 +520,24 @@ TEST_F(SelectTool, RevealIsNotRecorded) {
   EXPECT_FALSE(QFile::exists(File("r.record")));
 }
 
+// --count is a dry run: the count Apply would give, with nothing selected and no value
+// remembered in the history, where an Apply remembers it.
+TEST_F(SelectTool, ACountIsADryRunThatRemembersNoValue) {
+  const QStringList search{"--tree-node", "--value", "Fra*"};
+  auto history = [&] {
+    ToolRun listed = Select({"--tree-node", "--list", "values"});
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    return listed.out;
+  };
+  ToolRun counted = Select(search + QStringList{"--count"});
+  ASSERT_EQ(counted.code, 0) << counted.err;
+  EXPECT_EQ(history().find("Fra*"), std::string::npos) << "a count remembers nothing";
+  ToolRun applied = Select(search);
+  ASSERT_EQ(applied.code, 0) << applied.err;
+  ASSERT_FALSE(applied.OutLines().empty());
+  EXPECT_EQ(counted.out, applied.OutLines().back() + "\n") << "the count is Apply's";
+  EXPECT_EQ(counted.err, applied.err);
+  EXPECT_NE(history().find("Fra*"), std::string::npos) << "Apply remembers its value";
+}
+
 }  // namespace
