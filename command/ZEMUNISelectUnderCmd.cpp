@@ -322,6 +322,12 @@ bool ZEMUNISelectUnderCmd::CheckRootNodes(void*) {
     }
     _pPanel->SetTitle(title);
     accepted = true;
+    // From now on the tree's changes bear on what Apply would select.
+    ZEMNavigBox* box = nullptr;
+    if (ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout())
+      if (auto withGraph = ZEMQueryVar<ZEMIWindowWithGraph>(static_cast<ZEMCommand*>(layout->GetCurrentWindow())))
+        box = withGraph->GetNavigBox();
+    WatchTree(box);
   } else {
     _pRootNodes->RemoveAll();
     ShowMessage("SelectUnder_Info", "NoChildren.Title", "NoChildren.Text");

@@ -15,6 +15,11 @@
 #include "host/ui/ZEMPLMDlgDate.h"
 #include "host/ui/ZEMVidFraWindow.h"
 
+namespace {
+// The front-end whose timer wakes the host's delayed calls: the newest one.
+ZEMQtFrontEnd* g_Waker = nullptr;
+}  // namespace
+
 ZEMQtFrontEnd::ZEMQtFrontEnd(QWidget* parent)
     : QObject(parent),
       _pParent(parent),
@@ -24,6 +29,7 @@ ZEMQtFrontEnd::ZEMQtFrontEnd(QWidget* parent)
   _pDelayedCalls->setSingleShot(true);
   _pDelayedCalls->setTimerType(Qt::PreciseTimer);
   connect(_pDelayedCalls, &QTimer::timeout, this, [] { ZEMDelayedCall::RunDue(); });
+  g_Waker = this;
   ZEMDelayedCall::SetWakeUp([timer = _pDelayedCalls](int delayMs) {
     if (delayMs < 0)
       timer->stop();
@@ -33,7 +39,10 @@ ZEMQtFrontEnd::ZEMQtFrontEnd(QWidget* parent)
 }
 
 ZEMQtFrontEnd::~ZEMQtFrontEnd() {
-  ZEMDelayedCall::SetWakeUp({});
+  if (g_Waker == this) {
+    ZEMDelayedCall::SetWakeUp({});
+    g_Waker = nullptr;
+  }
   ZEMVidObserver::Detach(this);
   // The windows follow host objects that may outlive the front-end: they go with it.
   for (const QPointer<ZEMQtDialogWindow>& d : _Dialogs) delete d.data();

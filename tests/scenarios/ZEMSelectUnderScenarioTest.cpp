@@ -783,4 +783,26 @@ TEST_F(SelectUnder, TheCountGoesOutOfDateWhenTheUserChangesTheTreeAndApplyingAga
   }
 }
 
+// Before any Apply too, what the user expands or collapses changes what Apply would select:
+// the count is asked again.
+TEST_F(SelectUnder, TheCountBeforeApplyFollowsExpansionsInTheTree) {
+  Reopen("scenarios/data/hidden.json");
+  ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
+  StartOn({{"Top"}});
+  ChooseTreeNodeLine();
+  Type("bolt*");
+  D().Wait();
+  ASSERT_TRUE(report->HasPreview());
+  const ZEMFrmSearchReport::Preview collapsed = report->GetPreview();
+  ASSERT_EQ(D().Expand(Labels({"Top", "Bin"})), S_OK) << Error();
+  EXPECT_TRUE(report->IsPreviewPending());
+  EXPECT_FALSE(report->IsStale()) << "nothing applied: nothing out of date";
+  EXPECT_EQ(D().Wait(), 1);
+  EXPECT_EQ(report->GetPreview().Selected, collapsed.Selected + 1) << "the bolt in the bin is seen now";
+  // The bin's bolt is no longer hidden, and the box's link to the bin, walked now that the
+  // bin is expanded, hides the bolt below it.
+  EXPECT_EQ(report->GetPreview().Hidden, collapsed.Hidden);
+  EXPECT_EQ(report->GetPreview().Branches, collapsed.Branches - 1);
+}
+
 }  // namespace
