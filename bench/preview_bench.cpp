@@ -40,7 +40,9 @@ constexpr std::int64_t kNodes = 100000;
 constexpr double kGoalMs = 100;
 constexpr const char* kPanel = "SelectUnder_MainPanel";
 
-QString RepositoryPath() { return QDir::tempPath() + "/su-preview-" + QString::number(kNodes) + ".db"; }
+QString RepositoryPath() {
+  return QDir::tempPath() + "/su-preview-" + QString::number(kNodes) + ".db";
+}
 
 // The host with the command running on the root, a name pattern chosen (about 1% of the
 // nodes match), nothing applied yet.
@@ -54,13 +56,15 @@ class Host {
     _pContext = std::make_unique<ZEMScopedHostContext>();
     if (ZEMPLMSession::Open(path, _pSession, error) != S_OK) return Fail(error.ToUtf8(), oError);
     ZEMListValZEMString lazy{"GenShape"};
-    if (FAILED(_pSession->Complete(lazy, {}))) return Fail("the completion of GenShape failed", oError);
+    if (FAILED(_pSession->Complete(lazy, {})))
+      return Fail("the completion of GenShape failed", oError);
     ZEMHostContext& host = **_pContext;
     if (FAILED(_pSession->ShowInWindow(host.GetCurrentWindow(), host.GetEditor())))
       return Fail("the session cannot be shown", oError);
     _pDriver = std::make_unique<ZEMAutoDriver>();
     ZEMAutoDriver& d = *_pDriver;
-    if (FAILED(d.StartCommand("ZEMUNISelectUnderCmd")) || FAILED(d.Pick({{ZEMUnicodeString("Root")}})) ||
+    if (FAILED(d.StartCommand("ZEMUNISelectUnderCmd")) ||
+        FAILED(d.Pick({{ZEMUnicodeString("Root")}})) ||
         FAILED(d.SelectLine("Id_Types", ZEMUnicodeString("Product"))) ||
         FAILED(d.SelectLine("Attributes_Types", ZEMUnicodeString("Name"))) ||
         FAILED(d.TypeText("AttrValue_Types", ZEMUnicodeString("p*99"))))
@@ -123,10 +127,12 @@ bool Agrees(Host& host) {
   if (!report->HasPreview()) return false;
   const ZEMFrmSearchReport::Preview preview = report->GetPreview();
   if (!host.Apply() || !report->HasReport()) return false;
-  const bool same = preview.Selected == host.Selected() && preview.Hidden == report->GetHiddenCount() &&
+  const bool same = preview.Selected == host.Selected() &&
+                    preview.Hidden == report->GetHiddenCount() &&
                     preview.Branches == report->GetBranchCount();
   if (!same)
-    std::fprintf(stderr, "preview_bench: the count says %d (+%d hidden), Apply selected %d (+%d hidden)\n",
+    std::fprintf(stderr,
+                 "preview_bench: the count says %d (+%d hidden), Apply selected %d (+%d hidden)\n",
                  preview.Selected, preview.Hidden, host.Selected(), report->GetHiddenCount());
   return same && preview.Selected > 0;
 }
@@ -147,7 +153,8 @@ void BM_Preview(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     report->RunPreview(false);
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    total +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ++runs;
     benchmark::DoNotOptimize(report->GetPreview().Selected);
   }
@@ -181,16 +188,23 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   g_Host = std::make_unique<Host>();
   if (!g_Host->Open(g_Error)) std::fprintf(stderr, "preview_bench: %s\n", g_Error.c_str());
-  benchmark::RegisterBenchmark("Preview/expanded", BM_Preview)->Arg(0)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Preview/half-collapsed", BM_Preview)->Arg(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Preview/expanded", BM_Preview)
+      ->Arg(0)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Preview/half-collapsed", BM_Preview)
+      ->Arg(1)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   g_Host.reset();
-  std::printf("\ncount before Apply at %lld nodes: %.1f ms expanded, %.1f ms half collapsed (goal %.0f ms): %s\n",
-              static_cast<long long>(kNodes), g_BestMs[0], g_BestMs[1], kGoalMs,
-              g_BestMs[0] > 0 && g_BestMs[0] <= kGoalMs && g_BestMs[1] <= kGoalMs ? "met" : "missed");
+  std::printf(
+      "\ncount before Apply at %lld nodes: %.1f ms expanded, %.1f ms half collapsed (goal %.0f "
+      "ms): %s\n",
+      static_cast<long long>(kNodes), g_BestMs[0], g_BestMs[1], kGoalMs,
+      g_BestMs[0] > 0 && g_BestMs[0] <= kGoalMs && g_BestMs[1] <= kGoalMs ? "met" : "missed");
   ZEMSysPreferenceRepository::ReleaseAll();
   std::string rm = std::string("rm -rf '") + prefs + "'";
-  if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "preview_bench: cannot remove %s\n", prefs);
+  if (std::system(rm.c_str()) != 0)
+    std::fprintf(stderr, "preview_bench: cannot remove %s\n", prefs);
   return g_Failed || !g_Error.empty() ? 1 : 0;
 }

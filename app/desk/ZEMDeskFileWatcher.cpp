@@ -11,7 +11,8 @@ ZEMDeskFileWatcher::ZEMDeskFileWatcher(QObject* parent)
   connect(_pSettle, &QTimer::timeout, this, &ZEMDeskFileWatcher::onSettled);
   connect(_pWatcher, &QFileSystemWatcher::fileChanged, this, &ZEMDeskFileWatcher::onFileChanged);
   // A file renamed over the watched one drops it from the watch: its folder tells.
-  connect(_pWatcher, &QFileSystemWatcher::directoryChanged, this, &ZEMDeskFileWatcher::onFileChanged);
+  connect(_pWatcher, &QFileSystemWatcher::directoryChanged, this,
+          &ZEMDeskFileWatcher::onFileChanged);
 }
 
 void ZEMDeskFileWatcher::watch(const QString& path) {
@@ -39,7 +40,8 @@ ZEMDeskFileWatcher::Stamp ZEMDeskFileWatcher::stampNow() const {
 }
 
 void ZEMDeskFileWatcher::follow() {
-  if (!_Path.isEmpty() && QFileInfo::exists(_Path) && !_pWatcher->files().contains(_Path)) _pWatcher->addPath(_Path);
+  if (!_Path.isEmpty() && QFileInfo::exists(_Path) && !_pWatcher->files().contains(_Path))
+    _pWatcher->addPath(_Path);
 }
 
 void ZEMDeskFileWatcher::onFileChanged() {

@@ -18,7 +18,9 @@
 namespace {
 constexpr const char* kPanel = "SelectUnder_MainPanel";
 
-QString T(const char* key, const char* text) { return ZEMQtResources::Text("ZEMDeskHost", key, text); }
+QString T(const char* key, const char* text) {
+  return ZEMQtResources::Text("ZEMDeskHost", key, text);
+}
 }  // namespace
 
 ZEMDeskSearchStatus::ZEMDeskSearchStatus(QStatusBar* bar, QMenu* viewMenu,
@@ -30,7 +32,8 @@ ZEMDeskSearchStatus::ZEMDeskSearchStatus(QStatusBar* bar, QMenu* viewMenu,
       _pRevealButton(new QToolButton(bar)),
       _pApplyAgainButton(new QToolButton(bar)) {
   _pReveal->setObjectName(QStringLiteral("RevealAction"));
-  _pReveal->setToolTip(T("Action.Reveal.Tip", "Expand the branches that hold the hidden matches and apply again"));
+  _pReveal->setToolTip(
+      T("Action.Reveal.Tip", "Expand the branches that hold the hidden matches and apply again"));
   _pApplyAgain->setObjectName(QStringLiteral("ApplyAgainAction"));
   _pApplyAgain->setToolTip(T("Action.ApplyAgain.Tip", "The count is out of date: apply again"));
   connect(_pReveal, &QAction::triggered, this, [this] { reveal(); });
@@ -65,8 +68,10 @@ void ZEMDeskSearchStatus::update() {
   _pReveal->setEnabled(hidden > 0);
   if (hidden > 0) {
     const ZEMUnicodeString count(QString::number(hidden));
-    ZEMUnicodeString text = ZEMMsgCatalog::BuildMessage("ZEMDeskHost", "Status.Reveal", &count, 1, ZEMUnicodeString());
-    if (text.IsEmpty()) text = ZEMMsgCatalog::Substitute(ZEMUnicodeString("Reveal %1 more"), &count, 1);
+    ZEMUnicodeString text =
+        ZEMMsgCatalog::BuildMessage("ZEMDeskHost", "Status.Reveal", &count, 1, ZEMUnicodeString());
+    if (text.IsEmpty())
+      text = ZEMMsgCatalog::Substitute(ZEMUnicodeString("Reveal %1 more"), &count, 1);
     _pRevealButton->setText(text.Qt());
   }
   _pRevealButton->setVisible(hidden > 0);
@@ -81,7 +86,8 @@ bool ZEMDeskSearchStatus::reveal() {
   if (!r || !context || !r->HasReport() || r->IsStale() || r->GetHiddenCount() == 0) return false;
   // Recorded as the panel's button, which does the same.
   const HRESULT rc = ZEMQtUserAction::Run(
-      ZEMQtUserAction::Make("click", {ZEMQtUserAction::Text(ZEMUnicodeString("Btn_Reveal"))}), [context] {
+      ZEMQtUserAction::Make("click", {ZEMQtUserAction::Text(ZEMUnicodeString("Btn_Reveal"))}),
+      [context] {
         ZEMFrmEditor* editor = context->GetEditor();
         ZEMFrmSearchReport* searched = editor ? editor->GetSearchReport() : nullptr;
         return searched ? searched->Reveal(context->GetNavigController()) : E_FAIL;

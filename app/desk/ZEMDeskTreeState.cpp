@@ -107,7 +107,8 @@ int ZEMDeskTreeState::Restore(ZEMHostContext* context) const {
     ZEMBaseUnknown* node = root->GetNode();
     if (node && !path.empty() && NodeLabel(node) == path[0]) objects.push_back(node);
     for (std::size_t i = 1; i < path.size() && objects.size() == i; ++i)
-      if (ZEMBaseUnknown_var child = ChildByLabel(objects.back(), path[i])) objects.push_back(child.get());
+      if (ZEMBaseUnknown_var child = ChildByLabel(objects.back(), path[i]))
+        objects.push_back(child.get());
     if (objects.size() != path.size() || !set) {
       ++lost;
       continue;

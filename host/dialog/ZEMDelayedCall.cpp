@@ -42,7 +42,8 @@ int ZEMDelayedCall::GetNextDelay() {
   if (Pending().empty()) return -1;
   auto next = Pending().front()->_Due;
   for (const ZEMDelayedCall* call : Pending()) next = std::min(next, call->_Due);
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now()).count();
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 
@@ -71,7 +72,8 @@ int ZEMDelayedCall::Run(bool all) {
   for (ZEMDelayedCall* call : turn) {
     // An earlier call of this turn may have stopped, restarted or deleted this one.
     auto& pending = Pending();
-    if (std::find(pending.begin(), pending.end(), call) == pending.end() || call->_Order > last) continue;
+    if (std::find(pending.begin(), pending.end(), call) == pending.end() || call->_Order > last)
+      continue;
     call->_Pending = false;
     std::erase(pending, call);
     // The owner may go inside its own call: the call runs from a copy.

@@ -110,7 +110,8 @@ TEST_F(DeskReload, AChangedFileOffersReloadWhichKeepsTheExpandedNodesAndTheSelec
   EXPECT_FALSE(Expanded("Bike/Wheel")) << "collapsed before the change, collapsed after";
   EXPECT_EQ(Selected(), QStringList{"Bike/Frame/Fork"}) << "the valve's path is gone";
   EXPECT_EQ(SelectedRows(), QStringList{"Bike/Frame/Fork"});
-  EXPECT_EQ(_pWindow->statusBar()->currentMessage(), "Reloaded; 1 expanded or selected node(s) no longer exist");
+  EXPECT_EQ(_pWindow->statusBar()->currentMessage(),
+            "Reloaded; 1 expanded or selected node(s) no longer exist");
   Tree()->expand(Row("Bike/Wheel"));
   EXPECT_TRUE(Row("Bike/Wheel/Valve stem").isValid()) << "read again";
   ClickIndex(Row("Bike/Wheel/Rim"), Qt::ControlModifier);
