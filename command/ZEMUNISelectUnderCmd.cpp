@@ -250,6 +250,13 @@ void ZEMUNISelectUnderCmd::OnPreview(ZEMCommand* sender, ZEMNotification*, void*
     report->ClearPreview();
 }
 
+ZEMNavigBox* ZEMUNISelectUnderCmd::CurrentNavigBox() {
+  ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout();
+  auto withGraph =
+      ZEMQueryVar<ZEMIWindowWithGraph>(static_cast<ZEMCommand*>(layout ? layout->GetCurrentWindow() : nullptr));
+  return withGraph ? withGraph->GetNavigBox() : nullptr;
+}
+
 void ZEMUNISelectUnderCmd::WatchTree(ZEMNavigBox* box) {
   if (box == _pWatchedBox && _WatchedBoxRef.Get()) return;
   if (_pWatchedBox && _WatchedBoxRef.Get()) _pWatchedBox->RemoveObserver(this);
@@ -323,11 +330,7 @@ bool ZEMUNISelectUnderCmd::CheckRootNodes(void*) {
     _pPanel->SetTitle(title);
     accepted = true;
     // From now on the tree's changes bear on what Apply would select.
-    ZEMNavigBox* box = nullptr;
-    if (ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout())
-      if (auto withGraph = ZEMQueryVar<ZEMIWindowWithGraph>(static_cast<ZEMCommand*>(layout->GetCurrentWindow())))
-        box = withGraph->GetNavigBox();
-    WatchTree(box);
+    WatchTree(CurrentNavigBox());
   } else {
     _pRootNodes->RemoveAll();
     ShowMessage("SelectUnder_Info", "NoChildren.Title", "NoChildren.Text");
@@ -574,11 +577,7 @@ bool ZEMUNISelectUnderCmd::ApplyAction(void*) {
     }
   }
   _Collapsed.clear();
-  ZEMNavigBox* box = nullptr;
-  if (ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout())
-    if (auto withGraph = ZEMQueryVar<ZEMIWindowWithGraph>(static_cast<ZEMCommand*>(layout->GetCurrentWindow())))
-      box = withGraph->GetNavigBox();
-  WatchTree(box);
+  WatchTree(CurrentNavigBox());
   return true;
 }
 

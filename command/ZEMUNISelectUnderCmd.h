@@ -172,7 +172,9 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand, private ZEMNavigTreeObserve
   void OnCollapsed(ZEMNavigBox*, ZEMIGraphNode*) override { TreeChanged(); }
   void OnRootChanged(ZEMNavigBox*) override { TreeChanged(); }
   void TreeChanged();
+  // Observes `box` (null: none) in place of the tree observed so far.
   void WatchTree(ZEMNavigBox* box);
+  static ZEMNavigBox* CurrentNavigBox();  // of the current window, borrowed, or null
   // Modal message of the command's catalogue, parented to the application window.
   static void ShowMessage(const char* windowName, const char* titleKey, const char* textKey);
 };
