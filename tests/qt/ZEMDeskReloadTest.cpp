@@ -141,7 +141,9 @@ TEST_F(DeskReload, AChangedFileOffersReloadWhichKeepsTheExpandedNodesAndTheSelec
   EXPECT_EQ(Selected(), (QStringList{"Bike/Frame/Fork", "Bike/Wheel/Rim"}))
       << "the rim below the collapsed wheel is kept selected";
   Tree()->expand(Row("Bike/Wheel"));
+  QCoreApplication::processEvents();
   EXPECT_TRUE(Row("Bike/Wheel/Valve").isValid());
+  EXPECT_EQ(SelectedRows(), (QStringList{"Bike/Frame/Fork", "Bike/Wheel/Rim"})) << "shown selected once listed";
 
   // The file goes: the bar says so, and a reload of nothing leaves the structure shown.
   ASSERT_TRUE(QFile::remove(FilePath()));
