@@ -21,7 +21,8 @@ void ZEMDeskFileWatcher::watch(const QString& path) {
   if (!_pWatcher->directories().isEmpty()) _pWatcher->removePaths(_pWatcher->directories());
   _Path = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
   _Stamp = stampNow();
-  if (_Path.isEmpty()) return;
+  // A source that is no file (a repository's address) has nothing to watch here.
+  if (!_Stamp.exists) return;
   _pWatcher->addPath(QFileInfo(_Path).absolutePath());
   follow();
 }

@@ -18,7 +18,7 @@ class ZEMDeskFileWatcher : public QObject {
 
   explicit ZEMDeskFileWatcher(QObject* parent);
 
-  // Watches `path` from its state now (empty: nothing).
+  // Watches `path` from its state now (empty, or no file there: nothing).
   void watch(const QString& path);
   QString path() const { return _Path; }
   // True while a change waits for the writes to pause.
