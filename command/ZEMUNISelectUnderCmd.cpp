@@ -241,6 +241,11 @@ bool ZEMUNISelectUnderCmd::CancelAction(void*) { return true; }
 void ZEMUNISelectUnderCmd::OnPreview(ZEMCommand* sender, ZEMNotification*, void*) {
   auto* report = dynamic_cast<ZEMFrmSearchReport*>(sender);
   if (!report) return;
+  // Asked from a loop nested in Apply (a message window it shows): counted after it.
+  if (_Applying) {
+    report->AskPreview();
+    return;
+  }
   ZEMVar<ZEMUNISelectUnderCmd> keep(this);
   ZEMFrmSearchReport::Preview preview;
   std::vector<ZEMFrmSearchReport::Branch> branches;
