@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/base/ZEMEnvironment.h"
 #include "host/base/ZEMTime.h"
@@ -125,8 +126,10 @@ ZEMUNISelectUnderCmd::ZEMUNISelectUnderCmd() : ZEMStateCommand("ZEMUNISelectUnde
 }
 
 ZEMUNISelectUnderCmd::~ZEMUNISelectUnderCmd() {
+  WatchTree(nullptr);
   if (_RevealCallback) RemoveAnalyseNotificationCB(_RevealCallback);
-  _RevealCallback = 0;
+  if (_PreviewCallback) RemoveAnalyseNotificationCB(_PreviewCallback);
+  _RevealCallback = _PreviewCallback = 0;
   _pCSO = nullptr;
   if (_pResultSet) {
     _pResultSet->Release();
@@ -157,8 +160,10 @@ ZEMStatusChangeRC ZEMUNISelectUnderCmd::Desactivate(ZEMCommand*, ZEMNotification
 
 ZEMStatusChangeRC ZEMUNISelectUnderCmd::Cancel(ZEMCommand*, ZEMNotification*) {
   // The search ends: its report no longer describes a search that can run again.
+  WatchTree(nullptr);
   if (_RevealCallback) RemoveAnalyseNotificationCB(_RevealCallback);
-  _RevealCallback = 0;
+  if (_PreviewCallback) RemoveAnalyseNotificationCB(_PreviewCallback);
+  _RevealCallback = _PreviewCallback = 0;
   _Collapsed.clear();
   if (ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor()) {
     if (ZEMFrmSearchReport* report = editor->GetSearchReport()) report->Clear();
@@ -216,9 +221,12 @@ void ZEMUNISelectUnderCmd::BuildGraph() {
   AddTransition(second, nullptr, IsOutputSetCondition(_pCancelAgent), Action(&ZEMUNISelectUnderCmd::CancelAction));
 
   if (ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor())
-    if (ZEMFrmSearchReport* report = editor->GetSearchReport())
+    if (ZEMFrmSearchReport* report = editor->GetSearchReport()) {
       _RevealCallback = AddAnalyseNotificationCB(report, report->GetRevealNotification(),
                                                  &ZEMUNISelectUnderCmd::OnReveal, nullptr);
+      _PreviewCallback = AddAnalyseNotificationCB(report, report->GetPreviewNotification(),
+                                                  &ZEMUNISelectUnderCmd::OnPreview, nullptr);
+    }
 
   // The handlers find their target as a state command, by the base's meta-class.
   using Handler = ZEMSYPWRefMethEventHandler<ZEMStateCommand, ZEMVidFraDialogButtonClickedEventArgs>;
@@ -241,6 +249,50 @@ void ZEMUNISelectUnderCmd::OnReveal(ZEMCommand*, ZEMNotification*, void*) {
 }
 
 bool ZEMUNISelectUnderCmd::CancelAction(void*) { return true; }
+
+void ZEMUNISelectUnderCmd::OnPreview(ZEMCommand* sender, ZEMNotification*, void*) {
+  auto* report = dynamic_cast<ZEMFrmSearchReport*>(sender);
+  if (!report) return;
+  // Asked from a loop nested in Apply (a message window it shows): counted after it.
+  if (_Applying) {
+    report->AskPreview();
+    return;
+  }
+  ZEMVar<ZEMUNISelectUnderCmd> keep(this);
+  ZEMFrmSearchReport::Preview preview;
+  std::vector<ZEMFrmSearchReport::Branch> branches;
+  if (DryRun(report->PreviewMayComplete(), preview, branches))
+    report->SetPreview(preview, std::move(branches));
+  else
+    report->ClearPreview();
+}
+
+ZEMNavigBox* ZEMUNISelectUnderCmd::CurrentNavigBox() {
+  ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout();
+  auto withGraph =
+      ZEMQueryVar<ZEMIWindowWithGraph>(static_cast<ZEMCommand*>(layout ? layout->GetCurrentWindow() : nullptr));
+  return withGraph ? withGraph->GetNavigBox() : nullptr;
+}
+
+void ZEMUNISelectUnderCmd::WatchTree(ZEMNavigBox* box) {
+  if (box == _pWatchedBox && _WatchedBoxRef.Get()) return;
+  if (_pWatchedBox && _WatchedBoxRef.Get()) _pWatchedBox->RemoveObserver(this);
+  _pWatchedBox = box;
+  _WatchedBoxRef.Set(box);
+  if (box) box->AddObserver(this);
+}
+
+void ZEMUNISelectUnderCmd::TreeChanged() {
+  // Apply's own selection, completion and Reveal's expansions are what the report counts;
+  // the panel's navigation steps give the selection back as it was.
+  if (_Applying || (_pPanel && _pPanel->IsNavigating())) return;
+  ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor();
+  ZEMFrmSearchReport* report = editor ? editor->GetSearchReport() : nullptr;
+  if (!report || report->IsRevealing()) return;
+  report->MarkStale();
+  // What Apply would select may have changed with it: counted again once the changes pause.
+  if (report->HasPreview() || report->HasReport()) report->AskPreview();
+}
 
 void ZEMUNISelectUnderCmd::ShowMessage(const char* windowName, const char* titleKey, const char* textKey) {
   ZEMDlgNotify* window = new ZEMDlgNotify(ZEMFrmLayout::applicationWindow(), windowName, kNotifyStyle);
@@ -294,6 +346,8 @@ bool ZEMUNISelectUnderCmd::CheckRootNodes(void*) {
     }
     _pPanel->SetTitle(title);
     accepted = true;
+    // From now on the tree's changes bear on what Apply would select.
+    WatchTree(CurrentNavigBox());
   } else {
     _pRootNodes->RemoveAll();
     ShowMessage("SelectUnder_Info", "NoChildren.Title", "NoChildren.Text");
@@ -437,8 +491,8 @@ void ZEMUNISelectUnderCmd::GetCoreTypeName(const ZEMPLMTypeId& id, ZEMString& na
 // ---------------------------------------------------------------------------------------------
 // Apply
 
-void ZEMUNISelectUnderCmd::ReadCriteria() {
-  ReadPanelCriteria();
+void ZEMUNISelectUnderCmd::ReadCriteria(bool remember) {
+  ReadPanelCriteria(remember);
   PrepareMatching();
 }
 
@@ -451,7 +505,7 @@ void ZEMUNISelectUnderCmd::PrepareMatching() {
   for (const ZEMUnicodeString& value : _CriteriaValues) _CriteriaNumbers.Append(ToNumber(value));
 }
 
-void ZEMUNISelectUnderCmd::ReadPanelCriteria() {
+void ZEMUNISelectUnderCmd::ReadPanelCriteria(bool remember) {
   _TypeName = ZEMString();
   _AttributeId = ZEMString();
   _AttributeKind = 0;
@@ -464,7 +518,7 @@ void ZEMUNISelectUnderCmd::ReadPanelCriteria() {
   ZEMPLMType* rawType = nullptr;
   ZEMPLMAttribute* rawAttribute = nullptr;
   _pPanel->GetCriteria(rawType, rawAttribute, _CriteriaValues, _CriteriaDateModes, _KeepSelection, _Invert,
-                       _ExactValues);
+                       _ExactValues, remember);
   auto type = ZEMVar<ZEMPLMType>::Adopt(rawType);
   auto attribute = ZEMVar<ZEMPLMAttribute>::Adopt(rawAttribute);
   if (_CriteriaValues.IsEmpty()) return;
@@ -503,6 +557,12 @@ bool ZEMUNISelectUnderCmd::ApplyAction(void*) {
   if (_pApplyAgent) _pApplyAgent->InitializeAcquisition();
   ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor();
   if (!editor) return true;
+  // The selection, completion and expansions below are the search's own.
+  struct Applying {
+    explicit Applying(bool& flag) : _Flag(flag) { _Flag = true; }
+    ~Applying() { _Flag = false; }
+    bool& _Flag;
+  } applying(_Applying);
 
   ReadCriteria();
   if (_CriteriaValues.IsEmpty()) {
@@ -522,28 +582,8 @@ bool ZEMUNISelectUnderCmd::ApplyAction(void*) {
       _pReasons->Begin(_KeepSelection != 0);
     }
 
-    ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout();
-    ZEMFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
-    if (!ZEMGetEnv("IPD_SelectUnder_CompleteSession") && _pPanel && !(_TypeName == kTreeNodeType) &&
-        _EnrichedTypeNames.Locate(_TypeName) == 0 && window) {
-      ZEMListValZEMString attributeIds;
-      _pPanel->ListAttributeIds(attributeIds);
-      ZEMListValZEMString typeNames{_TypeName};
-      _EnrichedTypeNames.Append(_TypeName);
-      if (auto service = ZEMVar<ARQUniSceneQueryServices>::Adopt(ARQUniSceneQueryServices::Factory()))
-        service->EnrichSession(static_cast<ZEMCommand*>(window), attributeIds, typeNames, nullptr, nullptr);
-    }
-
-    const int count = _pRootNodes->Size();
-    for (int i = 1; i <= count; ++i) {
-      ZEMBaseUnknown_var node = (*_pRootNodes)[i];
-      if (!node) continue;
-      ZEMVar<ZEMPathElement> path = ZEMImmNavTreeServices::GetPathUI(node);
-      if (!path) continue;
-      if (!ResolveFakeIdentifier(controller, path)) continue;
-      if (FAILED(IsExpandedInTree(controller, node))) continue;
-      WalkChildren(controller, node, path);
-    }
+    CompleteSession();
+    WalkRoots(controller);
     if (_pReasons) _pReasons->End();
     _pReasons = nullptr;
   }
@@ -558,9 +598,88 @@ bool ZEMUNISelectUnderCmd::ApplyAction(void*) {
     if (ZEMFrmSearchReport* report = editor->GetSearchReport()) {
       report->SetReport(size, std::move(hidden));
       if (_pPanel) _pPanel->ShowHiddenCount(report->GetHiddenCount(), report->GetBranchCount());
+      // The preview counted what this Apply selected; it is counted again for what comes next.
+      report->ClearPreview();
     }
   }
   _Collapsed.clear();
+  WatchTree(CurrentNavigBox());
+  return true;
+}
+
+void ZEMUNISelectUnderCmd::CompleteSession() {
+  ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout();
+  ZEMFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
+  if (!ZEMGetEnv("IPD_SelectUnder_CompleteSession") && _pPanel && !(_TypeName == kTreeNodeType) &&
+      _EnrichedTypeNames.Locate(_TypeName) == 0 && window) {
+    ZEMListValZEMString attributeIds;
+    _pPanel->ListAttributeIds(attributeIds);
+    ZEMListValZEMString typeNames{_TypeName};
+    _EnrichedTypeNames.Append(_TypeName);
+    if (auto service = ZEMVar<ARQUniSceneQueryServices>::Adopt(ARQUniSceneQueryServices::Factory()))
+      service->EnrichSession(static_cast<ZEMCommand*>(window), attributeIds, typeNames, nullptr, nullptr);
+  }
+}
+
+bool ZEMUNISelectUnderCmd::CompletionPending() {
+  ZEMFrmLayout* layout = ZEMFrmLayout::GetCurrentLayout();
+  ZEMFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
+  if (ZEMGetEnv("IPD_SelectUnder_CompleteSession") || !_pPanel || _TypeName == kTreeNodeType ||
+      _EnrichedTypeNames.Locate(_TypeName) != 0 || !window)
+    return false;
+  auto service = ZEMVar<ARQUniSceneQueryServices>::Adopt(ARQUniSceneQueryServices::Factory());
+  ZEMListValZEMString typeNames{_TypeName};
+  return service && service->IsSessionComplete(static_cast<ZEMCommand*>(window), typeNames) == S_FALSE;
+}
+
+void ZEMUNISelectUnderCmd::WalkRoots(ZEMNavigController* controller) {
+  const int count = _pRootNodes ? _pRootNodes->Size() : 0;
+  for (int i = 1; i <= count; ++i) {
+    ZEMBaseUnknown_var node = (*_pRootNodes)[i];
+    if (!node) continue;
+    ZEMVar<ZEMPathElement> path = ZEMImmNavTreeServices::GetPathUI(node);
+    if (!path) continue;
+    if (!ResolveFakeIdentifier(controller, path)) continue;
+    if (FAILED(IsExpandedInTree(controller, node))) continue;
+    WalkChildren(controller, node, path);
+  }
+}
+
+bool ZEMUNISelectUnderCmd::DryRun(bool mayComplete, ZEMFrmSearchReport::Preview& oPreview,
+                                  std::vector<ZEMFrmSearchReport::Branch>& oBranches) {
+  oPreview = ZEMFrmSearchReport::Preview();
+  oBranches.clear();
+  ZEMDialogState* state = GetCurrentState();
+  if (!state || std::string(state->GetName()) != "Second" || !_pPanel || !_pResultSet) return false;
+  ZEMNavigController* controller = nullptr;
+  if (!_pRootNodes || _pRootNodes->IsEmpty() || FAILED(FindNavigController(controller))) return false;
+  ReadCriteria(false);
+  if (_CriteriaValues.IsEmpty()) return false;
+  // The walk runs on a set of its own: the kept selection as Apply would start from it.
+  auto scratch = ZEMVar<ZEMSO>::Adopt(new ZEMSO(0));
+  if (!scratch) return false;
+  if (_KeepSelection)
+    for (int i = 0; i < _pResultSet->GetSize(); ++i) scratch->AddElement((*_pResultSet)[i], 0);
+  struct Swap {
+    Swap(ZEMSO*& a, ZEMSO* b) : _A(a), _Kept(a) { _A = b; }
+    ~Swap() { _A = _Kept; }
+    ZEMSO*& _A;
+    ZEMSO* _Kept;
+  } swap(_pResultSet, scratch.get());
+  _Collapsed.clear();
+  if (mayComplete) {
+    _Applying = true;  // the completion's new nodes are the search's own
+    CompleteSession();
+    _Applying = false;
+  } else {
+    oPreview.Complete = !CompletionPending();
+  }
+  WalkRoots(controller);
+  oPreview.Selected = scratch->GetSize();
+  oBranches = CountHidden(controller);
+  _Collapsed.clear();
+  oPreview.Branches = static_cast<int>(oBranches.size());
+  for (const ZEMFrmSearchReport::Branch& branch : oBranches) oPreview.Hidden += branch.Hidden;
   return true;
 }
 

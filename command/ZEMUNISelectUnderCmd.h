@@ -6,6 +6,11 @@
 //
 // Created by the module's factory (fctCreateZEMUNISelectUnderCmd) and run by the host's
 // engine; it asks for its own delayed destruction in Cancel.
+//
+// In "Second" it also answers the editor's search report: a preview asked for is a dry run of
+// Apply (the same walk and matcher, nothing selected, marked or loaded), and once applied it
+// watches the tree it searched: a selection, expansion or root it did not make itself puts
+// the report out of date and asks for a fresh preview.
 #include <unordered_set>
 #include <vector>
 
@@ -15,12 +20,15 @@
 #include "host/dialog/ZEMStateCommand.h"
 #include "host/frame/ZEMFrmMatchReasons.h"
 #include "host/frame/ZEMFrmSearchReport.h"
+#include "host/frame/ZEMNavigTreeObserver.h"
+#include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/plm/ZEMPLMType.h"
 #include "host/plm/ZEMPLMTypeId.h"
 
 class ZEMCSO;
 class ZEMDialogAgent;
+class ZEMNavigBox;
 class ZEMNavigController;
 class ZEMPathElement;
 class ZEMPathElementAgent;
@@ -28,7 +36,7 @@ class ZEMSO;
 class ZEMUNISelectUnderDlg;
 class ZEMVidFraDialogButtonClickedEventArgs;
 
-class ZEMUNISelectUnderCmd : public ZEMStateCommand {
+class ZEMUNISelectUnderCmd : public ZEMStateCommand, private ZEMNavigTreeObserver {
  public:
   ZEMUNISelectUnderCmd();
 
@@ -46,6 +54,9 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
   // Handler of the editor's search report asking for the search again after a reveal: Apply
   // runs as on a click of the apply button.
   void OnReveal(ZEMCommand* sender, ZEMNotification* notification, void* data);
+  // Handler of the report's preview notification: a dry run in "Second", reported with
+  // SetPreview (ClearPreview when the panel gives nothing to match).
+  void OnPreview(ZEMCommand* sender, ZEMNotification* notification, void* data);
 
  protected:
   ~ZEMUNISelectUnderCmd() override;
@@ -70,8 +81,20 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
   // selection. Always true.
   bool ApplyAction(void* data);
   bool CancelAction(void* data);
-  // Rebuilds the selection criteria from the panel.
-  void ReadCriteria();
+  // What Apply would select now, without selecting, marking or completing anything (unless
+  // `mayComplete`, as the tool asks: it completes as Apply would). False when there are no
+  // criteria or nothing to search.
+  bool DryRun(bool mayComplete, ZEMFrmSearchReport::Preview& oPreview,
+              std::vector<ZEMFrmSearchReport::Branch>& oBranches);
+  // Completes the session for the chosen type once, as Apply does.
+  void CompleteSession();
+  // True when Apply would complete the session for the chosen type and that would load more.
+  bool CompletionPending();
+  // Walks the expanded tree below the roots into the result set.
+  void WalkRoots(ZEMNavigController* controller);
+  // Rebuilds the selection criteria from the panel; `remember` writes the value history and
+  // the choices to the preferences, as Apply does (a dry run does not).
+  void ReadCriteria(bool remember = true);
   // Makes from the criteria what the matcher compares with at every node: the attribute
   // identifier as text and each value read as a number (0 when it is none).
   void PrepareMatching();
@@ -112,6 +135,10 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
   bool _ResultLeavesMade = false;
   ZEMBaseUnknown_var _CountDocument;  // the edited contents during a count
   ZEMCallback _RevealCallback = 0;  // on the editor's search report
+  ZEMCallback _PreviewCallback = 0;  // on the editor's search report
+  bool _Applying = false;  // the tree changes Apply makes itself
+  ZEMNavigBox* _pWatchedBox = nullptr;  // borrowed: the tree observed (weakly, see below)
+  ZEMBaseUnknown_WR _WatchedBoxRef;     // the same, to know it is still there
 
   ZEMListValZEMBaseUnknown_var* _pRootNodes = nullptr;  // owned
   ZEMUNISelectUnderDlg* _pPanel = nullptr;              // counted
@@ -138,12 +165,21 @@ class ZEMUNISelectUnderCmd : public ZEMStateCommand {
 
  private:
   // The criteria as the panel gives them.
-  void ReadPanelCriteria();
+  void ReadPanelCriteria(bool remember);
   // Puts the identified object of a fake-identifier leaf above it when that object is
   // expanded in the tree; false when the leaf is such a node and its object is not.
   bool ResolveFakeIdentifier(ZEMNavigController* controller, ZEMPathElement* path);
   // Walks the children of `node`, each with a clone of `path` ending in the child.
   void WalkChildren(ZEMNavigController* controller, ZEMBaseUnknown* node, ZEMPathElement* path);
+  // The tree's changes that the command did not make put the report out of date.
+  void OnSelectionChanged(ZEMNavigBox*) override { TreeChanged(); }
+  void OnExpanded(ZEMNavigBox*, ZEMIGraphNode*) override { TreeChanged(); }
+  void OnCollapsed(ZEMNavigBox*, ZEMIGraphNode*) override { TreeChanged(); }
+  void OnRootChanged(ZEMNavigBox*) override { TreeChanged(); }
+  void TreeChanged();
+  // Observes `box` (null: none) in place of the tree observed so far.
+  void WatchTree(ZEMNavigBox* box);
+  static ZEMNavigBox* CurrentNavigBox();  // of the current window, borrowed, or null
   // Modal message of the command's catalogue, parented to the application window.
   static void ShowMessage(const char* windowName, const char* titleKey, const char* textKey);
 };

@@ -200,6 +200,10 @@ ZEMUNISelectUnderDlg::ZEMUNISelectUnderDlg(ZEMCommand* parent, const ZEMString& 
 }
 
 ZEMUNISelectUnderDlg::~ZEMUNISelectUnderDlg() {
+  if (_ReportCallback && _FollowedReport.Get()) RemoveAnalyseNotificationCB(_ReportCallback);
+  _ReportCallback = 0;
+  _pPreviewLabel = nullptr;
+  _pApplyAgainButton = nullptr;
   _pExtensionCombo = nullptr;
   _pTypeCombo = nullptr;
   _pAttributeCombo = nullptr;
@@ -336,7 +340,11 @@ ZEMVidLayGrid* ZEMUNISelectUnderDlg::Build() {
   }
   _pKeepSelectionCheck =
       CreateInGrid<ZEMVidCtlCheckBox>(grid2, 0, 4, 1, 0, 1, 1, this, "Chkbx_KeepSel");
-  if (_pKeepSelectionCheck) _pKeepSelectionCheck->SetTitle(text("KeepSelection"));
+  if (_pKeepSelectionCheck) {
+    _pKeepSelectionCheck->SetTitle(text("KeepSelection"));
+    AddAnalyseNotificationCB(_pKeepSelectionCheck, _pKeepSelectionCheck->GetMouseReleaseNotification(),
+                             &ZEMUNISelectUnderDlg::OnKeepSelectionClicked, nullptr);
+  }
   if (grid2) {
     // The column of the two small buttons keeps its width.
     grid2->SetColumnWeight(0, 1.0);
@@ -353,8 +361,8 @@ ZEMVidLayGrid* ZEMUNISelectUnderDlg::Build() {
   if (_pCountLabel) {
     ZEMUnicodeString zero;
     zero.BuildFromNum(0, "%d");
-    _pCountLabel->SetText(ZEMMsgCatalog::BuildMessage(_CatalogName, "NbObjectSelected", &zero, 1,
-                                                      ZEMUnicodeString()));
+    _CountText = ZEMMsgCatalog::BuildMessage(_CatalogName, "NbObjectSelected", &zero, 1, ZEMUnicodeString());
+    _pCountLabel->SetText(_CountText);
   }
   ZEMVidLayStack* stack =
       CreateInGrid<ZEMVidLayStack>(grid3, 1, 0, 1, 1, 1, 1, nullptr, "SelectUnder_LayStack");
@@ -379,6 +387,22 @@ ZEMVidLayGrid* ZEMUNISelectUnderDlg::Build() {
     AddAnalyseNotificationCB(_pRevealButton, _pRevealButton->GetMouseReleaseNotification(),
                              &ZEMUNISelectUnderDlg::OnReveal, nullptr);
   }
+  _pApplyAgainButton =
+      CreateInGrid<ZEMVidCtlButton>(grid3, 0, 2, 0, 0, 1, 1, this, "Btn_ApplyAgain", 0);
+  if (_pApplyAgainButton) {
+    _pApplyAgainButton->SetTitle(text("ApplyAgain"));
+    _pApplyAgainButton->SetVisibleFlag(0);
+    AddAnalyseNotificationCB(_pApplyAgainButton, _pApplyAgainButton->GetMouseReleaseNotification(),
+                             &ZEMUNISelectUnderDlg::OnApplyAgain, nullptr);
+  }
+  _pPreviewLabel = CreateInGrid<ZEMVidGPLabel>(grid3, 0, 3, 1, 1, 1, 1, nullptr, "Id_Preview");
+  if (_pPreviewLabel) _pPreviewLabel->SetText(" ");
+  if (ZEMFrmEditor* editor = ZEMFrmEditor::GetCurrentEditor())
+    if (ZEMFrmSearchReport* report = editor->GetSearchReport()) {
+      _FollowedReport.Set(report);
+      _ReportCallback = AddAnalyseNotificationCB(report, report->GetChangeNotification(),
+                                                 &ZEMUNISelectUnderDlg::OnReportChanged, nullptr);
+    }
   _pFirstButton = iconButton("Btn_First", "I_SUBegin.png", TipFirst);
   _pPreviousButton = iconButton("Btn_Previous", "I_SUPrevious.png", TipPrevious);
   _pNumberEditor = CreateInStack<ZEMVidCtlLineEditor>(stack, this, "Id_Number", 0);
@@ -558,10 +582,12 @@ int ZEMUNISelectUnderDlg::CompareNames(const ZEMUnicodeString* a, const ZEMUnico
 
 void ZEMUNISelectUnderDlg::OnTypeSelected(ZEMCommand*, ZEMSYPEventArgs*) {
   if (_Ready == 1) RefreshForType();
+  AskPreview();
 }
 
 void ZEMUNISelectUnderDlg::OnExtensionSelected(ZEMCommand*, ZEMSYPEventArgs*) {
   if (_Ready == 1) RefreshForExtension();
+  AskPreview();
 }
 
 // ---- Attribute chooser -----------------------------------------------------------------
@@ -791,13 +817,18 @@ void ZEMUNISelectUnderDlg::OnAttributeSelected(ZEMCommand*, ZEMSYPEventArgs*) {
     }
   }
   UpdateButtonStates();
+  AskPreview();
 }
 
-void ZEMUNISelectUnderDlg::OnValueChanged(ZEMCommand*, ZEMSYPEventArgs*) { UpdateButtonStates(); }
+void ZEMUNISelectUnderDlg::OnValueChanged(ZEMCommand*, ZEMSYPEventArgs*) {
+  UpdateButtonStates();
+  AskPreview();
+}
 
 void ZEMUNISelectUnderDlg::OnAddValue(ZEMCommand*, ZEMNotification*, void*) {
   AddCurrentValue();
   UpdateButtonStates();
+  AskPreview();
 }
 
 void ZEMUNISelectUnderDlg::OnRemoveValue(ZEMCommand*, ZEMNotification*, void*) {
@@ -808,12 +839,17 @@ void ZEMUNISelectUnderDlg::OnRemoveValue(ZEMCommand*, ZEMNotification*, void*) {
   if (!_DateModes.IsEmpty()) _DateModes.RemovePosition(_DateModes.Size());
   ShowValues();
   UpdateButtonStates();
+  AskPreview();
 }
 
 void ZEMUNISelectUnderDlg::OnInvertClicked(ZEMCommand*, ZEMNotification*, void*) {
-  // The check state is read when the criteria are captured; the host shows it now.
+  // The check state is read when the criteria are captured: the host shows it now, and the
+  // count before Apply follows.
   PublishCriteria();
+  AskPreview();
 }
+
+void ZEMUNISelectUnderDlg::OnKeepSelectionClicked(ZEMCommand*, ZEMNotification*, void*) { AskPreview(); }
 
 void ZEMUNISelectUnderDlg::AddCurrentValue() {
   if (_pValueCombo && _pValueCombo->GetVisibleFlag()) {
@@ -890,8 +926,16 @@ void ZEMUNISelectUnderDlg::UpdateButtonStates() {
 void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAttribute,
                                        ZEMListValZEMUnicodeString& oValues,
                                        ZEMRawCollint& oDateModes, unsigned char& oKeepSelection,
-                                       unsigned char& oInvert, unsigned char& oExactValues) {
-  ZEMSysPreferenceRepository* repository = Repository();
+                                       unsigned char& oInvert, unsigned char& oExactValues,
+                                       bool remember) {
+  // Refilling the value history below is no change of the criteria.
+  struct Capturing {
+    explicit Capturing(bool& flag) : _Flag(flag), _Was(flag) { _Flag = true; }
+    ~Capturing() { _Flag = _Was; }
+    bool& _Flag;
+    bool _Was;
+  } capturing(_Capturing);
+  ZEMSysPreferenceRepository* repository = remember ? Repository() : nullptr;
   oType = _pCurrentExtension ? _pCurrentExtension : _pCurrentType;
   oAttribute = _pCurrentAttribute;
   oKeepSelection = _pKeepSelectionCheck && _pKeepSelectionCheck->GetCheckState() ? 1 : 0;
@@ -939,7 +983,7 @@ void ZEMUNISelectUnderDlg::GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAt
 
   if (oType) oType->AddRef();
   if (oAttribute) oAttribute->AddRef();
-  if (oValues.IsEmpty()) UpdateButtonStates();
+  if (oValues.IsEmpty() && remember) UpdateButtonStates();
 }
 
 void ZEMUNISelectUnderDlg::CurrentValues(ZEMListValZEMUnicodeString& oValues, ZEMRawCollint& oDateModes,
@@ -1068,11 +1112,13 @@ void ZEMUNISelectUnderDlg::ShowSelectedCount(int count) {
       _SelectedCount = cso->GetSize();
       FollowSelection(cso);
     }
-  if (_pCountLabel) {
+  {
     ZEMUnicodeString number;
     number.BuildFromNum(_SelectedCount, "%d");
-    _pCountLabel->SetText(ZEMMsgCatalog::BuildMessage(_CatalogName, "NbObjectSelected", &number, 1,
-                                                      ZEMUnicodeString()));
+    _CountText = ZEMMsgCatalog::BuildMessage(_CatalogName, "NbObjectSelected", &number, 1,
+                                             ZEMUnicodeString());
+    _HiddenText = ZEMUnicodeString();
+    ShowCountLine();
   }
   if (_SelectedCount != 0) {
     auto validator = ZEMVar<ZEMVidIntValidator>::Adopt(new ZEMVidIntValidator);
@@ -1113,7 +1159,68 @@ void ZEMUNISelectUnderDlg::ShowHiddenCount(int hidden, int collapsedNodes) {
     more = ZEMMsgCatalog::Substitute(ZEMUnicodeString(one ? "%1 more under 1 collapsed node"
                                                           : "%1 more under %2 collapsed nodes"),
                                      numbers, 2);
-  _pCountLabel->SetText(_pCountLabel->GetText() + ZEMUnicodeString(" \u00b7 ") + more);
+  _HiddenText = ZEMUnicodeString(" \u00b7 ") + more;
+  ShowCountLine();
+}
+
+void ZEMUNISelectUnderDlg::AskPreview() {
+  if (_Capturing) return;
+  auto report = ZEMQueryVar<ZEMFrmSearchReport>(_FollowedReport.Get().get());
+  if (report) report->AskPreview();
+}
+
+void ZEMUNISelectUnderDlg::ShowCountLine() {
+  auto report = ZEMQueryVar<ZEMFrmSearchReport>(_FollowedReport.Get().get());
+  const bool stale = report && report->IsStale();
+  if (_pCountLabel) {
+    ZEMUnicodeString line = _CountText + _HiddenText;
+    if (stale) {
+      ZEMUnicodeString outOfDate = ZEMMsgCatalog::BuildMessage(_CatalogName, "CountOutOfDate", nullptr, 0,
+                                                               ZEMUnicodeString("out of date"));
+      line = line + ZEMUnicodeString(" \u00b7 ") + outOfDate;
+    }
+    _pCountLabel->SetText(line);
+  }
+  if (_pApplyAgainButton) _pApplyAgainButton->SetVisibleFlag(stale ? 1 : 0);
+  // A reveal of an out-of-date count would expand what may no longer hide anything.
+  if (_pRevealButton && stale) _pRevealButton->SetVisibleFlag(0);
+}
+
+void ZEMUNISelectUnderDlg::ShowPreview() {
+  if (!_pPreviewLabel) return;
+  auto report = ZEMQueryVar<ZEMFrmSearchReport>(_FollowedReport.Get().get());
+  ZEMUnicodeString text(" ");
+  if (report && report->IsPreviewPending()) {
+    text = ZEMMsgCatalog::BuildMessage(_CatalogName, "PreviewCounting", nullptr, 0,
+                                       ZEMUnicodeString("Apply would select \u2026"));
+  } else if (report && report->HasPreview()) {
+    const ZEMFrmSearchReport::Preview& preview = report->GetPreview();
+    ZEMUnicodeString numbers[2];
+    numbers[0].BuildFromNum(preview.Selected, "%d");
+    numbers[1].BuildFromNum(preview.Hidden, "%d");
+    text = ZEMMsgCatalog::BuildMessage(_CatalogName, preview.Complete ? "Preview" : "PreviewAtLeast", numbers, 1,
+                                       ZEMUnicodeString());
+    if (text.IsEmpty())
+      text = ZEMMsgCatalog::Substitute(
+          ZEMUnicodeString(preview.Complete ? "Apply would select %1" : "Apply would select at least %1"), numbers, 1);
+    if (preview.Hidden > 0) {
+      ZEMUnicodeString hidden =
+          ZEMMsgCatalog::BuildMessage(_CatalogName, "PreviewHidden", numbers + 1, 1, ZEMUnicodeString());
+      if (hidden.IsEmpty()) hidden = ZEMMsgCatalog::Substitute(ZEMUnicodeString("%1 more hidden"), numbers + 1, 1);
+      text = text + ZEMUnicodeString(" \u00b7 ") + hidden;
+    }
+  }
+  _pPreviewLabel->SetText(text);
+}
+
+void ZEMUNISelectUnderDlg::OnReportChanged(ZEMCommand*, ZEMNotification*, void*) {
+  ShowCountLine();
+  ShowPreview();
+}
+
+void ZEMUNISelectUnderDlg::OnApplyAgain(ZEMCommand*, ZEMNotification*, void*) {
+  ZEMVar<ZEMUNISelectUnderDlg> keep(this);  // the search applies inside the call
+  UserClickButton(Apply);
 }
 
 void ZEMUNISelectUnderDlg::FollowSelection(ZEMCSO* cso) {

@@ -76,10 +76,11 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   // modes (appended); the two check boxes and whether the values are exact (enumeration).
   // Writes the value history and the last choices to the preferences for text and date
   // values.
+  // `remember` false (a count before Apply) writes nothing.
   void GetCriteria(ZEMPLMType*& oType, ZEMPLMAttribute*& oAttribute,
                    ZEMListValZEMUnicodeString& oValues, ZEMRawCollint& oDateModes,
                    unsigned char& oKeepSelection, unsigned char& oInvert,
-                   unsigned char& oExactValues);
+                   unsigned char& oExactValues, bool remember = true);
   // Tells the editor's match reasons what the panel's choice compares (type, attribute as
   // shown, the values as GetCriteria gives them, booleans as shown, days with their modes).
   // Called at each change of the choice and by the command before each Apply.
@@ -99,6 +100,16 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   // that asks the editor's search report to reveal them (which applies again); nothing when
   // `hidden` is 0. The next count shows the line without it and hides the button.
   void ShowHiddenCount(int hidden, int collapsedNodes);
+  // True while a navigation step changes the selection (and gives it back).
+  bool IsNavigating() const { return _Navigating; }
+
+  // Counts before Apply and out-of-date results, read from the editor's search report: the
+  // line "Id_Preview" says what Apply would select now (asked for at each change of the
+  // criteria, counted once the changes pause); when the report is out of date the count line
+  // says so and the button "Btn_ApplyAgain" applies again.
+  void OnReportChanged(ZEMCommand* sender, ZEMNotification* notification, void* data);
+  void OnApplyAgain(ZEMCommand* sender, ZEMNotification* notification, void* data);
+  void OnKeepSelectionClicked(ZEMCommand* sender, ZEMNotification* notification, void* data);
 
   // Widget event handlers (bound with ZEMSYPWRefMethEventHandler).
   void OnTypeSelected(ZEMCommand* sender, ZEMSYPEventArgs* args);
@@ -129,6 +140,11 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   void CurrentValues(ZEMListValZEMUnicodeString& oValues, ZEMRawCollint& oDateModes,
                      unsigned char& oExactValues, bool& oRemembered, bool& oWrapped);
   static void Wrap(ZEMListValZEMUnicodeString& ioValues);
+  // Asks the editor's search report for a count of what Apply would select now.
+  void AskPreview();
+  // The count line from its parts: the selected count, the hidden matches, out of date.
+  void ShowCountLine();
+  void ShowPreview();
   // Follows the changes of `cso` (null: none) in place of those of the one followed so far.
   void FollowSelection(ZEMCSO* cso);
   static void ReleaseAll(ZEMListPtrZEMPLMType& types);
@@ -149,6 +165,12 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   ZEMVidCtlSimpleCombo* _pValueCombo = nullptr;
   ZEMVidCtlSimpleCombo* _pEnumCombo = nullptr;
   ZEMVidGPLabel* _pCountLabel = nullptr;
+  ZEMVidGPLabel* _pPreviewLabel = nullptr;
+  ZEMVidCtlButton* _pApplyAgainButton = nullptr;
+  ZEMUnicodeString _CountText;   // "Objects selected: N"
+  ZEMUnicodeString _HiddenText;  // " · N more under M collapsed nodes", or empty
+  ZEMBaseUnknown_WR _FollowedReport;  // the editor's search report
+  ZEMCallback _ReportCallback = 0;
   ZEMVidCtlLineEditor* _pFilterEditor = nullptr;
   ZEMVidCtlCheckBox* _pInvertCheck = nullptr;
   ZEMVidCtlCheckBox* _pKeepSelectionCheck = nullptr;
@@ -182,4 +204,5 @@ class ZEMUNISelectUnderDlg : public ZEMVidFraDialog {
   ZEMBaseUnknown_WR _FollowedSelection;  // the current selection the count follows
   ZEMCallback _FollowCallback = 0;
   bool _Navigating = false;  // true while a navigation step changes the selection
+  bool _Capturing = false;   // true while GetCriteria reads (and refills the history)
 };

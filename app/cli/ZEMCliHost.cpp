@@ -229,10 +229,37 @@ void ZEMCliHost::PrintSelection(bool json, bool countOnly) const {
   const std::vector<Labels> selection = GetSelection();
   std::vector<std::pair<Labels, int>> under;
   const int hidden = GetHidden(under);
+  PrintCounts(json, countOnly ? nullptr : &selection, selection.size(), hidden, under);
+}
+
+bool ZEMCliHost::Preview() {
+  ZEMFrmEditor* editor = Context().GetEditor();
+  ZEMFrmSearchReport* report = editor ? editor->GetSearchReport() : nullptr;
+  if (!report) return false;
+  // As a user's action: the delayed destructions it asks for run after it.
+  ZEMDispatchLoop::Dispatch([&] { report->RunPreview(true); });
+  return report->HasPreview();
+}
+
+void ZEMCliHost::PrintPreview(bool json) const {
+  ZEMFrmEditor* editor = Context().GetEditor();
+  ZEMFrmSearchReport* report = editor ? editor->GetSearchReport() : nullptr;
+  if (!report || !report->HasPreview()) return;
+  std::vector<std::pair<Labels, int>> under;
+  for (int i = 1; i <= report->GetPreviewBranchCount(); ++i) {
+    const ZEMFrmSearchReport::Branch* branch = report->GetPreviewBranch(i);
+    under.emplace_back(LabelsOf(branch->Path.get()), branch->Hidden);
+  }
+  const ZEMFrmSearchReport::Preview& preview = report->GetPreview();
+  PrintCounts(json, nullptr, static_cast<std::size_t>(preview.Selected), preview.Hidden, under);
+}
+
+void ZEMCliHost::PrintCounts(bool json, const std::vector<Labels>* selection, std::size_t count, int hidden,
+                             const std::vector<std::pair<Labels, int>>& under) const {
   if (!json) {
-    if (!countOnly)
-      for (const Labels& path : selection) std::printf("%s\n", ZEMLabelPath::Join(path).c_str());
-    std::printf("%zu selected\n", selection.size());
+    if (selection)
+      for (const Labels& path : *selection) std::printf("%s\n", ZEMLabelPath::Join(path).c_str());
+    std::printf("%zu selected\n", count);
     if (hidden > 0) {
       std::fflush(stdout);  // the line follows the count where both streams meet
       std::fprintf(stderr, "%d more under %zu collapsed node%s\n", hidden, under.size(), under.size() == 1 ? "" : "s");
@@ -242,8 +269,8 @@ void ZEMCliHost::PrintSelection(bool json, bool countOnly) const {
   nlohmann::ordered_json out;
   ZEMFrmEditor* editor = Context().GetEditor();
   const ZEMFrmMatchReasons* reasons = editor ? editor->GetMatchReasons() : nullptr;
-  if (!countOnly) {
-    out["selected"] = selection;
+  if (selection) {
+    out["selected"] = *selection;
     // In the selection's order, each with its path.
     out["why"] = nlohmann::ordered_json::array();
     ZEMCSO* cso = Context().GetCSO();
@@ -255,7 +282,7 @@ void ZEMCliHost::PrintSelection(bool json, bool countOnly) const {
       out["why"].push_back(why);
     }
   }
-  out["count"] = selection.size();
+  out["count"] = count;
   out["hidden"] = hidden;
   out["hiddenUnder"] = nlohmann::ordered_json::array();
   for (const auto& [labels, count] : under) {

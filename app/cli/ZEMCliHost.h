@@ -61,9 +61,17 @@ class ZEMCliHost {
   // Prints the current selection to standard output, as lines or as JSON, with the last
   // search's hidden matches; `countOnly` leaves the paths out.
   void PrintSelection(bool json, bool countOnly = false) const;
+  // Asks the running search what Apply would select now (a dry run that completes the
+  // session as Apply would, and selects nothing); false when it cannot count.
+  bool Preview();
+  // Prints the counts of the last Preview as PrintSelection prints them without the paths.
+  void PrintPreview(bool json) const;
   // The matches the last Apply could not see: their number, and the collapsed nodes holding
   // them as label paths with their counts, in tree order.
   int GetHidden(std::vector<std::pair<Labels, int>>& oUnder) const;
+  // The counts and the branches as printed: the selection's paths only when `selection`.
+  void PrintCounts(bool json, const std::vector<Labels>* selection, std::size_t count, int hidden,
+                   const std::vector<std::pair<Labels, int>>& under) const;
   // Expands the branches of the hidden matches and lets the command apply again; false when
   // nothing was hidden.
   bool Reveal();

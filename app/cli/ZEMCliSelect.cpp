@@ -540,6 +540,21 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
                            (shown.IsEmpty() ? std::string() : " (\"" + shown.ToUtf8() + "\" is only shown in its editor)"));
   QElapsedTimer timer;
   timer.start();
+  // A count alone is a dry run: nothing is selected, and no value is remembered.
+  if (_Count && !_Reveal) {
+    bool counted = false;
+    {
+      ZEMCliProgress progress;
+      progress.Install();
+      ZEMProgress task(ZEMUnicodeString("counting"), 0);
+      counted = host.Preview();
+    }
+    if (const int refused = Refused(host)) return refused;
+    if (!counted) return Fail(apply, "the search cannot count here");
+    if (_Timing) Timing("count", timer);
+    host.PrintPreview(_Json);
+    return 0;
+  }
   HRESULT rc;
   {
     // A completion inside Apply counts its objects under this task.

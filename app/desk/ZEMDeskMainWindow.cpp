@@ -3,10 +3,13 @@
 #include "app/desk/ZEMDeskColumnChooser.h"
 #include "app/desk/ZEMDeskEditActions.h"
 #include "app/desk/ZEMDeskExport.h"
+#include "app/desk/ZEMDeskFileWatcher.h"
 #include "app/desk/ZEMDeskFilterBox.h"
 #include "app/desk/ZEMDeskHelpMenu.h"
 #include "app/desk/ZEMDeskMatchReasons.h"
 #include "app/desk/ZEMDeskPropertiesDock.h"
+#include "app/desk/ZEMDeskSearchStatus.h"
+#include "app/desk/ZEMDeskTreeState.h"
 #include "app/desk/ZEMDeskViewActions.h"
 
 #include <QAction>
@@ -16,11 +19,14 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
@@ -34,6 +40,7 @@
 #include "host/dialog/ZEMStateCommand.h"
 #include "host/frame/ZEMCSO.h"
 #include "host/frame/ZEMFrmEditor.h"
+#include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMFrmWindow.h"
 #include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMNavigController.h"
@@ -88,6 +95,7 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
       _pColumns(new ZEMDeskColumnChooser(_pTree, [] { return Settings(); }, this)),
       _pFilter(new ZEMDeskFilterBox(_pTree, this)),
       _pProperties(new ZEMDeskPropertiesDock(_pTree, this)) {
+  _pWatcher = new ZEMDeskFileWatcher(this);
   setObjectName(QStringLiteral("SelectUnderDesk"));
   setWindowTitle(T("Window.Title", "Select Under"));
   setWindowIcon(ZEMQtResources::Icon("org.selectunder.SelectUnder.png"));
@@ -95,6 +103,24 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
   auto* column = new QVBoxLayout(centre);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
+  // The bar that offers Reload when the file changed, over the tree.
+  _pReloadBar = new QFrame(centre);
+  _pReloadBar->setObjectName(QStringLiteral("ReloadBar"));
+  static_cast<QFrame*>(_pReloadBar)->setFrameShape(QFrame::StyledPanel);
+  _pReloadBar->setAutoFillBackground(true);
+  _pReloadBar->setBackgroundRole(QPalette::ToolTipBase);
+  auto* barRow = new QHBoxLayout(_pReloadBar);
+  barRow->setContentsMargins(6, 2, 6, 2);
+  _pReloadText = new QLabel(_pReloadBar);
+  _pReloadText->setObjectName(QStringLiteral("ReloadText"));
+  _pReloadText->setWordWrap(true);
+  _pReloadText->setForegroundRole(QPalette::ToolTipText);
+  auto* reloadButton = new QPushButton(T("Action.Reload.Button", "Reload"), _pReloadBar);
+  reloadButton->setObjectName(QStringLiteral("ReloadButton"));
+  barRow->addWidget(_pReloadText, 1);
+  barRow->addWidget(reloadButton);
+  _pReloadBar->hide();
+  column->addWidget(_pReloadBar);
   column->addWidget(_pFilter);
   column->addWidget(_pTree, 1);
   setCentralWidget(centre);
@@ -111,6 +137,18 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
   _pRecentMenu = file->addMenu(T("Action.OpenRecent", "Open &Recent"));
   _pRecentMenu->setObjectName(QStringLiteral("RecentMenu"));
   connect(_pRecentMenu, &QMenu::aboutToShow, this, &ZEMDeskMainWindow::fillRecentMenu);
+  _pReload = file->addAction(T("Action.Reload", "Re&load"), this, [this] {
+    QString error;
+    if (!reload(error) && !error.isEmpty()) QMessageBox::warning(this, T("Reload.Failed.Title", "Reload"), error);
+  });
+  _pReload->setShortcut(QKeySequence::Refresh);
+  _pReload->setObjectName(QStringLiteral("ReloadAction"));
+  connect(reloadButton, &QPushButton::clicked, _pReload, &QAction::trigger);
+  connect(_pWatcher, &ZEMDeskFileWatcher::changed, this, [this](const QString& path, bool exists) {
+    const QString name = QFileInfo(path).fileName();
+    StructureChanged(exists ? T1("Reload.Changed", "%1 changed on disk.", name)
+                            : T1("Reload.Gone", "%1 was removed or renamed on disk.", name));
+  });
   QAction* exportSelection =
       file->addAction(T("Action.ExportSelection", "&Export Selection..."), this, &ZEMDeskMainWindow::onExportSelection);
   exportSelection->setObjectName(QStringLiteral("ExportSelectionAction"));
@@ -151,6 +189,7 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
 
   _pReasons = new ZEMDeskMatchReasons(_pContext.get(), statusBar(), _pTree, _pProperties, this);
   statusBar()->addPermanentWidget(_pCount);
+  _pSearch = new ZEMDeskSearchStatus(statusBar(), view, [this] { return hostContext(); }, this);
   _pProgress = std::make_unique<ZEMQtProgressSink>(this);
   ZEMVidObserver::Attach(this);
   setAcceptDrops(true);
@@ -228,6 +267,8 @@ void ZEMDeskMainWindow::closeStructure() {
   }
   _Document.clear();
   _Path.clear();
+  _pWatcher->watch(QString());
+  _pReloadBar->hide();
   setWindowTitle(T("Window.Title", "Select Under"));
   updateStatus();
 }
@@ -261,10 +302,12 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
   }
   _pColumns->applyDefaults();
   _Path = QFileInfo(path).absoluteFilePath();
+  _pWatcher->watch(_Path);
   _Document = _pSession->GetDocumentLabel().Qt();
   if (_Document.isEmpty()) _Document = QFileInfo(path).fileName();
   setWindowTitle(T1("Window.TitleWithDocument", "%1 - Select Under", _Document));
   addRecent(_Path);
+  updateActions();
   updateStatus();
   return true;
 }
@@ -317,6 +360,35 @@ HRESULT ZEMDeskMainWindow::startSelectUnder() {
     // The engine takes over the one reference left.
     return _pContext->GetEngine()->StartCommand(command);
   });
+}
+
+void ZEMDeskMainWindow::StructureChanged(const QString& why) {
+  if (ZEMFrmEditor* editor = _pContext ? _pContext->GetEditor() : nullptr)
+    if (ZEMFrmSearchReport* report = editor->GetSearchReport()) report->MarkStale();
+  _pReloadText->setText(why);
+  _pReloadBar->show();
+  statusBar()->showMessage(why);
+  updateActions();
+  updateStatus();
+}
+
+bool ZEMDeskMainWindow::isReloadOffered() const { return !_pReloadBar->isHidden(); }
+
+bool ZEMDeskMainWindow::reload(QString& oError) {
+  if (_Path.isEmpty()) {
+    oError = T("Reload.NoFile", "No structure was opened from a file.");
+    return false;
+  }
+  const ZEMDeskTreeState state = ZEMDeskTreeState::Capture(_pContext.get());
+  const QString path = _Path;
+  if (!openStructure(path, oError)) return false;
+  const int lost = state.Restore(_pContext.get());
+  statusBar()->showMessage(lost == 0 ? T("Reload.Done", "Reloaded")
+                                     : T1("Reload.DoneLost", "Reloaded; %1 expanded or selected node(s) no longer exist",
+                                          QString::number(lost)),
+                           5000);
+  updateStatus();
+  return true;
 }
 
 bool ZEMDeskMainWindow::restartFromFile(QString& oError) {
@@ -464,11 +536,13 @@ void ZEMDeskMainWindow::updateActions() {
   const bool capturing = record && record->IsCapture();
   _pRecord->setEnabled(!capturing);
   _pStopRecord->setEnabled(capturing);
+  _pReload->setEnabled(!_Path.isEmpty());
 }
 
 QString ZEMDeskMainWindow::statusText() const { return _pCount->text(); }
 
 void ZEMDeskMainWindow::updateStatus() {
+  if (_pSearch) _pSearch->update();
   // The panel's count while it shows one; else the size of the current selection.
   if (auto* label = dynamic_cast<ZEMVidGPLabel*>(_pCountLabel))
     if (label->IsShown() && !label->GetText().Qt().isEmpty()) {

@@ -4,7 +4,9 @@
 // STEP and CSV files; from File > Open, Open Recent or a file dropped on the window) as the
 // PLM session, starts the "Select Under" command from the class
 // dictionary, and records and replays sessions. Every host window a command shows opens
-// beside it through the Qt front-end.
+// beside it through the Qt front-end. It watches the open file: when it changes on disk the
+// search's count goes out of date and a bar offers Reload, which reads it again and keeps
+// what the user expanded and selected.
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -19,10 +21,12 @@ class QLabel;
 class QMenu;
 class ZEMDeskColumnChooser;
 class ZEMDeskEditActions;
+class ZEMDeskFileWatcher;
 class ZEMDeskFilterBox;
 class ZEMDeskHelpMenu;
 class ZEMDeskMatchReasons;
 class ZEMDeskPropertiesDock;
+class ZEMDeskSearchStatus;
 class ZEMDeskViewActions;
 class ZEMHostContext;
 class ZEMPLMSession;
@@ -59,6 +63,15 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   static QString openFilter();
   // The file of the structure shown (absolute), or empty.
   QString documentPath() const { return _Path; }
+  // The structure shown changed at its source (its file on disk, its repository): the
+  // search's count goes out of date and Reload is offered, saying `why`. Nothing is read.
+  void StructureChanged(const QString& why);
+  // Reads the structure shown again from its file, keeping the expanded nodes and the
+  // selection where their label paths still exist (ZEMDeskTreeState); the running command
+  // ends, as on any open. False with a message when it cannot be read (the shown one stays).
+  bool reload(QString& oError);
+  // True while Reload is offered for a change not read yet.
+  bool isReloadOffered() const;
   // Starts the command through the class dictionary. S_OK when it runs.
   HRESULT startSelectUnder();
   // Replays a session record on the structure shown, read again from its file first: the
@@ -85,6 +98,10 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   ZEMDeskViewActions* viewActions() const { return _pView; }
   ZEMDeskHelpMenu* helpMenu() const { return _pHelp; }
   ZEMDeskMatchReasons* matchReasons() const { return _pReasons; }
+  ZEMDeskSearchStatus* searchStatus() const { return _pSearch; }
+  ZEMDeskFileWatcher* fileWatcher() const { return _pWatcher; }
+  QAction* reloadAction() const { return _pReload; }
+  QWidget* reloadBar() const { return _pReloadBar; }
   QAction* selectUnderAction() const { return _pSelectUnder; }
   QString statusText() const;
   // The main window with the shown host windows over it, placed as on the screen.
@@ -139,6 +156,11 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   ZEMDeskViewActions* _pView;
   ZEMDeskHelpMenu* _pHelp;
   ZEMDeskMatchReasons* _pReasons;
+  ZEMDeskSearchStatus* _pSearch = nullptr;
+  ZEMDeskFileWatcher* _pWatcher = nullptr;
+  QAction* _pReload = nullptr;
+  QWidget* _pReloadBar = nullptr;  // the info bar over the tree that offers Reload
+  QLabel* _pReloadText = nullptr;
   QString _Document;
   QString _Path;  // the file the shown structure was read from
   QStringList _Warnings;  // of the last file read

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/dialog/ZEMCommandEngine.h"
+#include "host/dialog/ZEMDelayedCall.h"
 #include "host/dialog/ZEMDispatchLoop.h"
 #include "host/dialog/ZEMStateCommand.h"
 #include "host/frame/ZEMCSO.h"
@@ -72,6 +73,8 @@ ZEMAutoDriver::ZEMAutoDriver(ZEMHostContext* context)
     : _pContext(context), _pPreviousRunner(ZEMDlgNotify::SetModalRunner(this)) {}
 
 ZEMAutoDriver::~ZEMAutoDriver() { ZEMDlgNotify::SetModalRunner(_pPreviousRunner); }
+
+int ZEMAutoDriver::Wait() { return ZEMDelayedCall::RunPending(); }
 
 ZEMHostContext* ZEMAutoDriver::Context() const {
   return _pContext ? _pContext : ZEMHostContext::GetCurrent();

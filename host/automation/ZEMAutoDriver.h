@@ -74,6 +74,10 @@ class ZEMAutoDriver : public ZEMDlgModalRunner {
   HRESULT CloseWindow(const char* window);
   HRESULT PressEscape(const char* window);
 
+  // The user pauses: the host's delayed calls that wait (a count asked for while typing) run
+  // now, as their time had come. The number run.
+  int Wait();
+
   // Message windows.
   void AnswerNextMessage(int answer);
   int GetQueuedAnswerCount() const { return static_cast<int>(_Answers.size()); }

@@ -15,3 +15,9 @@ HRESULT ARQUniSceneQueryServices::EnrichSession(ZEMBaseUnknown* window, const ZE
   if (!session) return E_FAIL;
   return session->Complete(typeNames, attributeIds);
 }
+
+HRESULT ARQUniSceneQueryServices::IsSessionComplete(ZEMBaseUnknown* window, const ZEMListValZEMString& typeNames) {
+  ZEMPLMSession* session = ZEMPLMSession::FindForWindow(window);
+  if (!session) return E_FAIL;
+  return session->IsComplete(typeNames);
+}

@@ -15,6 +15,10 @@ class ARQUniSceneQueryServices : public virtual ZEMBaseUnknown {
   // unknown type or when the repository cannot be read.
   HRESULT EnrichSession(ZEMBaseUnknown* window, const ZEMListValZEMString& attributeIds,
                         const ZEMListValZEMString& typeNames, void* operationCallback, void* errorMonitor);
+  // S_OK when a completion for the listed types would load nothing more into the session
+  // shown in `window`, S_FALSE when it would; E_FAIL without a session or for an unknown
+  // type. Reads only.
+  HRESULT IsSessionComplete(ZEMBaseUnknown* window, const ZEMListValZEMString& typeNames);
 
  protected:
   ARQUniSceneQueryServices() = default;

@@ -311,6 +311,19 @@ int ZEMPLMSession::GetCompletionCount(const ZEMString& typeName) const {
   return it == _CompletionsByType.end() ? 0 : it->second;
 }
 
+HRESULT ZEMPLMSession::IsComplete(const ZEMListValZEMString& typeNames) const {
+  if (!IsOpen()) return E_FAIL;
+  for (const ZEMString& name : typeNames) {
+    ZEMPLMType* asked = _pDictionary->FindType(name);
+    if (!asked) return E_FAIL;
+    for (std::uint32_t n = 1; n <= _pDictionary->TypeCount(); ++n) {
+      ZEMPLMType* t = _pDictionary->TypeByNumber(n);
+      if (!_CompletedTypes[n] && IsLazy(t) && t->DerivesFrom(asked)) return S_FALSE;
+    }
+  }
+  return S_OK;
+}
+
 HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEMListValZEMString& attributeIds) {
   ++_CompletionCount;
   for (const ZEMString& name : typeNames) ++_CompletionsByType[name.Std()];

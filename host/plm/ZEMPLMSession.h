@@ -77,6 +77,9 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // The attribute identifiers are recorded; every attribute of an object is loaded. Fails,
   // changing nothing, for an unknown type name or a repository read failure.
   HRESULT Complete(const ZEMListValZEMString& typeNames, const ZEMListValZEMString& attributeIds);
+  // S_OK when Complete(typeNames) would load nothing, S_FALSE when it would; E_FAIL for an
+  // unknown type name or a closed session.
+  HRESULT IsComplete(const ZEMListValZEMString& typeNames) const;
   // Completion requests so far, in all and for one type name.
   int GetCompletionCount() const { return _CompletionCount; }
   int GetCompletionCount(const ZEMString& typeName) const;

@@ -8,6 +8,7 @@
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -341,7 +342,20 @@ void ZEMQtDialogWindow::refresh(ZEMVidWidget* w) {
     // blank label is a spacer and keeps the height of a line of text.
     const bool blank = text->text().trimmed().isEmpty();
     text->setMinimumHeight(blank ? mh : std::max(mh, FieldHeight()));
+    // A longer text (a count line with its hidden matches) is read whole: the window grows.
+    // The containers up to the window hold their size hints until the loop's next layout
+    // pass: they are told now.
+    for (QWidget* up = text; up && up != this; up = up->parentWidget()) up->updateGeometry();
+    growToFit();
   }
+}
+
+void ZEMQtDialogWindow::growToFit() {
+  if (!isVisible() || !layout()) return;
+  layout()->activate();
+  QSize wanted = size().expandedTo(sizeHint());
+  if (const QScreen* at = screen()) wanted = wanted.boundedTo(at->availableGeometry().size());
+  if (wanted != size()) resize(wanted);
 }
 
 void ZEMQtDialogWindow::refreshCombo(ZEMVidWidget* w, QWidget* qt, bool lines) {

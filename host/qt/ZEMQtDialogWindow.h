@@ -70,6 +70,9 @@ class ZEMQtDialogWindow : public QDialog, public ZEMVidObserver {
   void refresh(ZEMVidWidget* widget);  // every property of one widget
   void refreshCombo(ZEMVidWidget* widget, QWidget* qt, bool lines);
   void refreshButtons();
+  // Grows the shown window to its contents' size hint (a label's longer text), never
+  // shrinking what the user sized, within the screen.
+  void growToFit();
   void applyWindowFlags();
   bool alive(const ZEMVidWidget* widget) const;
   // Runs a user action on `target` and puts its Qt widget back to the host's state after it.

@@ -4,8 +4,10 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
+#include "host/dialog/ZEMDelayedCall.h"
 #include "host/qt/ZEMQtCalendarWindow.h"
 #include "host/qt/ZEMQtDialogWindow.h"
 #include "host/qt/ZEMQtMessageBoxRunner.h"
@@ -13,12 +15,34 @@
 #include "host/ui/ZEMPLMDlgDate.h"
 #include "host/ui/ZEMVidFraWindow.h"
 
+namespace {
+// The front-end whose timer wakes the host's delayed calls: the newest one.
+ZEMQtFrontEnd* g_Waker = nullptr;
+}  // namespace
+
 ZEMQtFrontEnd::ZEMQtFrontEnd(QWidget* parent)
-    : QObject(parent), _pParent(parent), _pRunner(std::make_unique<ZEMQtMessageBoxRunner>(parent)) {
+    : QObject(parent),
+      _pParent(parent),
+      _pRunner(std::make_unique<ZEMQtMessageBoxRunner>(parent)),
+      _pDelayedCalls(new QTimer(this)) {
   ZEMVidObserver::Attach(this);
+  _pDelayedCalls->setSingleShot(true);
+  _pDelayedCalls->setTimerType(Qt::PreciseTimer);
+  connect(_pDelayedCalls, &QTimer::timeout, this, [] { ZEMDelayedCall::RunDue(); });
+  g_Waker = this;
+  ZEMDelayedCall::SetWakeUp([timer = _pDelayedCalls](int delayMs) {
+    if (delayMs < 0)
+      timer->stop();
+    else
+      timer->start(delayMs);
+  });
 }
 
 ZEMQtFrontEnd::~ZEMQtFrontEnd() {
+  if (g_Waker == this) {
+    ZEMDelayedCall::SetWakeUp({});
+    g_Waker = nullptr;
+  }
   ZEMVidObserver::Detach(this);
   // The windows follow host objects that may outlive the front-end: they go with it.
   for (const QPointer<ZEMQtDialogWindow>& d : _Dialogs) delete d.data();

@@ -5,7 +5,8 @@
 // when the screen has room, else left of it, so the tree stays in view (over its right part
 // only when neither side has room), and takes the keyboard focus. A window opens again where
 // the last one of its name was (places(), kept by the application across runs). The calendar
-// opens beside the widget the user last acted on (the date combo).
+// opens beside the widget the user last acted on (the date combo). While it exists, the
+// host's delayed calls (ZEMDelayedCall) run from the Qt loop when they are due.
 #include <QObject>
 #include <QVariantMap>
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 #include "host/ui/ZEMVidObserver.h"
 
+class QTimer;
 class QWidget;
 class ZEMQtCalendarWindow;
 class ZEMQtDialogWindow;
@@ -59,4 +61,5 @@ class ZEMQtFrontEnd : public QObject, public ZEMVidObserver {
   QPointer<ZEMQtCalendarWindow> _pCalendar;
   QPointer<QWidget> _pLastActed;  // the widget the user last acted on
   QVariantMap _Places;
+  QTimer* _pDelayedCalls;  // Qt child: wakes the loop when the next delayed call is due
 };

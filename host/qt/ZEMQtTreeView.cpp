@@ -111,6 +111,21 @@ void ZEMQtTreeView::onHostExpanded(const QModelIndex& index) {
   // tree costs one layout, not one per node.
   scheduleDelayedItemsLayout();
   expand(toView(index));
+  // Selected nodes below it (kept by a search or a reload) show selected once listed; one
+  // pass after a run of expansions.
+  if (_SelectionPending) return;
+  ZEMNavigBox* box = _pModel->GetNavigBox();
+  ZEMCSO* cso = box ? box->GetWatchedSelection() : nullptr;
+  if (!cso || cso->GetSize() == 0) return;
+  _SelectionPending = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        _SelectionPending = false;
+        // A click's pick on its way shows the host's selection once made.
+        if (!_PickPending) applyHostSelection();
+      },
+      Qt::QueuedConnection);
 }
 
 void ZEMQtTreeView::onHostCollapsed(const QModelIndex& index) {

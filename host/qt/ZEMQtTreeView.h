@@ -77,5 +77,6 @@ class ZEMQtTreeView : public QTreeView {
   bool _Filtering = false;
   int _Following = 0;       // > 0 while the view is made to follow the host
   bool _PickPending = false;
+  bool _SelectionPending = false;  // the host's selection is shown again after expansions
   int _PickCount = 0;
 };

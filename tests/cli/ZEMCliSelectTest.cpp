@@ -523,6 +523,59 @@ TEST_F(SelectTool, RevealIsNotRecorded) {
   EXPECT_FALSE(QFile::exists(File("r.record")));
 }
 
+// --count is a dry run: the count Apply would give, with nothing selected and no value
+// remembered in the history, where an Apply remembers it.
+TEST_F(SelectTool, ACountIsADryRunThatRemembersNoValue) {
+  const QStringList search{"--tree-node", "--value", "Fra*"};
+  auto history = [&] {
+    ToolRun listed = Select({"--tree-node", "--list", "values"});
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    return listed.out;
+  };
+  ToolRun counted = Select(search + QStringList{"--count"});
+  ASSERT_EQ(counted.code, 0) << counted.err;
+  EXPECT_EQ(history().find("Fra*"), std::string::npos) << "a count remembers nothing";
+  ToolRun applied = Select(search);
+  ASSERT_EQ(applied.code, 0) << applied.err;
+  ASSERT_FALSE(applied.OutLines().empty());
+  EXPECT_EQ(counted.out, applied.OutLines().back() + "\n") << "the count is Apply's";
+  EXPECT_EQ(counted.err, applied.err);
+  EXPECT_NE(history().find("Fra*"), std::string::npos) << "Apply remembers its value";
+}
+
+// On the structure made for what Apply cannot see (links to expanded and collapsed nodes, a
+// lazy type, a node without navigation), each way of searching counts with --count what Apply
+// then selects and hides, below the same collapsed nodes.
+TEST_F(SelectTool, ACountAgreesWithApplyOnEveryKindOfNode) {
+  const QString hidden = QString::fromUtf8(SU_SOURCE_DIR) + "/tests/scenarios/data/hidden.json";
+  struct Case {
+    const char* what;
+    QStringList options;
+  };
+  const Case cases[] = {
+      {"labels, through links", {"--pick", "Top", "--tree-node", "--value", "bolt*"}},
+      {"a type, with the node without navigation", {"--pick", "Top", "--type", "Bolt", "--attribute", "Name", "--value", "steel"}},
+      {"a supertype whose lazy type Apply completes first", {"--pick", "Top", "--type", "Part", "--attribute", "Name", "--value", "steel"}},
+      {"inverted", {"--pick", "Top", "--tree-node", "--value", "bolt*", "--invert"}},
+      {"two picked nodes, one below the other", {"--pick", "Top", "--pick", "Top/Shelf", "--tree-node", "--value", "bolt*"}},
+      {"keeping the selection of the picks", {"--pick", "Top", "--pick", "Top/Shelf", "--tree-node", "--value", "bolt*", "--keep-selection"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToolRun applied = Tool(QStringList{"select", hidden, "--json"} + c.options);
+    ASSERT_EQ(applied.code, 0) << applied.err;
+    ToolRun counted = Tool(QStringList{"select", hidden, "--json", "--count"} + c.options);
+    ASSERT_EQ(counted.code, 0) << counted.err;
+    const nlohmann::json a = nlohmann::json::parse(applied.out, nullptr, false);
+    const nlohmann::json n = nlohmann::json::parse(counted.out, nullptr, false);
+    ASSERT_FALSE(a.is_discarded() || n.is_discarded()) << applied.out << counted.out;
+    EXPECT_EQ(n["count"], a["count"]);
+    EXPECT_EQ(n["hidden"], a["hidden"]);
+    EXPECT_EQ(n["hiddenUnder"], a["hiddenUnder"]);
+    EXPECT_FALSE(n.contains("selected"));
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "host/dialog/ZEMDelayedCall.h"
 #include "host/frame/ZEMFrmSearchReport.h"
 #include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMIGraphNode.h"
@@ -19,11 +20,23 @@ class Listener : public ZEMCommand {
   explicit Listener(ZEMFrmSearchReport* report) : ZEMCommand("listener") {
     AddAnalyseNotificationCB(report, report->GetChangeNotification(), &Listener::OnChange, nullptr);
     AddAnalyseNotificationCB(report, report->GetRevealNotification(), &Listener::OnReveal, nullptr);
+    AddAnalyseNotificationCB(report, report->GetPreviewNotification(), &Listener::OnPreview, nullptr);
   }
   void OnChange(ZEMCommand*, ZEMNotification*, ZEMCommandClientData) { ++changes; }
-  void OnReveal(ZEMCommand*, ZEMNotification*, ZEMCommandClientData) { ++reveals; }
+  void OnReveal(ZEMCommand* sender, ZEMNotification*, ZEMCommandClientData) {
+    ++reveals;
+    // As the search's tree watch does: a change met while revealing.
+    if (markStaleOnReveal) static_cast<ZEMFrmSearchReport*>(sender)->MarkStale();
+  }
+  void OnPreview(ZEMCommand* sender, ZEMNotification*, ZEMCommandClientData) {
+    ++previews;
+    mayComplete = static_cast<ZEMFrmSearchReport*>(sender)->PreviewMayComplete();
+  }
   int changes = 0;
   int reveals = 0;
+  int previews = 0;
+  bool mayComplete = false;
+  bool markStaleOnReveal = false;
 };
 
 //   top (expanded) > a (collapsed) > a1 > a11, a2 > a21 ; b (collapsed) > b1
@@ -129,6 +142,62 @@ TEST_F(SearchReport, ABranchNoLongerShownIsSkipped) {
   EXPECT_FALSE(Shown(_A)->IsExpanded());
   EXPECT_EQ(Shown(_A1), nullptr) << "a1 is only looked for below its shown father";
   EXPECT_TRUE(Shown(_B)->IsExpanded());
+}
+
+// Asks for a preview pause before it is sent, once for many asks; the tool's ask is sent at
+// once and may complete. Each state change is told to the front-end.
+TEST_F(SearchReport, AsksForThePreviewOnceTheAsksPauseAndForgetsItOnClear) {
+  _pReport->AskPreview();
+  EXPECT_EQ(_pListener->changes, 1) << "a front-end shows it as being counted";
+  _pReport->AskPreview();
+  EXPECT_EQ(_pListener->changes, 1);
+  EXPECT_TRUE(_pReport->IsPreviewPending());
+  EXPECT_EQ(_pListener->previews, 0) << "never inside the ask";
+  EXPECT_EQ(ZEMDelayedCall::RunDue(), 0) << "its delay has not passed";
+  EXPECT_EQ(ZEMDelayedCall::RunPending(), 1);
+  EXPECT_EQ(_pListener->previews, 1);
+  EXPECT_FALSE(_pListener->mayComplete);
+  EXPECT_FALSE(_pReport->IsPreviewPending());
+
+  _pReport->SetPreview({12, 3, 2, false});
+  ASSERT_TRUE(_pReport->HasPreview());
+  EXPECT_EQ(_pReport->GetPreview().Selected, 12);
+  EXPECT_FALSE(_pReport->GetPreview().Complete);
+  _pReport->RunPreview(true);
+  EXPECT_EQ(_pListener->previews, 2);
+  EXPECT_TRUE(_pListener->mayComplete);
+  EXPECT_FALSE(_pReport->PreviewMayComplete()) << "only while it is sent";
+
+  _pReport->AskPreview();
+  const int changes = _pListener->changes;
+  _pReport->Clear();
+  EXPECT_EQ(_pListener->changes, changes + 1);
+  EXPECT_FALSE(_pReport->HasPreview());
+  EXPECT_FALSE(_pReport->IsPreviewPending()) << "the search ended: nothing is counted for it";
+  EXPECT_EQ(ZEMDelayedCall::RunPending(), 0);
+  EXPECT_EQ(_pListener->previews, 2);
+}
+
+// Out of date only after a report, once until the next report, and not by Reveal's own
+// expansions.
+TEST_F(SearchReport, GoesOutOfDateOnlyAfterAReportAndNotWhileRevealing) {
+  _pReport->MarkStale();
+  EXPECT_FALSE(_pReport->IsStale()) << "no report to be out of date";
+  EXPECT_EQ(_pListener->changes, 0);
+  std::vector<ZEMFrmSearchReport::Branch> branches;
+  branches.push_back(BranchOf(_A, 1, {{0, _A}, {1, _A1}}));
+  _pReport->SetReport(0, std::move(branches));
+  _pListener->markStaleOnReveal = true;
+  ASSERT_EQ(_pReport->Reveal(Tree()), S_OK);
+  EXPECT_FALSE(_pReport->IsStale());
+  EXPECT_FALSE(_pReport->IsRevealing());
+  const int changes = _pListener->changes;
+  _pReport->MarkStale();
+  _pReport->MarkStale();
+  EXPECT_TRUE(_pReport->IsStale());
+  EXPECT_EQ(_pListener->changes, changes + 1);
+  _pReport->SetReport(1, {});
+  EXPECT_FALSE(_pReport->IsStale()) << "a new report is current";
 }
 
 }  // namespace

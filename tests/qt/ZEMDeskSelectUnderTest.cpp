@@ -24,6 +24,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -45,6 +46,8 @@
 #include "app/desk/ZEMDeskHelpMenu.h"
 #include "app/desk/ZEMDeskMainWindow.h"
 #include "app/desk/ZEMDeskPropertiesDock.h"
+#include "app/desk/ZEMDeskSearchStatus.h"
+#include "app/desk/ZEMDeskViewActions.h"
 #include "host/dialog/ZEMCommandEngine.h"
 #include "host/dialog/ZEMStateCommand.h"
 #include "host/frame/ZEMHostContext.h"
@@ -614,14 +617,16 @@ TEST_F(DeskSelectUnder, ClicksInTheTreeAfterApplyAreWhatThePanelCountsAndStepsTh
   ASSERT_EQ(_pWindow->statusText(), "Objects selected: 41");
   Click("Btn_Last");
   ASSERT_EQ(Widget<QLineEdit>("Id_Number")->text(), "41");
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 41") << "a step gives the selection back: still current";
 
   ClickRow("Bike/Frame/Down Tube");
   ClickRow("Bike/Wheel/Valve", Qt::ControlModifier);
   const Paths picked = Sorted({"Bike/Frame/Down Tube", "Bike/Wheel/Valve"});
   ASSERT_EQ(SelectedRows(), picked);
   EXPECT_EQ(StateName(), "Second") << "the clicks are a selection, not a new pick";
-  EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 2");
-  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2");
+  // The count follows the clicks and says that Apply's result is out of date.
+  EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 2 \u00b7 out of date");
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2 \u00b7 out of date");
   auto* number = Widget<QLineEdit>("Id_Number");
   EXPECT_EQ(number->text(), "1");
   auto* validator = qobject_cast<const QIntValidator*>(number->validator());
@@ -639,7 +644,7 @@ TEST_F(DeskSelectUnder, ClicksInTheTreeAfterApplyAreWhatThePanelCountsAndStepsTh
   EXPECT_EQ(MarkedRows(), Paths{"Bike/Frame/Down Tube"});
   EXPECT_TRUE(Tree()->viewport()->rect().contains(Tree()->visualRect(Row("Bike/Frame/Down Tube"))));
   EXPECT_EQ(SelectedRows(), picked) << "stepping leaves the clicked selection as it was";
-  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2");
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 2 \u00b7 out of date");
 
   // Apply again: its result is counted, from 1.
   ClickApply();
@@ -1028,6 +1033,118 @@ TEST_F(DeskSelectUnder, BesideThePanelADateSaysWhatItComparesInTheLocalZone) {
   QTest::mouseClick(Panel()->standardButton(ZEMVidFraDialog::Reject), Qt::LeftButton);
   Settle();
   EXPECT_FALSE(meaning->isVisible()) << "the panel is closed";
+}
+
+// While the criteria are chosen the panel says what Apply would select now, once the typing
+// pauses (never inside a key press), and follows each change; nothing is selected by it.
+TEST_F(DeskSelectUnder, TheCountBeforeApplyFollowsTheCriteriaWithoutSelecting) {
+  StartOn("Bike");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  auto* preview = Widget<QLabel>("Id_Preview");
+  ASSERT_TRUE(preview);
+  TypeValue("steel");
+  EXPECT_EQ(preview->text(), "Apply would select \u2026") << "counted after the keys, not in them";
+  QTRY_COMPARE_WITH_TIMEOUT(preview->text(), QString("Apply would select 41"), 3000);
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_EQ(SelectedRows(), Paths{"Bike"}) << "the count selects nothing";
+
+  QTest::mouseClick(Widget<QCheckBox>("Chkbx_Invert"), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(preview->text(), QString("Apply would select 4 \u00b7 1 more hidden"), 3000);
+  ClickApply();
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 4 \u00b7 1 more under 1 collapsed node")
+      << "Apply selects what the count said";
+  EXPECT_EQ(preview->text().trimmed(), "") << "Apply's own count takes its place";
+}
+
+// After Apply: Reveal from the status bar (or the View menu) does what the panel's button
+// does, and keeps the count current; an expansion or collapse in the tree puts it out of
+// date, with Apply Again in the status bar.
+TEST_F(DeskSelectUnder, RevealFromTheStatusBarAndOutOfDateCountsAfterTheTreeChanges) {
+  StartOn("Bike");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  TypeValue("carbon");
+  ClickApply();
+  ASSERT_EQ(_pWindow->statusText(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
+  ZEMDeskSearchStatus* search = _pWindow->searchStatus();
+  EXPECT_TRUE(search->revealAction()->isEnabled());
+  const QList<QAction*> viewActions = _pWindow->viewActions()->expandAllAction()->associatedObjects().isEmpty()
+                                          ? QList<QAction*>{}
+                                          : qobject_cast<QMenu*>(_pWindow->viewActions()->expandAllAction()
+                                                                     ->associatedObjects().first())->actions();
+  EXPECT_TRUE(viewActions.contains(search->revealAction())) << "in the View menu";
+  ASSERT_TRUE(search->revealButton()->isVisible());
+  EXPECT_EQ(search->revealButton()->text(), "Reveal 1 more");
+  EXPECT_FALSE(search->applyAgainButton()->isVisible());
+
+  QTest::mouseClick(search->revealButton(), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(SelectedRows(), Paths{"Bike/Frame/Fork/Blade"});
+  EXPECT_TRUE(Tree()->isExpanded(Row("Bike/Frame/Fork")));
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 1") << "Reveal's expansion is the count's own";
+  EXPECT_FALSE(search->revealButton()->isVisible()) << "nothing left hidden";
+  EXPECT_FALSE(search->applyAgainButton()->isVisible());
+
+  Tree()->collapse(Row("Bike/Frame/Fork"));
+  Settle();
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 1 \u00b7 out of date");
+  EXPECT_EQ(Widget<QLabel>("Id_Count")->text(), "Objects selected: 1 \u00b7 out of date");
+  ASSERT_TRUE(search->applyAgainButton()->isVisible());
+  ASSERT_TRUE(Button("Btn_ApplyAgain") && Button("Btn_ApplyAgain")->isVisible()) << "the panel offers it too";
+  QTest::mouseClick(search->applyAgainButton(), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
+  EXPECT_FALSE(search->applyAgainButton()->isVisible());
+
+  Tree()->expand(Row("Bike/Frame/Fork"));
+  Settle();
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node \u00b7 out of date");
+  EXPECT_FALSE(search->revealButton()->isVisible()) << "no reveal of an out-of-date count";
+  EXPECT_FALSE(search->revealAction()->isEnabled());
+  Click("Btn_ApplyAgain");
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 1");
+}
+
+// The count line holds the whole text however long the hidden matches and the out-of-date
+// note make it: the panel grows to it.
+TEST_F(DeskSelectUnder, TheCountLineIsReadWholeWhenItGrowsLong) {
+  StartOn("Bike");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  TypeValue("carbon");
+  ClickApply();
+  Tree()->expand(Row("Bike/Saddle"));
+  Settle();
+  auto* count = Widget<QLabel>("Id_Count");
+  ASSERT_TRUE(count);
+  ASSERT_EQ(count->text(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node \u00b7 out of date");
+  const int needed = count->fontMetrics().horizontalAdvance(count->text());
+  EXPECT_GE(count->contentsRect().width(), needed) << "the line is cut";
+  const QRect inPanel(count->mapTo(Panel(), QPoint(0, 0)), count->size());
+  EXPECT_TRUE(Panel()->rect().contains(inPanel)) << "the line lies inside the panel";
+}
+
+// The structure changed at its source (the file on disk, or a repository telling the host):
+// the count after Apply goes out of date and Reload is offered with the reason.
+TEST_F(DeskSelectUnder, AStructureChangedAtItsSourcePutsTheCountOutOfDateAndOffersReload) {
+  StartOn("Bike");
+  ChooseLine("Id_Types", "Part");
+  ChooseLine("Attributes_Types", "Material");
+  TypeValue("carbon");
+  ClickApply();
+  ASSERT_EQ(_pWindow->statusText(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
+  EXPECT_FALSE(_pWindow->isReloadOffered());
+  _pWindow->StructureChanged("The repository holds a newer structure.");
+  Settle();
+  EXPECT_EQ(_pWindow->statusText(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node \u00b7 out of date");
+  EXPECT_TRUE(_pWindow->searchStatus()->applyAgainButton()->isVisible());
+  EXPECT_FALSE(_pWindow->searchStatus()->revealButton()->isVisible());
+  ASSERT_TRUE(_pWindow->isReloadOffered());
+  auto* text = _pWindow->reloadBar()->findChild<QLabel*>(QStringLiteral("ReloadText"));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text(), "The repository holds a newer structure.");
+  EXPECT_EQ(StateName(), "Second") << "nothing is read or ended before the user asks";
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -619,8 +620,189 @@ TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
   Apply();
   ASSERT_EQ(Count(), "Objects selected: 0 \u00b7 1 more under 1 collapsed node");
   Pick({{"Top", "Shelf"}});
-  EXPECT_EQ(Count(), "Objects selected: 1");
+  EXPECT_EQ(Count(), "Objects selected: 1 \u00b7 out of date");
   EXPECT_NE(D().IsVisible("Btn_Reveal"), 1);
+}
+
+// The count before Apply is a dry run of Apply: asked at each change of the criteria, counted
+// once the user pauses, it tells what Apply then selects and hides, on each structure where
+// the walk decides something, and selects, marks and remembers nothing itself.
+TEST_F(SelectUnder, TheCountBeforeApplyIsWhatApplyThenSelectsAndHides) {
+  struct Case {
+    const char* what;
+    Paths picks;
+    const char* type;  // null: the label rule
+    const char* value;
+    bool invert;
+    bool keep;  // keep the selection of a first Apply of "bolt 1" with Box expanded
+    bool complete;  // false: Apply completes the session first and may select more
+  };
+  const Case cases[] = {
+      {"labels: links to expanded and collapsed nodes, a node without navigation", {{"Top"}}, nullptr, "bolt*",
+       false, false, true},
+      {"a type: the node without navigation is an occurrence of it", {{"Top"}}, "Bolt", "steel", false, false, true},
+      {"a supertype with a lazy type below it, not completed yet", {{"Top"}}, "Part", "steel", false, false, false},
+      {"inverted labels", {{"Top"}}, nullptr, "bolt*", true, false, true},
+      {"keeping the selection", {{"Top"}}, nullptr, "bolt*", false, true, true},
+      {"two picked nodes, one below the other", {{"Top"}, {"Top", "Shelf"}}, nullptr, "bolt*", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reopen("scenarios/data/hidden.json");
+    ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
+    StartOn(c.picks);
+    if (c.type)
+      Choose(c.type, "Name");
+    else
+      ChooseTreeNodeLine();
+    if (c.keep) {
+      ASSERT_EQ(D().Expand(Labels({"Top", "Box"})), S_OK) << Error();
+      Type("bolt 1");
+      Apply();
+      ASSERT_EQ(D().Collapse(Labels({"Top", "Box"})), S_OK) << Error();
+      ASSERT_EQ(D().Check("Chkbx_KeepSel", 1), S_OK);
+    }
+    ASSERT_EQ(D().Check("Chkbx_Invert", c.invert ? 1 : 0), S_OK);
+    const Paths before = Selection();
+    const int completions = _pHost->Session()->GetCompletionCount();
+    Type(c.value);
+    EXPECT_TRUE(report->IsPreviewPending()) << "counted once the typing pauses, not inside it";
+    EXPECT_EQ(D().GetText("Id_Preview").ToUtf8(), "Apply would select \u2026");
+    EXPECT_EQ(D().Wait(), 1);
+    ASSERT_TRUE(report->HasPreview());
+    const ZEMFrmSearchReport::Preview preview = report->GetPreview();
+    EXPECT_EQ(preview.Complete, c.complete);
+    EXPECT_EQ(Selection(), before) << "a count selects nothing";
+    EXPECT_TRUE(D().GetMarkedNode().empty()) << "a count marks nothing";
+    EXPECT_EQ(_pHost->Session()->GetCompletionCount(), completions) << "a count loads nothing";
+    const std::string shown = std::string(c.complete ? "Apply would select " : "Apply would select at least ") +
+                              std::to_string(preview.Selected) +
+                              (preview.Hidden ? " \u00b7 " + std::to_string(preview.Hidden) + " more hidden" : "");
+    EXPECT_EQ(D().GetText("Id_Preview").ToUtf8(), shown);
+
+    Apply();
+    ASSERT_TRUE(report->HasReport());
+    if (c.complete) {
+      EXPECT_EQ(preview.Selected, report->GetSelectedCount());
+      EXPECT_EQ(preview.Hidden, report->GetHiddenCount());
+      EXPECT_EQ(preview.Branches, report->GetBranchCount());
+    } else {
+      EXPECT_LE(preview.Selected, report->GetSelectedCount());
+      EXPECT_LT(preview.Selected + preview.Hidden, report->GetSelectedCount() + report->GetHiddenCount())
+          << "the completion brings more in";
+    }
+    EXPECT_FALSE(report->HasPreview()) << "Apply's own count takes its place";
+  }
+}
+
+// The tool asks for the count now and lets the dry run complete the session as Apply would:
+// the count is then Apply's, still without selecting.
+TEST_F(SelectUnder, ACountThatMayCompleteIsApplysCountForALazyType) {
+  Reopen("scenarios/data/hidden.json");
+  ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
+  StartOn({{"Top"}});
+  Choose("Part", "Name");
+  Type("steel");
+  report->RunPreview(true);
+  EXPECT_FALSE(report->IsPreviewPending());
+  ASSERT_TRUE(report->HasPreview());
+  const ZEMFrmSearchReport::Preview preview = report->GetPreview();
+  EXPECT_TRUE(preview.Complete);
+  EXPECT_EQ(Selection(), (Paths{{"Top"}})) << "only the pick is selected";
+  Apply();
+  EXPECT_EQ(preview.Selected, report->GetSelectedCount());
+  EXPECT_EQ(preview.Hidden, report->GetHiddenCount());
+}
+
+// Each change of the criteria restarts the delay: typing, choosing, checking count once.
+// A dry run writes no value history.
+TEST_F(SelectUnder, ChangesOfTheCriteriaAreCountedOnceTheyPause) {
+  Reopen("scenarios/data/hidden.json");
+  ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
+  StartOn({{"Top"}});
+  EXPECT_EQ(D().Wait(), 1) << "the panel's first fill asks once";
+  ChooseTreeNodeLine();
+  Type("bolt");
+  Type("bolt*");
+  ASSERT_EQ(D().Check("Chkbx_Invert", 1), S_OK);
+  ASSERT_EQ(D().Check("Chkbx_KeepSel", 1), S_OK);
+  EXPECT_TRUE(report->IsPreviewPending());
+  EXPECT_EQ(D().Wait(), 1);
+  EXPECT_EQ(D().Wait(), 0) << "nothing left to count";
+  const int inverted = report->GetPreview().Selected;
+  ASSERT_EQ(D().Check("Chkbx_Invert", 0), S_OK);
+  EXPECT_EQ(D().Wait(), 1);
+  EXPECT_NE(report->GetPreview().Selected, inverted) << "the count follows the check box";
+  // No Apply ran: the value editor offers no remembered value.
+  ChooseTreeNodeLine();
+  for (const std::string& line : Lines("AttrValue_Types")) EXPECT_EQ(line.find("bolt"), std::string::npos) << line;
+}
+
+// After Apply, what the user changes in the tree puts the count out of date, with a button to
+// apply again; Apply's and Reveal's own expansions and selections do not. The count before
+// Apply is counted again after such a change.
+TEST_F(SelectUnder, TheCountGoesOutOfDateWhenTheUserChangesTheTreeAndApplyingAgainMendsIt) {
+  Reopen("scenarios/data/hidden.json");
+  ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
+  StartOn({{"Top"}});
+  ChooseTreeNodeLine();
+  Type("bolt 4");
+  Apply();
+  D().Wait();
+  const std::string current = "Objects selected: 0 \u00b7 1 more under 1 collapsed node";
+  ASSERT_EQ(Count(), current);
+  EXPECT_FALSE(report->IsStale());
+  EXPECT_NE(D().IsVisible("Btn_ApplyAgain"), 1);
+
+  ASSERT_EQ(D().Click("Btn_Reveal"), S_OK) << Error();
+  EXPECT_FALSE(report->IsStale()) << "Reveal expands what the count asked for";
+  EXPECT_EQ(Count(), "Objects selected: 1");
+  EXPECT_FALSE(report->IsPreviewPending());
+
+  struct Change {
+    const char* what;
+    std::function<HRESULT()> act;
+  };
+  const Change changes[] = {
+      {"a collapse", [&] { return D().Collapse(Labels({"Top", "Box", "Bag"})); }},
+      {"an expansion", [&] { return D().Expand(Labels({"Top", "Bin"})); }},
+      {"a pick in the tree", [&] { return D().Pick({Labels({"Top", "Shelf"})}); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ASSERT_EQ(change.act(), S_OK) << Error();
+    EXPECT_TRUE(report->IsStale());
+    EXPECT_NE(Count().find(" \u00b7 out of date"), std::string::npos) << Count();
+    ASSERT_EQ(D().IsVisible("Btn_ApplyAgain"), 1);
+    EXPECT_TRUE(report->IsPreviewPending()) << "what Apply would select is counted again";
+    ASSERT_EQ(D().Click("Btn_ApplyAgain"), S_OK) << Error();
+    EXPECT_FALSE(report->IsStale());
+    EXPECT_EQ(Count().find("out of date"), std::string::npos) << Count();
+    EXPECT_NE(D().IsVisible("Btn_ApplyAgain"), 1);
+    D().Wait();
+  }
+}
+
+// Before any Apply too, what the user expands or collapses changes what Apply would select:
+// the count is asked again.
+TEST_F(SelectUnder, TheCountBeforeApplyFollowsExpansionsInTheTree) {
+  Reopen("scenarios/data/hidden.json");
+  ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
+  StartOn({{"Top"}});
+  ChooseTreeNodeLine();
+  Type("bolt*");
+  D().Wait();
+  ASSERT_TRUE(report->HasPreview());
+  const ZEMFrmSearchReport::Preview collapsed = report->GetPreview();
+  ASSERT_EQ(D().Expand(Labels({"Top", "Bin"})), S_OK) << Error();
+  EXPECT_TRUE(report->IsPreviewPending());
+  EXPECT_FALSE(report->IsStale()) << "nothing applied: nothing out of date";
+  EXPECT_EQ(D().Wait(), 1);
+  EXPECT_EQ(report->GetPreview().Selected, collapsed.Selected + 1) << "the bolt in the bin is seen now";
+  // The bin's bolt is no longer hidden, and the box's link to the bin, walked now that the
+  // bin is expanded, hides the bolt below it.
+  EXPECT_EQ(report->GetPreview().Hidden, collapsed.Hidden);
+  EXPECT_EQ(report->GetPreview().Branches, collapsed.Branches - 1);
 }
 
 }  // namespace
