@@ -259,6 +259,7 @@ std::uint32_t ZEMStepFile::Intern(std::string_view name) {
   CachedType& cached = _TypeCache[key];
   if (cached.Name == name) return cached.Index;
   std::uint32_t index = InternSlow(name);
+  _SimpleType[index] = true;  // the cache holds the types of simple instances only
   cached = {name, index};
   return index;
 }
@@ -284,8 +285,12 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
   _References.clear();
   _Aliases.clear();
   _Types.clear();
+  _KeptKeys.reset();
   for (const std::string& name : _KeptNames)
-    if (!name.empty()) _KeptType[InternSlow(name)] = true;
+    if (!name.empty()) {
+      _KeptType[InternSlow(name)] = true;
+      _KeptKeys.set(KeptKey(name));
+    }
   _Schemas.clear();
   _TypeCache.fill({});
   // Instances take 40 bytes of text or more; the room reserved and not used is never touched.
@@ -363,7 +368,6 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
           if (_TypeNames.size() >= MaxTypes && _Types.find(body.Text) == _Types.end())
             Throw(body, "more than 16 million entity types");
           record.Type = Intern(body.Text);
-          _SimpleType[record.Type] = true;
           Expect(lexer, Lexer::Tok_Open, "'('");
           SkipList(lexer);
         } else if (body.Kind == Lexer::Tok_Open) {
@@ -382,8 +386,10 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
               Throw(part, "more than 16 million entity types");
             // The parts' types let the mapping find a definition or a usage written in the
             // complex form, as it finds the simple ones.
-            std::uint32_t type = Intern(part.Text);
-            if (_KeptType[type]) _ComplexParts.push_back({record.Id, type});
+            if (MayBeKept(part.Text)) {
+              std::uint32_t type = InternSlow(part.Text);
+              if (_KeptType[type]) _ComplexParts.push_back({record.Id, type});
+            }
             Expect(lexer, Lexer::Tok_Open, "'('");
             SkipList(lexer);
             ++parts;
