@@ -382,13 +382,12 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
             if (part.Kind != Lexer::Tok_Keyword)
               Throw(part, std::string("a type name expected in a complex entity, found ") +
                               Describe(part.Kind));
-            if (_TypeNames.size() >= MaxTypes && _Types.find(part.Text) == _Types.end())
-              Throw(part, "more than 16 million entity types");
             // The parts' types let the mapping find a definition or a usage written in the
             // complex form, as it finds the simple ones.
             if (MayBeKept(part.Text)) {
-              std::uint32_t type = InternSlow(part.Text);
-              if (_KeptType[type]) _ComplexParts.push_back({record.Id, type});
+              auto kept = _Types.find(part.Text);  // the kept types are in the table already
+              if (kept != _Types.end() && _KeptType[kept->second])
+                _ComplexParts.push_back({record.Id, kept->second});
             }
             Expect(lexer, Lexer::Tok_Open, "'('");
             SkipList(lexer);
