@@ -360,13 +360,13 @@ class Mapper {
       u.Designator = StringParam(e, 5);
       std::uint64_t relating = RefParam(e, 3, "assembly");
       std::uint64_t related = RefParam(e, 4, "component");
-      auto parent = _DefinitionIndex.find(relating), child = _DefinitionIndex.find(related);
-      if (child == _DefinitionIndex.end()) {
+      if (!_DefinitionIndex.count(related)) {
         // A component in another file (the reference section) is a part known by its
         // resource only.
         std::string uri = _File.GetExternal(related);
-        if (!uri.empty()) child = _DefinitionIndex.find(ExternalDefinition(related, uri, e.Offset));
+        if (!uri.empty()) ExternalDefinition(related, uri, e.Offset);
       }
+      auto parent = _DefinitionIndex.find(relating), child = _DefinitionIndex.find(related);
       if (parent == _DefinitionIndex.end())
         Fail(e.Offset,
              Ref(e.Id) + ": the assembly " + Ref(relating) + " is not a PRODUCT_DEFINITION");
@@ -391,8 +391,7 @@ class Mapper {
 
   // The definition standing for a component of another file, made once: a part named by
   // its resource.
-  std::uint64_t ExternalDefinition(std::uint64_t id, const std::string& uri, std::size_t offset) {
-    if (_DefinitionIndex.count(id)) return id;
+  void ExternalDefinition(std::uint64_t id, const std::string& uri, std::size_t offset) {
     Product p;
     p.Id = id;
     p.Name = uri;
@@ -403,7 +402,6 @@ class Mapper {
     d.Product = static_cast<int>(_Products.size()) - 1;
     _DefinitionIndex[id] = static_cast<int>(_Definitions.size());
     _Definitions.push_back(std::move(d));
-    return id;
   }
 
   // An assembly that contains itself would make an endless tree; one nested too deeply or
