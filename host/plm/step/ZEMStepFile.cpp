@@ -333,7 +333,8 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
         Expect(lexer, Lexer::Tok_Semicolon, "';'");
         std::size_t end = _Text.find("ENDSEC;", lexer.GetOffset());
         if (end == std::string_view::npos)
-          throw ScanError{_Text.size(), "the file ends inside a signature section (truncated file?)"};
+          throw ScanError{_Text.size(),
+                          "the file ends inside a signature section (truncated file?)"};
         lexer.SetOffset(end + 7);
         continue;
       }
@@ -474,8 +475,9 @@ void ZEMStepFile::ScanReferences(ZEMStepLexer& lexer) {
     if (name.Kind == Lexer::Tok_End)
       Throw(name, "the file ends inside the reference section (truncated file?)");
     if (name.Kind != Lexer::Tok_Reference && name.Kind != Lexer::Tok_Value)
-      Throw(name, std::string("'#N' or '@N' or 'ENDSEC' expected in the reference section, found ") +
-                      Describe(name.Kind));
+      Throw(name,
+            std::string("'#N' or '@N' or 'ENDSEC' expected in the reference section, found ") +
+                Describe(name.Kind));
     Expect(lexer, Lexer::Tok_Equals, "'='");
     Token uri = Expect(lexer, Lexer::Tok_Resource, "a resource '<...>'");
     Expect(lexer, Lexer::Tok_Semicolon, "';'");
@@ -503,10 +505,9 @@ bool ZEMStepFile::ResolveReferences(ZEMUnicodeString& oError) {
         return false;
       }
       if (!Find(anchor->second)) {
-        oError = Message(external.Offset, "#" + std::to_string(id) + ": the anchor <" +
-                                              anchor->first + "> names #" +
-                                              std::to_string(anchor->second) +
-                                              ", which is not defined");
+        oError = Message(external.Offset,
+                         "#" + std::to_string(id) + ": the anchor <" + anchor->first + "> names #" +
+                             std::to_string(anchor->second) + ", which is not defined");
         return false;
       }
       _Aliases[id] = anchor->second;
