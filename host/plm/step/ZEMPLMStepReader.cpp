@@ -108,9 +108,9 @@ struct Definition {
   std::uint64_t Id = 0;
   std::size_t Offset = 0;
   int Product = -1;
-  bool Document = false;  // of a document
-  std::vector<int> Usages;                         // where this one is the assembly, in file order
-  bool Used = false;                               // a component of some assembly
+  bool Document = false;    // of a document
+  std::vector<int> Usages;  // where this one is the assembly, in file order
+  bool Used = false;        // a component of some assembly
   ValueMap Values;
 };
 
@@ -195,8 +195,8 @@ class Mapper {
         {"PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE",
          {"PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE"}},
         {"NEXT_ASSEMBLY_USAGE_OCCURRENCE",
-         {"PRODUCT_DEFINITION_RELATIONSHIP", "PRODUCT_DEFINITION_USAGE",
-          "ASSEMBLY_COMPONENT_USAGE", "NEXT_ASSEMBLY_USAGE_OCCURRENCE"}}};
+         {"PRODUCT_DEFINITION_RELATIONSHIP", "PRODUCT_DEFINITION_USAGE", "ASSEMBLY_COMPONENT_USAGE",
+          "NEXT_ASSEMBLY_USAGE_OCCURRENCE"}}};
     auto it = chains.find(type);
     return it != chains.end() ? it->second : std::vector<std::string_view>{type};
   }
@@ -228,8 +228,7 @@ class Mapper {
     }
     if (types.size() > 1)
       std::sort(records.begin(), records.end());  // the table is in number order
-    if (types.size() > 1)
-      records.erase(std::unique(records.begin(), records.end()), records.end());
+    if (types.size() > 1) records.erase(std::unique(records.begin(), records.end()), records.end());
     ZEMStepEntity entity;
     for (const ZEMStepFile::Record* r : records) {
       if (!_File.Read(*r, entity)) Fail(r->Offset, "cannot read " + Ref(r->Id));
@@ -309,8 +308,8 @@ class Mapper {
               d.Offset = e.Offset;
               d.Product = it->second;
               const ZEMStepValue* context = e.Param(3);
-              d.Document = _Products[it->second].Document ||
-                           (context && context->IsReference() && IsDocumentContext(context->Ref, 0));
+              d.Document = _Products[it->second].Document || (context && context->IsReference() &&
+                                                              IsDocumentContext(context->Ref, 0));
               int index = static_cast<int>(_Definitions.size());
               _DefinitionIndex[e.Id] = index;
               _ByFormation[formation].push_back(index);
@@ -360,13 +359,13 @@ class Mapper {
       u.Designator = StringParam(e, 5);
       std::uint64_t relating = RefParam(e, 3, "assembly");
       std::uint64_t related = RefParam(e, 4, "component");
-      auto parent = _DefinitionIndex.find(relating), child = _DefinitionIndex.find(related);
-      if (child == _DefinitionIndex.end()) {
+      if (!_DefinitionIndex.count(related)) {
         // A component in another file (the reference section) is a part known by its
         // resource only.
         std::string uri = _File.GetExternal(related);
-        if (!uri.empty()) child = _DefinitionIndex.find(ExternalDefinition(related, uri, e.Offset));
+        if (!uri.empty()) ExternalDefinition(related, uri, e.Offset);
       }
+      auto parent = _DefinitionIndex.find(relating), child = _DefinitionIndex.find(related);
       if (parent == _DefinitionIndex.end())
         Fail(e.Offset,
              Ref(e.Id) + ": the assembly " + Ref(relating) + " is not a PRODUCT_DEFINITION");
@@ -391,8 +390,7 @@ class Mapper {
 
   // The definition standing for a component of another file, made once: a part named by
   // its resource.
-  std::uint64_t ExternalDefinition(std::uint64_t id, const std::string& uri, std::size_t offset) {
-    if (_DefinitionIndex.count(id)) return id;
+  void ExternalDefinition(std::uint64_t id, const std::string& uri, std::size_t offset) {
     Product p;
     p.Id = id;
     p.Name = uri;
@@ -403,7 +401,6 @@ class Mapper {
     d.Product = static_cast<int>(_Products.size()) - 1;
     _DefinitionIndex[id] = static_cast<int>(_Definitions.size());
     _Definitions.push_back(std::move(d));
-    return id;
   }
 
   // An assembly that contains itself would make an endless tree; one nested too deeply or
@@ -495,8 +492,8 @@ class Mapper {
   void Add(const Target& target, const std::string& id, const std::string& display,
            Attribute::Kind source, const std::string& value) {
     if (target.Usage >= 0)
-      AddTo(_Usages[target.Usage].Values,
-            AttributeIndex(_ComponentAttributes, id, display, source), value);
+      AddTo(_Usages[target.Usage].Values, AttributeIndex(_ComponentAttributes, id, display, source),
+            value);
     if (!target.Definitions.empty())
       AddValue(target.Definitions, AttributeIndex(id, display, source), value);
   }
@@ -634,8 +631,8 @@ class Mapper {
   }
 
   // User-defined attributes: a property of a product, its definition or its formation, or of
-  // a usage (an attribute of the component), represented by descriptive, measure or value items. Validation properties (volumes,
-  // areas, centroids) are left to the geometry.
+  // a usage (an attribute of the component), represented by descriptive, measure or value
+  // items. Validation properties (volumes, areas, centroids) are left to the geometry.
   void ReadProperties() {
     ForEach({"PROPERTY_DEFINITION_REPRESENTATION"}, [&](const ZEMStepEntity& e) {
       const ZEMStepValue* defRef = e.Param(0);
@@ -726,7 +723,8 @@ class Mapper {
           if (sense->Text == "EXACT") {
             zoned = true;
           } else if (sense->Text == "AHEAD" || sense->Text == "BEHIND") {
-            offset = static_cast<int>(hours * 3600 + minutes * 60) * (sense->Text == "AHEAD" ? 1 : -1);
+            offset =
+                static_cast<int>(hours * 3600 + minutes * 60) * (sense->Text == "AHEAD" ? 1 : -1);
             zoned = true;
           }
         }
@@ -734,11 +732,12 @@ class Mapper {
     }
     // A date or time without a zone is the local clock's, so that a day stays that day where
     // it is shown and matched.
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        second < 0 || second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
       return false;
-    return ZEMTime::FromCivil(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
-                              static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second),
+    return ZEMTime::FromCivil(static_cast<int>(year), static_cast<int>(month),
+                              static_cast<int>(day), static_cast<int>(hour),
+                              static_cast<int>(minute), static_cast<int>(second),
                               zoned ? &offset : nullptr, oSeconds);
   }
 
@@ -801,10 +800,9 @@ class Mapper {
       if (!definitions.empty()) equivalents[document->Ref] = _Definitions[definitions[0]].Product;
     });
     auto attach = [&](Target target, std::uint64_t document) {
-      target.Definitions.erase(
-          std::remove_if(target.Definitions.begin(), target.Definitions.end(),
-                         [&](int d) { return _Definitions[d].Document; }),
-          target.Definitions.end());
+      target.Definitions.erase(std::remove_if(target.Definitions.begin(), target.Definitions.end(),
+                                              [&](int d) { return _Definitions[d].Document; }),
+                               target.Definitions.end());
       if (target.Empty()) return;
       std::string name = DocumentName(document, equivalents);
       if (!name.empty()) Add(target, "V_documents", "Documents", Attribute::Name, name);
@@ -905,7 +903,8 @@ class Mapper {
 
   // The usage that a style's context stands for: the usage itself, its shape, a
   // representation of that shape, or the relationship that places the component.
-  int UsageOfContext(std::uint64_t id, const std::unordered_map<std::uint64_t, int>& byContext) const {
+  int UsageOfContext(std::uint64_t id,
+                     const std::unordered_map<std::uint64_t, int>& byContext) const {
     if (auto it = _UsageIndex.find(id); it != _UsageIndex.end()) return it->second;
     auto it = byContext.find(id);
     return it != byContext.end() ? it->second : -1;
@@ -1303,23 +1302,24 @@ class Mapper {
                      {{"id", "V_Name"}, {"display", "Name"}, {"kind", "string"}},
                      {{"id", "V_description"}, {"display", "Description"}, {"kind", "string"}}});
     AppendAttributes(_ProductAttributes, productKinds, productAttrs);
-    json componentAttrs = json::array(
-        {{{"id", "V_instanceId"}, {"display", "Instance id"}, {"kind", "string"}},
-         {{"id", "V_instanceName"}, {"display", "Instance name"}, {"kind", "string"}},
-         {{"id", "V_referenceDesignator"}, {"display", "Reference designator"}, {"kind", "string"}}});
+    json componentAttrs =
+        json::array({{{"id", "V_instanceId"}, {"display", "Instance id"}, {"kind", "string"}},
+                     {{"id", "V_instanceName"}, {"display", "Instance name"}, {"kind", "string"}},
+                     {{"id", "V_referenceDesignator"},
+                      {"display", "Reference designator"},
+                      {"kind", "string"}}});
     AppendAttributes(_ComponentAttributes, componentKinds, componentAttrs);
-    json types = json::array(
-        {{{"name", "Product"},
-          {"display", "Product"},
-          {"super", "PLMCoreReference"},
-          {"abstract", true},
-          {"attributes", std::move(productAttrs)}},
-         {{"name", "Assembly"}, {"display", "Assembly"}, {"super", "Product"}},
-         {{"name", "Part"}, {"display", "Part"}, {"super", "Product"}},
-         {{"name", "Component"},
-          {"display", "Component"},
-          {"super", "PLMCoreInstance"},
-          {"attributes", std::move(componentAttrs)}}});
+    json types = json::array({{{"name", "Product"},
+                               {"display", "Product"},
+                               {"super", "PLMCoreReference"},
+                               {"abstract", true},
+                               {"attributes", std::move(productAttrs)}},
+                              {{"name", "Assembly"}, {"display", "Assembly"}, {"super", "Product"}},
+                              {{"name", "Part"}, {"display", "Part"}, {"super", "Product"}},
+                              {{"name", "Component"},
+                               {"display", "Component"},
+                               {"super", "PLMCoreInstance"},
+                               {"attributes", std::move(componentAttrs)}}});
     _Written.assign(_Definitions.size(), false);
     std::vector<int> roots;
     for (std::size_t i = 0; i < _Definitions.size(); ++i)

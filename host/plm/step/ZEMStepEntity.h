@@ -9,7 +9,19 @@
 
 struct ZEMStepValue {
   // Named: a value instance (@N) or a constant (#NAME), which the mapping does not follow.
-  enum Kind { Omitted, Derived, Integer, Real, String, Enum, Binary, Reference, List, Typed, Named };
+  enum Kind {
+    Omitted,
+    Derived,
+    Integer,
+    Real,
+    String,
+    Enum,
+    Binary,
+    Reference,
+    List,
+    Typed,
+    Named
+  };
   Kind Type = Omitted;
   std::string_view
       Text;  // raw string contents, enumeration name, number, or the type of a typed value

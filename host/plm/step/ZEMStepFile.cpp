@@ -259,6 +259,7 @@ std::uint32_t ZEMStepFile::Intern(std::string_view name) {
   CachedType& cached = _TypeCache[key];
   if (cached.Name == name) return cached.Index;
   std::uint32_t index = InternSlow(name);
+  _SimpleType[index] = true;  // the cache holds the types of simple instances only
   cached = {name, index};
   return index;
 }
@@ -284,8 +285,12 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
   _References.clear();
   _Aliases.clear();
   _Types.clear();
+  _KeptKeys.reset();
   for (const std::string& name : _KeptNames)
-    if (!name.empty()) _KeptType[InternSlow(name)] = true;
+    if (!name.empty()) {
+      _KeptType[InternSlow(name)] = true;
+      _KeptKeys.set(KeptKey(name));
+    }
   _Schemas.clear();
   _TypeCache.fill({});
   // Instances take 40 bytes of text or more; the room reserved and not used is never touched.
@@ -328,7 +333,8 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
         Expect(lexer, Lexer::Tok_Semicolon, "';'");
         std::size_t end = _Text.find("ENDSEC;", lexer.GetOffset());
         if (end == std::string_view::npos)
-          throw ScanError{_Text.size(), "the file ends inside a signature section (truncated file?)"};
+          throw ScanError{_Text.size(),
+                          "the file ends inside a signature section (truncated file?)"};
         lexer.SetOffset(end + 7);
         continue;
       }
@@ -363,7 +369,6 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
           if (_TypeNames.size() >= MaxTypes && _Types.find(body.Text) == _Types.end())
             Throw(body, "more than 16 million entity types");
           record.Type = Intern(body.Text);
-          _SimpleType[record.Type] = true;
           Expect(lexer, Lexer::Tok_Open, "'('");
           SkipList(lexer);
         } else if (body.Kind == Lexer::Tok_Open) {
@@ -378,12 +383,13 @@ bool ZEMStepFile::ScanText(ZEMUnicodeString& oError) {
             if (part.Kind != Lexer::Tok_Keyword)
               Throw(part, std::string("a type name expected in a complex entity, found ") +
                               Describe(part.Kind));
-            if (_TypeNames.size() >= MaxTypes && _Types.find(part.Text) == _Types.end())
-              Throw(part, "more than 16 million entity types");
             // The parts' types let the mapping find a definition or a usage written in the
             // complex form, as it finds the simple ones.
-            std::uint32_t type = Intern(part.Text);
-            if (_KeptType[type]) _ComplexParts.push_back({record.Id, type});
+            if (MayBeKept(part.Text)) {
+              auto kept = _Types.find(part.Text);  // the kept types are in the table already
+              if (kept != _Types.end() && _KeptType[kept->second])
+                _ComplexParts.push_back({record.Id, kept->second});
+            }
             Expect(lexer, Lexer::Tok_Open, "'('");
             SkipList(lexer);
             ++parts;
@@ -469,8 +475,9 @@ void ZEMStepFile::ScanReferences(ZEMStepLexer& lexer) {
     if (name.Kind == Lexer::Tok_End)
       Throw(name, "the file ends inside the reference section (truncated file?)");
     if (name.Kind != Lexer::Tok_Reference && name.Kind != Lexer::Tok_Value)
-      Throw(name, std::string("'#N' or '@N' or 'ENDSEC' expected in the reference section, found ") +
-                      Describe(name.Kind));
+      Throw(name,
+            std::string("'#N' or '@N' or 'ENDSEC' expected in the reference section, found ") +
+                Describe(name.Kind));
     Expect(lexer, Lexer::Tok_Equals, "'='");
     Token uri = Expect(lexer, Lexer::Tok_Resource, "a resource '<...>'");
     Expect(lexer, Lexer::Tok_Semicolon, "';'");
@@ -498,10 +505,9 @@ bool ZEMStepFile::ResolveReferences(ZEMUnicodeString& oError) {
         return false;
       }
       if (!Find(anchor->second)) {
-        oError = Message(external.Offset, "#" + std::to_string(id) + ": the anchor <" +
-                                              anchor->first + "> names #" +
-                                              std::to_string(anchor->second) +
-                                              ", which is not defined");
+        oError = Message(external.Offset,
+                         "#" + std::to_string(id) + ": the anchor <" + anchor->first + "> names #" +
+                             std::to_string(anchor->second) + ", which is not defined");
         return false;
       }
       _Aliases[id] = anchor->second;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,7 +85,7 @@ class ZEMStepFile {
   void ScanReferences(ZEMStepLexer& lexer);
   bool ResolveReferences(ZEMUnicodeString& oError);
   void Resolve(std::vector<ZEMStepValue>& values) const;
-  std::uint32_t Intern(std::string_view name);
+  std::uint32_t Intern(std::string_view name);  // of a simple instance's type
   std::uint32_t InternSlow(std::string_view name);
 
   static constexpr std::size_t kTypeCache = 256;
@@ -100,6 +101,15 @@ class ZEMStepFile {
   std::vector<std::string_view> _TypeNames;
   std::vector<bool> _SimpleType;  // by type: some simple instance has it
   std::vector<bool> _KeptType;    // by type: its parts are listed
+  // Most parts of complex instances are units and contexts: a key of a name's length and
+  // first and last letters rules them out before their names are looked up.
+  static std::size_t KeptKey(std::string_view name) {
+    return (name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 +
+            static_cast<unsigned char>(name.back())) &
+           1023;
+  }
+  bool MayBeKept(std::string_view name) const { return _KeptKeys.test(KeptKey(name)); }
+  std::bitset<1024> _KeptKeys;
   std::vector<std::string> _KeptNames;
   std::vector<ComplexPart> _ComplexParts;
   std::unordered_map<std::string_view, std::uint32_t> _Types;

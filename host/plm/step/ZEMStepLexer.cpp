@@ -133,61 +133,25 @@ ZEMStepLexer::Token ZEMStepLexer::Next() {
       t.Kind = Tok_Derived;
       _Pos = p + 1;
       return t;
-    case '{':
-      t.Kind = Tok_OpenBrace;
-      _Pos = p + 1;
-      return t;
-    case '}':
-      t.Kind = Tok_CloseBrace;
-      _Pos = p + 1;
-      return t;
-    case ':':
-      t.Kind = Tok_Colon;
-      _Pos = p + 1;
-      return t;
-    case '<': {
-      // A URI holds no spaces, quotes or angle brackets.
-      std::size_t q = p + 1;
-      while (q < size && data[q] != '>' && static_cast<unsigned char>(data[q]) > ' ' &&
-             data[q] != '<' && data[q] != '"' && data[q] != '\'')
-        ++q;
-      if (q >= size || data[q] != '>') return Fail(p, "resource not closed by '>'");
-      t.Kind = Tok_Resource;
-      t.Text = _Text.substr(p + 1, q - p - 1);
-      _Pos = q + 1;
-      return t;
-    }
-    case '@': {
-      std::size_t q = p + 1;
-      std::uint64_t n = 0;
-      while (q < size && IsDigit(data[q])) {
-        if (n > (UINT64_MAX - 9) / 10) return Fail(p, "value instance number too large");
-        n = n * 10 + static_cast<std::uint64_t>(data[q] - '0');
-        ++q;
-      }
-      if (q == p + 1) return Fail(p, "'@' not followed by a value instance number");
-      t.Kind = Tok_Value;
-      t.Number = n;
-      t.Text = _Text.substr(p + 1, q - p - 1);
-      _Pos = q;
-      return t;
-    }
     case '#': {
       std::size_t q = p + 1;
-      if (q < size && data[q] >= 'A' && data[q] <= 'Z') {
-        while (q < size && (IsUpper(data[q]) || IsDigit(data[q]) || data[q] == '_')) ++q;
-        t.Kind = Tok_Constant;
-        t.Text = _Text.substr(p + 1, q - p - 1);
-        _Pos = q;
-        return t;
-      }
       std::uint64_t n = 0;
       while (q < size && IsDigit(data[q])) {
         if (n > (UINT64_MAX - 9) / 10) return Fail(p, "entity number too large");
         n = n * 10 + static_cast<std::uint64_t>(data[q] - '0');
         ++q;
       }
-      if (q == p + 1) return Fail(p, "'#' not followed by an entity number");
+      if (q == p + 1) {
+        // A constant's name, which is rare: looked for only where no number follows.
+        if (q < size && data[q] >= 'A' && data[q] <= 'Z') {
+          while (q < size && (IsUpper(data[q]) || IsDigit(data[q]) || data[q] == '_')) ++q;
+          t.Kind = Tok_Constant;
+          t.Text = _Text.substr(p + 1, q - p - 1);
+          _Pos = q;
+          return t;
+        }
+        return Fail(p, "'#' not followed by an entity number");
+      }
       t.Kind = Tok_Reference;
       t.Number = n;
       t.Text = _Text.substr(p + 1, q - p - 1);
@@ -268,6 +232,59 @@ ZEMStepLexer::Token ZEMStepLexer::Next() {
     t.Text = _Text.substr(p, q - p);
     _Pos = q;
     return t;
+  }
+  return NextRare(p);
+}
+
+// The tokens of the anchor and reference sections, apart from the loop above so that the
+// data sections' tokens keep their short path.
+ZEMStepLexer::Token ZEMStepLexer::NextRare(std::size_t p) {
+  const char* data = _Text.data();
+  const std::size_t size = _Text.size();
+  Token t;
+  t.Offset = p;
+  switch (data[p]) {
+    case '{':
+      t.Kind = Tok_OpenBrace;
+      _Pos = p + 1;
+      return t;
+    case '}':
+      t.Kind = Tok_CloseBrace;
+      _Pos = p + 1;
+      return t;
+    case ':':
+      t.Kind = Tok_Colon;
+      _Pos = p + 1;
+      return t;
+    case '<': {
+      // A URI holds no spaces, quotes or angle brackets.
+      std::size_t q = p + 1;
+      while (q < size && data[q] != '>' && static_cast<unsigned char>(data[q]) > ' ' &&
+             data[q] != '<' && data[q] != '"' && data[q] != '\'')
+        ++q;
+      if (q >= size || data[q] != '>') return Fail(p, "resource not closed by '>'");
+      t.Kind = Tok_Resource;
+      t.Text = _Text.substr(p + 1, q - p - 1);
+      _Pos = q + 1;
+      return t;
+    }
+    case '@': {
+      std::size_t q = p + 1;
+      std::uint64_t n = 0;
+      while (q < size && IsDigit(data[q])) {
+        if (n > (UINT64_MAX - 9) / 10) return Fail(p, "value instance number too large");
+        n = n * 10 + static_cast<std::uint64_t>(data[q] - '0');
+        ++q;
+      }
+      if (q == p + 1) return Fail(p, "'@' not followed by a value instance number");
+      t.Kind = Tok_Value;
+      t.Number = n;
+      t.Text = _Text.substr(p + 1, q - p - 1);
+      _Pos = q;
+      return t;
+    }
+    default:
+      break;
   }
   return Fail(p, "unexpected character");
 }

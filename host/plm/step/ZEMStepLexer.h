@@ -63,6 +63,7 @@ class ZEMStepLexer {
 
  private:
   Token Fail(std::size_t at, const char* problem);
+  Token NextRare(std::size_t at);
 
   std::string_view _Text;
   std::size_t _Pos;

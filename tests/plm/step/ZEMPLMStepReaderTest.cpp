@@ -316,14 +316,15 @@ TEST_F(StepMapping, PropertiesOfUsagesAreAttributesOfTheirComponents) {
 void Outline(const json& node, int depth, std::map<std::string, json>& objects,
              std::vector<std::string>& oLines) {
   json ref = node["reference"];
-  if (ref.is_string()) ref = objects[ref.get<std::string>()];
-  else if (ref.contains("id")) objects[ref["id"].get<std::string>()] = ref;
+  if (ref.is_string())
+    ref = objects[ref.get<std::string>()];
+  else if (ref.contains("id"))
+    objects[ref["id"].get<std::string>()] = ref;
   json instance = node.contains("instance") ? node["instance"]["attrs"] : json::object();
-  oLines.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') +
-                   node["label"].get<std::string>() + " | " + ref.value("type", "") + " " +
-                   ref["attrs"].value("V_partNumber", "") + " | " +
-                   instance.value("V_instanceId", "") + " " +
-                   instance.value("V_referenceDesignator", ""));
+  oLines.push_back(
+      std::string(static_cast<std::size_t>(depth) * 2, ' ') + node["label"].get<std::string>() +
+      " | " + ref.value("type", "") + " " + ref["attrs"].value("V_partNumber", "") + " | " +
+      instance.value("V_instanceId", "") + " " + instance.value("V_referenceDesignator", ""));
   for (const json& c : node.value("children", json::array()))
     Outline(c, depth + 1, objects, oLines);
 }
@@ -338,10 +339,10 @@ std::vector<std::string> Outline(const json& document) {
 TEST_F(StepMapping, ComplexFormsAndSubtypesAreReadAsWhatTheyAre) {
   json d = ReadStepFile("complex.stp");
   ASSERT_TRUE(d.contains("root"));
-  EXPECT_EQ(Outline(d), (std::vector<std::string>{"Robot | Assembly R-1 |  ",
-                                                  "  Arm | Assembly A-2 | n1 A1",
-                                                  "    Motor left | Part M-3 | n2 ",
-                                                  "    Motor right | Part M-3 | n3 M2"}));
+  EXPECT_EQ(Outline(d),
+            (std::vector<std::string>{"Robot | Assembly R-1 |  ", "  Arm | Assembly A-2 | n1 A1",
+                                      "    Motor left | Part M-3 | n2 ",
+                                      "    Motor right | Part M-3 | n3 M2"}));
   EXPECT_EQ(d["root"]["reference"]["attrs"]["U_Supplier"], "Kuka");
   EXPECT_EQ(d["root"]["children"][0]["instance"]["attrs"]["U_Torque"], "85");
   ExpectImports("complex.stp");
@@ -356,20 +357,22 @@ TEST_F(StepMapping, ColoursOfFacesAndOfPlacedComponents) {
     const char* Product;    // the product's colour, "" for none
     const char* Component;  // the component's
   } cases[] = {
-      {"shade", "yellow", ""},    // every face yellow
-      {"base", "", ""},           // faces of two colours
+      {"shade", "yellow", ""},       // every face yellow
+      {"base", "", ""},              // faces of two colours
       {"bulb-1", "white", "green"},  // its own colour before its faces'; placed green
       {"bulb-2", "white", "#0000FF"},
-      {"bulb-3", "white", ""},    // a colour of an occurrence deeper down is no component's
-      {"stand", "", ""},          // one face of two
+      {"bulb-3", "white", ""},  // a colour of an occurrence deeper down is no component's
+      {"stand", "", ""},        // one face of two
   };
   const json& children = d["root"]["children"];
   ASSERT_EQ(children.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const json& node = children[i];
     json ref = node["reference"];
-    if (ref.is_string()) ref = objects[ref.get<std::string>()];
-    else objects[ref["id"].get<std::string>()] = ref;
+    if (ref.is_string())
+      ref = objects[ref.get<std::string>()];
+    else
+      objects[ref["id"].get<std::string>()] = ref;
     EXPECT_EQ(node["label"], cases[i].Label);
     EXPECT_EQ(ref["attrs"].value("V_colour", ""), cases[i].Product) << cases[i].Label;
     EXPECT_EQ(node["instance"]["attrs"].value("V_colour", ""), cases[i].Component)
@@ -405,10 +408,9 @@ TEST_F(StepMapping, ThirdEditionSectionsAreRead) {
   ASSERT_TRUE(d.contains("root"));
   // The wheel by a reference to its anchor, over two data sections; the motor in another
   // file, a part known by its resource.
-  EXPECT_EQ(Outline(d), (std::vector<std::string>{"Cart | Assembly C-1 |  ",
-                                                  "  Left wheel | Part W-2 | w1 ",
-                                                  "  Right wheel | Part W-2 | w2 ",
-                                                  "  Motor | Part  | m1 M1"}));
+  EXPECT_EQ(Outline(d), (std::vector<std::string>{
+                            "Cart | Assembly C-1 |  ", "  Left wheel | Part W-2 | w1 ",
+                            "  Right wheel | Part W-2 | w2 ", "  Motor | Part  | m1 M1"}));
   const json& cart = d["root"]["reference"]["attrs"];
   EXPECT_EQ(cart["U_Colour code"], "RAL 3020");
   const json& motor = d["root"]["children"][2]["reference"]["attrs"];

@@ -13,9 +13,9 @@ using L = ZEMStepLexer;
 
 // The tokens of a text as "KIND:TEXT" words, ending with the end or the first error.
 std::string Tokens(const std::string& text) {
-  static const char* names[] = {"end", "kw",  "ref",   "int", "real", "str", "enum",
-                                "bin", "$",   "*",     "(",   ")",    ",",   ";",
-                                "=",   "error", "uri", "val", "const", "{",  "}",  ":"};
+  static const char* names[] = {"end", "kw",  "ref",   "int", "real", "str", "enum", "bin",
+                                "$",   "*",   "(",     ")",   ",",    ";",   "=",    "error",
+                                "uri", "val", "const", "{",   "}",    ":"};
   L lexer(text);
   std::string out;
   for (;;) {

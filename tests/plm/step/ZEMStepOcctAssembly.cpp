@@ -198,17 +198,17 @@ bool ZEMStepOcctAssembly::Write(const std::string& path, const Options& options,
     if (assemblies.count(definition.get())) continue;
     ++n;
     std::string day = std::string(n % 28 + 1 < 10 ? "0" : "") + std::to_string(n % 28 + 1);
-    attach(definition, {item("Supplier", n % 2 ? "ACME" : "Globex"),
-                        item("Mass", std::to_string(n) + ".25"),
-                        item("Purchased", n % 2 ? "true" : "false"),
-                        item("Released", "2024-03-" + day)});
+    attach(definition,
+           {item("Supplier", n % 2 ? "ACME" : "Globex"), item("Mass", std::to_string(n) + ".25"),
+            item("Purchased", n % 2 ? "true" : "false"), item("Released", "2024-03-" + day)});
   }
   if (options.UsageAttributes) {
     int k = 0;
     for (const auto& nauo : placements) {
       ++k;
-      attach(nauo, {item("Position", "P" + std::to_string(k)),
-                    item("Torque", std::to_string(k % 5) + ".5"), item("Shims", std::to_string(k % 3))});
+      attach(nauo,
+             {item("Position", "P" + std::to_string(k)),
+              item("Torque", std::to_string(k % 5) + ".5"), item("Shims", std::to_string(k % 3))});
     }
   }
   bool written = writer.Write(path.c_str()) == IFSelect_RetDone;

@@ -3,8 +3,9 @@
 // the side-by-side benchmark: modules of parts under a top assembly, a module used twice,
 // modules nested in modules, parts used twice in a module, names with non-ASCII characters,
 // colours, layers, materials, part numbers distinct from names, reference designators and user
-// attributes (text, number, boolean, date), on the parts and, when asked, on the usages. Each part is a prism over a polygon of `Sides`
-// sides, so that the geometry gives the file the size of a real one.
+// attributes (text, number, boolean, date), on the parts and, when asked, on the usages. Each part
+// is a prism over a polygon of `Sides` sides, so that the geometry gives the file the size of a
+// real one.
 #include <string>
 
 struct ZEMStepOcctAssembly {
