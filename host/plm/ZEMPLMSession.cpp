@@ -90,6 +90,12 @@ HRESULT ZEMPLMSession::Read(const QString& path, const ZEMPLMStructureFile::Opti
   return S_OK;
 }
 
+QString ZEMPLMSession::GetLocation() const { return _pRepository ? _pRepository->GetPath() : QString(); }
+
+int ZEMPLMSession::ChangeSocket() const { return _pRepository ? _pRepository->ChangeSocket() : -1; }
+
+bool ZEMPLMSession::TakeChange() { return _pRepository && _pRepository->TakeChange(); }
+
 HRESULT ZEMPLMSession::MakeCurrent() {
   if (g_pCurrent == this) return S_FALSE;
   if (g_pCurrent || !_pDictionary) return E_UNEXPECTED;
