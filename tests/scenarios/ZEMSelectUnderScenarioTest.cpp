@@ -14,6 +14,9 @@
 //     Docs (a folder instance of a Sheet)    Empty (expanded, no children)
 //     Frame (link) -> Frame    Wheel (link) -> Wheel    Notes > Bolt note
 //
+// Every scenario runs on both repositories: the fixture read into the embedded one, and the
+// same fixture imported into the test server and read from there.
+//
 // and, where a test says so, on tests/scenarios/data/filtered.json, whose only types below its
 // root are filtered ones, or on tests/scenarios/data/hidden.json, made for what Apply cannot see:
 //
@@ -48,11 +51,13 @@
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMModuleLoader.h"
 #include "host/plm/ZEMPLMSession.h"
+#include "host/plm/ZEMPLMStructureFile.h"
 #include "host/sys/ZEMRecord.h"
 #include "host/ui/ZEMDlgNotify.h"
 #include "host/ui/ZEMVidFraDialog.h"
 #include "tests/command/ZEMSelectUnderTestHost.h"
 #include "tests/support/ZEMTestFixture.h"
+#include "tests/support/ZEMTestPostgres.h"
 #include "tests/support/ZEMTestTempDir.h"
 
 namespace {
@@ -77,7 +82,14 @@ ZEMAutoDriver::LabelPath Labels(const Path& path) {
   return out;
 }
 
-class SelectUnder : public ZEMLeakCheckedTest {
+// Where the scenario's structure is read from.
+enum class Store { Embedded, Server };
+
+std::string StoreName(const ::testing::TestParamInfo<Store>& info) {
+  return info.param == Store::Embedded ? "SQLite" : "PostgreSQL";
+}
+
+class SelectUnder : public ZEMLeakCheckedTest, public ::testing::WithParamInterface<Store> {
  protected:
   void SetUp() override {
     // Fresh preferences and UTC days for every scenario: nothing carries over.
@@ -91,9 +103,27 @@ class SelectUnder : public ZEMLeakCheckedTest {
     ASSERT_EQ(ZEMModuleLoader::Load(ZEM_SELECTUNDER_MODULE_PATH, &message), S_OK) << message.ToUtf8();
     ZEMLeakCheckedTest::SetUp();
     _pHost = std::make_unique<ZEMSelectUnderTestHost>();
-    std::string error;
-    ASSERT_TRUE(_pHost->Open("scenarios/data/structure.json", error)) << error;
+    OpenFixture("scenarios/data/structure.json");
+    if (HasFatalFailure() || IsSkipped()) return;
     _pDriver = std::make_unique<ZEMAutoDriver>();
+  }
+  // Shows the fixture, read into memory or imported into the test server first.
+  void OpenFixture(const char* fixture) {
+    std::string error;
+    if (GetParam() == Store::Embedded) {
+      ASSERT_TRUE(_pHost->Open(fixture, error)) << error;
+      return;
+    }
+    if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
+    const std::string server = ZEMTestPostgres::ServerUri(error);
+    ASSERT_FALSE(server.empty()) << error;
+    ZEMPLMStructureFile::Options options;
+    options.Structure = QString::fromStdString(ZEMTestPostgres::UniqueName("scenario"));
+    ZEMUnicodeString why;
+    ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(QString::fromStdString(ZEMSelectUnderTestHost::FixturePath(fixture)),
+                                                  QString::fromStdString(server), options, why, nullptr))
+        << why.ToUtf8();
+    ASSERT_TRUE(_pHost->OpenFile(server, error, options.Structure)) << error;
   }
   void TearDown() override {
     _pDriver.reset();
@@ -109,8 +139,7 @@ class SelectUnder : public ZEMLeakCheckedTest {
     _pDriver.reset();
     _pHost.reset();
     _pHost = std::make_unique<ZEMSelectUnderTestHost>();
-    std::string error;
-    ASSERT_TRUE(_pHost->Open(fixture, error)) << error;
+    OpenFixture(fixture);
     _pDriver = std::make_unique<ZEMAutoDriver>();
   }
   ZEMAutoDriver& D() { return *_pDriver; }
@@ -168,7 +197,7 @@ class SelectUnder : public ZEMLeakCheckedTest {
   std::string _PrefsDir;
 };
 
-TEST_F(SelectUnder, PickChooseApplyStepAndReject) {
+TEST_P(SelectUnder, PickChooseApplyStepAndReject) {
   Start();
   EXPECT_EQ(StateName(), "First");
   EXPECT_EQ(D().IsVisible("Id_Types"), -1) << "the panel is built hidden";
@@ -198,7 +227,7 @@ TEST_F(SelectUnder, PickChooseApplyStepAndReject) {
   EXPECT_EQ(Selection().size(), 3u);
 }
 
-TEST_F(SelectUnder, TheLabelRuleEntersExpandedNodesOnly) {
+TEST_P(SelectUnder, TheLabelRuleEntersExpandedNodesOnly) {
   StartOn({{"Bike"}});
   ChooseTreeNodeLine();
   Type("bolt*");
@@ -213,7 +242,7 @@ TEST_F(SelectUnder, TheLabelRuleEntersExpandedNodesOnly) {
   EXPECT_EQ(Count(), "Objects selected: 0");
 }
 
-TEST_F(SelectUnder, FilteredTypesAreNotOfferedButTheirChildrenAre) {
+TEST_P(SelectUnder, FilteredTypesAreNotOfferedButTheirChildrenAre) {
   StartOn({{"Bike"}});
   std::vector<std::string> lines = Lines("Id_Types");
   auto has = [&](const char* name) { return std::find(lines.begin(), lines.end(), name) != lines.end(); };
@@ -223,7 +252,7 @@ TEST_F(SelectUnder, FilteredTypesAreNotOfferedButTheirChildrenAre) {
   for (const char* hidden : {"Subtask", "Data Vaults", "Folder", "Washer"}) EXPECT_FALSE(has(hidden)) << hidden;
 }
 
-TEST_F(SelectUnder, TwoRootsGiveTheCommandTitleOneRootItsLabel) {
+TEST_P(SelectUnder, TwoRootsGiveTheCommandTitleOneRootItsLabel) {
   StartOn({{"Bike", "Frame"}});
   ZEMVidFraWindow* panel = ZEMVidFraWindow::FindShownWindow(kPanel);
   ASSERT_NE(panel, nullptr);
@@ -244,7 +273,7 @@ TEST_F(SelectUnder, TwoRootsGiveTheCommandTitleOneRootItsLabel) {
                                {"Bike", "Tasks", "Nut.2"}}));
 }
 
-TEST_F(SelectUnder, ACollapsedPickIsRefusedAndEndsTheCommand) {
+TEST_P(SelectUnder, ACollapsedPickIsRefusedAndEndsTheCommand) {
   Start();
   Pick({{"Bike", "Wheel"}});
   ASSERT_EQ(D().GetMessages().size(), 1u);
@@ -255,7 +284,7 @@ TEST_F(SelectUnder, ACollapsedPickIsRefusedAndEndsTheCommand) {
   EXPECT_EQ(D().IsVisible("Id_Types"), -1);
 }
 
-TEST_F(SelectUnder, APickWithoutChildrenIsRefused) {
+TEST_P(SelectUnder, APickWithoutChildrenIsRefused) {
   Start();
   Pick({{"Bike", "Empty"}});
   ASSERT_EQ(D().GetMessages().size(), 1u);
@@ -265,7 +294,7 @@ TEST_F(SelectUnder, APickWithoutChildrenIsRefused) {
   EXPECT_EQ(Selection(), (Paths{{"Bike", "Empty"}}));
 }
 
-TEST_F(SelectUnder, ReplayWithLevelZeroWaitsInFirstAfterARefusal) {
+TEST_P(SelectUnder, ReplayWithLevelZeroWaitsInFirstAfterARefusal) {
   std::string path = _PrefsDir + "/level0.surec";
   {
     std::ofstream out(path);
@@ -287,7 +316,7 @@ TEST_F(SelectUnder, ReplayWithLevelZeroWaitsInFirstAfterARefusal) {
   ZEMRecord::SetMain(nullptr);
 }
 
-TEST_F(SelectUnder, CaptureWritesLevelOneAndARefusalEnds) {
+TEST_P(SelectUnder, CaptureWritesLevelOneAndARefusalEnds) {
   std::string path = _PrefsDir + "/capture.surec";
   ZEMUnicodeString error;
   auto record = ZEMVar<ZEMRecord>::Adopt(ZEMRecord::StartCapture(path.c_str(), error));
@@ -304,7 +333,7 @@ TEST_F(SelectUnder, CaptureWritesLevelOneAndARefusalEnds) {
 
 // Neither pick leaves anything to choose in the panel: each is refused with the message, as
 // a pick without children is, and the command does not wait with its panel hidden.
-TEST_F(SelectUnder, APickWithNothingToOfferIsRefused) {
+TEST_P(SelectUnder, APickWithNothingToOfferIsRefused) {
   struct Case {
     const char* what;
     const char* fixture;  // null: the bike
@@ -330,7 +359,7 @@ TEST_F(SelectUnder, APickWithNothingToOfferIsRefused) {
   }
 }
 
-TEST_F(SelectUnder, ApplyRunsAtEveryClickAndKeepsTheState) {
+TEST_P(SelectUnder, ApplyRunsAtEveryClickAndKeepsTheState) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Name");
   Type("steel");
@@ -341,7 +370,7 @@ TEST_F(SelectUnder, ApplyRunsAtEveryClickAndKeepsTheState) {
   }
 }
 
-TEST_F(SelectUnder, ClosingThePanelOrEscapeEndsTheCommand) {
+TEST_P(SelectUnder, ClosingThePanelOrEscapeEndsTheCommand) {
   StartOn({{"Bike"}});
   ASSERT_EQ(D().CloseWindow(kPanel), S_OK) << Error();
   EXPECT_EQ(Running(), nullptr);
@@ -351,7 +380,7 @@ TEST_F(SelectUnder, ClosingThePanelOrEscapeEndsTheCommand) {
   EXPECT_EQ(Running(), nullptr);
 }
 
-TEST_F(SelectUnder, KeepSelectionAddsToThePickAndEarlierMatchesOnce) {
+TEST_P(SelectUnder, KeepSelectionAddsToThePickAndEarlierMatchesOnce) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Name");
   Type("bracket");
@@ -369,7 +398,7 @@ TEST_F(SelectUnder, KeepSelectionAddsToThePickAndEarlierMatchesOnce) {
   EXPECT_EQ(Count(), "Objects selected: 1");
 }
 
-TEST_F(SelectUnder, CompletionIsAskedOncePerTypeAndNeverForTheTreeNodeLine) {
+TEST_P(SelectUnder, CompletionIsAskedOncePerTypeAndNeverForTheTreeNodeLine) {
   ZEMPLMSession* session = _pHost->Session();
   StartOn({{"Bike"}});
   Choose("Part", "Material");
@@ -394,7 +423,7 @@ TEST_F(SelectUnder, CompletionIsAskedOncePerTypeAndNeverForTheTreeNodeLine) {
   EXPECT_EQ(session->GetCompletionCount("TreeNode"), 0);
 }
 
-TEST_F(SelectUnder, CompletionOffWhenTheVariableIsDefinedEvenEmpty) {
+TEST_P(SelectUnder, CompletionOffWhenTheVariableIsDefinedEvenEmpty) {
   setenv("IPD_SelectUnder_CompleteSession", "", 1);
   StartOn({{"Bike"}});
   Choose("Part", "Material");
@@ -405,7 +434,7 @@ TEST_F(SelectUnder, CompletionOffWhenTheVariableIsDefinedEvenEmpty) {
   EXPECT_EQ(Selection().size(), 3u) << "no washer without completion";
 }
 
-TEST_F(SelectUnder, AFakeIdentifierStandsBelowItsExpandedObject) {
+TEST_P(SelectUnder, AFakeIdentifierStandsBelowItsExpandedObject) {
   StartOn({{"Bike"}});
   ChooseTreeNodeLine();
   Type("*(link)");
@@ -415,7 +444,7 @@ TEST_F(SelectUnder, AFakeIdentifierStandsBelowItsExpandedObject) {
   EXPECT_EQ(SelectedPathLabels(1), (std::vector<std::string>{"Test bike", "Bike", "Frame", "Frame (link)"}));
 }
 
-TEST_F(SelectUnder, EnumerationBooleanAndExactMultiValues) {
+TEST_P(SelectUnder, EnumerationBooleanAndExactMultiValues) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Status");
   ASSERT_EQ(D().SelectLine("EnumCombo", ZEMUnicodeString("Released")), S_OK) << Error();
@@ -431,7 +460,7 @@ TEST_F(SelectUnder, EnumerationBooleanAndExactMultiValues) {
   EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame", "Bolt.1"}, {"Bike", "Frame", "Bracket", "Bolt.2"}}));
 }
 
-TEST_F(SelectUnder, DatesBeforeADayAndInverted) {
+TEST_P(SelectUnder, DatesBeforeADayAndInverted) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Modified");
   std::vector<std::string> lines = Lines("DateCombo");
@@ -450,7 +479,7 @@ TEST_F(SelectUnder, DatesBeforeADayAndInverted) {
 
 // Choosing the date attribute again clears its editor: the day and its mode are gone, so
 // Apply has no value to match and says so, and the selection stays as it was.
-TEST_F(SelectUnder, ADateAttributeChosenAgainLeavesNothingToApply) {
+TEST_P(SelectUnder, ADateAttributeChosenAgainLeavesNothingToApply) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Modified");
   ASSERT_EQ(D().SelectLine("DateCombo", 2), S_OK) << Error();  // before a date
@@ -464,7 +493,7 @@ TEST_F(SelectUnder, ADateAttributeChosenAgainLeavesNothingToApply) {
   EXPECT_EQ(StateName(), "Second");
 }
 
-TEST_F(SelectUnder, NoMatchEmptiesTheSelection) {
+TEST_P(SelectUnder, NoMatchEmptiesTheSelection) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Name");
   Type("titanium");
@@ -473,7 +502,7 @@ TEST_F(SelectUnder, NoMatchEmptiesTheSelection) {
   EXPECT_EQ(Count(), "Objects selected: 0");
 }
 
-TEST_F(SelectUnder, ANewCommandTakesTheCurrentSelectionAsItsPick) {
+TEST_P(SelectUnder, ANewCommandTakesTheCurrentSelectionAsItsPick) {
   StartOn({{"Bike", "Frame"}});
   ZEMBaseUnknown_WR first(Running());
   Start();  // interrupts the first one, which goes away
@@ -492,7 +521,7 @@ TEST_F(SelectUnder, ANewCommandTakesTheCurrentSelectionAsItsPick) {
 
 // What Apply did not see below the collapsed nodes, told beside what it selected: which
 // nodes count, and under which collapsed node, for each rule that decides it.
-TEST_F(SelectUnder, HiddenMatchesAreCountedUnderTheCollapsedNodesTheTreeShows) {
+TEST_P(SelectUnder, HiddenMatchesAreCountedUnderTheCollapsedNodesTheTreeShows) {
   using Branches = std::vector<std::pair<Path, int>>;
   struct Case {
     const char* what;
@@ -585,7 +614,7 @@ TEST_F(SelectUnder, HiddenMatchesAreCountedUnderTheCollapsedNodesTheTreeShows) {
 // Reveal (the panel's button) expands the nodes from each collapsed node down to its hidden
 // matches, nothing else, and the search runs again: what was hidden is selected and nothing
 // is hidden any more.
-TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
+TEST_P(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
   Reopen("scenarios/data/hidden.json");
   StartOn({{"Top"}});
   ChooseTreeNodeLine();
@@ -622,5 +651,7 @@ TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
   EXPECT_EQ(Count(), "Objects selected: 1");
   EXPECT_NE(D().IsVisible("Btn_Reveal"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Repositories, SelectUnder, ::testing::Values(Store::Embedded, Store::Server), StoreName);
 
 }  // namespace
