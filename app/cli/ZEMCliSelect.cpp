@@ -72,7 +72,7 @@ const char* ZEMCliSelect::Synopsis() {
          "                [--type TEXT | --tree-node] [--extension TEXT] [--attribute TEXT]\n"
          "                [--value TEXT]... [--date MODE[:YYYY-MM-DD]]... [--invert] [--keep-selection]\n"
          "                [--list types|extensions|attributes|values] [--prefs DIR] [--json]\n"
-         "                [--timing] [--record FILE] [--strict] [--count] [--reveal]\n"
+         "                [--timing] [--record FILE] [--strict] [--count] [--reveal] [--structure NAME]\n"
          "                             run Select Under on FILE and print the selection";
 }
 
@@ -151,6 +151,11 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
     if (name == "--record") {
       if (!takeValue()) return false;
       _Record = value;
+      continue;
+    }
+    if (name == "--structure") {
+      if (!takeValue()) return false;
+      _Structure = value;
       continue;
     }
     if (name == "--json" || name == "--timing" || name == "--strict") {
@@ -463,7 +468,7 @@ int ZEMCliSelect::Run() {
   }
   QElapsedTimer timer;
   timer.start();
-  if (!host.Open(_Repository, error, _Strict)) {
+  if (!host.Open(_Repository, error, _Strict, _Structure)) {
     std::fprintf(stderr, "selectunder: %s\n", error.c_str());
     return 2;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cli/ZEMCliHost.h"
+#include "app/cli/ZEMCliList.h"
 #include "app/cli/ZEMCliOutput.h"
 #include "app/cli/ZEMCliProgress.h"
 #include "app/cli/ZEMCliSelect.h"
@@ -51,9 +52,22 @@ Arguments WithoutStrict(const Arguments& args, bool& oStrict) {
   return rest;
 }
 
+// Takes "--structure NAME" out of the arguments; false when the name is missing.
+bool TakeStructure(Arguments& args, QString& oStructure) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--structure") continue;
+    if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+    oStructure = QString::fromStdString(args[i + 1]);
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    --i;
+  }
+  return true;
+}
+
 int Import(const Arguments& all) {
   ZEMPLMStructureFile::Options options;
-  const Arguments args = WithoutStrict(all, options.Strict);
+  Arguments args = WithoutStrict(all, options.Strict);
+  if (!TakeStructure(args, options.Structure)) return Usage("--structure needs a name");
   if (args.size() != 2) return Usage("import takes a structure file (JSON, STEP, CSV or a repository) and a repository file");
   std::string target;
   if (!ZEMCliOutput::CanReplace(args[1], target)) return WriteFailed(target);
@@ -73,7 +87,8 @@ int Import(const Arguments& all) {
 // it as JSON. 2 when the structure cannot be read, WriteFailed when the JSON cannot be written.
 int Export(const Arguments& all) {
   ZEMPLMStructureFile::Options options;
-  const Arguments args = WithoutStrict(all, options.Strict);
+  Arguments args = WithoutStrict(all, options.Strict);
+  if (!TakeStructure(args, options.Structure)) return Usage("--structure needs a name");
   if (args.size() != 2) return Usage("export takes a structure file (a repository, JSON, STEP or CSV) and a JSON file");
   ZEMUnicodeString error;
   std::vector<std::string> warnings;
@@ -174,10 +189,14 @@ const Subcommand kSubcommands[] = {
     {"replay", "replay DB RECORD [--json] [--prefs DIR]\n"
                "                             play a recorded session on DB and print the selection",
      Replay},
-    {"import", "import FILE DB [--strict]    make the repository DB from the structure FILE (JSON, STEP, CSV)",
+    {"import", "import FILE DB [--strict] [--structure NAME]\n"
+               "                             make the repository DB (a file or a postgresql:// URI) from the\n"
+               "                             structure FILE (JSON, STEP, CSV)",
      Import},
-    {"export", "export FILE JSON [--strict]  write the structure of FILE (a repository, JSON, STEP, CSV) to JSON",
+    {"export", "export FILE JSON [--strict] [--structure NAME]\n"
+               "                             write the structure of FILE (a repository, JSON, STEP, CSV) to JSON",
      Export},
+    {"list", ZEMCliList::Synopsis(), ZEMCliList::Run},
     {"generate", "generate DB --nodes N --depth D --fanout F --seed S\n"
                  "                             write a generated structure to DB",
      Generate},

@@ -57,6 +57,7 @@
 #include "host/ui/ZEMVidFraDialog.h"
 #include "tests/command/ZEMSelectUnderTestHost.h"
 #include "tests/support/ZEMTestFixture.h"
+#include "tests/support/ZEMTestDatabase.h"
 #include "tests/support/ZEMTestPostgres.h"
 #include "tests/support/ZEMTestTempDir.h"
 
@@ -115,15 +116,20 @@ class SelectUnder : public ZEMLeakCheckedTest, public ::testing::WithParamInterf
       return;
     }
     if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
-    const std::string server = ZEMTestPostgres::ServerUri(error);
-    ASSERT_FALSE(server.empty()) << error;
+    if (!_pDatabase) {
+      const std::string server = ZEMTestPostgres::ServerUri(error);
+      ASSERT_FALSE(server.empty()) << error;
+      _pDatabase = std::make_unique<ZEMTestDatabase>(server);
+      ASSERT_EQ(_pDatabase->Error(), "");
+    }
+    const std::string database = _pDatabase->Uri();
     ZEMPLMStructureFile::Options options;
     options.Structure = QString::fromStdString(ZEMTestPostgres::UniqueName("scenario"));
     ZEMUnicodeString why;
     ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(QString::fromStdString(ZEMSelectUnderTestHost::FixturePath(fixture)),
-                                                  QString::fromStdString(server), options, why, nullptr))
+                                                  QString::fromStdString(database), options, why, nullptr))
         << why.ToUtf8();
-    ASSERT_TRUE(_pHost->OpenFile(server, error, options.Structure)) << error;
+    ASSERT_TRUE(_pHost->OpenFile(database, error, options.Structure)) << error;
   }
   void TearDown() override {
     _pDriver.reset();
@@ -131,6 +137,7 @@ class SelectUnder : public ZEMLeakCheckedTest, public ::testing::WithParamInterf
     ZEMRecord::SetMain(nullptr);
     ZEMDelayedDestruction::Run();
     ZEMLeakCheckedTest::TearDown();
+    _pDatabase.reset();
     if (_pPrefs && !_pPrefs->Remove()) ADD_FAILURE() << "cannot remove " << _PrefsDir;
   }
 
@@ -193,6 +200,7 @@ class SelectUnder : public ZEMLeakCheckedTest, public ::testing::WithParamInterf
 
   std::unique_ptr<ZEMSelectUnderTestHost> _pHost;
   std::unique_ptr<ZEMAutoDriver> _pDriver;
+  std::unique_ptr<ZEMTestDatabase> _pDatabase;  // the server's variant: a database of its own
   std::unique_ptr<ZEMTestTempDir> _pPrefs;
   std::string _PrefsDir;
 };
