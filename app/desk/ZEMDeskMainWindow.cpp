@@ -15,12 +15,14 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -38,6 +40,7 @@
 #include "host/frame/ZEMNavigController.h"
 #include "host/om/ZEMFillDictionary.h"
 #include "host/om/ZEMModuleLoader.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/ZEMPLMSession.h"
 #include "host/qt/ZEMQtDialogWindow.h"
 #include "host/qt/ZEMQtFrontEnd.h"
@@ -107,9 +110,19 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
                                   this, &ZEMDeskMainWindow::onOpen);
   open->setShortcut(QKeySequence::Open);
   open->setObjectName(QStringLiteral("OpenAction"));
+  QAction* openRepository = file->addAction(T("Action.OpenRepository", "Open Re&pository..."), this,
+                                            &ZEMDeskMainWindow::onOpenRepository);
+  openRepository->setObjectName(QStringLiteral("OpenRepositoryAction"));
   _pRecentMenu = file->addMenu(T("Action.OpenRecent", "Open &Recent"));
   _pRecentMenu->setObjectName(QStringLiteral("RecentMenu"));
   connect(_pRecentMenu, &QMenu::aboutToShow, this, &ZEMDeskMainWindow::fillRecentMenu);
+  _pReload = file->addAction(T("Action.Reload", "Re&load"), this, [this] {
+    QString error;
+    if (!restartFromFile(error)) QMessageBox::warning(this, T("Open.Failed.Title", "Open"), error);
+  });
+  _pReload->setObjectName(QStringLiteral("ReloadAction"));
+  _pReload->setShortcut(QKeySequence::Refresh);
+  _pReload->setEnabled(false);
   QAction* exportSelection =
       file->addAction(T("Action.ExportSelection", "&Export Selection..."), this, &ZEMDeskMainWindow::onExportSelection);
   exportSelection->setObjectName(QStringLiteral("ExportSelectionAction"));
@@ -216,6 +229,7 @@ void ZEMDeskMainWindow::closeStructure() {
   if (ZEMCSO* cso = _pContext->GetCSO()) cso->Empty();
   if (ZEMNavigController* controller = _pContext->GetNavigController()) controller->SetRoot(nullptr);
   if (ZEMFrmEditor* editor = _pContext->GetEditor()) editor->SetEditedContents(nullptr);
+  _pNotices.reset();
   if (_pSession) {
     _pSession->SetChildrenChangedHandler(nullptr);
     _pSession->SetWindow(nullptr);
@@ -225,18 +239,21 @@ void ZEMDeskMainWindow::closeStructure() {
   }
   _Document.clear();
   _Path.clear();
+  _Structure.clear();
   setWindowTitle(T("Window.Title", "Select Under"));
   updateStatus();
 }
 
-bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
+bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError, const QString& structure) {
   // The new file is read completely first: a file that cannot be read leaves the structure
   // shown, its selection and the running command as they were. The session reports its
   // progress to the window's sink (status-bar bar, wait cursor, a dialog when it lasts).
   ZEMPLMSession* session = nullptr;
   ZEMUnicodeString error;
   std::vector<std::string> warnings;
-  const HRESULT rc = ZEMPLMSession::Read(path, ZEMPLMStructureFile::Options(), session, error, &warnings);
+  ZEMPLMStructureFile::Options options;
+  options.Structure = structure;
+  const HRESULT rc = ZEMPLMSession::Read(path, options, session, error, &warnings);
   _Warnings.clear();
   for (const std::string& warning : warnings) _Warnings << QString::fromStdString(warning);
   _Canceled = rc == E_ABORT;
@@ -247,21 +264,34 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
   closeStructure();
   if (FAILED(session->MakeCurrent())) {
     session->Release();
-    oError = path + QStringLiteral(": another structure is still open");
+    oError = ZEMPLMRepositoryFactory::Displayed(path) + QStringLiteral(": another structure is still open");
     return false;
   }
   _pSession = session;
   if (FAILED(_pSession->ShowInWindow(_pContext->GetCurrentWindow(), _pContext->GetEditor()))) {
-    oError = path + QStringLiteral(": the structure cannot be shown");
+    oError = ZEMPLMRepositoryFactory::Displayed(path) + QStringLiteral(": the structure cannot be shown");
     closeStructure();
     return false;
   }
   _pColumns->applyDefaults();
-  _Path = QFileInfo(path).absoluteFilePath();
+  const bool server = ZEMPLMRepositoryFactory::IsServerLocation(path);
+  _Path = server ? path : QFileInfo(path).absoluteFilePath();
+  _Structure = structure;
   _Document = _pSession->GetDocumentLabel().Qt();
   if (_Document.isEmpty()) _Document = QFileInfo(path).fileName();
   setWindowTitle(T1("Window.TitleWithDocument", "%1 - Select Under", _Document));
-  addRecent(_Path);
+  // A server's URI is remembered without its password (libpq then finds it in PGPASSWORD
+  // or ~/.pgpass), with the structure chosen.
+  addRecent(server ? ZEMPLMRepositoryFactory::Displayed(path) : _Path);
+  if (server && !structure.isEmpty())
+    Settings()->setValue(QStringLiteral("recentStructures/") + QString::fromLatin1(QUrl::toPercentEncoding(documentPath())),
+                         structure);
+  const int socket = _pSession->ChangeSocket();
+  if (socket >= 0) {
+    _pNotices = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    connect(_pNotices.get(), &QSocketNotifier::activated, this, &ZEMDeskMainWindow::onStructureNotice);
+  }
+  _pReload->setEnabled(true);
   updateStatus();
   return true;
 }
@@ -318,8 +348,46 @@ HRESULT ZEMDeskMainWindow::startSelectUnder() {
 
 bool ZEMDeskMainWindow::restartFromFile(QString& oError) {
   if (_Path.isEmpty()) return true;
-  const QString path = _Path;
-  return openStructure(path, oError);
+  const QString path = _Path, structure = _Structure;
+  return openStructure(path, oError, structure);
+}
+
+QString ZEMDeskMainWindow::documentPath() const { return ZEMPLMRepositoryFactory::Displayed(_Path); }
+
+void ZEMDeskMainWindow::onStructureNotice() {
+  if (_pSession && _pSession->TakeChange())
+    StructureChanged(T("Structure.Replaced", "The structure was replaced on the server"));
+}
+
+void ZEMDeskMainWindow::StructureChanged(const QString& why) {
+  _pReload->setEnabled(!_Path.isEmpty());
+  statusBar()->showMessage(why + QStringLiteral(" - ") + T("Structure.Reload", "File > Reload shows it"));
+}
+
+void ZEMDeskMainWindow::onOpenRepository() {
+  bool ok = false;
+  const QString uri = QInputDialog::getText(this, T("OpenRepository.Title", "Open Repository"),
+                                            T("OpenRepository.Uri", "Server URI (postgresql://user@host/database):"),
+                                            QLineEdit::Normal, QStringLiteral("postgresql://"), &ok)
+                          .trimmed();
+  if (!ok || uri.isEmpty()) return;
+  std::vector<std::string> names;
+  ZEMUnicodeString error;
+  if (!ZEMPLMRepositoryFactory::ListStructures(uri, names, error)) {
+    QMessageBox::warning(this, T("Open.Failed.Title", "Open"), error.Qt());
+    return;
+  }
+  QString structure;
+  if (names.size() > 1) {
+    QStringList items;
+    for (const std::string& name : names) items << QString::fromStdString(name);
+    structure = QInputDialog::getItem(this, T("OpenRepository.Title", "Open Repository"),
+                                      T("OpenRepository.Structure", "Structure:"), items, 0, false, &ok);
+    if (!ok) return;
+  }
+  QString why;
+  if (!openStructure(uri, why, structure))
+    QMessageBox::warning(this, T("Open.Failed.Title", "Open"), why);
 }
 
 bool ZEMDeskMainWindow::startRecording(const QString& path, QString& oError) {
@@ -444,6 +512,18 @@ void ZEMDeskMainWindow::fillRecentMenu() {
   _pRecentMenu->clear();
   const QStringList files = Settings()->value(QStringLiteral("recentFiles")).toStringList();
   for (const QString& f : files) {
+    if (ZEMPLMRepositoryFactory::IsServerLocation(f)) {
+      const QString structure =
+          Settings()->value(QStringLiteral("recentStructures/") + QString::fromLatin1(QUrl::toPercentEncoding(f))).toString();
+      _pRecentMenu->addAction(structure.isEmpty() ? f : structure + QStringLiteral(" (") + f + QStringLiteral(")"), this,
+                              [this, f, structure] {
+                                QString error;
+                                if (!openStructure(f, error, structure))
+                                  QMessageBox::warning(this, T("Open.Failed.Title", "Open"), error);
+                              })
+          ->setToolTip(f);
+      continue;
+    }
     _pRecentMenu->addAction(QFileInfo(f).fileName(), this, [this, f] { openOrReport(f, false); })->setToolTip(f);
   }
   if (files.isEmpty()) return;

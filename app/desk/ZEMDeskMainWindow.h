@@ -17,6 +17,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QSocketNotifier;
 class ZEMDeskColumnChooser;
 class ZEMDeskEditActions;
 class ZEMDeskFilterBox;
@@ -45,7 +46,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   // Opens a structure in place of the one shown. The file is read completely before the
   // shown structure is closed: false, with a message in oError, when it cannot be read, and
   // the shown structure stays.
-  bool openStructure(const QString& path, QString& oError);
+  // `path` may be a server's URI; `structure` then chooses among its structures (empty: the
+  // only one).
+  bool openStructure(const QString& path, QString& oError, const QString& structure = {});
   // openStructure, with a failure shown in a message box (named "OpenFailed"; a read the user
   // canceled only in the status bar) and, when
   // asked, written to standard error as well (a file given on the command line). Warnings of
@@ -56,8 +59,12 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   const QStringList& lastWarnings() const { return _Warnings; }
   // The filter of File > Open: every format a structure can be read from, then all files.
   static QString openFilter();
-  // The file of the structure shown (absolute), or empty.
-  QString documentPath() const { return _Path; }
+  // The file of the structure shown (absolute), or empty; a server's URI without its password.
+  QString documentPath() const;
+  // The structure shown was replaced where it lives (a server's import): says so in the
+  // status bar and offers Reload; the structure shown stays as it was read.
+  void StructureChanged(const QString& why);
+  QAction* reloadAction() const { return _pReload; }
   // Starts the command through the class dictionary. S_OK when it runs.
   HRESULT startSelectUnder();
   // Replays a session record on the structure shown, read again from its file first: the
@@ -96,6 +103,8 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
 
  private slots:
   void onOpen();
+  void onOpenRepository();
+  void onStructureNotice();
   void onExportSelection();
   void onRecord();
   void onReplay();
@@ -128,6 +137,7 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   QAction* _pRecord;
   QAction* _pStopRecord;
   QMenu* _pRecentMenu;
+  QAction* _pReload;
   QLabel* _pCount;
   // The browser's pieces around the tree (Qt children of this window).
   ZEMDeskColumnChooser* _pColumns;
@@ -137,7 +147,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   ZEMDeskViewActions* _pView;
   ZEMDeskHelpMenu* _pHelp;
   QString _Document;
-  QString _Path;  // the file the shown structure was read from
+  QString _Path;  // the file the shown structure was read from (a URI as given: for reopening only)
+  QString _Structure;  // the structure's name on a server
+  std::unique_ptr<QSocketNotifier> _pNotices;  // the session's change socket, while it has one
   QStringList _Warnings;  // of the last file read
   bool _Canceled = false;  // the last read was canceled by the user
   std::unique_ptr<ZEMQtProgressSink> _pProgress;  // the host's progress sink while the window lives
