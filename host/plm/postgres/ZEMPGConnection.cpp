@@ -36,6 +36,8 @@ bool ZEMPGConnection::Open(const std::string& connection) {
     return false;
   }
   PQsetClientEncoding(_pConn, "UTF8");
+  // The server's notices ("already exists, skipping") are not the user's business.
+  PQsetNoticeProcessor(_pConn, [](void*, const char*) {}, nullptr);
   return true;
 }
 
