@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/ZEMList.h"
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepositoryFactory.h"
@@ -263,21 +264,27 @@ TEST(PostgresRestart, AnOpenSessionReadsOnAfterItsServerComesBack) {
   ASSERT_EQ(uri.rfind("postgresql://", 0), 0u) << uri;
   const long live = ZEMBaseUnknown::GetLiveObjectCount();
   {
+    const QString server = QString::fromStdString(uri);
     ZEMPLMStructureFile::Options options;
     ZEMUnicodeString error;
-    ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(Bicycle(), QString::fromStdString(uri), options, error, nullptr))
-        << error.ToUtf8();
-    auto repository = ZEMPLMRepositoryFactory::OpenForReading(QString::fromStdString(uri), {}, error);
-    ASSERT_TRUE(repository) << error.ToUtf8();
-    std::string first, second;
-    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(*repository, first, error)) << error.ToUtf8();
+    ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(Bike(), server, options, error, nullptr)) << error.ToUtf8();
+    // A session open on the server, then the server restarted under it: the completion of
+    // the lazy type reads after the restart, in the same session.
+    ZEMPLMSession* session = nullptr;
+    ASSERT_EQ(ZEMPLMSession::Read(server, options, session, error, nullptr), S_OK) << error.ToUtf8();
+    const std::size_t before = session->GetLoadedNodeCount();
     run("stop");
     run("start");
-    ASSERT_TRUE(ZEMPLMJsonExport::ExportText(*repository, second, error)) << error.ToUtf8();
-    EXPECT_EQ(second, first);
+    EXPECT_EQ(session->Complete(ZEMListValZEMString{"Washer"}, {}), S_OK);
+    EXPECT_GT(session->GetLoadedNodeCount(), before) << "the washers came in after the restart";
+    session->Close();
+    session->Release();
     // A server that stays away: one clear line once the tries are spent.
+    auto repository = ZEMPLMRepositoryFactory::OpenForReading(server, {}, error);
+    ASSERT_TRUE(repository) << error.ToUtf8();
     run("stop");
-    EXPECT_FALSE(ZEMPLMJsonExport::ExportText(*repository, second, error));
+    std::string text;
+    EXPECT_FALSE(ZEMPLMJsonExport::ExportText(*repository, text, error));
     EXPECT_NE(error.ToUtf8().find("the server went away and does not answer"), std::string::npos) << error.ToUtf8();
   }
   run("stop");
