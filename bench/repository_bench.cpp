@@ -28,7 +28,8 @@ QString File(std::int64_t nodes) {
   QString path = QDir::tempPath() + "/su-bench-" + QString::number(nodes) + ".db";
   if (!QFile::exists(path)) {
     ZEMUnicodeString error;
-    if (!ZEMPLMGenerator::Generate(path, {nodes, 12, 8, 42}, error)) std::fprintf(stderr, "%s\n", error.ConvertToChar());
+    if (!ZEMPLMGenerator::Generate(path, {nodes, 12, 8, 42}, error))
+      std::fprintf(stderr, "%s\n", error.ConvertToChar());
   }
   return path;
 }
@@ -51,7 +52,9 @@ QString Server() {
 }
 
 // The structure of `nodes` nodes on the server, imported there once.
-QString Structure(std::int64_t nodes) { return QStringLiteral("generated-") + QString::number(nodes); }
+QString Structure(std::int64_t nodes) {
+  return QStringLiteral("generated-") + QString::number(nodes);
+}
 
 bool OnServer(std::int64_t nodes, std::string& oError) {
   std::vector<std::string> names;
@@ -64,14 +67,15 @@ bool OnServer(std::int64_t nodes, std::string& oError) {
     if (QString::fromStdString(name) == Structure(nodes)) return true;
   ZEMPLMStructureFile::Options options;
   options.Structure = Structure(nodes);
-  if (ZEMPLMStructureFile::ImportToFile(File(nodes), Server(), options, error, nullptr)) return true;
+  if (ZEMPLMStructureFile::ImportToFile(File(nodes), Server(), options, error, nullptr))
+    return true;
   oError = error.ToUtf8();
   return false;
 }
 
 // 0: the SQLite file; 1: the server.
-bool Location(const benchmark::State& state, std::int64_t nodes, QString& oLocation, QString& oStructure,
-              std::string& oError) {
+bool Location(const benchmark::State& state, std::int64_t nodes, QString& oLocation,
+              QString& oStructure, std::string& oError) {
   if (state.range(0) == 0) {
     oLocation = File(nodes);
     return true;
@@ -127,9 +131,10 @@ void BM_Readers(benchmark::State& state) {
       break;
     }
     rows = 0;
-    const bool read = repository->ForEachNodeAll([&](const ZEMPLMRepository::NodeRow&) { ++rows; }) &&
-                      repository->ForEachObjectAll([&](const ZEMPLMRepository::ObjectRow&) { ++rows; }) &&
-                      repository->ForEachValueAll([&](const ZEMPLMRepository::ValueRow&) { ++rows; });
+    const bool read =
+        repository->ForEachNodeAll([&](const ZEMPLMRepository::NodeRow&) { ++rows; }) &&
+        repository->ForEachObjectAll([&](const ZEMPLMRepository::ObjectRow&) { ++rows; }) &&
+        repository->ForEachValueAll([&](const ZEMPLMRepository::ValueRow&) { ++rows; });
     if (!read) {
       state.SkipWithError(repository->Problem().ConvertToChar());
       break;
@@ -148,5 +153,12 @@ BENCHMARK(BM_SessionOpen)
     ->Args({1, 1000000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_Readers)->ArgName("server")->Arg(0)->Arg(1)->Threads(1)->Threads(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Readers)
+    ->ArgName("server")
+    ->Arg(0)
+    ->Arg(1)
+    ->Threads(1)
+    ->Threads(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();

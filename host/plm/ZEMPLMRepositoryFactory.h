@@ -22,7 +22,8 @@ class ZEMPLMRepositoryFactory {
   static std::unique_ptr<ZEMPLMRepository> New(const QString& location, const QString& structure,
                                                ZEMUnicodeString& oError);
   // New followed by OpenForReading / Create; null with the message on failure.
-  static std::unique_ptr<ZEMPLMRepository> OpenForReading(const QString& location, const QString& structure,
+  static std::unique_ptr<ZEMPLMRepository> OpenForReading(const QString& location,
+                                                          const QString& structure,
                                                           ZEMUnicodeString& oError);
   static std::unique_ptr<ZEMPLMRepository> Create(const QString& location, const QString& structure,
                                                   ZEMUnicodeString& oError);
@@ -30,7 +31,8 @@ class ZEMPLMRepositoryFactory {
   static std::unique_ptr<ZEMPLMRepository> CreateInMemory(ZEMUnicodeString& oError);
   // The names of the structures at `location` (a file: its one document); false with a
   // message when it cannot be read.
-  static bool ListStructures(const QString& location, std::vector<std::string>& oNames, ZEMUnicodeString& oError);
+  static bool ListStructures(const QString& location, std::vector<std::string>& oNames,
+                             ZEMUnicodeString& oError);
   // The location as it may be shown, written to a list of recent files or recorded: a URI
   // loses its password, a path stays as it is.
   static QString Displayed(const QString& location);

@@ -24,7 +24,9 @@ class ToolOnServer : public ::testing::Test {
     return RunTool(QString::fromUtf8(SU_SELECTUNDER), arguments, _Prefs.path(), {}, true);
   }
   static QString Sample() { return QString::fromUtf8(SU_SOURCE_DIR) + "/samples/bicycle.json"; }
-  static QString Bike() { return QString::fromUtf8(SU_SOURCE_DIR) + "/tests/scenarios/data/structure.json"; }
+  static QString Bike() {
+    return QString::fromUtf8(SU_SOURCE_DIR) + "/tests/scenarios/data/structure.json";
+  }
 
   QTemporaryDir _Prefs;
   std::string _Server;
@@ -51,8 +53,9 @@ TEST_F(ToolOnServer, SeveralStructuresAreChosenByName) {
   EXPECT_EQ(Run({"list", _Uri}).OutLines(), (Lines{"Road Bicycle 56", "bike"}));
   const ToolRun ambiguous = Run({"select", _Uri, "--list", "types"});
   EXPECT_EQ(ambiguous.code, 2);
-  EXPECT_NE(ambiguous.err.find("several structures (Road Bicycle 56, bike): choose one with --structure"),
-            std::string::npos)
+  EXPECT_NE(
+      ambiguous.err.find("several structures (Road Bicycle 56, bike): choose one with --structure"),
+      std::string::npos)
       << ambiguous.err;
   const QString out = _Prefs.filePath("bike.json");
   const ToolRun exported = Run({"export", _Uri, out, "--structure", "bike"});
@@ -72,18 +75,23 @@ TEST_F(ToolOnServer, SeveralStructuresAreChosenByName) {
   EXPECT_EQ(Run({"list", db}).OutLines(), Lines{"Test bike"});
   const ToolRun other = Run({"select", db, "--structure", "bike", "--list", "types"});
   EXPECT_EQ(other.code, 2);
-  EXPECT_NE(other.err.find("no structure \"bike\" in this file (it holds \"Test bike\")"), std::string::npos) << other.err;
+  EXPECT_NE(other.err.find("no structure \"bike\" in this file (it holds \"Test bike\")"),
+            std::string::npos)
+      << other.err;
 }
 
 TEST_F(ToolOnServer, ServerFaultsExitTwoWithOneLineAndNoPassword) {
   ASSERT_EQ(Run({"import", Sample(), _Uri}).code, 0);
-  const std::string host = _Server.substr(_Server.find('@') + 1, _Server.rfind('/') - _Server.find('@') - 1);
+  const std::string host =
+      _Server.substr(_Server.find('@') + 1, _Server.rfind('/') - _Server.find('@') - 1);
   struct Case {
     QStringList Arguments;
     const char* Says;
   };
-  const QString missing = QString::fromStdString("postgresql://postgres:S3cretPw@" + host + "/no_such_db");
-  const QString refused = QString::fromStdString("postgresql://nobody:S3cretPw@" + host + "/postgres");
+  const QString missing =
+      QString::fromStdString("postgresql://postgres:S3cretPw@" + host + "/no_such_db");
+  const QString refused =
+      QString::fromStdString("postgresql://nobody:S3cretPw@" + host + "/postgres");
   const QString away = "postgresql://postgres:S3cretPw@127.0.0.1:1/postgres";
   const Case cases[] = {
       {{"select", missing, "--pick", "x"}, "database \"no_such_db\" does not exist"},
@@ -91,7 +99,8 @@ TEST_F(ToolOnServer, ServerFaultsExitTwoWithOneLineAndNoPassword) {
       {{"export", away, _Prefs.filePath("x.json")}, "Connection refused"},
       {{"import", Sample(), QString::fromStdString(_Server) + "?structure=x&password=S3cretPw"},
        "invalid URI query parameter"},
-      {{"select", _Uri, "--structure", "none", "--pick", "x"}, "no structure \"none\" in this database"},
+      {{"select", _Uri, "--structure", "none", "--pick", "x"},
+       "no structure \"none\" in this database"},
       {{"import", Sample(), _Uri, "--structure"}, "--structure needs a name"},
   };
   for (const Case& c : cases) {

@@ -38,7 +38,8 @@ class DeskRepository : public ZEMLeakCheckedTest {
     // The superuser needs no password here; the one given stands for a user's.
     const std::string uri = _pDatabase->Uri();
     const std::size_t user = uri.find("://") + 3;
-    _Uri = QString::fromStdString(uri.substr(0, user) + "postgres:S3cretPw" + uri.substr(uri.find('@', user)));
+    _Uri = QString::fromStdString(uri.substr(0, user) + "postgres:S3cretPw" +
+                                  uri.substr(uri.find('@', user)));
     ZEMLeakCheckedTest::SetUp();
     _pWindow = std::make_unique<ZEMDeskMainWindow>();
     _pWindow->show();
@@ -54,7 +55,8 @@ class DeskRepository : public ZEMLeakCheckedTest {
     ZEMPLMStructureFile::Options options;
     options.Structure = structure;
     ZEMUnicodeString error;
-    ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(file, _Uri, options, error, nullptr)) << error.ToUtf8();
+    ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(file, _Uri, options, error, nullptr))
+        << error.ToUtf8();
   }
   // Lets the event loop run until the status bar says it was replaced, or `ms` passed.
   bool ToldReplaced(int ms) {
@@ -85,7 +87,8 @@ TEST_F(DeskRepository, AReplacedStructureIsNoticedAndReloaded) {
   EXPECT_FALSE(ToldReplaced(300));
   Import(Bike(), "bicycle");
   EXPECT_TRUE(ToldReplaced(3000));
-  EXPECT_EQ(_pWindow->windowTitle(), "Road Bicycle 56 - Select Under") << "what was read stays until Reload";
+  EXPECT_EQ(_pWindow->windowTitle(), "Road Bicycle 56 - Select Under")
+      << "what was read stays until Reload";
   ASSERT_TRUE(_pWindow->reloadAction()->isEnabled());
   _pWindow->reloadAction()->trigger();
   EXPECT_EQ(_pWindow->windowTitle(), "Test bike - Select Under");
@@ -95,7 +98,8 @@ TEST_F(DeskRepository, TheUriIsRememberedWithoutItsPassword) {
   Import(Sample(), "bicycle");
   QString error;
   ASSERT_TRUE(_pWindow->openStructure(_Uri, error, "bicycle")) << error.toStdString();
-  EXPECT_FALSE(_pWindow->documentPath().contains("S3cretPw")) << _pWindow->documentPath().toStdString();
+  EXPECT_FALSE(_pWindow->documentPath().contains("S3cretPw"))
+      << _pWindow->documentPath().toStdString();
   EXPECT_FALSE(_pWindow->windowTitle().contains("S3cretPw"));
   _pWindow.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -107,7 +111,8 @@ TEST_F(DeskRepository, TheUriIsRememberedWithoutItsPassword) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_FALSE(text.contains("S3cretPw")) << name.toStdString();
-    if (name == "desk.ini") EXPECT_TRUE(text.contains("postgres@")) << "the URI is in the recent list";
+    if (name == "desk.ini")
+      EXPECT_TRUE(text.contains("postgres@")) << "the URI is in the recent list";
     ++files;
   }
   EXPECT_GT(files, 0);

@@ -6,10 +6,13 @@
 
 class ZEMTestDatabase {
  public:
-  explicit ZEMTestDatabase(const std::string& serverUri) : _Server(serverUri), _Name(ZEMTestPostgres::UniqueName("su")) {
+  explicit ZEMTestDatabase(const std::string& serverUri)
+      : _Server(serverUri), _Name(ZEMTestPostgres::UniqueName("su")) {
     _Error = ZEMTestPostgres::Exec(_Server, "CREATE DATABASE " + _Name);
   }
-  ~ZEMTestDatabase() { ZEMTestPostgres::Exec(_Server, "DROP DATABASE IF EXISTS " + _Name + " WITH (FORCE)"); }
+  ~ZEMTestDatabase() {
+    ZEMTestPostgres::Exec(_Server, "DROP DATABASE IF EXISTS " + _Name + " WITH (FORCE)");
+  }
   ZEMTestDatabase(const ZEMTestDatabase&) = delete;
   ZEMTestDatabase& operator=(const ZEMTestDatabase&) = delete;
 

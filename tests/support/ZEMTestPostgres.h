@@ -26,14 +26,16 @@ class ZEMTestPostgres {
     std::ifstream in(file);
     std::string uri;
     std::getline(in, uri);
-    if (uri.empty()) oWhy = std::string("no test server: ") + file + " is missing (did postgres_start fail?)";
+    if (uri.empty())
+      oWhy = std::string("no test server: ") + file + " is missing (did postgres_start fail?)";
     return uri;
   }
   // The same server's URI for another database.
   static std::string WithDatabase(const std::string& uri, const std::string& database) {
     const std::size_t slash = uri.find('/', uri.find("://") + 3);
     const std::size_t query = uri.find('?', slash);
-    return uri.substr(0, slash) + "/" + database + (query == std::string::npos ? "" : uri.substr(query));
+    return uri.substr(0, slash) + "/" + database +
+           (query == std::string::npos ? "" : uri.substr(query));
   }
   // Runs SQL as the server's superuser on `uri`; the server's message when it fails.
   static std::string Exec(const std::string& uri, const std::string& sql) {
@@ -44,7 +46,8 @@ class ZEMTestPostgres {
     } else {
       PGresult* result = PQexec(conn, sql.c_str());
       const ExecStatusType status = PQresultStatus(result);
-      if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) error = PQresultErrorMessage(result);
+      if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        error = PQresultErrorMessage(result);
       PQclear(result);
     }
     PQfinish(conn);

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstring>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "host/plm/postgres/ZEMPGResult.h"
 #include "host/plm/postgres/ZEMPGStatement.h"
@@ -37,7 +37,8 @@ bool ZEMPGConnection::Open(const std::string& connection) {
   }
   PQsetClientEncoding(_pConn, "UTF8");
   // The server's notices ("already exists, skipping") are not the user's business.
-  PQsetNoticeProcessor(_pConn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      _pConn, [](void*, const char*) {}, nullptr);
   return true;
 }
 
@@ -59,7 +60,8 @@ std::string ZEMPGConnection::OneLine(const std::string& message) {
     out += c;
   }
   for (const char* prefix : {"FATAL: ", "ERROR: "}) {
-    for (std::size_t at; (at = out.find(prefix)) != std::string::npos;) out.erase(at, std::string(prefix).size());
+    for (std::size_t at; (at = out.find(prefix)) != std::string::npos;)
+      out.erase(at, std::string(prefix).size());
   }
   return out;
 }
@@ -69,7 +71,8 @@ void ZEMPGConnection::TakeError() {
   // libpq does not repeat a password in its messages; the check keeps it that way.
   const char* password = _pConn ? PQpass(_pConn) : nullptr;
   if (password && *password)
-    for (std::size_t at; (at = message.find(password)) != std::string::npos;) message.replace(at, std::strlen(password), "***");
+    for (std::size_t at; (at = message.find(password)) != std::string::npos;)
+      message.replace(at, std::strlen(password), "***");
   _Error = OneLine(message);
 }
 
@@ -91,8 +94,8 @@ ZEMPGResult ZEMPGConnection::Run(const ZEMPGStatement& statement) {
     return ZEMPGResult();
   }
   Params params(statement);
-  ZEMPGResult result(PQexecParams(_pConn, statement.Sql(), params.Count(), nullptr, params.Values.data(),
-                                  params.Lengths.data(), nullptr, 1));
+  ZEMPGResult result(PQexecParams(_pConn, statement.Sql(), params.Count(), nullptr,
+                                  params.Values.data(), params.Lengths.data(), nullptr, 1));
   if (!result.IsOk()) {
     _Error = result.IsNull() ? "out of memory" : result.Error();
     if (IsBad()) TakeError();
@@ -100,14 +103,15 @@ ZEMPGResult ZEMPGConnection::Run(const ZEMPGStatement& statement) {
   return result;
 }
 
-bool ZEMPGConnection::Stream(const ZEMPGStatement& statement, const std::function<void(const ZEMPGResult& row)>& each) {
+bool ZEMPGConnection::Stream(const ZEMPGStatement& statement,
+                             const std::function<void(const ZEMPGResult& row)>& each) {
   if (!_pConn) {
     _Error = "not connected";
     return false;
   }
   Params params(statement);
-  if (!PQsendQueryParams(_pConn, statement.Sql(), params.Count(), nullptr, params.Values.data(), params.Lengths.data(),
-                         nullptr, 1) ||
+  if (!PQsendQueryParams(_pConn, statement.Sql(), params.Count(), nullptr, params.Values.data(),
+                         params.Lengths.data(), nullptr, 1) ||
       !PQsetSingleRowMode(_pConn)) {
     TakeError();
     // Drain whatever was sent, so the connection is ready for the next query.

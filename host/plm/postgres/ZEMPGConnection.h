@@ -2,11 +2,11 @@
 // Owns one libpq connection. The connection string (a URI, or libpq's key=value form) goes
 // to libpq whole: passwords come from it, PGPASSWORD or ~/.pgpass, and no message this
 // class gives holds one.
+#include <libpq-fe.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <libpq-fe.h>
 
 class ZEMPGResult;
 class ZEMPGStatement;
@@ -33,7 +33,8 @@ class ZEMPGConnection {
   ZEMPGResult Run(const ZEMPGStatement& statement);
   // Runs a query in single-row mode: `each` sees one row at a time (row 0 of the result it
   // is given), so a big read never sits whole in memory. False with Error() set.
-  bool Stream(const ZEMPGStatement& statement, const std::function<void(const ZEMPGResult& row)>& each);
+  bool Stream(const ZEMPGStatement& statement,
+              const std::function<void(const ZEMPGResult& row)>& each);
 
   // Tries to get the connection back (PQreset) after it went bad: the first try at once,
   // then after waits of 50 ms doubling up to `longestWaitMs`. True once it is back.

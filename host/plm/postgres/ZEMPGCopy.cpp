@@ -12,7 +12,8 @@ constexpr std::size_t kHeaderSize = 19;
 }  // namespace
 
 void ZEMPGCopy::Put(std::uint64_t value, int bytes) {
-  for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) _Buffer += static_cast<char>((value >> shift) & 0xff);
+  for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
+    _Buffer += static_cast<char>((value >> shift) & 0xff);
 }
 
 void ZEMPGCopy::Row(int fields) {
@@ -39,7 +40,9 @@ bool ZEMPGCopy::Flush(ZEMPGConnection& connection) {
   PGconn* conn = connection.Get();
   ZEMPGResult start(conn ? PQexec(conn, _Sql) : nullptr);
   bool ok = start.Status() == PGRES_COPY_IN;
-  if (!ok) connection.SetError(start.IsNull() ? std::string(conn ? PQerrorMessage(conn) : "not connected") : start.Error());
+  if (!ok)
+    connection.SetError(start.IsNull() ? std::string(conn ? PQerrorMessage(conn) : "not connected")
+                                       : start.Error());
   ok = ok && PQputCopyData(conn, _Buffer.data(), static_cast<int>(_Buffer.size())) == 1;
   if (start.Status() == PGRES_COPY_IN) {
     if (PQputCopyEnd(conn, ok ? nullptr : "the rows could not be sent") != 1) ok = false;

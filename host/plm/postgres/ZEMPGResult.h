@@ -1,11 +1,11 @@
 #pragma once
 // Owns one libpq result. Rows are asked for in binary: integers arrive as big-endian
 // numbers of 2, 4 or 8 bytes, texts as their UTF-8 bytes.
+#include <libpq-fe.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <libpq-fe.h>
 
 class ZEMPGResult {
  public:

@@ -18,29 +18,41 @@ namespace {
 const char* const kSchema[] = {
     "CREATE SCHEMA IF NOT EXISTS selectunder",
     "CREATE SEQUENCE IF NOT EXISTS selectunder.versions",
-    "CREATE TABLE IF NOT EXISTS selectunder.structures(name text PRIMARY KEY, version bigint NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS selectunder.structures(name text PRIMARY KEY, version bigint NOT "
+    "NULL,"
     " schema_version bigint NOT NULL, imported timestamptz NOT NULL DEFAULT now())",
-    "CREATE TABLE IF NOT EXISTS selectunder.info(version bigint NOT NULL, key text NOT NULL, value text NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS selectunder.info(version bigint NOT NULL, key text NOT NULL, value "
+    "text NOT NULL,"
     " PRIMARY KEY(version, key))",
-    "CREATE TABLE IF NOT EXISTS selectunder.types(version bigint NOT NULL, id bigint NOT NULL, name text NOT NULL,"
-    " display text NOT NULL, super bigint, abstract bigint NOT NULL, meta bigint NOT NULL, modeler text NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS selectunder.types(version bigint NOT NULL, id bigint NOT NULL, "
+    "name text NOT NULL,"
+    " display text NOT NULL, super bigint, abstract bigint NOT NULL, meta bigint NOT NULL, modeler "
+    "text NOT NULL,"
     " lazy bigint NOT NULL, PRIMARY KEY(version, id))",
-    "CREATE TABLE IF NOT EXISTS selectunder.type_extensions(version bigint NOT NULL, type bigint NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS selectunder.type_extensions(version bigint NOT NULL, type bigint "
+    "NOT NULL,"
     " position bigint NOT NULL, extension bigint NOT NULL, PRIMARY KEY(version, type, position))",
     "CREATE TABLE IF NOT EXISTS selectunder.attributes(version bigint NOT NULL, id bigint NOT NULL,"
-    " type bigint NOT NULL, name text NOT NULL, display text NOT NULL, kind bigint NOT NULL, is_enum bigint NOT NULL,"
-    " has_help bigint NOT NULL, listed bigint NOT NULL, in_select bigint NOT NULL, PRIMARY KEY(version, id))",
-    "CREATE TABLE IF NOT EXISTS selectunder.attribute_values(version bigint NOT NULL, attribute bigint NOT NULL,"
+    " type bigint NOT NULL, name text NOT NULL, display text NOT NULL, kind bigint NOT NULL, "
+    "is_enum bigint NOT NULL,"
+    " has_help bigint NOT NULL, listed bigint NOT NULL, in_select bigint NOT NULL, PRIMARY "
+    "KEY(version, id))",
+    "CREATE TABLE IF NOT EXISTS selectunder.attribute_values(version bigint NOT NULL, attribute "
+    "bigint NOT NULL,"
     " role bigint NOT NULL, position bigint NOT NULL, key text NOT NULL, display text NOT NULL,"
     " PRIMARY KEY(version, attribute, role, position))",
-    "CREATE TABLE IF NOT EXISTS selectunder.objects(version bigint NOT NULL, gate bigint NOT NULL, id bigint NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS selectunder.objects(version bigint NOT NULL, gate bigint NOT NULL, "
+    "id bigint NOT NULL,"
     " type bigint NOT NULL, key text CHECK (key <> ''), PRIMARY KEY(version, gate, id))",
     "CREATE UNIQUE INDEX IF NOT EXISTS objects_by_id ON selectunder.objects(version, id)",
-    "CREATE TABLE IF NOT EXISTS selectunder.object_values(version bigint NOT NULL, gate bigint NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS selectunder.object_values(version bigint NOT NULL, gate bigint NOT "
+    "NULL,"
     " object bigint NOT NULL, attribute bigint NOT NULL, value text NOT NULL,"
     " PRIMARY KEY(version, gate, object, attribute))",
-    "CREATE TABLE IF NOT EXISTS selectunder.nodes(version bigint NOT NULL, gate bigint NOT NULL, seq bigint NOT NULL,"
-    " parent bigint NOT NULL, kind bigint NOT NULL, label text NOT NULL, key text CHECK (key <> ''),"
+    "CREATE TABLE IF NOT EXISTS selectunder.nodes(version bigint NOT NULL, gate bigint NOT NULL, "
+    "seq bigint NOT NULL,"
+    " parent bigint NOT NULL, kind bigint NOT NULL, label text NOT NULL, key text CHECK (key <> "
+    "''),"
     " flags bigint NOT NULL, first bigint NOT NULL, second bigint NOT NULL, target bigint NOT NULL,"
     " PRIMARY KEY(version, gate, seq))",
 };
@@ -56,19 +68,27 @@ const char* const kDeleteVersion[] = {
     "DELETE FROM selectunder.nodes WHERE version = $1",
 };
 const char* const kDictionaryCopy[] = {
-    "COPY selectunder.types(version, id, name, display, super, abstract, meta, modeler, lazy) FROM STDIN (FORMAT binary)",
-    "COPY selectunder.type_extensions(version, type, position, extension) FROM STDIN (FORMAT binary)",
-    "COPY selectunder.attributes(version, id, type, name, display, kind, is_enum, has_help, listed, in_select)"
+    "COPY selectunder.types(version, id, name, display, super, abstract, meta, modeler, lazy) FROM "
+    "STDIN (FORMAT binary)",
+    "COPY selectunder.type_extensions(version, type, position, extension) FROM STDIN (FORMAT "
+    "binary)",
+    "COPY selectunder.attributes(version, id, type, name, display, kind, is_enum, has_help, "
+    "listed, in_select)"
     " FROM STDIN (FORMAT binary)",
-    "COPY selectunder.attribute_values(version, attribute, role, position, key, display) FROM STDIN (FORMAT binary)",
+    "COPY selectunder.attribute_values(version, attribute, role, position, key, display) FROM "
+    "STDIN (FORMAT binary)",
 };
 const char* const kDictionaryRead[] = {
-    "SELECT id, name, display, super, abstract, meta, modeler, lazy FROM selectunder.types WHERE version = $1"
+    "SELECT id, name, display, super, abstract, meta, modeler, lazy FROM selectunder.types WHERE "
+    "version = $1"
     " ORDER BY id",
-    "SELECT type, position, extension FROM selectunder.type_extensions WHERE version = $1 ORDER BY type, position",
-    "SELECT id, type, name, display, kind, is_enum, has_help, listed, in_select FROM selectunder.attributes"
+    "SELECT type, position, extension FROM selectunder.type_extensions WHERE version = $1 ORDER BY "
+    "type, position",
+    "SELECT id, type, name, display, kind, is_enum, has_help, listed, in_select FROM "
+    "selectunder.attributes"
     " WHERE version = $1 ORDER BY id",
-    "SELECT attribute, role, position, key, display FROM selectunder.attribute_values WHERE version = $1"
+    "SELECT attribute, role, position, key, display FROM selectunder.attribute_values WHERE "
+    "version = $1"
     " ORDER BY attribute, role, position",
 };
 // One lock for every import: creating the tables and replacing a structure do not race.
@@ -81,7 +101,9 @@ class Cursor : public ZEMPLMRowCursor {
   explicit Cursor(ZEMPGResult result) : _Result(std::move(result)) {}
   bool Step() override { return ++_Row < _Result.Rows(); }
   bool Failed() const override { return false; }
-  std::int64_t Int(int column) const override { return _Result.IsNull(_Row, column) ? 0 : _Result.Int(_Row, column); }
+  std::int64_t Int(int column) const override {
+    return _Result.IsNull(_Row, column) ? 0 : _Result.Int(_Row, column);
+  }
   std::string_view Text(int column) const override { return _Result.Text(_Row, column); }
   bool IsNull(int column) const override { return _Result.IsNull(_Row, column); }
   bool IsText(int) const override { return false; }
@@ -123,7 +145,8 @@ void Read(const ZEMPGResult& r, ZEMPLMRepository::ValueRow& row) {
 }
 
 template <class Row>
-std::function<void(const ZEMPGResult&)> Rows(const std::function<void(const Row&)>& visit, bool& oGaveRows) {
+std::function<void(const ZEMPGResult&)> Rows(const std::function<void(const Row&)>& visit,
+                                             bool& oGaveRows) {
   return [&visit, &oGaveRows](const ZEMPGResult& r) {
     Row row;
     Read(r, row);
@@ -134,16 +157,21 @@ std::function<void(const ZEMPGResult&)> Rows(const std::function<void(const Row&
 
 }  // namespace
 
-ZEMPLMPostgresRepository::ZEMPLMPostgresRepository(const QString& structure) : _Structure(structure.toStdString()) {}
+ZEMPLMPostgresRepository::ZEMPLMPostgresRepository(const QString& structure)
+    : _Structure(structure.toStdString()) {}
 
 ZEMPLMPostgresRepository::~ZEMPLMPostgresRepository() { Close(); }
 
 ZEMUnicodeString ZEMPLMPostgresRepository::Problem(const char* what) const {
   std::string text = _Display.toStdString() + ": ";
-  if (what) text += what;
-  else if (!_Error.empty()) text += _Error;
-  else if (!_Reader.Error().empty()) text += _Reader.Error();
-  else text += "the repository is not open";
+  if (what)
+    text += what;
+  else if (!_Error.empty())
+    text += _Error;
+  else if (!_Reader.Error().empty())
+    text += _Reader.Error();
+  else
+    text += "the repository is not open";
   return ZEMUnicodeString(text);
 }
 
@@ -185,8 +213,9 @@ bool ZEMPLMPostgresRepository::BeginSnapshot(std::string& oWhy) {
   find.Bind(_Structure);
   ZEMPGResult found = _Reader.Run(find);
   if (!found.IsOk()) {
-    oWhy = found.State() == "42P01" || found.State() == "3F000" ? "no structure has been imported into this database"
-                                                                 : _Reader.Error();
+    oWhy = found.State() == "42P01" || found.State() == "3F000"
+               ? "no structure has been imported into this database"
+               : _Reader.Error();
     return false;
   }
   if (found.Rows() != 1) {
@@ -224,7 +253,9 @@ bool ZEMPLMPostgresRepository::OpenForReading(const QString& uri, ZEMUnicodeStri
     if (names.size() > 1) {
       std::string list;
       for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-      return Fail("the database holds several structures (" + list + "): choose one with --structure", oError);
+      return Fail(
+          "the database holds several structures (" + list + "): choose one with --structure",
+          oError);
     }
     _Structure = names.front();
   }
@@ -252,19 +283,24 @@ bool ZEMPLMPostgresRepository::Create(const QString& uri, ZEMUnicodeString& oErr
   if (!next.IsOk() || next.Rows() != 1) return Fail(_Reader.Error(), oError);
   _Version = next.Int(0, 0);
   _Creating = true;
-  _pInfo = std::make_unique<ZEMPGCopy>("COPY selectunder.info(version, key, value) FROM STDIN (FORMAT binary)");
+  _pInfo = std::make_unique<ZEMPGCopy>(
+      "COPY selectunder.info(version, key, value) FROM STDIN (FORMAT binary)");
   _pNodes = std::make_unique<ZEMPGCopy>(
-      "COPY selectunder.nodes(version, gate, seq, parent, kind, label, key, flags, first, second, target)"
+      "COPY selectunder.nodes(version, gate, seq, parent, kind, label, key, flags, first, second, "
+      "target)"
       " FROM STDIN (FORMAT binary)");
-  _pObjects = std::make_unique<ZEMPGCopy>("COPY selectunder.objects(version, gate, id, type, key) FROM STDIN (FORMAT binary)");
+  _pObjects = std::make_unique<ZEMPGCopy>(
+      "COPY selectunder.objects(version, gate, id, type, key) FROM STDIN (FORMAT binary)");
   _pValues = std::make_unique<ZEMPGCopy>(
-      "COPY selectunder.object_values(version, gate, object, attribute, value) FROM STDIN (FORMAT binary)");
+      "COPY selectunder.object_values(version, gate, object, attribute, value) FROM STDIN (FORMAT "
+      "binary)");
   for (int t = 0; t < 4; ++t) _pDictionary[t] = std::make_unique<ZEMPGCopy>(kDictionaryCopy[t]);
   return true;
 }
 
 bool ZEMPLMPostgresRepository::CreateInMemory(ZEMUnicodeString& oError) {
-  oError = ZEMUnicodeString(_Display.toStdString() + ": a server's repository is not held in memory");
+  oError =
+      ZEMUnicodeString(_Display.toStdString() + ": a server's repository is not held in memory");
   return false;
 }
 
@@ -278,7 +314,8 @@ bool ZEMPLMPostgresRepository::Commit(ZEMUnicodeString& oError) {
     return false;
   }
   if (_Structure.empty()) _Structure = _Document;
-  if (_Structure.empty()) return Fail("the structure has no name: give one with --structure", oError);
+  if (_Structure.empty())
+    return Fail("the structure has no name: give one with --structure", oError);
   bool ok = _pInfo->Flush(_Reader) && _pNodes->Flush(_Reader) && _pObjects->Flush(_Reader) &&
             _pValues->Flush(_Reader);
   for (auto& copy : _pDictionary) ok = ok && copy->Flush(_Reader);
@@ -290,7 +327,8 @@ bool ZEMPLMPostgresRepository::Commit(ZEMUnicodeString& oError) {
   if (!previous.IsOk()) return Fail(_Reader.Error(), oError);
   ZEMPGStatement put(
       "INSERT INTO selectunder.structures(name, version, schema_version) VALUES($1, $2, $3)"
-      " ON CONFLICT (name) DO UPDATE SET version = EXCLUDED.version, schema_version = EXCLUDED.schema_version,"
+      " ON CONFLICT (name) DO UPDATE SET version = EXCLUDED.version, schema_version = "
+      "EXCLUDED.schema_version,"
       " imported = now()");
   put.Bind(_Structure).Bind(_Version).Bind(std::int64_t{SchemaVersion});
   ok = _Reader.Run(put).IsOk();
@@ -326,21 +364,29 @@ void ZEMPLMPostgresRepository::Close() {
   for (auto& copy : _pDictionary) copy.reset();
 }
 
-bool ZEMPLMPostgresRepository::WriteDictionary(const ZEMPLMDictionary& dictionary, ZEMUnicodeString& oError) {
+bool ZEMPLMPostgresRepository::WriteDictionary(const ZEMPLMDictionary& dictionary,
+                                               ZEMUnicodeString& oError) {
   if (!_Creating) {
     oError = Problem("the repository is not being created");
     return false;
   }
   bool ok = ZEMPLMDictionaryRows::Write(
-      dictionary, [&](ZEMPLMDictionaryRows::Table table, const std::vector<ZEMPLMDictionaryRows::Field>& row) {
+      dictionary,
+      [&](ZEMPLMDictionaryRows::Table table, const std::vector<ZEMPLMDictionaryRows::Field>& row) {
         ZEMPGCopy& copy = *_pDictionary[table];
         copy.Row(static_cast<int>(row.size()) + 1);
         copy.Int(_Version);
         for (const auto& field : row) {
           switch (field.Kind) {
-            case ZEMPLMDictionaryRows::Field::Kind_Int: copy.Int(field.Int); break;
-            case ZEMPLMDictionaryRows::Field::Kind_Text: copy.Text(field.Text); break;
-            case ZEMPLMDictionaryRows::Field::Kind_Null: copy.Null(); break;
+            case ZEMPLMDictionaryRows::Field::Kind_Int:
+              copy.Int(field.Int);
+              break;
+            case ZEMPLMDictionaryRows::Field::Kind_Text:
+              copy.Text(field.Text);
+              break;
+            case ZEMPLMDictionaryRows::Field::Kind_Null:
+              copy.Null();
+              break;
           }
         }
         return true;
@@ -370,8 +416,10 @@ bool ZEMPLMPostgresRepository::WriteNode(const NodeRow& row) {
   c.Int(row.Parent);
   c.Int(row.Kind);
   c.Text(row.Label);
-  if (row.Key.empty()) c.Null();
-  else c.Text(row.Key);
+  if (row.Key.empty())
+    c.Null();
+  else
+    c.Text(row.Key);
   c.Int(row.Flags);
   c.Int(row.First);
   c.Int(row.Second);
@@ -387,8 +435,10 @@ bool ZEMPLMPostgresRepository::WriteObject(const ObjectRow& row) {
   c.Int(row.Gate);
   c.Int(row.Id);
   c.Int(row.Type);
-  if (row.Key.empty()) c.Null();
-  else c.Text(row.Key);
+  if (row.Key.empty())
+    c.Null();
+  else
+    c.Text(row.Key);
   return FlushIfFull(c);
 }
 
@@ -446,7 +496,8 @@ bool ZEMPLMPostgresRepository::Query(const ZEMPGStatement& statement, ZEMPGResul
   return oResult.IsOk();
 }
 
-bool ZEMPLMPostgresRepository::ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeString& oError) {
+bool ZEMPLMPostgresRepository::ReadDictionary(ZEMPLMDictionary& oDictionary,
+                                              ZEMUnicodeString& oError) {
   std::string reservedBy, damage;
   bool found = false;
   if (!ReadInfo("reservedByAttribute", reservedBy, found)) {
@@ -468,7 +519,9 @@ bool ZEMPLMPostgresRepository::ReadDictionary(ZEMPLMDictionary& oDictionary, ZEM
     return std::make_unique<Cursor>(std::move(result));
   };
   if (ZEMPLMDictionaryRows::Read(oDictionary, open, reservedBy, damage)) return true;
-  oError = failed || damage.empty() ? Problem() : Problem(("the structure is damaged (" + damage + ")").c_str());
+  oError = failed || damage.empty()
+               ? Problem()
+               : Problem(("the structure is damaged (" + damage + ")").c_str());
   return false;
 }
 
@@ -506,22 +559,23 @@ bool ZEMPLMPostgresRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t
   std::string text;
   bool found = false;
   std::int64_t stored = 0;
-  const bool read = ReadInfo("nodeCount", text, found) && ReadMaxObjectId(oMaxObjectId) && Read([&](bool&) {
-                      ZEMPGStatement query("SELECT count(*) FROM selectunder.nodes WHERE version = $1");
-                      query.Bind(_Version);
-                      ZEMPGResult result;
-                      if (!Query(query, result) || result.Rows() != 1) return false;
-                      stored = result.Int(0, 0);
-                      return true;
-                    });
+  const bool read =
+      ReadInfo("nodeCount", text, found) && ReadMaxObjectId(oMaxObjectId) && Read([&](bool&) {
+        ZEMPGStatement query("SELECT count(*) FROM selectunder.nodes WHERE version = $1");
+        query.Bind(_Version);
+        ZEMPGResult result;
+        if (!Query(query, result) || result.Rows() != 1) return false;
+        stored = result.Int(0, 0);
+        return true;
+      });
   if (!read) {
     oError = Problem();
     return false;
   }
   auto parsed = std::from_chars(text.data(), text.data() + text.size(), oNodeCount);
   // A session sizes its tables by these numbers before it reads a row.
-  if (!found || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || oNodeCount < 1 ||
-      oNodeCount > stored) {
+  if (!found || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() ||
+      oNodeCount < 1 || oNodeCount > stored) {
     oError = Problem("the structure is damaged (the node count is missing or wrong)");
     return false;
   }
@@ -532,20 +586,24 @@ bool ZEMPLMPostgresRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t
   return true;
 }
 
-bool ZEMPLMPostgresRepository::ForEachNode(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) {
+bool ZEMPLMPostgresRepository::ForEachNode(std::int64_t gate,
+                                           const std::function<void(const NodeRow&)>& visit) {
   return Read([&](bool& oGave) {
     ZEMPGStatement query(
-        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM selectunder.nodes"
+        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+        "selectunder.nodes"
         " WHERE version = $1 AND gate = $2 ORDER BY gate, seq");
     query.Bind(_Version).Bind(gate);
     return Stream(query, Rows(visit, oGave));
   });
 }
 
-bool ZEMPLMPostgresRepository::ForEachNodeExcept(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) {
+bool ZEMPLMPostgresRepository::ForEachNodeExcept(std::int64_t gate,
+                                                 const std::function<void(const NodeRow&)>& visit) {
   return Read([&](bool& oGave) {
     ZEMPGStatement query(
-        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM selectunder.nodes"
+        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+        "selectunder.nodes"
         " WHERE version = $1 AND gate <> $2 ORDER BY gate, seq");
     query.Bind(_Version).Bind(gate);
     return Stream(query, Rows(visit, oGave));
@@ -555,55 +613,64 @@ bool ZEMPLMPostgresRepository::ForEachNodeExcept(std::int64_t gate, const std::f
 bool ZEMPLMPostgresRepository::ForEachNodeAll(const std::function<void(const NodeRow&)>& visit) {
   return Read([&](bool& oGave) {
     ZEMPGStatement query(
-        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM selectunder.nodes"
+        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+        "selectunder.nodes"
         " WHERE version = $1 ORDER BY seq");
     query.Bind(_Version);
     return Stream(query, Rows(visit, oGave));
   });
 }
 
-bool ZEMPLMPostgresRepository::ForEachObject(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) {
+bool ZEMPLMPostgresRepository::ForEachObject(std::int64_t gate,
+                                             const std::function<void(const ObjectRow&)>& visit) {
   return Read([&](bool& oGave) {
     ZEMPGStatement query(
-        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2 ORDER BY gate, id");
+        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2 "
+        "ORDER BY gate, id");
     query.Bind(_Version).Bind(gate);
     return Stream(query, Rows(visit, oGave));
   });
 }
 
-bool ZEMPLMPostgresRepository::ForEachObjectExcept(std::int64_t gate,
-                                                   const std::function<void(const ObjectRow&)>& visit) {
+bool ZEMPLMPostgresRepository::ForEachObjectExcept(
+    std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) {
   return Read([&](bool& oGave) {
     ZEMPGStatement query(
-        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate <> $2 ORDER BY gate, id");
+        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate <> $2 "
+        "ORDER BY gate, id");
     query.Bind(_Version).Bind(gate);
     return Stream(query, Rows(visit, oGave));
   });
 }
 
-bool ZEMPLMPostgresRepository::ForEachObjectAll(const std::function<void(const ObjectRow&)>& visit) {
+bool ZEMPLMPostgresRepository::ForEachObjectAll(
+    const std::function<void(const ObjectRow&)>& visit) {
   return Read([&](bool& oGave) {
-    ZEMPGStatement query("SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 ORDER BY id");
+    ZEMPGStatement query(
+        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 ORDER BY id");
     query.Bind(_Version);
     return Stream(query, Rows(visit, oGave));
   });
 }
 
-bool ZEMPLMPostgresRepository::ForEachValue(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) {
+bool ZEMPLMPostgresRepository::ForEachValue(std::int64_t gate,
+                                            const std::function<void(const ValueRow&)>& visit) {
   return Read([&](bool& oGave) {
     ZEMPGStatement query(
-        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1 AND gate = $2"
+        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1 "
+        "AND gate = $2"
         " ORDER BY gate, object, attribute");
     query.Bind(_Version).Bind(gate);
     return Stream(query, Rows(visit, oGave));
   });
 }
 
-bool ZEMPLMPostgresRepository::ForEachValueExcept(std::int64_t gate,
-                                                  const std::function<void(const ValueRow&)>& visit) {
+bool ZEMPLMPostgresRepository::ForEachValueExcept(
+    std::int64_t gate, const std::function<void(const ValueRow&)>& visit) {
   return Read([&](bool& oGave) {
     ZEMPGStatement query(
-        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1 AND gate <> $2"
+        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1 "
+        "AND gate <> $2"
         " ORDER BY gate, object, attribute");
     query.Bind(_Version).Bind(gate);
     return Stream(query, Rows(visit, oGave));
@@ -620,12 +687,14 @@ bool ZEMPLMPostgresRepository::ForEachValueAll(const std::function<void(const Va
   });
 }
 
-bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
+bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id,
+                                          const std::function<void(const ObjectRow&)>& visitObject,
                                           const std::function<void(const ValueRow&)>& visitValue) {
   bool found = false;
   std::int64_t gate = 0;
   const bool read = Read([&](bool& oGave) {
-    ZEMPGStatement query("SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND id = $2");
+    ZEMPGStatement query(
+        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND id = $2");
     query.Bind(_Version).Bind(id);
     return Stream(query, [&](const ZEMPGResult& r) {
       if (found) return;

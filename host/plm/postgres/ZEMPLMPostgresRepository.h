@@ -31,7 +31,8 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   ~ZEMPLMPostgresRepository() override;
 
   // The names of the structures in the database at `uri`, in order; false with a message.
-  static bool ListStructures(const QString& uri, std::vector<std::string>& oNames, ZEMUnicodeString& oError);
+  static bool ListStructures(const QString& uri, std::vector<std::string>& oNames,
+                             ZEMUnicodeString& oError);
 
   bool OpenForReading(const QString& uri, ZEMUnicodeString& oError) override;
   bool Create(const QString& uri, ZEMUnicodeString& oError) override;
@@ -54,16 +55,21 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
 
   bool ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeString& oError) override;
   bool ReadMaxObjectId(std::int64_t& oId) override;
-  bool ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId, ZEMUnicodeString& oError) override;
+  bool ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId,
+                  ZEMUnicodeString& oError) override;
   bool ReadInfo(const char* key, std::string& oValue, bool& oFound) override;
   bool ForEachNode(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) override;
-  bool ForEachNodeExcept(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) override;
+  bool ForEachNodeExcept(std::int64_t gate,
+                         const std::function<void(const NodeRow&)>& visit) override;
   bool ForEachNodeAll(const std::function<void(const NodeRow&)>& visit) override;
-  bool ForEachObject(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) override;
-  bool ForEachObjectExcept(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) override;
+  bool ForEachObject(std::int64_t gate,
+                     const std::function<void(const ObjectRow&)>& visit) override;
+  bool ForEachObjectExcept(std::int64_t gate,
+                           const std::function<void(const ObjectRow&)>& visit) override;
   bool ForEachObjectAll(const std::function<void(const ObjectRow&)>& visit) override;
   bool ForEachValue(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) override;
-  bool ForEachValueExcept(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) override;
+  bool ForEachValueExcept(std::int64_t gate,
+                          const std::function<void(const ValueRow&)>& visit) override;
   bool ForEachValueAll(const std::function<void(const ValueRow&)>& visit) override;
   bool ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
                   const std::function<void(const ValueRow&)>& visitValue) override;
@@ -87,7 +93,7 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   std::string _Structure;
   std::int64_t _Version = 0;  // the structure's version read, or the one being written
   bool _Creating = false;
-  std::string _Document;  // the document's name, written under "document"
+  std::string _Document;      // the document's name, written under "document"
   ZEMPGConnection _Reader;    // reads and, while creating, writes
   ZEMPGConnection _Listener;  // LISTENs outside the reader's long transaction
   std::string _Error;

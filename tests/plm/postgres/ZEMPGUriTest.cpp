@@ -1,9 +1,8 @@
 // What a connection URI looks like where the user can see it: never with its password.
-#include "host/plm/postgres/ZEMPGUri.h"
-
 #include <gtest/gtest.h>
 
 #include "host/plm/ZEMPLMRepositoryFactory.h"
+#include "host/plm/postgres/ZEMPGUri.h"
 
 namespace {
 
@@ -22,13 +21,16 @@ TEST(PGUri, ThePasswordIsLeftOutWhereverItIsWritten) {
       {"postgresql://user@db.example/plm?password=s3cret", "postgresql://user@db.example/plm"},
       {"postgresql://user@db.example/plm?sslmode=require&password=s3cret&connect_timeout=5",
        "postgresql://user@db.example/plm?sslmode=require&connect_timeout=5"},
-      {"postgresql://user@db.example/plm?password=s3cret&sslmode=require", "postgresql://user@db.example/plm?sslmode=require"},
+      {"postgresql://user@db.example/plm?password=s3cret&sslmode=require",
+       "postgresql://user@db.example/plm?sslmode=require"},
       {"postgresql:///plm?host=/run/pg&password=s3cret", "postgresql:///plm?host=/run/pg"},
       {"postgresql://a:s3cret@db.example/plm?password=s3cret#x", "postgresql://a@db.example/plm#x"},
       // Nothing to take away: the URI stays as it is.
-      {"postgresql://user@db.example:5432/plm?sslmode=require", "postgresql://user@db.example:5432/plm?sslmode=require"},
+      {"postgresql://user@db.example:5432/plm?sslmode=require",
+       "postgresql://user@db.example:5432/plm?sslmode=require"},
       {"postgresql://db.example/plm", "postgresql://db.example/plm"},
-      {"postgresql://user@db.example/plm?passwordless=1", "postgresql://user@db.example/plm?passwordless=1"},
+      {"postgresql://user@db.example/plm?passwordless=1",
+       "postgresql://user@db.example/plm?passwordless=1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Uri);
@@ -36,7 +38,8 @@ TEST(PGUri, ThePasswordIsLeftOutWhereverItIsWritten) {
     EXPECT_EQ(ZEMPLMRepositoryFactory::Displayed(QString::fromUtf8(c.Uri)).toStdString(), c.Shown);
   }
   // A file path is shown as it is, even one that looks like a user part.
-  EXPECT_EQ(ZEMPLMRepositoryFactory::Displayed("/tmp/user:pw@x.db").toStdString(), "/tmp/user:pw@x.db");
+  EXPECT_EQ(ZEMPLMRepositoryFactory::Displayed("/tmp/user:pw@x.db").toStdString(),
+            "/tmp/user:pw@x.db");
 }
 
 TEST(PGUri, OnlyTheServerSchemesNameAServer) {

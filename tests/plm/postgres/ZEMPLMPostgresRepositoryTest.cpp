@@ -2,8 +2,6 @@
 // atomically while readers keep their snapshot, change notices, the faults a user meets
 // (with clear messages that never show a password), a read-only role, and a session that
 // outlives a restart of its server.
-#include "host/plm/postgres/ZEMPLMPostgresRepository.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -20,6 +18,7 @@
 #include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/ZEMPLMSession.h"
 #include "host/plm/ZEMPLMStructureFile.h"
+#include "host/plm/postgres/ZEMPLMPostgresRepository.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
 #include "tests/support/ZEMTestDatabase.h"
 #include "tests/support/ZEMTestTempDir.h"
@@ -75,7 +74,9 @@ class PostgresRepository : public ZEMLeakCheckedTest {
     ZEMPLMStructureFile::Options options;
     options.Structure = structure;
     ZEMUnicodeString error;
-    if (ZEMPLMStructureFile::ImportToFile(file, uri.isEmpty() ? _Uri : uri, options, error, nullptr)) return "";
+    if (ZEMPLMStructureFile::ImportToFile(file, uri.isEmpty() ? _Uri : uri, options, error,
+                                          nullptr))
+      return "";
     return error.ToUtf8().empty() ? "refused without a message" : error.ToUtf8();
   }
   std::vector<std::string> List() {
@@ -92,7 +93,8 @@ class PostgresRepository : public ZEMLeakCheckedTest {
 
 TEST_F(PostgresRepository, StructuresAreChosenByNameAndTheOnlyOneIsTheDefault) {
   EXPECT_EQ(List(), std::vector<std::string>{});
-  EXPECT_NE(Exported(_Uri).find("no structure has been imported"), std::string::npos) << Exported(_Uri);
+  EXPECT_NE(Exported(_Uri).find("no structure has been imported"), std::string::npos)
+      << Exported(_Uri);
   // Import names a structure after its document unless told otherwise.
   ASSERT_EQ(Import(Bicycle(), {}), "");
   EXPECT_EQ(List(), std::vector<std::string>{"Road Bicycle 56"});
@@ -100,12 +102,14 @@ TEST_F(PostgresRepository, StructuresAreChosenByNameAndTheOnlyOneIsTheDefault) {
   ASSERT_EQ(Import(Bike(), "bike"), "");
   EXPECT_EQ(List(), (std::vector<std::string>{"Road Bicycle 56", "bike"}));
   const std::string several = Exported(_Uri);
-  EXPECT_NE(several.find("several structures (Road Bicycle 56, bike): choose one with --structure"), std::string::npos)
+  EXPECT_NE(several.find("several structures (Road Bicycle 56, bike): choose one with --structure"),
+            std::string::npos)
       << several;
   EXPECT_EQ(Exported(_Uri, "bike"), Exported(Bike()));
   EXPECT_EQ(Exported(_Uri, "Road Bicycle 56"), Exported(Bicycle()));
-  EXPECT_NE(Exported(_Uri, "x'; DROP TABLE selectunder.nodes; --").find("no structure \"x'; DROP TABLE"),
-            std::string::npos);
+  EXPECT_NE(
+      Exported(_Uri, "x'; DROP TABLE selectunder.nodes; --").find("no structure \"x'; DROP TABLE"),
+      std::string::npos);
   EXPECT_EQ(Exported(_Uri, "bike"), Exported(Bike())) << "a name is a value, never a statement";
 }
 
@@ -118,10 +122,12 @@ TEST_F(PostgresRepository, AReaderKeepsItsSnapshotWhileAnImportReplacesTheStruct
   auto importing = ZEMPLMRepositoryFactory::Create(_Uri, "s", error);
   ASSERT_TRUE(importing) << error.ToUtf8();
   std::unique_ptr<ZEMPLMRepository> bike;
-  ASSERT_TRUE(ZEMPLMStructureFile::ImportToMemory(Bike(), {}, bike, error, nullptr)) << error.ToUtf8();
+  ASSERT_TRUE(ZEMPLMStructureFile::ImportToMemory(Bike(), {}, bike, error, nullptr))
+      << error.ToUtf8();
   std::string bikeText;
   ASSERT_TRUE(ZEMPLMJsonExport::ExportText(*bike, bikeText, error));
-  ASSERT_TRUE(ZEMPLMJsonImport::ImportText(bikeText, "bike.json", *importing, error)) << error.ToUtf8();
+  ASSERT_TRUE(ZEMPLMJsonImport::ImportText(bikeText, "bike.json", *importing, error))
+      << error.ToUtf8();
   auto during = ZEMPLMRepositoryFactory::OpenForReading(_Uri, "s", error);
   ASSERT_TRUE(during) << error.ToUtf8();
   ASSERT_TRUE(importing->Commit(error)) << error.ToUtf8();
@@ -144,7 +150,8 @@ TEST_F(PostgresRepository, AnImportThatFailsLeavesTheStructureAsItWas) {
   {
     QFile file(bad);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"format": "selectunder-structure", "version": 1, "document": "d", "types": [], "root": {}})");
+    file.write(
+        R"({"format": "selectunder-structure", "version": 1, "document": "d", "types": [], "root": {}})");
   }
   EXPECT_NE(Import(bad, "s"), "");
   EXPECT_EQ(Exported(_Uri, "s"), Exported(Bicycle()));
@@ -176,7 +183,8 @@ TEST_F(PostgresRepository, ASessionLearnsThatItsStructureWasReplaced) {
   ASSERT_TRUE(Readable(socket));
   EXPECT_TRUE(session->TakeChange());
   EXPECT_FALSE(session->TakeChange()) << "a change is taken once";
-  EXPECT_EQ(session->GetDocumentLabel().ToUtf8(), "Road Bicycle 56") << "the session keeps what it read";
+  EXPECT_EQ(session->GetDocumentLabel().ToUtf8(), "Road Bicycle 56")
+      << "the session keeps what it read";
   session->Close();
   session->Release();
   // A file is never told.
@@ -191,10 +199,16 @@ TEST_F(PostgresRepository, AReadOnlyRoleSelectsAndExportsButCannotImport) {
   ASSERT_EQ(Import(Bicycle(), {}), "");
   const std::string role = ZEMTestPostgres::UniqueName("reader");
   const std::string db = _pDatabase->Name();
-  const std::string grants = "CREATE ROLE " + role + " LOGIN PASSWORD 'r3ad0nly';"
-                             "GRANT CONNECT ON DATABASE " + db + " TO " + role + ";"
-                             "GRANT USAGE ON SCHEMA selectunder TO " + role + ";"
-                             "GRANT SELECT ON ALL TABLES IN SCHEMA selectunder TO " + role + ";";
+  const std::string grants = "CREATE ROLE " + role +
+                             " LOGIN PASSWORD 'r3ad0nly';"
+                             "GRANT CONNECT ON DATABASE " +
+                             db + " TO " + role +
+                             ";"
+                             "GRANT USAGE ON SCHEMA selectunder TO " +
+                             role +
+                             ";"
+                             "GRANT SELECT ON ALL TABLES IN SCHEMA selectunder TO " +
+                             role + ";";
   ASSERT_EQ(ZEMTestPostgres::Exec(_pDatabase->Uri(), grants), "");
   const QString reader = QString::fromStdString(WithUser(_pDatabase->Uri(), role + ":r3ad0nly"));
   EXPECT_EQ(Exported(reader), Exported(Bicycle()));
@@ -208,9 +222,10 @@ TEST_F(PostgresRepository, AReadOnlyRoleSelectsAndExportsButCannotImport) {
   EXPECT_NE(refused.find("permission denied"), std::string::npos) << refused;
   EXPECT_EQ(refused.find("r3ad0nly"), std::string::npos) << refused;
   EXPECT_EQ(List(), std::vector<std::string>{"Road Bicycle 56"});
-  ZEMTestPostgres::Exec(_pDatabase->Uri(), "REVOKE ALL ON ALL TABLES IN SCHEMA selectunder FROM " + role +
-                                               "; REVOKE ALL ON SCHEMA selectunder FROM " + role +
-                                               "; REVOKE ALL ON DATABASE " + db + " FROM " + role);
+  ZEMTestPostgres::Exec(_pDatabase->Uri(), "REVOKE ALL ON ALL TABLES IN SCHEMA selectunder FROM " +
+                                               role + "; REVOKE ALL ON SCHEMA selectunder FROM " +
+                                               role + "; REVOKE ALL ON DATABASE " + db + " FROM " +
+                                               role);
   _pDatabase.reset();
   ZEMTestPostgres::Exec(_Server, "DROP ROLE " + role);
 }
@@ -221,7 +236,8 @@ TEST_F(PostgresRepository, ConnectionFaultsAreOneClearLineWithoutThePassword) {
     const char* Says;
   };
   const Case cases[] = {
-      {ZEMTestPostgres::WithDatabase(_Server, "no_such_database"), "database \"no_such_database\" does not exist"},
+      {ZEMTestPostgres::WithDatabase(_Server, "no_such_database"),
+       "database \"no_such_database\" does not exist"},
       {WithUser(_Server, "nobody:Wr0ngPass"), "password authentication failed for user \"nobody\""},
       {_Server + "?password=Wr0ngPass&structure=x", "invalid URI query parameter"},
       {"postgresql://postgres:Wr0ngPass@127.0.0.1:1/postgres", "Connection refused"},
@@ -235,7 +251,11 @@ TEST_F(PostgresRepository, ConnectionFaultsAreOneClearLineWithoutThePassword) {
     EXPECT_NE(message.find(c.Says), std::string::npos) << message;
     EXPECT_EQ(message.find("Wr0ngPass"), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-    EXPECT_EQ(message.rfind(ZEMPLMRepositoryFactory::Displayed(QString::fromStdString(c.Uri)).toStdString() + ": ", 0), 0u)
+    EXPECT_EQ(
+        message.rfind(
+            ZEMPLMRepositoryFactory::Displayed(QString::fromStdString(c.Uri)).toStdString() + ": ",
+            0),
+        0u)
         << message;
   }
 }
@@ -267,11 +287,13 @@ TEST(PostgresRestart, AnOpenSessionReadsOnAfterItsServerComesBack) {
     const QString server = QString::fromStdString(uri);
     ZEMPLMStructureFile::Options options;
     ZEMUnicodeString error;
-    ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(Bike(), server, options, error, nullptr)) << error.ToUtf8();
+    ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(Bike(), server, options, error, nullptr))
+        << error.ToUtf8();
     // A session open on the server, then the server restarted under it: the completion of
     // the lazy type reads after the restart, in the same session.
     ZEMPLMSession* session = nullptr;
-    ASSERT_EQ(ZEMPLMSession::Read(server, options, session, error, nullptr), S_OK) << error.ToUtf8();
+    ASSERT_EQ(ZEMPLMSession::Read(server, options, session, error, nullptr), S_OK)
+        << error.ToUtf8();
     const std::size_t before = session->GetLoadedNodeCount();
     run("stop");
     run("start");
@@ -285,7 +307,8 @@ TEST(PostgresRestart, AnOpenSessionReadsOnAfterItsServerComesBack) {
     run("stop");
     std::string text;
     EXPECT_FALSE(ZEMPLMJsonExport::ExportText(*repository, text, error));
-    EXPECT_NE(error.ToUtf8().find("the server went away and does not answer"), std::string::npos) << error.ToUtf8();
+    EXPECT_NE(error.ToUtf8().find("the server went away and does not answer"), std::string::npos)
+        << error.ToUtf8();
   }
   run("stop");
   EXPECT_EQ(ZEMBaseUnknown::GetLiveObjectCount(), live);
