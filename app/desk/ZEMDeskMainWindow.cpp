@@ -355,8 +355,13 @@ bool ZEMDeskMainWindow::restartFromFile(QString& oError) {
 QString ZEMDeskMainWindow::documentPath() const { return ZEMPLMRepositoryFactory::Displayed(_Path); }
 
 void ZEMDeskMainWindow::onStructureNotice() {
-  if (_pSession && _pSession->TakeChange())
-    StructureChanged(T("Structure.Replaced", "The structure was replaced on the server"));
+  if (!_pSession || !_pNotices) return;
+  _pNotices->setEnabled(false);
+  const bool replaced = _pSession->TakeChange();
+  // A connection lost takes its socket with it: the notifier goes with the socket.
+  if (_pSession->ChangeSocket() == _pNotices->socket()) _pNotices->setEnabled(true);
+  else _pNotices.reset();
+  if (replaced) StructureChanged(T("Structure.Replaced", "The structure was replaced on the server"));
 }
 
 void ZEMDeskMainWindow::StructureChanged(const QString& why) {

@@ -719,7 +719,13 @@ int ZEMPLMPostgresRepository::ChangeSocket() const { return _Listener.Socket(); 
 
 bool ZEMPLMPostgresRepository::TakeChange() {
   PGconn* conn = _Listener.Get();
-  if (!conn || !PQconsumeInput(conn)) return false;
+  if (!conn) return false;
+  // A listener whose server went away would stay readable for ever: it is let go, and the
+  // next read that reconnects listens again.
+  if (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD) {
+    _Listener.Close();
+    return false;
+  }
   bool replaced = false;
   while (PGnotify* notice = PQnotifies(conn)) {
     if (notice->extra && _Structure == notice->extra) replaced = true;
