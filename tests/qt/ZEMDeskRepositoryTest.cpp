@@ -111,8 +111,9 @@ TEST_F(DeskRepository, TheUriIsRememberedWithoutItsPassword) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_FALSE(text.contains("S3cretPw")) << name.toStdString();
-    if (name == "desk.ini")
+    if (name == "desk.ini") {
       EXPECT_TRUE(text.contains("postgres@")) << "the URI is in the recent list";
+    }
     ++files;
   }
   EXPECT_GT(files, 0);
