@@ -6,10 +6,11 @@
 
 #include "tests/cli/ZEMCliToolRun.h"
 #include "tests/support/ZEMTestDatabase.h"
+#include "tests/support/ZEMTestFixture.h"
 
 namespace {
 
-class ToolOnServer : public ::testing::Test {
+class ToolOnServer : public ZEMLeakCheckedTest {
  protected:
   void SetUp() override {
     if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
@@ -19,6 +20,11 @@ class ToolOnServer : public ::testing::Test {
     _pDatabase = std::make_unique<ZEMTestDatabase>(_Server);
     ASSERT_EQ(_pDatabase->Error(), "");
     _Uri = QString::fromStdString(_pDatabase->Uri());
+    ZEMLeakCheckedTest::SetUp();
+  }
+  void TearDown() override {
+    ZEMLeakCheckedTest::TearDown();
+    _pDatabase.reset();
   }
   ToolRun Run(const QStringList& arguments) {
     return RunTool(QString::fromUtf8(SU_SELECTUNDER), arguments, _Prefs.path(), {}, true);
