@@ -12,8 +12,7 @@ bool ZEMPLMRepositoryFactory::IsServerLocation(const QString& location) {
 
 std::unique_ptr<ZEMPLMRepository> ZEMPLMRepositoryFactory::New(const QString& location,
                                                                const QString& structure,
-                                                               ZEMUnicodeString& oError) {
-  (void)oError;
+                                                               ZEMUnicodeString& /*oError: every kind is built in*/) {
   if (IsServerLocation(location)) return std::make_unique<ZEMPLMPostgresRepository>(structure);
   return std::make_unique<ZEMPLMSQLiteRepository>();
 }
