@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config
   qt6-base-dev libxkbcommon-dev libsqlite3-dev nlohmann-json3-dev libcsv-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
+  postgresql-15 libpq-dev
   xvfb xauth
   libocct-data-exchange-dev libocct-ocaf-dev libocct-foundation-dev libtbb-dev occt-misc
   librsvg2-bin desktop-file-utils appstream

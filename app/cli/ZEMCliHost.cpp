@@ -124,10 +124,11 @@ bool ZEMCliHost::LoadModules(std::string& oError) {
   return false;
 }
 
-bool ZEMCliHost::Open(const std::string& path, std::string& oError, bool strict) {
+bool ZEMCliHost::Open(const std::string& path, std::string& oError, bool strict, const std::string& structure) {
   ZEMUnicodeString error;
   ZEMPLMStructureFile::Options options;
   options.Strict = strict;
+  options.Structure = QString::fromStdString(structure);
   std::vector<std::string> warnings;
   // The session reports its own progress ("opening bicycle.db 45%").
   ZEMCliProgress progress;

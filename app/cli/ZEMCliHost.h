@@ -39,7 +39,7 @@ class ZEMCliHost {
   // Opens a structure file (a repository, JSON, STEP or CSV) and shows it; false with a
   // message that names the file and the problem. `strict` refuses a CSV file with warnings;
   // else they go to standard error, each as "selectunder: FILE:LINE: warning: PROBLEM".
-  bool Open(const std::string& path, std::string& oError, bool strict = false);
+  bool Open(const std::string& path, std::string& oError, bool strict = false, const std::string& structure = {});
 
   ZEMAutoDriver& Driver() const { return *_pDriver; }
   ZEMHostContext& Context() const;

@@ -36,6 +36,7 @@ const std::map<std::string, std::vector<Option>>& Table() {
            {"strict", nullptr, "refuse a CSV file that has warnings"},
            {"count", nullptr, "print the counts only"},
            {"reveal", nullptr, "expand what holds hidden matches and apply again"},
+           {"structure", "NAME", "the structure NAME of a server's repository"},
        }},
       {"replay",
        {
@@ -47,8 +48,13 @@ const std::map<std::string, std::vector<Option>>& Table() {
        {
            {"strict", nullptr, "refuse a CSV file that has warnings"},
            {"force", nullptr, "replace the repository when it exists"},
+           {"structure", "NAME", "the structure's name in a server's repository (default: the document's)"},
        }},
-      {"export", {{"strict", nullptr, "refuse a CSV file that has warnings"}}},
+      {"export",
+       {
+           {"strict", nullptr, "refuse a CSV file that has warnings"},
+           {"structure", "NAME", "the structure NAME of a server's repository"},
+       }},
       {"generate",
        {
            {"nodes", "N", "the number of nodes"},

@@ -132,6 +132,7 @@ const char* ZEMCliSelect::Synopsis() {
          "                [--value TEXT]... [--date MODE[:YYYY-MM-DD]]... [--invert] [--keep-selection]\n"
          "                [--list types|extensions|attributes|values] [--prefs DIR] [--json]\n"
          "                [--no-history] [--timing] [--record FILE] [--strict] [--count] [--reveal]\n"
+         "                [--structure NAME]\n"
          "                             run Select Under on FILE and print the selection";
 }
 
@@ -210,6 +211,14 @@ bool ZEMCliSelect::Parse(const Arguments& args, std::string& oError) {
     }
     if (name == "--record") {
       _Record = value;
+      continue;
+    }
+    if (name == "--structure") {
+      if (value.empty()) {
+        oError = "--structure needs a name";
+        return false;
+      }
+      _Structure = value;
       continue;
     }
     if (name == "--json" || name == "--timing" || name == "--strict") {
@@ -603,7 +612,7 @@ int ZEMCliSelect::Run() {
     if (!in.Read(error)) return ZEMCliReport::Error(error, 2);
     structure = in.GetPath();
   }
-  if (!host.Open(structure, error, _Strict)) return ZEMCliReport::Error(error, 2);
+  if (!host.Open(structure, error, _Strict, _Structure)) return ZEMCliReport::Error(error, 2);
   if (_Timing) Timing("open", timer);
 
   RecordGuard capture;

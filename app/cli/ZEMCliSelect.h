@@ -72,6 +72,7 @@ class ZEMCliSelect {
   std::vector<Step> _Steps;
   std::string _Prefs;
   std::string _Record;
+  std::string _Structure;  // --structure: which of a server's structures
   bool _Json = false;
   bool _Count = false;   // the counts only
   bool _Reveal = false;  // expand what holds hidden matches and apply again

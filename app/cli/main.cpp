@@ -16,6 +16,7 @@
 
 #include "app/cli/ZEMCliHost.h"
 #include "app/cli/ZEMCliOptions.h"
+#include "app/cli/ZEMCliList.h"
 #include "app/cli/ZEMCliOutput.h"
 #include "app/cli/ZEMCliProgress.h"
 #include "app/cli/ZEMCliReport.h"
@@ -68,6 +69,7 @@ int Import(const Arguments& all) {
   const Arguments& args = given.GetPositionals();
   ZEMPLMStructureFile::Options options;
   options.Strict = given.IsSet("--strict");
+  options.Structure = QString::fromStdString(given.GetValue("--structure"));
   if (args[1] == "-") return Usage("import writes a repository file: - (standard output) cannot be one");
   std::string target;
   if (!ZEMCliOutput::CanReplace(args[1], target)) return WriteFailed(target);
@@ -103,6 +105,7 @@ int Export(const Arguments& all) {
   const Arguments& args = given.GetPositionals();
   ZEMPLMStructureFile::Options options;
   options.Strict = given.IsSet("--strict");
+  options.Structure = QString::fromStdString(given.GetValue("--structure"));
   ZEMCliStdin in;
   std::string source = args[0];
   if (source == ZEMCliStdin::Name) {
@@ -213,13 +216,16 @@ const Subcommand kSubcommands[] = {
     {"replay", "replay DB RECORD [--json] [--prefs DIR | --no-history]\n"
                "                             play a recorded session on DB and print the selection",
      Replay},
-    {"import", "import FILE DB [--strict] [--force]\n"
-               "                             make the repository DB from the structure FILE (JSON, STEP, CSV; -:\n"
-               "                             standard input); --force replaces an existing DB",
+    {"import", "import FILE DB [--strict] [--force] [--structure NAME]\n"
+               "                             make the repository DB (a file or a postgresql:// URI) from the\n"
+               "                             structure FILE (JSON, STEP, CSV; -: standard input); --force\n"
+               "                             replaces an existing DB file",
      Import},
-    {"export", "export FILE JSON [--strict]  write the structure of FILE (a repository, JSON, STEP, CSV) to JSON\n"
+    {"export", "export FILE JSON [--strict] [--structure NAME]\n"
+               "                             write the structure of FILE (a repository, JSON, STEP, CSV) to JSON\n"
                "                             (JSON -: standard output; FILE -: standard input)",
      Export},
+    {"list", ZEMCliList::Synopsis(), ZEMCliList::Run},
     {"generate", "generate DB --nodes N --depth D --fanout F --seed S\n"
                  "                             write a generated structure to DB",
      Generate},

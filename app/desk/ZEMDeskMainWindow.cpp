@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -46,6 +48,7 @@
 #include "host/frame/ZEMNavigController.h"
 #include "host/om/ZEMFillDictionary.h"
 #include "host/om/ZEMModuleLoader.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/ZEMPLMSession.h"
 #include "host/qt/ZEMQtDialogWindow.h"
 #include "host/qt/ZEMQtFrontEnd.h"
@@ -134,6 +137,9 @@ ZEMDeskMainWindow::ZEMDeskMainWindow()
                                   this, &ZEMDeskMainWindow::onOpen);
   open->setShortcut(QKeySequence::Open);
   open->setObjectName(QStringLiteral("OpenAction"));
+  QAction* openRepository = file->addAction(T("Action.OpenRepository", "Open Re&pository..."), this,
+                                            &ZEMDeskMainWindow::onOpenRepository);
+  openRepository->setObjectName(QStringLiteral("OpenRepositoryAction"));
   _pRecentMenu = file->addMenu(T("Action.OpenRecent", "Open &Recent"));
   _pRecentMenu->setObjectName(QStringLiteral("RecentMenu"));
   connect(_pRecentMenu, &QMenu::aboutToShow, this, &ZEMDeskMainWindow::fillRecentMenu);
@@ -258,6 +264,7 @@ void ZEMDeskMainWindow::closeStructure() {
   if (ZEMCSO* cso = _pContext->GetCSO()) cso->Empty();
   if (ZEMNavigController* controller = _pContext->GetNavigController()) controller->SetRoot(nullptr);
   if (ZEMFrmEditor* editor = _pContext->GetEditor()) editor->SetEditedContents(nullptr);
+  _pNotices.reset();
   if (_pSession) {
     _pSession->SetChildrenChangedHandler(nullptr);
     _pSession->SetWindow(nullptr);
@@ -269,18 +276,21 @@ void ZEMDeskMainWindow::closeStructure() {
   _Path.clear();
   _pWatcher->watch(QString());
   _pReloadBar->hide();
+  _Structure.clear();
   setWindowTitle(T("Window.Title", "Select Under"));
   updateStatus();
 }
 
-bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
+bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError, const QString& structure) {
   // The new file is read completely first: a file that cannot be read leaves the structure
   // shown, its selection and the running command as they were. The session reports its
   // progress to the window's sink (status-bar bar, wait cursor, a dialog when it lasts).
   ZEMPLMSession* session = nullptr;
   ZEMUnicodeString error;
   std::vector<std::string> warnings;
-  const HRESULT rc = ZEMPLMSession::Read(path, ZEMPLMStructureFile::Options(), session, error, &warnings);
+  ZEMPLMStructureFile::Options options;
+  options.Structure = structure;
+  const HRESULT rc = ZEMPLMSession::Read(path, options, session, error, &warnings);
   _Warnings.clear();
   for (const std::string& warning : warnings) _Warnings << QString::fromStdString(warning);
   _Canceled = rc == E_ABORT;
@@ -291,22 +301,35 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
   closeStructure();
   if (FAILED(session->MakeCurrent())) {
     session->Release();
-    oError = path + QStringLiteral(": another structure is still open");
+    oError = ZEMPLMRepositoryFactory::Displayed(path) + QStringLiteral(": another structure is still open");
     return false;
   }
   _pSession = session;
   if (FAILED(_pSession->ShowInWindow(_pContext->GetCurrentWindow(), _pContext->GetEditor()))) {
-    oError = path + QStringLiteral(": the structure cannot be shown");
+    oError = ZEMPLMRepositoryFactory::Displayed(path) + QStringLiteral(": the structure cannot be shown");
     closeStructure();
     return false;
   }
   _pColumns->applyDefaults();
-  _Path = QFileInfo(path).absoluteFilePath();
-  _pWatcher->watch(_Path);
+  const bool server = ZEMPLMRepositoryFactory::IsServerLocation(path);
+  _Path = server ? path : QFileInfo(path).absoluteFilePath();
+  _Structure = structure;
+  // A server tells of a replaced structure itself (below); a file is watched.
+  _pWatcher->watch(server ? QString() : _Path);
   _Document = _pSession->GetDocumentLabel().Qt();
   if (_Document.isEmpty()) _Document = QFileInfo(path).fileName();
   setWindowTitle(T1("Window.TitleWithDocument", "%1 - Select Under", _Document));
-  addRecent(_Path);
+  // A server's URI is remembered without its password (libpq then finds it in PGPASSWORD
+  // or ~/.pgpass), with the structure chosen.
+  addRecent(server ? ZEMPLMRepositoryFactory::Displayed(path) : _Path);
+  if (server && !structure.isEmpty())
+    Settings()->setValue(QStringLiteral("recentStructures/") + QString::fromLatin1(QUrl::toPercentEncoding(documentPath())),
+                         structure);
+  const int socket = _pSession->ChangeSocket();
+  if (socket >= 0) {
+    _pNotices = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    connect(_pNotices.get(), &QSocketNotifier::activated, this, &ZEMDeskMainWindow::onStructureNotice);
+  }
   updateActions();
   updateStatus();
   return true;
@@ -380,8 +403,8 @@ bool ZEMDeskMainWindow::reload(QString& oError) {
     return false;
   }
   const ZEMDeskTreeState state = ZEMDeskTreeState::Capture(_pContext.get());
-  const QString path = _Path;
-  if (!openStructure(path, oError)) return false;
+  const QString path = _Path, structure = _Structure;
+  if (!openStructure(path, oError, structure)) return false;
   const int lost = state.Restore(_pContext.get());
   statusBar()->showMessage(lost == 0 ? T("Reload.Done", "Reloaded")
                                      : T1("Reload.DoneLost", "Reloaded; %1 expanded or selected node(s) no longer exist",
@@ -393,8 +416,46 @@ bool ZEMDeskMainWindow::reload(QString& oError) {
 
 bool ZEMDeskMainWindow::restartFromFile(QString& oError) {
   if (_Path.isEmpty()) return true;
-  const QString path = _Path;
-  return openStructure(path, oError);
+  const QString path = _Path, structure = _Structure;
+  return openStructure(path, oError, structure);
+}
+
+QString ZEMDeskMainWindow::documentPath() const { return ZEMPLMRepositoryFactory::Displayed(_Path); }
+
+void ZEMDeskMainWindow::onStructureNotice() {
+  if (!_pSession || !_pNotices) return;
+  _pNotices->setEnabled(false);
+  const bool replaced = _pSession->TakeChange();
+  // A connection lost takes its socket with it: the notifier goes with the socket.
+  if (_pSession->ChangeSocket() == _pNotices->socket()) _pNotices->setEnabled(true);
+  else _pNotices.reset();
+  if (replaced) StructureChanged(T("Structure.Replaced", "The structure was replaced on the server"));
+}
+
+void ZEMDeskMainWindow::onOpenRepository() {
+  bool ok = false;
+  const QString uri = QInputDialog::getText(this, T("OpenRepository.Title", "Open Repository"),
+                                            T("OpenRepository.Uri", "Server URI (postgresql://user@host/database):"),
+                                            QLineEdit::Normal, QStringLiteral("postgresql://"), &ok)
+                          .trimmed();
+  if (!ok || uri.isEmpty()) return;
+  std::vector<std::string> names;
+  ZEMUnicodeString error;
+  if (!ZEMPLMRepositoryFactory::ListStructures(uri, names, error)) {
+    QMessageBox::warning(this, T("Open.Failed.Title", "Open"), error.Qt());
+    return;
+  }
+  QString structure;
+  if (names.size() > 1) {
+    QStringList items;
+    for (const std::string& name : names) items << QString::fromStdString(name);
+    structure = QInputDialog::getItem(this, T("OpenRepository.Title", "Open Repository"),
+                                      T("OpenRepository.Structure", "Structure:"), items, 0, false, &ok);
+    if (!ok) return;
+  }
+  QString why;
+  if (!openStructure(uri, why, structure))
+    QMessageBox::warning(this, T("Open.Failed.Title", "Open"), why);
 }
 
 bool ZEMDeskMainWindow::startRecording(const QString& path, QString& oError) {
@@ -519,6 +580,18 @@ void ZEMDeskMainWindow::fillRecentMenu() {
   _pRecentMenu->clear();
   const QStringList files = Settings()->value(QStringLiteral("recentFiles")).toStringList();
   for (const QString& f : files) {
+    if (ZEMPLMRepositoryFactory::IsServerLocation(f)) {
+      const QString structure =
+          Settings()->value(QStringLiteral("recentStructures/") + QString::fromLatin1(QUrl::toPercentEncoding(f))).toString();
+      _pRecentMenu->addAction(structure.isEmpty() ? f : structure + QStringLiteral(" (") + f + QStringLiteral(")"), this,
+                              [this, f, structure] {
+                                QString error;
+                                if (!openStructure(f, error, structure))
+                                  QMessageBox::warning(this, T("Open.Failed.Title", "Open"), error);
+                              })
+          ->setToolTip(f);
+      continue;
+    }
     _pRecentMenu->addAction(QFileInfo(f).fileName(), this, [this, f] { openOrReport(f, false); })->setToolTip(f);
   }
   if (files.isEmpty()) return;

@@ -19,6 +19,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QSocketNotifier;
 class ZEMDeskColumnChooser;
 class ZEMDeskEditActions;
 class ZEMDeskFileWatcher;
@@ -50,7 +51,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   // Opens a structure in place of the one shown. The file is read completely before the
   // shown structure is closed: false, with a message in oError, when it cannot be read, and
   // the shown structure stays.
-  bool openStructure(const QString& path, QString& oError);
+  // `path` may be a server's URI; `structure` then chooses among its structures (empty: the
+  // only one).
+  bool openStructure(const QString& path, QString& oError, const QString& structure = {});
   // openStructure, with a failure shown in a message box (named "OpenFailed"; a read the user
   // canceled only in the status bar) and, when
   // asked, written to standard error as well (a file given on the command line). Warnings of
@@ -61,8 +64,8 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   const QStringList& lastWarnings() const { return _Warnings; }
   // The filter of File > Open: every format a structure can be read from, then all files.
   static QString openFilter();
-  // The file of the structure shown (absolute), or empty.
-  QString documentPath() const { return _Path; }
+  // The file of the structure shown (absolute), or empty; a server's URI without its password.
+  QString documentPath() const;
   // The structure shown changed at its source (its file on disk, its repository): the
   // search's count goes out of date and Reload is offered, saying `why`. Nothing is read.
   void StructureChanged(const QString& why);
@@ -115,6 +118,8 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
 
  private slots:
   void onOpen();
+  void onOpenRepository();
+  void onStructureNotice();
   void onExportSelection();
   void onRecord();
   void onReplay();
@@ -162,7 +167,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   QWidget* _pReloadBar = nullptr;  // the info bar over the tree that offers Reload
   QLabel* _pReloadText = nullptr;
   QString _Document;
-  QString _Path;  // the file the shown structure was read from
+  QString _Path;  // the file the shown structure was read from (a URI as given: for reopening only)
+  QString _Structure;  // the structure's name on a server
+  std::unique_ptr<QSocketNotifier> _pNotices;  // the session's change socket, while it has one
   QStringList _Warnings;  // of the last file read
   bool _Canceled = false;  // the last read was canceled by the user
   std::unique_ptr<ZEMQtProgressSink> _pProgress;  // the host's progress sink while the window lives

@@ -47,30 +47,34 @@ bool ZEMPLMDictionaryRows::Write(const ZEMPLMDictionary& dictionary, const RowWr
     Field super;
     if (t->SuperType()) super = Field(std::int64_t{dictionary.TypeNumber(t->SuperType())});
     ok = write(Table_Types, {std::int64_t{number}, View(d.Name), std::string_view(display), super,
-                             std::int64_t{d.Abstract}, std::int64_t{t->Meta()}, View(d.Modeler), std::int64_t{d.Lazy}});
+                             std::int64_t{d.Abstract}, std::int64_t{t->Meta()}, View(d.Modeler),
+                             std::int64_t{d.Lazy}});
     std::int64_t position = 0;
     for (const ZEMString& name : d.Extensions)
-      ok = ok && write(Table_Extensions, {std::int64_t{number}, ++position,
-                                          std::int64_t{dictionary.TypeNumber(dictionary.FindType(name))}});
+      ok = ok && write(Table_Extensions,
+                       {std::int64_t{number}, ++position,
+                        std::int64_t{dictionary.TypeNumber(dictionary.FindType(name))}});
   }
   for (std::uint32_t number = 1; ok && number <= dictionary.AttributeCount(); ++number) {
     ZEMPLMAttribute* a = dictionary.AttributeByNumber(number);
     const auto& d = a->GetDefinition();
     const std::string display = d.Display.ToUtf8();
-    ok = write(Table_Attributes, {std::int64_t{number}, std::int64_t{dictionary.TypeNumber(dictionary.AttributeOwner(number))},
-                                  View(d.Id), std::string_view(display), std::int64_t{d.Kind}, std::int64_t{d.IsEnumeration},
-                                  std::int64_t{d.HasHelp}, std::int64_t{d.Listed}, std::int64_t{d.InSelectClause}});
+    ok = write(Table_Attributes,
+               {std::int64_t{number},
+                std::int64_t{dictionary.TypeNumber(dictionary.AttributeOwner(number))}, View(d.Id),
+                std::string_view(display), std::int64_t{d.Kind}, std::int64_t{d.IsEnumeration},
+                std::int64_t{d.HasHelp}, std::int64_t{d.Listed}, std::int64_t{d.InSelectClause}});
     std::int64_t position = 0;
     for (const auto& e : d.EnumValues) {
       const std::string text = e.Display.ToUtf8();
-      ok = ok && write(Table_Values, {std::int64_t{number}, std::int64_t{Role_Enum}, ++position, View(e.Key),
-                                      std::string_view(text)});
+      ok = ok && write(Table_Values, {std::int64_t{number}, std::int64_t{Role_Enum}, ++position,
+                                      View(e.Key), std::string_view(text)});
     }
     position = 0;
     for (const auto& entry : d.Authorized) {
       const std::string text = entry.ToUtf8();
-      ok = ok && write(Table_Values, {std::int64_t{number}, std::int64_t{Role_Authorized}, ++position,
-                                      std::string_view(text), std::string_view(text)});
+      ok = ok && write(Table_Values, {std::int64_t{number}, std::int64_t{Role_Authorized},
+                                      ++position, std::string_view(text), std::string_view(text)});
     }
     position = 0;
     for (const auto& entry : d.Help) {
@@ -82,8 +86,8 @@ bool ZEMPLMDictionaryRows::Write(const ZEMPLMDictionary& dictionary, const RowWr
   return ok;
 }
 
-bool ZEMPLMDictionaryRows::Read(ZEMPLMDictionary& oDictionary, const CursorOpener& open, const std::string& reservedBy,
-                                std::string& oDamage) {
+bool ZEMPLMDictionaryRows::Read(ZEMPLMDictionary& oDictionary, const CursorOpener& open,
+                                const std::string& reservedBy, std::string& oDamage) {
   oDamage.clear();
   auto damaged = [&](const std::string& what) {
     oDamage = what.empty() ? std::string("the dictionary is refused") : what;
@@ -108,7 +112,9 @@ bool ZEMPLMDictionaryRows::Read(ZEMPLMDictionary& oDictionary, const CursorOpene
       row.Definition.Name = std::string(s.Text(1));
       row.Definition.Display = ZEMUnicodeString(std::string(s.Text(2)));
       row.Super = s.IsNull(3) ? 0 : s.Int(3);
-      if (!IsFlag(s, 4) || !IsFlag(s, 7)) return damaged("table types, row (id " + std::to_string(s.Int(0)) + "): a flag is not 0 or 1");
+      if (!IsFlag(s, 4) || !IsFlag(s, 7))
+        return damaged("table types, row (id " + std::to_string(s.Int(0)) +
+                       "): a flag is not 0 or 1");
       row.Definition.Abstract = s.Int(4) != 0;
       row.Definition.Meta = static_cast<int>(s.Int(5));
       row.Definition.Modeler = std::string(s.Text(6));
@@ -156,10 +162,12 @@ bool ZEMPLMDictionaryRows::Read(ZEMPLMDictionary& oDictionary, const CursorOpene
       d.Id = std::string(s.Text(2));
       d.Display = ZEMUnicodeString(std::string(s.Text(3)));
       std::int64_t kind = s.Int(4);
-      if (kind < AttrType_String || kind > AttrType_Boolean) return damaged("an attribute kind is unknown");
+      if (kind < AttrType_String || kind > AttrType_Boolean)
+        return damaged("an attribute kind is unknown");
       d.Kind = static_cast<AttrTypes>(kind);
       if (!IsFlag(s, 5) || !IsFlag(s, 6) || !IsFlag(s, 7) || !IsFlag(s, 8))
-        return damaged("table attributes, row (id " + std::to_string(s.Int(0)) + "): a flag is not 0 or 1");
+        return damaged("table attributes, row (id " + std::to_string(s.Int(0)) +
+                       "): a flag is not 0 or 1");
       d.IsEnumeration = s.Int(5) != 0;
       d.HasHelp = s.Int(6) != 0;
       d.Listed = s.Int(7) != 0;
@@ -176,14 +184,22 @@ bool ZEMPLMDictionaryRows::Read(ZEMPLMDictionary& oDictionary, const CursorOpene
     ZEMPLMRowCursor& s = *cursor;
     while (s.Step()) {
       auto place = attributePlace.find(s.Int(0));
-      if (place == attributePlace.end()) return damaged("a value list refers to an unknown attribute");
+      if (place == attributePlace.end())
+        return damaged("a value list refers to an unknown attribute");
       auto& d = attributes[place->second.first][place->second.second];
       ZEMUnicodeString display(std::string(s.Text(4)));
       switch (s.Int(1)) {
-        case Role_Enum: d.EnumValues.push_back({ZEMString(std::string(s.Text(3))), display}); break;
-        case Role_Authorized: d.Authorized.push_back(display); break;
-        case Role_Help: d.Help.push_back(display); break;
-        default: return damaged("a value list has an unknown role");
+        case Role_Enum:
+          d.EnumValues.push_back({ZEMString(std::string(s.Text(3))), display});
+          break;
+        case Role_Authorized:
+          d.Authorized.push_back(display);
+          break;
+        case Role_Help:
+          d.Help.push_back(display);
+          break;
+        default:
+          return damaged("a value list has an unknown role");
       }
     }
     if (s.Failed()) return false;
@@ -205,15 +221,17 @@ bool ZEMPLMDictionaryRows::Read(ZEMPLMDictionary& oDictionary, const CursorOpene
   ZEMUnicodeString problem;
   if (!oDictionary.Finish(problem)) return damaged(problem.ToUtf8());
   for (const auto& [number, place] : attributePlace)
-    if (oDictionary.TypeNumber(oDictionary.AttributeOwner(static_cast<std::uint32_t>(number))) != place.first)
+    if (oDictionary.TypeNumber(oDictionary.AttributeOwner(static_cast<std::uint32_t>(number))) !=
+        place.first)
       return damaged("attributes are not numbered by type");
   if (!reservedBy.empty()) {
     bool named = false;
     for (std::uint32_t number = 1; !named && number <= oDictionary.AttributeCount(); ++number)
       named = oDictionary.AttributeByNumber(number)->Id().Std() == reservedBy;
-    if (!named) return damaged("table info, row (key reservedByAttribute): no type has an attribute \"" + reservedBy + "\"");
+    if (!named)
+      return damaged("table info, row (key reservedByAttribute): no type has an attribute \"" +
+                     reservedBy + "\"");
   }
   oDictionary.SetReservedByAttribute(reservedBy);
   return true;
 }
-

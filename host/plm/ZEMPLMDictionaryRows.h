@@ -43,6 +43,6 @@ class ZEMPLMDictionaryRows {
   // Reads the rows into an empty dictionary (it holds the core types only) and finishes it.
   // False with what is wrong in oDamage for rows the import would refuse, and with oDamage
   // empty on a read failure (the repository then names it).
-  static bool Read(ZEMPLMDictionary& oDictionary, const CursorOpener& open, const std::string& reservedBy,
-                   std::string& oDamage);
+  static bool Read(ZEMPLMDictionary& oDictionary, const CursorOpener& open,
+                   const std::string& reservedBy, std::string& oDamage);
 };

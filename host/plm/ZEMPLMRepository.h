@@ -113,4 +113,11 @@ class ZEMPLMRepository {
   // One object and its values by id; false when it is absent or on a read failure.
   virtual bool ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
                           const std::function<void(const ValueRow&)>& visitValue) = 0;
+
+  // A socket that becomes readable when the repository may have been told that its
+  // structure was replaced (a server's notification); -1 for a kind that is never told (a
+  // file). Lets a front end wait for changes without polling.
+  virtual int ChangeSocket() const { return -1; }
+  // Consumes what arrived on ChangeSocket; true when the structure read was replaced.
+  virtual bool TakeChange() { return false; }
 };

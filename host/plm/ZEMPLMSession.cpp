@@ -17,6 +17,7 @@
 #include "host/plm/ZEMPLMNavTreeNode.h"
 #include "host/plm/ZEMPLMObject.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/ZEMPLMRepositoryCheck.h"
 #include "host/sys/ZEMProgress.h"
 
@@ -69,17 +70,18 @@ HRESULT ZEMPLMSession::Read(const QString& path, const ZEMPLMStructureFile::Opti
                             ZEMUnicodeString& oError, std::vector<std::string>* oWarnings) {
   oSession = nullptr;
   // A read may be canceled: nothing is kept of it.
-  ZEMProgress progress(ZEMUnicodeString("opening " + path.mid(path.lastIndexOf(u'/') + 1).toStdString()), 0, true);
+  const QString shown = ZEMPLMRepositoryFactory::Displayed(path);
+  ZEMProgress progress(ZEMUnicodeString("opening " + shown.mid(shown.lastIndexOf(u'/') + 1).toStdString()), 0, true);
   auto* session = new ZEMPLMSession;
   if (!session) {
-    oError = ZEMUnicodeString(path.toStdString() + ": out of memory");
+    oError = ZEMUnicodeString(shown.toStdString() + ": out of memory");
     return E_OUTOFMEMORY;
   }
   bool ok = ZEMPLMStructureFile::ImportToMemory(path, options, session->_pRepository, oError, oWarnings);
   ok = ok && !ZEMProgress::IsCancelRequested() && session->Load(oError);
   if (ZEMProgress::IsCancelRequested()) {
     session->Release();
-    oError = ZEMUnicodeString(path.toStdString() + ": opening canceled");
+    oError = ZEMUnicodeString(shown.toStdString() + ": opening canceled");
     return E_ABORT;
   }
   if (!ok) {
@@ -89,6 +91,12 @@ HRESULT ZEMPLMSession::Read(const QString& path, const ZEMPLMStructureFile::Opti
   oSession = session;
   return S_OK;
 }
+
+QString ZEMPLMSession::GetLocation() const { return _pRepository ? _pRepository->GetPath() : QString(); }
+
+int ZEMPLMSession::ChangeSocket() const { return _pRepository ? _pRepository->ChangeSocket() : -1; }
+
+bool ZEMPLMSession::TakeChange() { return _pRepository && _pRepository->TakeChange(); }
 
 HRESULT ZEMPLMSession::MakeCurrent() {
   if (g_pCurrent == this) return S_FALSE;

@@ -61,6 +61,16 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // The document object, the edited contents: label and the root as its child.
   HRESULT GetDocument(ZEMBaseUnknown_var& oDocument);
 
+  // Where the structure lives as it may be shown (a file path, a URI without its password).
+  QString GetLocation() const;
+  // A socket that becomes readable when the repository may have been told that the
+  // structure was replaced (a server's notification), for a front end's socket notifier;
+  // -1 when it is never told (a file, a structure read into memory).
+  int ChangeSocket() const;
+  // Consumes what arrived on ChangeSocket; true when the structure was replaced since it
+  // was read (the session keeps showing what it read).
+  bool TakeChange();
+
   // Shows the structure in the window's navigation tree: the root node becomes the tree's
   // root, the nodes the structure marks expanded are expanded, completions refresh the tree,
   // and the editor (when given) gets the document as its edited contents.

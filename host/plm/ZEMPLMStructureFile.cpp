@@ -107,7 +107,7 @@ bool ZEMPLMStructureFile::ImportToMemory(const QString& path, const Options& opt
                                          std::vector<std::string>* oWarnings) {
   oRepository.reset();
   if (ZEMPLMRepositoryFactory::IsServerLocation(path)) {
-    oRepository = ZEMPLMRepositoryFactory::OpenForReading(path, {}, oError);
+    oRepository = ZEMPLMRepositoryFactory::OpenForReading(path, options.Structure, oError);
     return oRepository != nullptr;
   }
   ZEMPLMCsvOptions csv;
@@ -115,7 +115,7 @@ bool ZEMPLMStructureFile::ImportToMemory(const QString& path, const Options& opt
   const Format format = DetectFile(path, oError);
   if (format == Format_Unknown) return false;
   if (format == Format_Repository) {
-    oRepository = ZEMPLMRepositoryFactory::OpenForReading(path, {}, oError);
+    oRepository = ZEMPLMRepositoryFactory::OpenForReading(path, options.Structure, oError);
     return oRepository != nullptr;
   }
   oRepository = ZEMPLMRepositoryFactory::New({}, {}, oError);
@@ -137,20 +137,34 @@ bool ZEMPLMStructureFile::ImportToFile(const QString& path, const QString& dbPat
   ZEMPLMCsvOptions csv;
   csv.Strict = options.Strict;
   const Format format = DetectFile(path, oError);
+  // A file target has the readers' own ways in; a server's takes every format through the
+  // exchange document.
+  const bool server = ZEMPLMRepositoryFactory::IsServerLocation(dbPath);
   switch (format) {
     case Format_Unknown: return false;
-    case Format_Json: return ZEMPLMJsonImport::ImportToFile(path, dbPath, oError);
-    case Format_Csv: return ZEMPLMCsvReader::ImportToFile(path, dbPath, csv, oError, oWarnings);
+    case Format_Json:
+      if (!server) return ZEMPLMJsonImport::ImportToFile(path, dbPath, oError);
+      break;
+    case Format_Csv:
+      if (!server) return ZEMPLMCsvReader::ImportToFile(path, dbPath, csv, oError, oWarnings);
+      break;
     case Format_Repository:
     case Format_Step: break;
   }
   // Read before the target is created, so a bad file leaves nothing at dbPath.
   nlohmann::json document;
   if (format == Format_Step && !ZEMPLMStepReader::ReadFile(path, document, oError)) return false;
-  std::unique_ptr<ZEMPLMRepository> repository = ZEMPLMRepositoryFactory::Create(dbPath, {}, oError);
+  if (format == Format_Csv && !ZEMPLMCsvReader::ReadFile(path, csv, document, oError, oWarnings)) return false;
+  std::unique_ptr<ZEMPLMRepository> repository = ZEMPLMRepositoryFactory::Create(dbPath, options.Structure, oError);
   if (!repository) return false;
-  const bool written = format == Format_Step ? ZEMPLMJsonImport::ImportDocument(document, path, *repository, oError)
-                                             : CopyRepository(path, *repository, oError);
+  bool written = false;
+  switch (format) {
+    case Format_Json: written = ZEMPLMJsonImport::ImportFile(path, *repository, oError); break;
+    case Format_Step:
+    case Format_Csv: written = ZEMPLMJsonImport::ImportDocument(document, path, *repository, oError); break;
+    case Format_Repository: written = CopyRepository(path, *repository, oError); break;
+    case Format_Unknown: break;
+  }
   if (!written) {
     repository->Close();
     return false;

@@ -28,6 +28,10 @@ class ZEMPLMStructureFile {
   struct Options {
     // A CSV file is refused at its first warning instead of read with it.
     bool Strict = false;
+    // The structure to read or write where a server holds several: empty reads the only
+    // one and writes under the document's name. A file's one structure must bear the name
+    // when one is given.
+    QString Structure;
   };
 
   // The format of a file that starts with `head` and is called `path`.

@@ -31,10 +31,13 @@ class ZEMSelectUnderTestHost {
 
   // Opens the fixture and shows it; a message in oError when it cannot be opened.
   bool Open(const char* fixture, std::string& oError) { return OpenFile(FixturePath(fixture), oError); }
-  // The same for a file anywhere (a structure a test wrote).
-  bool OpenFile(const std::string& path, std::string& oError) {
+  // The same for a file anywhere (a structure a test wrote) or a server's URI, and there
+  // for the structure of that name (empty: the only one).
+  bool OpenFile(const std::string& path, std::string& oError, const QString& structure = {}) {
     ZEMUnicodeString error;
-    if (ZEMPLMSession::Open(QString::fromStdString(path), _pSession, error) != S_OK) {
+    ZEMPLMStructureFile::Options options;
+    options.Structure = structure;
+    if (ZEMPLMSession::Open(QString::fromStdString(path), options, _pSession, error, nullptr) != S_OK) {
       oError = error.ToUtf8();
       return false;
     }

@@ -14,6 +14,9 @@
 //     Docs (a folder instance of a Sheet)    Empty (expanded, no children)
 //     Frame (link) -> Frame    Wheel (link) -> Wheel    Notes > Bolt note
 //
+// Every scenario runs on both repositories: the fixture read into the embedded one, and the
+// same fixture imported into the test server and read from there.
+//
 // and, where a test says so, on tests/scenarios/data/filtered.json, whose only types below its
 // root are filtered ones, or on tests/scenarios/data/hidden.json, made for what Apply cannot see:
 //
@@ -49,11 +52,14 @@
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMModuleLoader.h"
 #include "host/plm/ZEMPLMSession.h"
+#include "host/plm/ZEMPLMStructureFile.h"
 #include "host/sys/ZEMRecord.h"
 #include "host/ui/ZEMDlgNotify.h"
 #include "host/ui/ZEMVidFraDialog.h"
 #include "tests/command/ZEMSelectUnderTestHost.h"
 #include "tests/support/ZEMTestFixture.h"
+#include "tests/support/ZEMTestDatabase.h"
+#include "tests/support/ZEMTestPostgres.h"
 #include "tests/support/ZEMTestTempDir.h"
 
 namespace {
@@ -78,7 +84,14 @@ ZEMAutoDriver::LabelPath Labels(const Path& path) {
   return out;
 }
 
-class SelectUnder : public ZEMLeakCheckedTest {
+// Where the scenario's structure is read from.
+enum class Store { Embedded, Server };
+
+std::string StoreName(const ::testing::TestParamInfo<Store>& info) {
+  return info.param == Store::Embedded ? "SQLite" : "PostgreSQL";
+}
+
+class SelectUnder : public ZEMLeakCheckedTest, public ::testing::WithParamInterface<Store> {
  protected:
   void SetUp() override {
     // Fresh preferences and UTC days for every scenario: nothing carries over.
@@ -92,9 +105,32 @@ class SelectUnder : public ZEMLeakCheckedTest {
     ASSERT_EQ(ZEMModuleLoader::Load(ZEM_SELECTUNDER_MODULE_PATH, &message), S_OK) << message.ToUtf8();
     ZEMLeakCheckedTest::SetUp();
     _pHost = std::make_unique<ZEMSelectUnderTestHost>();
-    std::string error;
-    ASSERT_TRUE(_pHost->Open("scenarios/data/structure.json", error)) << error;
+    OpenFixture("scenarios/data/structure.json");
+    if (HasFatalFailure() || IsSkipped()) return;
     _pDriver = std::make_unique<ZEMAutoDriver>();
+  }
+  // Shows the fixture, read into memory or imported into the test server first.
+  void OpenFixture(const char* fixture) {
+    std::string error;
+    if (GetParam() == Store::Embedded) {
+      ASSERT_TRUE(_pHost->Open(fixture, error)) << error;
+      return;
+    }
+    if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
+    if (!_pDatabase) {
+      const std::string server = ZEMTestPostgres::ServerUri(error);
+      ASSERT_FALSE(server.empty()) << error;
+      _pDatabase = std::make_unique<ZEMTestDatabase>(server);
+      ASSERT_EQ(_pDatabase->Error(), "");
+    }
+    const std::string database = _pDatabase->Uri();
+    ZEMPLMStructureFile::Options options;
+    options.Structure = QString::fromStdString(ZEMTestPostgres::UniqueName("scenario"));
+    ZEMUnicodeString why;
+    ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(QString::fromStdString(ZEMSelectUnderTestHost::FixturePath(fixture)),
+                                                  QString::fromStdString(database), options, why, nullptr))
+        << why.ToUtf8();
+    ASSERT_TRUE(_pHost->OpenFile(database, error, options.Structure)) << error;
   }
   void TearDown() override {
     _pDriver.reset();
@@ -102,6 +138,7 @@ class SelectUnder : public ZEMLeakCheckedTest {
     ZEMRecord::SetMain(nullptr);
     ZEMDelayedDestruction::Run();
     ZEMLeakCheckedTest::TearDown();
+    _pDatabase.reset();
     if (_pPrefs && !_pPrefs->Remove()) ADD_FAILURE() << "cannot remove " << _PrefsDir;
   }
 
@@ -110,8 +147,7 @@ class SelectUnder : public ZEMLeakCheckedTest {
     _pDriver.reset();
     _pHost.reset();
     _pHost = std::make_unique<ZEMSelectUnderTestHost>();
-    std::string error;
-    ASSERT_TRUE(_pHost->Open(fixture, error)) << error;
+    OpenFixture(fixture);
     _pDriver = std::make_unique<ZEMAutoDriver>();
   }
   ZEMAutoDriver& D() { return *_pDriver; }
@@ -165,11 +201,12 @@ class SelectUnder : public ZEMLeakCheckedTest {
 
   std::unique_ptr<ZEMSelectUnderTestHost> _pHost;
   std::unique_ptr<ZEMAutoDriver> _pDriver;
+  std::unique_ptr<ZEMTestDatabase> _pDatabase;  // the server's variant: a database of its own
   std::unique_ptr<ZEMTestTempDir> _pPrefs;
   std::string _PrefsDir;
 };
 
-TEST_F(SelectUnder, PickChooseApplyStepAndReject) {
+TEST_P(SelectUnder, PickChooseApplyStepAndReject) {
   Start();
   EXPECT_EQ(StateName(), "First");
   EXPECT_EQ(D().IsVisible("Id_Types"), -1) << "the panel is built hidden";
@@ -199,7 +236,7 @@ TEST_F(SelectUnder, PickChooseApplyStepAndReject) {
   EXPECT_EQ(Selection().size(), 3u);
 }
 
-TEST_F(SelectUnder, TheLabelRuleEntersExpandedNodesOnly) {
+TEST_P(SelectUnder, TheLabelRuleEntersExpandedNodesOnly) {
   StartOn({{"Bike"}});
   ChooseTreeNodeLine();
   Type("bolt*");
@@ -214,7 +251,7 @@ TEST_F(SelectUnder, TheLabelRuleEntersExpandedNodesOnly) {
   EXPECT_EQ(Count(), "Objects selected: 0");
 }
 
-TEST_F(SelectUnder, FilteredTypesAreNotOfferedButTheirChildrenAre) {
+TEST_P(SelectUnder, FilteredTypesAreNotOfferedButTheirChildrenAre) {
   StartOn({{"Bike"}});
   std::vector<std::string> lines = Lines("Id_Types");
   auto has = [&](const char* name) { return std::find(lines.begin(), lines.end(), name) != lines.end(); };
@@ -224,7 +261,7 @@ TEST_F(SelectUnder, FilteredTypesAreNotOfferedButTheirChildrenAre) {
   for (const char* hidden : {"Subtask", "Data Vaults", "Folder", "Washer"}) EXPECT_FALSE(has(hidden)) << hidden;
 }
 
-TEST_F(SelectUnder, TwoRootsGiveTheCommandTitleOneRootItsLabel) {
+TEST_P(SelectUnder, TwoRootsGiveTheCommandTitleOneRootItsLabel) {
   StartOn({{"Bike", "Frame"}});
   ZEMVidFraWindow* panel = ZEMVidFraWindow::FindShownWindow(kPanel);
   ASSERT_NE(panel, nullptr);
@@ -245,7 +282,7 @@ TEST_F(SelectUnder, TwoRootsGiveTheCommandTitleOneRootItsLabel) {
                                {"Bike", "Tasks", "Nut.2"}}));
 }
 
-TEST_F(SelectUnder, ACollapsedPickIsRefusedAndEndsTheCommand) {
+TEST_P(SelectUnder, ACollapsedPickIsRefusedAndEndsTheCommand) {
   Start();
   Pick({{"Bike", "Wheel"}});
   ASSERT_EQ(D().GetMessages().size(), 1u);
@@ -256,7 +293,7 @@ TEST_F(SelectUnder, ACollapsedPickIsRefusedAndEndsTheCommand) {
   EXPECT_EQ(D().IsVisible("Id_Types"), -1);
 }
 
-TEST_F(SelectUnder, APickWithoutChildrenIsRefused) {
+TEST_P(SelectUnder, APickWithoutChildrenIsRefused) {
   Start();
   Pick({{"Bike", "Empty"}});
   ASSERT_EQ(D().GetMessages().size(), 1u);
@@ -266,7 +303,7 @@ TEST_F(SelectUnder, APickWithoutChildrenIsRefused) {
   EXPECT_EQ(Selection(), (Paths{{"Bike", "Empty"}}));
 }
 
-TEST_F(SelectUnder, ReplayWithLevelZeroWaitsInFirstAfterARefusal) {
+TEST_P(SelectUnder, ReplayWithLevelZeroWaitsInFirstAfterARefusal) {
   std::string path = _PrefsDir + "/level0.surec";
   {
     std::ofstream out(path);
@@ -288,7 +325,7 @@ TEST_F(SelectUnder, ReplayWithLevelZeroWaitsInFirstAfterARefusal) {
   ZEMRecord::SetMain(nullptr);
 }
 
-TEST_F(SelectUnder, CaptureWritesLevelOneAndARefusalEnds) {
+TEST_P(SelectUnder, CaptureWritesLevelOneAndARefusalEnds) {
   std::string path = _PrefsDir + "/capture.surec";
   ZEMUnicodeString error;
   auto record = ZEMVar<ZEMRecord>::Adopt(ZEMRecord::StartCapture(path.c_str(), error));
@@ -305,7 +342,7 @@ TEST_F(SelectUnder, CaptureWritesLevelOneAndARefusalEnds) {
 
 // Neither pick leaves anything to choose in the panel: each is refused with the message, as
 // a pick without children is, and the command does not wait with its panel hidden.
-TEST_F(SelectUnder, APickWithNothingToOfferIsRefused) {
+TEST_P(SelectUnder, APickWithNothingToOfferIsRefused) {
   struct Case {
     const char* what;
     const char* fixture;  // null: the bike
@@ -331,7 +368,7 @@ TEST_F(SelectUnder, APickWithNothingToOfferIsRefused) {
   }
 }
 
-TEST_F(SelectUnder, ApplyRunsAtEveryClickAndKeepsTheState) {
+TEST_P(SelectUnder, ApplyRunsAtEveryClickAndKeepsTheState) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Name");
   Type("steel");
@@ -342,7 +379,7 @@ TEST_F(SelectUnder, ApplyRunsAtEveryClickAndKeepsTheState) {
   }
 }
 
-TEST_F(SelectUnder, ClosingThePanelOrEscapeEndsTheCommand) {
+TEST_P(SelectUnder, ClosingThePanelOrEscapeEndsTheCommand) {
   StartOn({{"Bike"}});
   ASSERT_EQ(D().CloseWindow(kPanel), S_OK) << Error();
   EXPECT_EQ(Running(), nullptr);
@@ -352,7 +389,7 @@ TEST_F(SelectUnder, ClosingThePanelOrEscapeEndsTheCommand) {
   EXPECT_EQ(Running(), nullptr);
 }
 
-TEST_F(SelectUnder, KeepSelectionAddsToThePickAndEarlierMatchesOnce) {
+TEST_P(SelectUnder, KeepSelectionAddsToThePickAndEarlierMatchesOnce) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Name");
   Type("bracket");
@@ -370,7 +407,7 @@ TEST_F(SelectUnder, KeepSelectionAddsToThePickAndEarlierMatchesOnce) {
   EXPECT_EQ(Count(), "Objects selected: 1");
 }
 
-TEST_F(SelectUnder, CompletionIsAskedOncePerTypeAndNeverForTheTreeNodeLine) {
+TEST_P(SelectUnder, CompletionIsAskedOncePerTypeAndNeverForTheTreeNodeLine) {
   ZEMPLMSession* session = _pHost->Session();
   StartOn({{"Bike"}});
   Choose("Part", "Material");
@@ -395,7 +432,7 @@ TEST_F(SelectUnder, CompletionIsAskedOncePerTypeAndNeverForTheTreeNodeLine) {
   EXPECT_EQ(session->GetCompletionCount("TreeNode"), 0);
 }
 
-TEST_F(SelectUnder, CompletionOffWhenTheVariableIsDefinedEvenEmpty) {
+TEST_P(SelectUnder, CompletionOffWhenTheVariableIsDefinedEvenEmpty) {
   setenv("IPD_SelectUnder_CompleteSession", "", 1);
   StartOn({{"Bike"}});
   Choose("Part", "Material");
@@ -406,7 +443,7 @@ TEST_F(SelectUnder, CompletionOffWhenTheVariableIsDefinedEvenEmpty) {
   EXPECT_EQ(Selection().size(), 3u) << "no washer without completion";
 }
 
-TEST_F(SelectUnder, AFakeIdentifierStandsBelowItsExpandedObject) {
+TEST_P(SelectUnder, AFakeIdentifierStandsBelowItsExpandedObject) {
   StartOn({{"Bike"}});
   ChooseTreeNodeLine();
   Type("*(link)");
@@ -416,7 +453,7 @@ TEST_F(SelectUnder, AFakeIdentifierStandsBelowItsExpandedObject) {
   EXPECT_EQ(SelectedPathLabels(1), (std::vector<std::string>{"Test bike", "Bike", "Frame", "Frame (link)"}));
 }
 
-TEST_F(SelectUnder, EnumerationBooleanAndExactMultiValues) {
+TEST_P(SelectUnder, EnumerationBooleanAndExactMultiValues) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Status");
   ASSERT_EQ(D().SelectLine("EnumCombo", ZEMUnicodeString("Released")), S_OK) << Error();
@@ -432,7 +469,7 @@ TEST_F(SelectUnder, EnumerationBooleanAndExactMultiValues) {
   EXPECT_EQ(Selection(), (Paths{{"Bike", "Frame", "Bolt.1"}, {"Bike", "Frame", "Bracket", "Bolt.2"}}));
 }
 
-TEST_F(SelectUnder, DatesBeforeADayAndInverted) {
+TEST_P(SelectUnder, DatesBeforeADayAndInverted) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Modified");
   std::vector<std::string> lines = Lines("DateCombo");
@@ -451,7 +488,7 @@ TEST_F(SelectUnder, DatesBeforeADayAndInverted) {
 
 // Choosing the date attribute again clears its editor: the day and its mode are gone, so
 // Apply has no value to match and says so, and the selection stays as it was.
-TEST_F(SelectUnder, ADateAttributeChosenAgainLeavesNothingToApply) {
+TEST_P(SelectUnder, ADateAttributeChosenAgainLeavesNothingToApply) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Modified");
   ASSERT_EQ(D().SelectLine("DateCombo", 2), S_OK) << Error();  // before a date
@@ -465,7 +502,7 @@ TEST_F(SelectUnder, ADateAttributeChosenAgainLeavesNothingToApply) {
   EXPECT_EQ(StateName(), "Second");
 }
 
-TEST_F(SelectUnder, NoMatchEmptiesTheSelection) {
+TEST_P(SelectUnder, NoMatchEmptiesTheSelection) {
   StartOn({{"Bike"}});
   Choose("Assembly", "Name");
   Type("titanium");
@@ -474,7 +511,7 @@ TEST_F(SelectUnder, NoMatchEmptiesTheSelection) {
   EXPECT_EQ(Count(), "Objects selected: 0");
 }
 
-TEST_F(SelectUnder, ANewCommandTakesTheCurrentSelectionAsItsPick) {
+TEST_P(SelectUnder, ANewCommandTakesTheCurrentSelectionAsItsPick) {
   StartOn({{"Bike", "Frame"}});
   ZEMBaseUnknown_WR first(Running());
   Start();  // interrupts the first one, which goes away
@@ -493,7 +530,7 @@ TEST_F(SelectUnder, ANewCommandTakesTheCurrentSelectionAsItsPick) {
 
 // What Apply did not see below the collapsed nodes, told beside what it selected: which
 // nodes count, and under which collapsed node, for each rule that decides it.
-TEST_F(SelectUnder, HiddenMatchesAreCountedUnderTheCollapsedNodesTheTreeShows) {
+TEST_P(SelectUnder, HiddenMatchesAreCountedUnderTheCollapsedNodesTheTreeShows) {
   using Branches = std::vector<std::pair<Path, int>>;
   struct Case {
     const char* what;
@@ -586,7 +623,7 @@ TEST_F(SelectUnder, HiddenMatchesAreCountedUnderTheCollapsedNodesTheTreeShows) {
 // Reveal (the panel's button) expands the nodes from each collapsed node down to its hidden
 // matches, nothing else, and the search runs again: what was hidden is selected and nothing
 // is hidden any more.
-TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
+TEST_P(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
   Reopen("scenarios/data/hidden.json");
   StartOn({{"Top"}});
   ChooseTreeNodeLine();
@@ -627,7 +664,7 @@ TEST_F(SelectUnder, RevealExpandsTheBranchesOfTheHiddenMatchesAndAppliesAgain) {
 // The count before Apply is a dry run of Apply: asked at each change of the criteria, counted
 // once the user pauses, it tells what Apply then selects and hides, on each structure where
 // the walk decides something, and selects, marks and remembers nothing itself.
-TEST_F(SelectUnder, TheCountBeforeApplyIsWhatApplyThenSelectsAndHides) {
+TEST_P(SelectUnder, TheCountBeforeApplyIsWhatApplyThenSelectsAndHides) {
   struct Case {
     const char* what;
     Paths picks;
@@ -697,7 +734,7 @@ TEST_F(SelectUnder, TheCountBeforeApplyIsWhatApplyThenSelectsAndHides) {
 
 // The tool asks for the count now and lets the dry run complete the session as Apply would:
 // the count is then Apply's, still without selecting.
-TEST_F(SelectUnder, ACountThatMayCompleteIsApplysCountForALazyType) {
+TEST_P(SelectUnder, ACountThatMayCompleteIsApplysCountForALazyType) {
   Reopen("scenarios/data/hidden.json");
   ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
   StartOn({{"Top"}});
@@ -716,7 +753,7 @@ TEST_F(SelectUnder, ACountThatMayCompleteIsApplysCountForALazyType) {
 
 // Each change of the criteria restarts the delay: typing, choosing, checking count once.
 // A dry run writes no value history.
-TEST_F(SelectUnder, ChangesOfTheCriteriaAreCountedOnceTheyPause) {
+TEST_P(SelectUnder, ChangesOfTheCriteriaAreCountedOnceTheyPause) {
   Reopen("scenarios/data/hidden.json");
   ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
   StartOn({{"Top"}});
@@ -741,7 +778,7 @@ TEST_F(SelectUnder, ChangesOfTheCriteriaAreCountedOnceTheyPause) {
 // After Apply, what the user changes in the tree puts the count out of date, with a button to
 // apply again; Apply's and Reveal's own expansions and selections do not. The count before
 // Apply is counted again after such a change.
-TEST_F(SelectUnder, TheCountGoesOutOfDateWhenTheUserChangesTheTreeAndApplyingAgainMendsIt) {
+TEST_P(SelectUnder, TheCountGoesOutOfDateWhenTheUserChangesTheTreeAndApplyingAgainMendsIt) {
   Reopen("scenarios/data/hidden.json");
   ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
   StartOn({{"Top"}});
@@ -785,7 +822,7 @@ TEST_F(SelectUnder, TheCountGoesOutOfDateWhenTheUserChangesTheTreeAndApplyingAga
 
 // Before any Apply too, what the user expands or collapses changes what Apply would select:
 // the count is asked again.
-TEST_F(SelectUnder, TheCountBeforeApplyFollowsExpansionsInTheTree) {
+TEST_P(SelectUnder, TheCountBeforeApplyFollowsExpansionsInTheTree) {
   Reopen("scenarios/data/hidden.json");
   ZEMFrmSearchReport* report = Host().GetEditor()->GetSearchReport();
   StartOn({{"Top"}});
@@ -804,5 +841,6 @@ TEST_F(SelectUnder, TheCountBeforeApplyFollowsExpansionsInTheTree) {
   EXPECT_EQ(report->GetPreview().Hidden, collapsed.Hidden);
   EXPECT_EQ(report->GetPreview().Branches, collapsed.Branches - 1);
 }
+INSTANTIATE_TEST_SUITE_P(Repositories, SelectUnder, ::testing::Values(Store::Embedded, Store::Server), StoreName);
 
 }  // namespace

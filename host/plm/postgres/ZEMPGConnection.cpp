@@ -1,0 +1,151 @@
+#include "host/plm/postgres/ZEMPGConnection.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "host/plm/postgres/ZEMPGResult.h"
+#include "host/plm/postgres/ZEMPGStatement.h"
+
+namespace {
+// Parameter texts as libpq wants them: pointers, lengths, all texts; results in binary.
+struct Params {
+  explicit Params(const ZEMPGStatement& statement) {
+    for (const auto& value : statement.Values()) {
+      Values.push_back(value ? value->c_str() : nullptr);
+      Lengths.push_back(value ? static_cast<int>(value->size()) : 0);
+    }
+  }
+  int Count() const { return static_cast<int>(Values.size()); }
+  std::vector<const char*> Values;
+  std::vector<int> Lengths;
+};
+}  // namespace
+
+bool ZEMPGConnection::Open(const std::string& connection) {
+  Close();
+  _pConn = PQconnectdb(connection.c_str());
+  if (!_pConn) {
+    _Error = "out of memory";
+    return false;
+  }
+  if (PQstatus(_pConn) != CONNECTION_OK) {
+    TakeError();
+    Close();
+    return false;
+  }
+  PQsetClientEncoding(_pConn, "UTF8");
+  // The server's notices ("already exists, skipping") are not the user's business.
+  PQsetNoticeProcessor(
+      _pConn, [](void*, const char*) {}, nullptr);
+  return true;
+}
+
+void ZEMPGConnection::Close() {
+  if (_pConn) PQfinish(_pConn);
+  _pConn = nullptr;
+}
+
+std::string ZEMPGConnection::OneLine(const std::string& message) {
+  std::string out;
+  bool space = false;
+  for (char c : message) {
+    if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  for (const char* prefix : {"FATAL: ", "ERROR: "}) {
+    for (std::size_t at; (at = out.find(prefix)) != std::string::npos;)
+      out.erase(at, std::string(prefix).size());
+  }
+  return out;
+}
+
+void ZEMPGConnection::TakeError() {
+  std::string message = _pConn ? PQerrorMessage(_pConn) : "not connected";
+  // libpq does not repeat a password in its messages; the check keeps it that way.
+  const char* password = _pConn ? PQpass(_pConn) : nullptr;
+  if (password && *password)
+    for (std::size_t at; (at = message.find(password)) != std::string::npos;)
+      message.replace(at, std::strlen(password), "***");
+  _Error = OneLine(message);
+}
+
+bool ZEMPGConnection::Exec(const char* sql) {
+  if (!_pConn) {
+    _Error = "not connected";
+    return false;
+  }
+  ZEMPGResult result(PQexec(_pConn, sql));
+  if (result.IsOk()) return true;
+  _Error = result.IsNull() ? "out of memory" : result.Error();
+  if (IsBad()) TakeError();
+  return false;
+}
+
+ZEMPGResult ZEMPGConnection::Run(const ZEMPGStatement& statement) {
+  if (!_pConn) {
+    _Error = "not connected";
+    return ZEMPGResult();
+  }
+  Params params(statement);
+  ZEMPGResult result(PQexecParams(_pConn, statement.Sql(), params.Count(), nullptr,
+                                  params.Values.data(), params.Lengths.data(), nullptr, 1));
+  if (!result.IsOk()) {
+    _Error = result.IsNull() ? "out of memory" : result.Error();
+    if (IsBad()) TakeError();
+  }
+  return result;
+}
+
+bool ZEMPGConnection::Stream(const ZEMPGStatement& statement,
+                             const std::function<void(const ZEMPGResult& row)>& each) {
+  if (!_pConn) {
+    _Error = "not connected";
+    return false;
+  }
+  Params params(statement);
+  if (!PQsendQueryParams(_pConn, statement.Sql(), params.Count(), nullptr, params.Values.data(),
+                         params.Lengths.data(), nullptr, 1) ||
+      !PQsetSingleRowMode(_pConn)) {
+    TakeError();
+    // Drain whatever was sent, so the connection is ready for the next query.
+    while (PGresult* rest = PQgetResult(_pConn)) PQclear(rest);
+    return false;
+  }
+  bool ok = true;
+  while (PGresult* raw = PQgetResult(_pConn)) {
+    ZEMPGResult result(raw);
+    const ExecStatusType status = result.Status();
+    if (status == PGRES_SINGLE_TUPLE) {
+      if (ok) each(result);
+    } else if (status != PGRES_TUPLES_OK && ok) {
+      ok = false;
+      _Error = result.Error();
+    }
+  }
+  if (!ok && IsBad()) TakeError();
+  return ok;
+}
+
+bool ZEMPGConnection::Reset(int longestWaitMs) {
+  if (!_pConn) return false;
+  int wait = 50;
+  for (;;) {
+    PQreset(_pConn);
+    if (PQstatus(_pConn) == CONNECTION_OK) {
+      PQsetClientEncoding(_pConn, "UTF8");
+      return true;
+    }
+    if (wait > longestWaitMs) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    wait *= 2;
+  }
+  TakeError();
+  return false;
+}

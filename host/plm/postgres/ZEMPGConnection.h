@@ -1,0 +1,54 @@
+#pragma once
+// Owns one libpq connection. The connection string (a URI, or libpq's key=value form) goes
+// to libpq whole: passwords come from it, PGPASSWORD or ~/.pgpass, and no message this
+// class gives holds one.
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class ZEMPGResult;
+class ZEMPGStatement;
+
+class ZEMPGConnection {
+ public:
+  ZEMPGConnection() = default;
+  ~ZEMPGConnection() { Close(); }
+  ZEMPGConnection(const ZEMPGConnection&) = delete;
+  ZEMPGConnection& operator=(const ZEMPGConnection&) = delete;
+
+  // Connects; false with Error() set when libpq refuses the string or the server the login.
+  bool Open(const std::string& connection);
+  void Close();
+  bool IsOpen() const { return _pConn != nullptr; }
+  // The connection went away (server stopped, network cut).
+  bool IsBad() const { return !_pConn || PQstatus(_pConn) == CONNECTION_BAD; }
+  PGconn* Get() const { return _pConn; }
+  int Socket() const { return _pConn ? PQsocket(_pConn) : -1; }
+
+  // Runs a fixed command without parameters; false with Error() set.
+  bool Exec(const char* sql);
+  // Runs a statement and gives its whole result (rows in binary).
+  ZEMPGResult Run(const ZEMPGStatement& statement);
+  // Runs a query in single-row mode: `each` sees one row at a time (row 0 of the result it
+  // is given), so a big read never sits whole in memory. False with Error() set.
+  bool Stream(const ZEMPGStatement& statement,
+              const std::function<void(const ZEMPGResult& row)>& each);
+
+  // Tries to get the connection back (PQreset) after it went bad: the first try at once,
+  // then after waits of 50 ms doubling up to `longestWaitMs`. True once it is back.
+  bool Reset(int longestWaitMs = 2000);
+
+  // The last failure on one line.
+  const std::string& Error() const { return _Error; }
+  void SetError(const std::string& error) { _Error = OneLine(error); }
+  // A libpq message on one line: "FATAL:", "ERROR:" and line breaks dropped, spaces squeezed.
+  static std::string OneLine(const std::string& message);
+
+ private:
+  void TakeError();
+
+  PGconn* _pConn = nullptr;
+  std::string _Error;
+};

@@ -1,0 +1,47 @@
+#include "host/plm/postgres/ZEMPGResult.h"
+
+#include <cstring>
+
+#include "host/plm/postgres/ZEMPGConnection.h"
+
+ZEMPGResult& ZEMPGResult::operator=(ZEMPGResult&& other) noexcept {
+  if (this != &other) {
+    PQclear(_pResult);
+    _pResult = other._pResult;
+    other._pResult = nullptr;
+  }
+  return *this;
+}
+
+bool ZEMPGResult::IsOk() const {
+  const ExecStatusType status = Status();
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE ||
+         status == PGRES_COPY_IN;
+}
+
+std::int64_t ZEMPGResult::Int(int row, int column) const {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(_pResult, row, column));
+  const int length = PQgetlength(_pResult, row, column);
+  std::uint64_t value = 0;
+  for (int i = 0; i < length && i < 8; ++i) value = value << 8 | bytes[i];
+  // Sign-extend the narrower integers.
+  if (length == 4) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+  if (length == 2) return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+  return static_cast<std::int64_t>(value);
+}
+
+std::string_view ZEMPGResult::Text(int row, int column) const {
+  return std::string_view(PQgetvalue(_pResult, row, column),
+                          static_cast<std::size_t>(PQgetlength(_pResult, row, column)));
+}
+
+std::string ZEMPGResult::Error() const {
+  if (!_pResult) return "out of memory";
+  const char* primary = PQresultErrorField(_pResult, PG_DIAG_MESSAGE_PRIMARY);
+  return ZEMPGConnection::OneLine(primary ? primary : PQresultErrorMessage(_pResult));
+}
+
+std::string ZEMPGResult::State() const {
+  const char* state = _pResult ? PQresultErrorField(_pResult, PG_DIAG_SQLSTATE) : nullptr;
+  return state ? state : "";
+}

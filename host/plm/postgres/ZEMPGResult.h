@@ -1,0 +1,35 @@
+#pragma once
+// Owns one libpq result. Rows are asked for in binary: integers arrive as big-endian
+// numbers of 2, 4 or 8 bytes, texts as their UTF-8 bytes.
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class ZEMPGResult {
+ public:
+  ZEMPGResult() = default;
+  explicit ZEMPGResult(PGresult* result) : _pResult(result) {}
+  ~ZEMPGResult() { PQclear(_pResult); }
+  ZEMPGResult(ZEMPGResult&& other) noexcept : _pResult(other._pResult) { other._pResult = nullptr; }
+  ZEMPGResult& operator=(ZEMPGResult&& other) noexcept;
+  ZEMPGResult(const ZEMPGResult&) = delete;
+  ZEMPGResult& operator=(const ZEMPGResult&) = delete;
+
+  bool IsNull() const { return _pResult == nullptr; }
+  ExecStatusType Status() const { return _pResult ? PQresultStatus(_pResult) : PGRES_FATAL_ERROR; }
+  // A command that succeeded, or rows (all of them, or one in single-row mode).
+  bool IsOk() const;
+  int Rows() const { return _pResult ? PQntuples(_pResult) : 0; }
+  std::int64_t Int(int row, int column) const;
+  std::string_view Text(int row, int column) const;
+  bool IsNull(int row, int column) const { return PQgetisnull(_pResult, row, column) != 0; }
+  // The server's message on one line, without libpq's "ERROR:" prefix.
+  std::string Error() const;
+  // The five-character SQLSTATE ("42P01" for a missing table), empty when there is none.
+  std::string State() const;
+
+ private:
+  PGresult* _pResult = nullptr;
+};

@@ -1,0 +1,735 @@
+#include "host/plm/postgres/ZEMPLMPostgresRepository.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "host/plm/ZEMPLMDictionary.h"
+#include "host/plm/ZEMPLMDictionaryRows.h"
+#include "host/plm/postgres/ZEMPGCopy.h"
+#include "host/plm/postgres/ZEMPGResult.h"
+#include "host/plm/postgres/ZEMPGStatement.h"
+#include "host/plm/postgres/ZEMPGUri.h"
+
+namespace {
+
+// The SQLite model's tables, each with the version of the structure a row belongs to.
+// docs/postgres.md describes them; every integer is a bigint (the binary COPY writes them so).
+const char* const kSchema[] = {
+    "CREATE SCHEMA IF NOT EXISTS selectunder",
+    "CREATE SEQUENCE IF NOT EXISTS selectunder.versions",
+    "CREATE TABLE IF NOT EXISTS selectunder.structures(name text PRIMARY KEY, version bigint NOT "
+    "NULL,"
+    " schema_version bigint NOT NULL, imported timestamptz NOT NULL DEFAULT now())",
+    "CREATE TABLE IF NOT EXISTS selectunder.info(version bigint NOT NULL, key text NOT NULL, value "
+    "text NOT NULL,"
+    " PRIMARY KEY(version, key))",
+    "CREATE TABLE IF NOT EXISTS selectunder.types(version bigint NOT NULL, id bigint NOT NULL, "
+    "name text NOT NULL,"
+    " display text NOT NULL, super bigint, abstract bigint NOT NULL, meta bigint NOT NULL, modeler "
+    "text NOT NULL,"
+    " lazy bigint NOT NULL, PRIMARY KEY(version, id))",
+    "CREATE TABLE IF NOT EXISTS selectunder.type_extensions(version bigint NOT NULL, type bigint "
+    "NOT NULL,"
+    " position bigint NOT NULL, extension bigint NOT NULL, PRIMARY KEY(version, type, position))",
+    "CREATE TABLE IF NOT EXISTS selectunder.attributes(version bigint NOT NULL, id bigint NOT NULL,"
+    " type bigint NOT NULL, name text NOT NULL, display text NOT NULL, kind bigint NOT NULL, "
+    "is_enum bigint NOT NULL,"
+    " has_help bigint NOT NULL, listed bigint NOT NULL, in_select bigint NOT NULL, PRIMARY "
+    "KEY(version, id))",
+    "CREATE TABLE IF NOT EXISTS selectunder.attribute_values(version bigint NOT NULL, attribute "
+    "bigint NOT NULL,"
+    " role bigint NOT NULL, position bigint NOT NULL, key text NOT NULL, display text NOT NULL,"
+    " PRIMARY KEY(version, attribute, role, position))",
+    "CREATE TABLE IF NOT EXISTS selectunder.objects(version bigint NOT NULL, gate bigint NOT NULL, "
+    "id bigint NOT NULL,"
+    " type bigint NOT NULL, key text CHECK (key <> ''), PRIMARY KEY(version, gate, id))",
+    "CREATE UNIQUE INDEX IF NOT EXISTS objects_by_id ON selectunder.objects(version, id)",
+    "CREATE TABLE IF NOT EXISTS selectunder.object_values(version bigint NOT NULL, gate bigint NOT "
+    "NULL,"
+    " object bigint NOT NULL, attribute bigint NOT NULL, value text NOT NULL,"
+    " PRIMARY KEY(version, gate, object, attribute))",
+    "CREATE TABLE IF NOT EXISTS selectunder.nodes(version bigint NOT NULL, gate bigint NOT NULL, "
+    "seq bigint NOT NULL,"
+    " parent bigint NOT NULL, kind bigint NOT NULL, label text NOT NULL, key text CHECK (key <> "
+    "''),"
+    " flags bigint NOT NULL, first bigint NOT NULL, second bigint NOT NULL, target bigint NOT NULL,"
+    " PRIMARY KEY(version, gate, seq))",
+};
+// The old version's rows go when the new one is in place.
+const char* const kDeleteVersion[] = {
+    "DELETE FROM selectunder.info WHERE version = $1",
+    "DELETE FROM selectunder.types WHERE version = $1",
+    "DELETE FROM selectunder.type_extensions WHERE version = $1",
+    "DELETE FROM selectunder.attributes WHERE version = $1",
+    "DELETE FROM selectunder.attribute_values WHERE version = $1",
+    "DELETE FROM selectunder.objects WHERE version = $1",
+    "DELETE FROM selectunder.object_values WHERE version = $1",
+    "DELETE FROM selectunder.nodes WHERE version = $1",
+};
+const char* const kDictionaryCopy[] = {
+    "COPY selectunder.types(version, id, name, display, super, abstract, meta, modeler, lazy) FROM "
+    "STDIN (FORMAT binary)",
+    "COPY selectunder.type_extensions(version, type, position, extension) FROM STDIN (FORMAT "
+    "binary)",
+    "COPY selectunder.attributes(version, id, type, name, display, kind, is_enum, has_help, "
+    "listed, in_select)"
+    " FROM STDIN (FORMAT binary)",
+    "COPY selectunder.attribute_values(version, attribute, role, position, key, display) FROM "
+    "STDIN (FORMAT binary)",
+};
+const char* const kDictionaryRead[] = {
+    "SELECT id, name, display, super, abstract, meta, modeler, lazy FROM selectunder.types WHERE "
+    "version = $1"
+    " ORDER BY id",
+    "SELECT type, position, extension FROM selectunder.type_extensions WHERE version = $1 ORDER BY "
+    "type, position",
+    "SELECT id, type, name, display, kind, is_enum, has_help, listed, in_select FROM "
+    "selectunder.attributes"
+    " WHERE version = $1 ORDER BY id",
+    "SELECT attribute, role, position, key, display FROM selectunder.attribute_values WHERE "
+    "version = $1"
+    " ORDER BY attribute, role, position",
+};
+// One lock for every import: creating the tables and replacing a structure do not race.
+const char* const kImportLock = "SELECT pg_advisory_xact_lock(21337, 1)";
+constexpr std::size_t kFlushBytes = 8 << 20;
+
+// A result's rows for the dictionary reader shared with the other repositories.
+class Cursor : public ZEMPLMRowCursor {
+ public:
+  explicit Cursor(ZEMPGResult result) : _Result(std::move(result)) {}
+  bool Step() override { return ++_Row < _Result.Rows(); }
+  bool Failed() const override { return false; }
+  std::int64_t Int(int column) const override {
+    return _Result.IsNull(_Row, column) ? 0 : _Result.Int(_Row, column);
+  }
+  std::string_view Text(int column) const override { return _Result.Text(_Row, column); }
+  bool IsNull(int column) const override { return _Result.IsNull(_Row, column); }
+  bool IsText(int) const override { return false; }
+
+ private:
+  ZEMPGResult _Result;
+  int _Row = -1;
+};
+
+std::string_view Key(const ZEMPGResult& r, int column) {
+  return r.IsNull(0, column) ? std::string_view() : r.Text(0, column);
+}
+
+void Read(const ZEMPGResult& r, ZEMPLMRepository::NodeRow& row) {
+  row.Gate = r.Int(0, 0);
+  row.Seq = r.Int(0, 1);
+  row.Parent = r.Int(0, 2);
+  row.Kind = static_cast<int>(std::clamp<std::int64_t>(r.Int(0, 3), -1, 255));
+  row.Label = r.Text(0, 4);
+  row.Key = Key(r, 5);
+  row.Flags = static_cast<int>(std::clamp<std::int64_t>(r.Int(0, 6), -1, 255));
+  row.First = r.Int(0, 7);
+  row.Second = r.Int(0, 8);
+  row.Target = r.Int(0, 9);
+}
+
+void Read(const ZEMPGResult& r, ZEMPLMRepository::ObjectRow& row) {
+  row.Gate = r.Int(0, 0);
+  row.Id = r.Int(0, 1);
+  row.Type = r.Int(0, 2);
+  row.Key = Key(r, 3);
+}
+
+void Read(const ZEMPGResult& r, ZEMPLMRepository::ValueRow& row) {
+  row.Gate = r.Int(0, 0);
+  row.Object = r.Int(0, 1);
+  row.Attribute = r.Int(0, 2);
+  row.Value = r.Text(0, 3);
+}
+
+template <class Row>
+std::function<void(const ZEMPGResult&)> Rows(const std::function<void(const Row&)>& visit,
+                                             bool& oGaveRows) {
+  return [&visit, &oGaveRows](const ZEMPGResult& r) {
+    Row row;
+    Read(r, row);
+    oGaveRows = true;
+    visit(row);
+  };
+}
+
+}  // namespace
+
+ZEMPLMPostgresRepository::ZEMPLMPostgresRepository(const QString& structure)
+    : _Structure(structure.toStdString()) {}
+
+ZEMPLMPostgresRepository::~ZEMPLMPostgresRepository() { Close(); }
+
+ZEMUnicodeString ZEMPLMPostgresRepository::Problem(const char* what) const {
+  std::string text = _Display.toStdString() + ": ";
+  if (what)
+    text += what;
+  else if (!_Error.empty())
+    text += _Error;
+  else if (!_Reader.Error().empty())
+    text += _Reader.Error();
+  else
+    text += "the repository is not open";
+  return ZEMUnicodeString(text);
+}
+
+bool ZEMPLMPostgresRepository::Fail(const std::string& what, ZEMUnicodeString& oError) {
+  _Error = what;
+  oError = Problem();
+  Close();
+  _Error = what;
+  return false;
+}
+
+bool ZEMPLMPostgresRepository::ListStructures(const QString& uri, std::vector<std::string>& oNames,
+                                              ZEMUnicodeString& oError) {
+  oNames.clear();
+  const std::string display = ZEMPGUri::WithoutPassword(uri.toStdString());
+  ZEMPGConnection connection;
+  if (!connection.Open(uri.toStdString())) {
+    oError = ZEMUnicodeString(display + ": " + connection.Error());
+    return false;
+  }
+  ZEMPGStatement list("SELECT name FROM selectunder.structures ORDER BY name");
+  ZEMPGResult result = connection.Run(list);
+  // A database nothing was imported into has no tables yet: it holds no structure.
+  if (result.State() == "42P01" || result.State() == "3F000") return true;
+  if (!result.IsOk()) {
+    oError = ZEMUnicodeString(display + ": " + connection.Error());
+    return false;
+  }
+  for (int row = 0; row < result.Rows(); ++row) oNames.emplace_back(result.Text(row, 0));
+  return true;
+}
+
+bool ZEMPLMPostgresRepository::BeginSnapshot(std::string& oWhy) {
+  if (!_Reader.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) {
+    oWhy = _Reader.Error();
+    return false;
+  }
+  ZEMPGStatement find("SELECT version, schema_version FROM selectunder.structures WHERE name = $1");
+  find.Bind(_Structure);
+  ZEMPGResult found = _Reader.Run(find);
+  if (!found.IsOk()) {
+    oWhy = found.State() == "42P01" || found.State() == "3F000"
+               ? "no structure has been imported into this database"
+               : _Reader.Error();
+    return false;
+  }
+  if (found.Rows() != 1) {
+    oWhy = "no structure \"" + _Structure + "\" in this database";
+    return false;
+  }
+  const std::int64_t version = found.Int(0, 0), schema = found.Int(0, 1);
+  if (schema != SchemaVersion) {
+    oWhy = "a repository of version " + std::to_string(schema) + "; this program reads version " +
+           std::to_string(SchemaVersion);
+    return false;
+  }
+  if (_Version && version != _Version) {
+    oWhy = "the structure \"" + _Structure + "\" was replaced meanwhile; open it again";
+    return false;
+  }
+  _Version = version;
+  return true;
+}
+
+bool ZEMPLMPostgresRepository::OpenForReading(const QString& uri, ZEMUnicodeString& oError) {
+  Close();
+  _Location = uri.toStdString();
+  _Display = QString::fromStdString(ZEMPGUri::WithoutPassword(_Location));
+  if (!_Reader.Open(_Location)) return Fail(_Reader.Error(), oError);
+  if (_Structure.empty()) {
+    std::vector<std::string> names;
+    ZEMUnicodeString why;
+    if (!ListStructures(uri, names, why)) {
+      oError = why;
+      Close();
+      return false;
+    }
+    if (names.empty()) return Fail("no structure has been imported into this database", oError);
+    if (names.size() > 1) {
+      std::string list;
+      for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+      return Fail(
+          "the database holds several structures (" + list + "): choose one with --structure",
+          oError);
+    }
+    _Structure = names.front();
+  }
+  std::string why;
+  if (!BeginSnapshot(why)) return Fail(why, oError);
+  // Notifications reach a connection only between its transactions, and the reader's lasts
+  // as long as the session: a second connection listens. Without it the session still
+  // reads; it only does not learn of changes.
+  if (_Listener.Open(_Location)) {
+    std::string listen = std::string("LISTEN ") + ChangeChannel;
+    if (!_Listener.Exec(listen.c_str())) _Listener.Close();
+  }
+  return true;
+}
+
+bool ZEMPLMPostgresRepository::Create(const QString& uri, ZEMUnicodeString& oError) {
+  Close();
+  _Location = uri.toStdString();
+  _Display = QString::fromStdString(ZEMPGUri::WithoutPassword(_Location));
+  if (!_Reader.Open(_Location)) return Fail(_Reader.Error(), oError);
+  bool ok = _Reader.Exec("BEGIN") && _Reader.Exec(kImportLock);
+  for (const char* sql : kSchema) ok = ok && _Reader.Exec(sql);
+  if (!ok) return Fail(_Reader.Error(), oError);
+  ZEMPGResult next = _Reader.Run(ZEMPGStatement("SELECT nextval('selectunder.versions')"));
+  if (!next.IsOk() || next.Rows() != 1) return Fail(_Reader.Error(), oError);
+  _Version = next.Int(0, 0);
+  _Creating = true;
+  _pInfo = std::make_unique<ZEMPGCopy>(
+      "COPY selectunder.info(version, key, value) FROM STDIN (FORMAT binary)");
+  _pNodes = std::make_unique<ZEMPGCopy>(
+      "COPY selectunder.nodes(version, gate, seq, parent, kind, label, key, flags, first, second, "
+      "target)"
+      " FROM STDIN (FORMAT binary)");
+  _pObjects = std::make_unique<ZEMPGCopy>(
+      "COPY selectunder.objects(version, gate, id, type, key) FROM STDIN (FORMAT binary)");
+  _pValues = std::make_unique<ZEMPGCopy>(
+      "COPY selectunder.object_values(version, gate, object, attribute, value) FROM STDIN (FORMAT "
+      "binary)");
+  for (int t = 0; t < 4; ++t) _pDictionary[t] = std::make_unique<ZEMPGCopy>(kDictionaryCopy[t]);
+  return true;
+}
+
+bool ZEMPLMPostgresRepository::CreateInMemory(ZEMUnicodeString& oError) {
+  oError =
+      ZEMUnicodeString(_Display.toStdString() + ": a server's repository is not held in memory");
+  return false;
+}
+
+bool ZEMPLMPostgresRepository::FlushIfFull(ZEMPGCopy& copy) {
+  return copy.Size() < kFlushBytes || copy.Flush(_Reader);
+}
+
+bool ZEMPLMPostgresRepository::Commit(ZEMUnicodeString& oError) {
+  if (!_Creating) {
+    oError = Problem("nothing to commit");
+    return false;
+  }
+  if (_Structure.empty()) _Structure = _Document;
+  if (_Structure.empty())
+    return Fail("the structure has no name: give one with --structure", oError);
+  bool ok = _pInfo->Flush(_Reader) && _pNodes->Flush(_Reader) && _pObjects->Flush(_Reader) &&
+            _pValues->Flush(_Reader);
+  for (auto& copy : _pDictionary) ok = ok && copy->Flush(_Reader);
+  if (!ok) return Fail(_Reader.Error(), oError);
+  // The structure's row names the new version: readers see the old rows or the new ones.
+  ZEMPGStatement old("SELECT version FROM selectunder.structures WHERE name = $1 FOR UPDATE");
+  old.Bind(_Structure);
+  ZEMPGResult previous = _Reader.Run(old);
+  if (!previous.IsOk()) return Fail(_Reader.Error(), oError);
+  ZEMPGStatement put(
+      "INSERT INTO selectunder.structures(name, version, schema_version) VALUES($1, $2, $3)"
+      " ON CONFLICT (name) DO UPDATE SET version = EXCLUDED.version, schema_version = "
+      "EXCLUDED.schema_version,"
+      " imported = now()");
+  put.Bind(_Structure).Bind(_Version).Bind(std::int64_t{SchemaVersion});
+  ok = _Reader.Run(put).IsOk();
+  if (ok && previous.Rows() == 1) {
+    for (const char* sql : kDeleteVersion) {
+      ZEMPGStatement drop(sql);
+      drop.Bind(previous.Int(0, 0));
+      ok = ok && _Reader.Run(drop).IsOk();
+    }
+  }
+  ZEMPGStatement notify("SELECT pg_notify($1, $2)");
+  notify.Bind(std::string_view(ChangeChannel)).Bind(_Structure);
+  ok = ok && _Reader.Run(notify).IsOk() && _Reader.Exec("COMMIT");
+  if (!ok) return Fail(_Reader.Error(), oError);
+  _Creating = false;
+  const QString uri = QString::fromStdString(_Location);
+  _Version = 0;
+  return OpenForReading(uri, oError);
+}
+
+void ZEMPLMPostgresRepository::Close() {
+  // A created structure not committed is rolled back with its connection.
+  _Reader.Close();
+  _Listener.Close();
+  _Creating = false;
+  _Version = 0;
+  _Error.clear();
+  _Document.clear();
+  _pInfo.reset();
+  _pNodes.reset();
+  _pObjects.reset();
+  _pValues.reset();
+  for (auto& copy : _pDictionary) copy.reset();
+}
+
+bool ZEMPLMPostgresRepository::WriteDictionary(const ZEMPLMDictionary& dictionary,
+                                               ZEMUnicodeString& oError) {
+  if (!_Creating) {
+    oError = Problem("the repository is not being created");
+    return false;
+  }
+  bool ok = ZEMPLMDictionaryRows::Write(
+      dictionary,
+      [&](ZEMPLMDictionaryRows::Table table, const std::vector<ZEMPLMDictionaryRows::Field>& row) {
+        ZEMPGCopy& copy = *_pDictionary[table];
+        copy.Row(static_cast<int>(row.size()) + 1);
+        copy.Int(_Version);
+        for (const auto& field : row) {
+          switch (field.Kind) {
+            case ZEMPLMDictionaryRows::Field::Kind_Int:
+              copy.Int(field.Int);
+              break;
+            case ZEMPLMDictionaryRows::Field::Kind_Text:
+              copy.Text(field.Text);
+              break;
+            case ZEMPLMDictionaryRows::Field::Kind_Null:
+              copy.Null();
+              break;
+          }
+        }
+        return true;
+      });
+  ok = ok && WriteInfo("reservedByAttribute", dictionary.GetReservedByAttribute().Std());
+  if (!ok) oError = Problem();
+  return ok;
+}
+
+bool ZEMPLMPostgresRepository::WriteInfo(const char* key, std::string_view value) {
+  if (!_Creating) return false;
+  if (std::string_view(key) == "document") _Document = std::string(value);
+  _pInfo->Row(3);
+  _pInfo->Int(_Version);
+  _pInfo->Text(key);
+  _pInfo->Text(value);
+  return true;
+}
+
+bool ZEMPLMPostgresRepository::WriteNode(const NodeRow& row) {
+  if (!_Creating) return false;
+  ZEMPGCopy& c = *_pNodes;
+  c.Row(11);
+  c.Int(_Version);
+  c.Int(row.Gate);
+  c.Int(row.Seq);
+  c.Int(row.Parent);
+  c.Int(row.Kind);
+  c.Text(row.Label);
+  if (row.Key.empty())
+    c.Null();
+  else
+    c.Text(row.Key);
+  c.Int(row.Flags);
+  c.Int(row.First);
+  c.Int(row.Second);
+  c.Int(row.Target);
+  return FlushIfFull(c);
+}
+
+bool ZEMPLMPostgresRepository::WriteObject(const ObjectRow& row) {
+  if (!_Creating) return false;
+  ZEMPGCopy& c = *_pObjects;
+  c.Row(5);
+  c.Int(_Version);
+  c.Int(row.Gate);
+  c.Int(row.Id);
+  c.Int(row.Type);
+  if (row.Key.empty())
+    c.Null();
+  else
+    c.Text(row.Key);
+  return FlushIfFull(c);
+}
+
+bool ZEMPLMPostgresRepository::WriteValue(const ValueRow& row) {
+  if (!_Creating) return false;
+  ZEMPGCopy& c = *_pValues;
+  c.Row(5);
+  c.Int(_Version);
+  c.Int(row.Gate);
+  c.Int(row.Object);
+  c.Int(row.Attribute);
+  c.Text(row.Value);
+  return FlushIfFull(c);
+}
+
+bool ZEMPLMPostgresRepository::Reconnect() {
+  _Listener.Close();
+  if (!_Reader.Reset()) {
+    _Error = "the server went away and does not answer (" + _Reader.Error() + ")";
+    return false;
+  }
+  std::string why;
+  if (!BeginSnapshot(why)) {
+    _Error = why;
+    return false;
+  }
+  if (_Listener.Open(_Location)) {
+    std::string listen = std::string("LISTEN ") + ChangeChannel;
+    if (!_Listener.Exec(listen.c_str())) _Listener.Close();
+  }
+  _Error.clear();
+  return true;
+}
+
+bool ZEMPLMPostgresRepository::Read(const std::function<bool(bool& oGaveRows)>& read) {
+  if (!_Reader.IsOpen() || _Creating) {
+    _Error = "the repository is not open for reading";
+    return false;
+  }
+  _Error.clear();
+  bool gaveRows = false;
+  if (read(gaveRows)) return true;
+  if (gaveRows || !_Reader.IsBad()) return false;
+  if (!Reconnect()) return false;
+  return read(gaveRows);
+}
+
+bool ZEMPLMPostgresRepository::Stream(const ZEMPGStatement& statement,
+                                      const std::function<void(const ZEMPGResult&)>& each) {
+  return _Reader.Stream(statement, each);
+}
+
+bool ZEMPLMPostgresRepository::Query(const ZEMPGStatement& statement, ZEMPGResult& oResult) {
+  oResult = _Reader.Run(statement);
+  return oResult.IsOk();
+}
+
+bool ZEMPLMPostgresRepository::ReadDictionary(ZEMPLMDictionary& oDictionary,
+                                              ZEMUnicodeString& oError) {
+  std::string reservedBy, damage;
+  bool found = false;
+  if (!ReadInfo("reservedByAttribute", reservedBy, found)) {
+    oError = Problem();
+    return false;
+  }
+  bool failed = false;
+  auto open = [&](ZEMPLMDictionaryRows::Table table) -> std::unique_ptr<ZEMPLMRowCursor> {
+    ZEMPGResult result;
+    const bool ok = Read([&](bool&) {
+      ZEMPGStatement query(kDictionaryRead[table]);
+      query.Bind(_Version);
+      return Query(query, result);
+    });
+    if (!ok) {
+      failed = true;
+      return nullptr;
+    }
+    return std::make_unique<Cursor>(std::move(result));
+  };
+  if (ZEMPLMDictionaryRows::Read(oDictionary, open, reservedBy, damage)) return true;
+  oError = failed || damage.empty()
+               ? Problem()
+               : Problem(("the structure is damaged (" + damage + ")").c_str());
+  return false;
+}
+
+bool ZEMPLMPostgresRepository::ReadInfo(const char* key, std::string& oValue, bool& oFound) {
+  oValue.clear();
+  oFound = false;
+  return Read([&](bool&) {
+    ZEMPGStatement query("SELECT value FROM selectunder.info WHERE version = $1 AND key = $2");
+    query.Bind(_Version).Bind(std::string_view(key));
+    ZEMPGResult result;
+    if (!Query(query, result)) return false;
+    if (result.Rows() > 0) {
+      oValue = std::string(result.Text(0, 0));
+      oFound = true;
+    }
+    return true;
+  });
+}
+
+bool ZEMPLMPostgresRepository::ReadMaxObjectId(std::int64_t& oId) {
+  oId = 0;
+  return Read([&](bool&) {
+    ZEMPGStatement query("SELECT coalesce(max(id), 0) FROM selectunder.objects WHERE version = $1");
+    query.Bind(_Version);
+    ZEMPGResult result;
+    if (!Query(query, result) || result.Rows() != 1) return false;
+    oId = result.Int(0, 0);
+    return true;
+  });
+}
+
+bool ZEMPLMPostgresRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId,
+                                          ZEMUnicodeString& oError) {
+  oNodeCount = oMaxObjectId = 0;
+  std::string text;
+  bool found = false;
+  std::int64_t stored = 0;
+  const bool read =
+      ReadInfo("nodeCount", text, found) && ReadMaxObjectId(oMaxObjectId) && Read([&](bool&) {
+        ZEMPGStatement query("SELECT count(*) FROM selectunder.nodes WHERE version = $1");
+        query.Bind(_Version);
+        ZEMPGResult result;
+        if (!Query(query, result) || result.Rows() != 1) return false;
+        stored = result.Int(0, 0);
+        return true;
+      });
+  if (!read) {
+    oError = Problem();
+    return false;
+  }
+  auto parsed = std::from_chars(text.data(), text.data() + text.size(), oNodeCount);
+  // A session sizes its tables by these numbers before it reads a row.
+  if (!found || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() ||
+      oNodeCount < 1 || oNodeCount > stored) {
+    oError = Problem("the structure is damaged (the node count is missing or wrong)");
+    return false;
+  }
+  if (oMaxObjectId < 0 || oMaxObjectId >= std::numeric_limits<std::uint32_t>::max()) {
+    oError = Problem("the structure is damaged (object ids out of range)");
+    return false;
+  }
+  return true;
+}
+
+bool ZEMPLMPostgresRepository::ForEachNode(std::int64_t gate,
+                                           const std::function<void(const NodeRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+        "selectunder.nodes"
+        " WHERE version = $1 AND gate = $2 ORDER BY gate, seq");
+    query.Bind(_Version).Bind(gate);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachNodeExcept(std::int64_t gate,
+                                                 const std::function<void(const NodeRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+        "selectunder.nodes"
+        " WHERE version = $1 AND gate <> $2 ORDER BY gate, seq");
+    query.Bind(_Version).Bind(gate);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachNodeAll(const std::function<void(const NodeRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+        "selectunder.nodes"
+        " WHERE version = $1 ORDER BY seq");
+    query.Bind(_Version);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachObject(std::int64_t gate,
+                                             const std::function<void(const ObjectRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2 "
+        "ORDER BY gate, id");
+    query.Bind(_Version).Bind(gate);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachObjectExcept(
+    std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate <> $2 "
+        "ORDER BY gate, id");
+    query.Bind(_Version).Bind(gate);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachObjectAll(
+    const std::function<void(const ObjectRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 ORDER BY id");
+    query.Bind(_Version);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachValue(std::int64_t gate,
+                                            const std::function<void(const ValueRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1 "
+        "AND gate = $2"
+        " ORDER BY gate, object, attribute");
+    query.Bind(_Version).Bind(gate);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachValueExcept(
+    std::int64_t gate, const std::function<void(const ValueRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1 "
+        "AND gate <> $2"
+        " ORDER BY gate, object, attribute");
+    query.Bind(_Version).Bind(gate);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachValueAll(const std::function<void(const ValueRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1"
+        " ORDER BY gate, object, attribute");
+    query.Bind(_Version);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id,
+                                          const std::function<void(const ObjectRow&)>& visitObject,
+                                          const std::function<void(const ValueRow&)>& visitValue) {
+  bool found = false;
+  std::int64_t gate = 0;
+  const bool read = Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND id = $2");
+    query.Bind(_Version).Bind(id);
+    return Stream(query, [&](const ZEMPGResult& r) {
+      if (found) return;
+      ObjectRow row;
+      ::Read(r, row);
+      found = oGave = true;
+      gate = row.Gate;
+      visitObject(row);
+    });
+  });
+  if (!read || !found) return false;
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, object, attribute, value FROM selectunder.object_values"
+        " WHERE version = $1 AND gate = $2 AND object = $3 ORDER BY gate, object, attribute");
+    query.Bind(_Version).Bind(gate).Bind(id);
+    return Stream(query, Rows(visitValue, oGave));
+  });
+}
+
+int ZEMPLMPostgresRepository::ChangeSocket() const { return _Listener.Socket(); }
+
+bool ZEMPLMPostgresRepository::TakeChange() {
+  PGconn* conn = _Listener.Get();
+  if (!conn) return false;
+  // A listener whose server went away would stay readable for ever: it is let go, and the
+  // next read that reconnects listens again.
+  if (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD) {
+    _Listener.Close();
+    return false;
+  }
+  bool replaced = false;
+  while (PGnotify* notice = PQnotifies(conn)) {
+    if (notice->extra && _Structure == notice->extra) replaced = true;
+    PQfreemem(notice);
+  }
+  return replaced;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The team's repository: the structures of one PostgreSQL database (the schema and the
+// grants are in docs/postgres.md). Several structures live side by side, each by its name;
+// an import writes a new version of one in a single transaction and replaces the old one
+// at its commit, and tells the listeners with a notification on ChangeChannel that carries
+// the name. A reader reads one snapshot (REPEATABLE READ) for its whole life, so an import
+// running at the same time is never half seen; a second connection listens for changes.
+//
+// When a read finds the connection gone, the repository resets it with back-off and
+// retries the read once; the snapshot is then a new one, and the read is refused when the
+// structure was replaced meanwhile.
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/postgres/ZEMPGConnection.h"
+
+class ZEMPGCopy;
+class ZEMPGStatement;
+class ZEMPGResult;
+
+class ZEMPLMPostgresRepository : public ZEMPLMRepository {
+ public:
+  static constexpr const char* ChangeChannel = "selectunder_structure_replaced";
+
+  // `structure` names the structure to read or write: empty reads the only one and writes
+  // under the document's name.
+  explicit ZEMPLMPostgresRepository(const QString& structure);
+  ~ZEMPLMPostgresRepository() override;
+
+  // The names of the structures in the database at `uri`, in order; false with a message.
+  static bool ListStructures(const QString& uri, std::vector<std::string>& oNames,
+                             ZEMUnicodeString& oError);
+
+  bool OpenForReading(const QString& uri, ZEMUnicodeString& oError) override;
+  bool Create(const QString& uri, ZEMUnicodeString& oError) override;
+  bool CreateInMemory(ZEMUnicodeString& oError) override;
+  bool Commit(ZEMUnicodeString& oError) override;
+  void Close() override;
+
+  bool IsOpen() const override { return _Reader.IsOpen(); }
+  const QString& GetPath() const override { return _Display; }
+  ZEMUnicodeString Problem(const char* what = nullptr) const override;
+  const std::string& GetStructure() const { return _Structure; }
+
+  bool WriteDictionary(const ZEMPLMDictionary& dictionary, ZEMUnicodeString& oError) override;
+  bool WriteInfo(const char* key, std::string_view value) override;
+  bool WriteNode(const NodeRow& row) override;
+  bool WriteObject(const ObjectRow& row) override;
+  bool WriteValue(const ValueRow& row) override;
+
+  void ReleaseCache() override {}
+
+  bool ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeString& oError) override;
+  bool ReadMaxObjectId(std::int64_t& oId) override;
+  bool ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId,
+                  ZEMUnicodeString& oError) override;
+  bool ReadInfo(const char* key, std::string& oValue, bool& oFound) override;
+  bool ForEachNode(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) override;
+  bool ForEachNodeExcept(std::int64_t gate,
+                         const std::function<void(const NodeRow&)>& visit) override;
+  bool ForEachNodeAll(const std::function<void(const NodeRow&)>& visit) override;
+  bool ForEachObject(std::int64_t gate,
+                     const std::function<void(const ObjectRow&)>& visit) override;
+  bool ForEachObjectExcept(std::int64_t gate,
+                           const std::function<void(const ObjectRow&)>& visit) override;
+  bool ForEachObjectAll(const std::function<void(const ObjectRow&)>& visit) override;
+  bool ForEachValue(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) override;
+  bool ForEachValueExcept(std::int64_t gate,
+                          const std::function<void(const ValueRow&)>& visit) override;
+  bool ForEachValueAll(const std::function<void(const ValueRow&)>& visit) override;
+  bool ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
+                  const std::function<void(const ValueRow&)>& visitValue) override;
+
+  int ChangeSocket() const override;
+  bool TakeChange() override;
+
+ private:
+  bool Fail(const std::string& what, ZEMUnicodeString& oError);
+  bool BeginSnapshot(std::string& oWhy);
+  bool Reconnect();
+  // Runs a read; when it fails before giving a row because the connection went away,
+  // reconnects and runs it once more.
+  bool Read(const std::function<bool(bool& oGaveRows)>& read);
+  bool Stream(const ZEMPGStatement& statement, const std::function<void(const ZEMPGResult&)>& each);
+  bool Query(const ZEMPGStatement& statement, ZEMPGResult& oResult);
+  bool FlushIfFull(ZEMPGCopy& copy);
+
+  std::string _Location;  // as given, password included: for libpq only, never shown
+  QString _Display;       // the URI without its password
+  std::string _Structure;
+  std::int64_t _Version = 0;  // the structure's version read, or the one being written
+  bool _Creating = false;
+  std::string _Document;      // the document's name, written under "document"
+  ZEMPGConnection _Reader;    // reads and, while creating, writes
+  ZEMPGConnection _Listener;  // LISTENs outside the reader's long transaction
+  std::string _Error;
+  std::unique_ptr<ZEMPGCopy> _pInfo, _pNodes, _pObjects, _pValues, _pDictionary[4];
+};

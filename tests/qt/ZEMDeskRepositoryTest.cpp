@@ -1,0 +1,122 @@
+// The desktop host on a team's server: a structure opened from a URI, remembered without
+// its password, and the notice that reaches the window when an import replaces it (and
+// only then).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/desk/ZEMDeskMainWindow.h"
+#include "host/plm/ZEMPLMStructureFile.h"
+#include "tests/support/ZEMTestDatabase.h"
+#include "tests/support/ZEMTestFixture.h"
+#include "tests/sys/ZEMScopedEnv.h"
+
+namespace {
+
+QString Sample() { return QString::fromUtf8(SU_SOURCE_DIR) + "/samples/bicycle.json"; }
+QString Bike() { return QString::fromUtf8(SU_SOURCE_DIR) + "/tests/scenarios/data/structure.json"; }
+
+class DeskRepository : public ZEMLeakCheckedTest {
+ protected:
+  void SetUp() override {
+    if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
+    ASSERT_TRUE(_Prefs.isValid());
+    _Env.Set("SELECTUNDER_PREFS_DIR", _Prefs.path().toStdString());
+    std::string why;
+    const std::string server = ZEMTestPostgres::ServerUri(why);
+    ASSERT_FALSE(server.empty()) << why;
+    _pDatabase = std::make_unique<ZEMTestDatabase>(server);
+    ASSERT_EQ(_pDatabase->Error(), "");
+    // The superuser needs no password here; the one given stands for a user's.
+    const std::string uri = _pDatabase->Uri();
+    const std::size_t user = uri.find("://") + 3;
+    _Uri = QString::fromStdString(uri.substr(0, user) + "postgres:S3cretPw" +
+                                  uri.substr(uri.find('@', user)));
+    ZEMLeakCheckedTest::SetUp();
+    _pWindow = std::make_unique<ZEMDeskMainWindow>();
+    _pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(_pWindow.get()));
+  }
+  void TearDown() override {
+    _pWindow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ZEMLeakCheckedTest::TearDown();
+    _pDatabase.reset();
+  }
+  void Import(const QString& file, const QString& structure) {
+    ZEMPLMStructureFile::Options options;
+    options.Structure = structure;
+    ZEMUnicodeString error;
+    ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(file, _Uri, options, error, nullptr))
+        << error.ToUtf8();
+  }
+  // Lets the event loop run until the status bar says it was replaced, or `ms` passed.
+  bool ToldReplaced(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+      QTest::qWait(20);
+      if (_pWindow->statusBar()->currentMessage().contains("replaced")) return true;
+    } while (timer.elapsed() < ms);
+    return false;
+  }
+
+  ZEMScopedEnv _Env;
+  QTemporaryDir _Prefs;
+  std::unique_ptr<ZEMTestDatabase> _pDatabase;
+  QString _Uri;
+  std::unique_ptr<ZEMDeskMainWindow> _pWindow;
+};
+
+TEST_F(DeskRepository, AReplacedStructureIsNoticedAndReloaded) {
+  Import(Sample(), "bicycle");
+  Import(Bike(), "other");
+  QString error;
+  ASSERT_TRUE(_pWindow->openStructure(_Uri, error, "bicycle")) << error.toStdString();
+  EXPECT_EQ(_pWindow->windowTitle(), "Road Bicycle 56 - Select Under");
+  // Another structure's import says nothing to this window.
+  Import(Bike(), "other");
+  EXPECT_FALSE(ToldReplaced(300));
+  Import(Bike(), "bicycle");
+  EXPECT_TRUE(ToldReplaced(3000));
+  EXPECT_EQ(_pWindow->windowTitle(), "Road Bicycle 56 - Select Under")
+      << "what was read stays until Reload";
+  ASSERT_TRUE(_pWindow->reloadAction()->isEnabled());
+  _pWindow->reloadAction()->trigger();
+  EXPECT_EQ(_pWindow->windowTitle(), "Test bike - Select Under");
+}
+
+TEST_F(DeskRepository, TheUriIsRememberedWithoutItsPassword) {
+  Import(Sample(), "bicycle");
+  QString error;
+  ASSERT_TRUE(_pWindow->openStructure(_Uri, error, "bicycle")) << error.toStdString();
+  EXPECT_FALSE(_pWindow->documentPath().contains("S3cretPw"))
+      << _pWindow->documentPath().toStdString();
+  EXPECT_FALSE(_pWindow->windowTitle().contains("S3cretPw"));
+  _pWindow.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Nothing the window kept on disk holds it.
+  QDir dir(_Prefs.path());
+  int files = 0;
+  for (const QString& name : dir.entryList(QDir::Files)) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("S3cretPw")) << name.toStdString();
+    if (name == "desk.ini") {
+      EXPECT_TRUE(text.contains("postgres@")) << "the URI is in the recent list";
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
