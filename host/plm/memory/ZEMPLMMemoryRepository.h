@@ -1,0 +1,118 @@
+#pragma once
+// A repository held in plain arrays: what a structure read from a JSON, STEP or CSV file is
+// opened into, so that a session reads the reader's rows without their being written into a
+// database first. It has no location: it is only created in memory, filled through the
+// Write* operations and committed; nothing of it outlives the object.
+//
+// Rows are kept as written and put in the interface's orders once, at Commit: nodes by
+// (gate, seq), objects by (gate, id) with an index by id, values by (gate, object,
+// attribute). The readers write in those orders already, so Commit only checks them. Two
+// rows with the same key make Commit fail, as they would the insert of a database; the
+// rows' contents are left to ZEMPLMRepositoryCheck, as for every repository.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/plm/ZEMPLMRepository.h"
+
+class ZEMPLMMemoryRepository : public ZEMPLMRepository {
+ public:
+  // `name` is what messages name: the file the rows are read from, or "(memory)".
+  explicit ZEMPLMMemoryRepository(const QString& name = QString());
+  ~ZEMPLMMemoryRepository() override;
+
+  // There is no location to open or create: both are refused with a message.
+  bool OpenForReading(const QString& location, ZEMUnicodeString& oError) override;
+  bool Create(const QString& location, ZEMUnicodeString& oError) override;
+  bool CreateInMemory(ZEMUnicodeString& oError) override;
+  // Sorts the rows into the reading orders; false when two rows share a key.
+  bool Commit(ZEMUnicodeString& oError) override;
+  void Close() override;
+
+  bool IsOpen() const override { return _Open; }
+  const QString& GetPath() const override { return _Path; }
+  ZEMUnicodeString Problem(const char* what = nullptr) const override;
+
+  bool WriteDictionary(const ZEMPLMDictionary& dictionary, ZEMUnicodeString& oError) override;
+  bool WriteInfo(const char* key, std::string_view value) override;
+  bool WriteNode(const NodeRow& row) override;
+  bool WriteObject(const ObjectRow& row) override;
+  bool WriteValue(const ValueRow& row) override;
+
+  // The rows are the repository: there is no cache to let go of.
+  void ReleaseCache() override {}
+
+  bool ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeString& oError) override;
+  bool ReadMaxObjectId(std::int64_t& oId) override;
+  // As stated in the info rows; a node count above the node rows held is refused, so that a
+  // wrong count cannot make a session reserve more than the rows could fill.
+  bool ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId, ZEMUnicodeString& oError) override;
+  bool ReadInfo(const char* key, std::string& oValue, bool& oFound) override;
+  bool ForEachNode(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) override;
+  bool ForEachNodeExcept(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) override;
+  bool ForEachNodeAll(const std::function<void(const NodeRow&)>& visit) override;
+  bool ForEachObject(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) override;
+  bool ForEachObjectExcept(std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) override;
+  bool ForEachObjectAll(const std::function<void(const ObjectRow&)>& visit) override;
+  bool ForEachValue(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) override;
+  bool ForEachValueExcept(std::int64_t gate, const std::function<void(const ValueRow&)>& visit) override;
+  bool ForEachValueAll(const std::function<void(const ValueRow&)>& visit) override;
+  bool ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
+                  const std::function<void(const ValueRow&)>& visitValue) override;
+
+ private:
+  // A text in _Chars.
+  struct Text {
+    std::uint64_t Offset = 0;
+    std::uint32_t Size = 0;
+  };
+  struct Node {
+    std::int64_t Gate, Seq, Parent, First, Second, Target;
+    Text Label, Key;
+    int Kind, Flags;
+  };
+  struct Object {
+    std::int64_t Gate, Id, Type;
+    Text Key;
+  };
+  struct Value {
+    std::int64_t Gate, Object, Attribute;
+    Text Value;
+  };
+  // One row of a dictionary table: numbers, texts and NULLs in the table's column order.
+  struct Field {
+    int Kind = 0;  // a ZEMPLMDictionaryRows::Field::Kind
+    std::int64_t Int = 0;
+    std::string Text;
+  };
+  using DictionaryRow = std::vector<Field>;
+  class Cursor;
+
+  bool Writing() const { return _Open && _Creating; }
+  bool Reading() const { return _Open && !_Creating; }
+  bool Keep(std::string_view text, Text& oText);
+  std::string_view View(const Text& text) const { return {_Chars.data() + text.Offset, text.Size}; }
+  NodeRow Row(const Node& node) const;
+  ObjectRow Row(const Object& object) const;
+  ValueRow Row(const Value& value) const;
+  // The rows [begin, end) of an array sorted by gate that belong to `gate`.
+  template <class Rows>
+  static std::pair<std::size_t, std::size_t> GateRange(const Rows& rows, std::int64_t gate);
+  template <class Rows, class Visit>
+  bool VisitRange(const Rows& rows, std::size_t begin, std::size_t end, const Visit& visit) const;
+
+  QString _Path;
+  bool _Open = false;
+  bool _Creating = false;
+  std::string _Damage;  // what Commit refused, for Problem()
+  std::string _Chars;   // every text of the rows, one after the other
+  std::vector<Node> _Nodes;      // by (gate, seq) once committed
+  std::vector<Object> _Objects;  // by (gate, id) once committed
+  std::vector<Value> _Values;    // by (gate, object, attribute) once committed
+  // Positions in _Nodes in seq order and in _Objects in id order; empty when that is the
+  // array's own order (a structure without lazy gates).
+  std::vector<std::uint32_t> _NodesBySeq, _ObjectsById;
+  std::map<std::string, std::string> _Info;
+  std::vector<DictionaryRow> _Dictionary[4];  // by ZEMPLMDictionaryRows::Table
+};
