@@ -260,10 +260,10 @@ bool ZEMPLMMemoryRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t& 
                          .c_str());
     return false;
   }
-  // Objects are numbered 1, 2, ... so in a sound structure the highest id is the count of
-  // object rows; sessions size tables by it.
+  // Objects are numbered in the order nodes first use them and a node uses two at most, so
+  // a higher id cannot be sound; sessions size tables by it before any row is checked.
   if (oMaxObjectId < 0 || oMaxObjectId >= std::numeric_limits<std::uint32_t>::max() ||
-      static_cast<std::uint64_t>(oMaxObjectId) > _Objects.size()) {
+      static_cast<std::uint64_t>(oMaxObjectId) > 2 * _Nodes.size()) {
     oError = Problem("the file is damaged (object ids out of range)");
     return false;
   }

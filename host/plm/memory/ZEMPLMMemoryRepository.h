@@ -45,8 +45,9 @@ class ZEMPLMMemoryRepository : public ZEMPLMRepository {
 
   bool ReadDictionary(ZEMPLMDictionary& oDictionary, ZEMUnicodeString& oError) override;
   bool ReadMaxObjectId(std::int64_t& oId) override;
-  // As stated in the info rows; a node count above the node rows held is refused, so that a
-  // wrong count cannot make a session reserve more than the rows could fill.
+  // As stated in the info rows; a node count above the node rows held, or an object id above
+  // what they can use, is refused: a wrong count cannot make a session reserve more than the
+  // rows could fill.
   bool ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId, ZEMUnicodeString& oError) override;
   bool ReadInfo(const char* key, std::string& oValue, bool& oFound) override;
   bool ForEachNode(std::int64_t gate, const std::function<void(const NodeRow&)>& visit) override;
