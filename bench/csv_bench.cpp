@@ -118,6 +118,18 @@ void BM_CsvImportDirect(benchmark::State& state) {
   ImportInto(state, [] { return std::make_unique<ZEMPLMMemoryRepository>(); });
 }
 
+// The reader's own work: its rows are dropped as they are written.
+class Dropping : public ZEMPLMMemoryRepository {
+ public:
+  bool WriteNode(const NodeRow&) override { return true; }
+  bool WriteObject(const ObjectRow&) override { return true; }
+  bool WriteValue(const ValueRow&) override { return true; }
+};
+
+void BM_CsvReaderOnly(benchmark::State& state) {
+  ImportInto(state, [] { return std::make_unique<Dropping>(); });
+}
+
 void BM_CsvIntoSQLite(benchmark::State& state) {
   ImportInto(state, [] {
     ZEMUnicodeString error;
@@ -164,6 +176,10 @@ BENCHMARK(BM_CsvOpenSession)
     ->Range(10000, 1000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvImportDirect)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvReaderOnly)
     ->RangeMultiplier(10)
     ->Range(10000, 1000000)
     ->Unit(benchmark::kMillisecond);
