@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <tuple>
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr std::size_t kMostRows = std::numeric_limits<std::uint32_t>::max();
+// Texts are kept in blocks of this size; a text of more than a quarter of it gets its own.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 auto NodeKey = [](const auto& n) { return std::make_tuple(n.Gate, n.Seq); };
 auto ObjectKey = [](const auto& o) { return std::make_tuple(o.Gate, o.Id); };
@@ -106,10 +109,12 @@ void ZEMPLMMemoryRepository::Close() {
   _Open = _Creating = false;
   _Damage.clear();
   // Swapped with empty ones, so that the memory goes back now.
-  std::string().swap(_Chars);
-  std::vector<Node>().swap(_Nodes);
-  std::vector<Object>().swap(_Objects);
-  std::vector<Value>().swap(_Values);
+  _Blocks.clear();
+  _pFree = nullptr;
+  _Left = 0;
+  std::deque<Node>().swap(_Nodes);
+  std::deque<Object>().swap(_Objects);
+  std::deque<Value>().swap(_Values);
   std::vector<std::uint32_t>().swap(_NodesBySeq);
   std::vector<std::uint32_t>().swap(_ObjectsById);
   _Info.clear();
@@ -142,16 +147,28 @@ bool ZEMPLMMemoryRepository::Commit(ZEMUnicodeString& oError) {
   auto id = [&](std::size_t i) { return _Objects[_ObjectsById.empty() ? i : _ObjectsById[i]].Id; };
   for (std::size_t i = 1; i < _Objects.size(); ++i)
     if (id(i - 1) == id(i)) return twin("object " + std::to_string(id(i)));
-  _Chars.shrink_to_fit();
   _Creating = false;
   return true;
 }
 
 bool ZEMPLMMemoryRepository::Keep(std::string_view text, Text& oText) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return false;
-  oText.Offset = _Chars.size();
   oText.Size = static_cast<std::uint32_t>(text.size());
-  _Chars.append(text);
+  if (text.empty()) return true;
+  char* at = nullptr;
+  if (text.size() > kBlockBytes / 4) {
+    at = _Blocks.emplace_back(new char[text.size()]).get();  // the block being filled stays in use
+  } else {
+    if (text.size() > _Left) {
+      _pFree = _Blocks.emplace_back(new char[kBlockBytes]).get();
+      _Left = kBlockBytes;
+    }
+    at = _pFree;
+    _pFree += text.size();
+    _Left -= text.size();
+  }
+  std::memcpy(at, text.data(), text.size());
+  oText.Data = at;
   return true;
 }
 

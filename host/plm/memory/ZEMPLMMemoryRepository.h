@@ -10,7 +10,9 @@
 // rows with the same key make Commit fail, as they would the insert of a database; the
 // rows' contents are left to ZEMPLMRepositoryCheck, as for every repository.
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,9 +65,9 @@ class ZEMPLMMemoryRepository : public ZEMPLMRepository {
                   const std::function<void(const ValueRow&)>& visitValue) override;
 
  private:
-  // A text in _Chars.
+  // A text in one of _Blocks.
   struct Text {
-    std::uint64_t Offset = 0;
+    const char* Data = nullptr;
     std::uint32_t Size = 0;
   };
   struct Node {
@@ -93,7 +95,7 @@ class ZEMPLMMemoryRepository : public ZEMPLMRepository {
   bool Writing() const { return _Open && _Creating; }
   bool Reading() const { return _Open && !_Creating; }
   bool Keep(std::string_view text, Text& oText);
-  std::string_view View(const Text& text) const { return {_Chars.data() + text.Offset, text.Size}; }
+  static std::string_view View(const Text& text) { return {text.Data, text.Size}; }
   NodeRow Row(const Node& node) const;
   ObjectRow Row(const Object& object) const;
   ValueRow Row(const Value& value) const;
@@ -107,10 +109,14 @@ class ZEMPLMMemoryRepository : public ZEMPLMRepository {
   bool _Open = false;
   bool _Creating = false;
   std::string _Damage;  // what Commit refused, for Problem()
-  std::string _Chars;   // every text of the rows, one after the other
-  std::vector<Node> _Nodes;      // by (gate, seq) once committed
-  std::vector<Object> _Objects;  // by (gate, id) once committed
-  std::vector<Value> _Values;    // by (gate, object, attribute) once committed
+  // The rows' texts, one after the other in blocks that never move, and the rows in deques,
+  // which grow without copying what they hold (millions of rows for a large file).
+  std::vector<std::unique_ptr<char[]>> _Blocks;
+  char* _pFree = nullptr;  // the unused end of the last block
+  std::size_t _Left = 0;
+  std::deque<Node> _Nodes;      // by (gate, seq) once committed
+  std::deque<Object> _Objects;  // by (gate, id) once committed
+  std::deque<Value> _Values;    // by (gate, object, attribute) once committed
   // Positions in _Nodes in seq order and in _Objects in id order; empty when that is the
   // array's own order (a structure without lazy gates).
   std::vector<std::uint32_t> _NodesBySeq, _ObjectsById;
