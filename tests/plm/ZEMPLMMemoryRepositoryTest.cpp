@@ -254,6 +254,18 @@ TEST_F(MemoryRepository, TwoRowsWithOneKeyAreRefusedAtCommit) {
          r.WriteObject({16, 2, 7, {}});
        },
        "two rows for object 2"},
+      {"an object id in two gates, in key order",
+       [](auto& r) {
+         r.WriteObject({0, 1, 7, {}});
+         r.WriteObject({16, 1, 7, {}});
+       },
+       "two rows for object 1"},
+      {"a node twice in a row",
+       [](auto& r) {
+         r.WriteNode(NodeAt(0, 1));
+         r.WriteNode(NodeAt(0, 1));
+       },
+       "two rows for node (gate 0, seq 1)"},
       {"a value twice",
        [](auto& r) {
          r.WriteValue({0, 1, 3, "a"});

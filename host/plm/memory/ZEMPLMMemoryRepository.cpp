@@ -20,25 +20,22 @@ auto NodeKey = [](const auto& n) { return std::make_tuple(n.Gate, n.Seq); };
 auto ObjectKey = [](const auto& o) { return std::make_tuple(o.Gate, o.Id); };
 auto ValueKey = [](const auto& v) { return std::make_tuple(v.Gate, v.Object, v.Attribute); };
 
-// Sorts rows by key where they are not in that order already (the readers write them in it),
-// keeping rows with equal keys in their order; the position of the first of two rows with
-// the same key, or npos.
+// Sorts rows by key, keeping rows with equal keys in their order; the position of the first
+// of two rows with the same key, or npos.
 template <class Rows, class Key>
 std::size_t SortAndFindTwin(Rows& rows, const Key& key) {
-  auto less = [&](const auto& a, const auto& b) { return key(a) < key(b); };
-  if (!std::is_sorted(rows.begin(), rows.end(), less)) std::stable_sort(rows.begin(), rows.end(), less);
-  for (std::size_t i = 1; i < rows.size(); ++i)
-    if (key(rows[i - 1]) == key(rows[i])) return i - 1;
-  return std::string::npos;
+  std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+  auto twin = std::adjacent_find(rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return key(a) == key(b); });
+  return twin == rows.end() ? std::string::npos : static_cast<std::size_t>(twin - rows.begin());
 }
 
 // The positions of `rows` ordered by `field`; empty when the rows are in that order already.
 template <class Rows, class Field>
 std::vector<std::uint32_t> OrderBy(const Rows& rows, const Field& field) {
   std::vector<std::uint32_t> order;
-  bool sorted = true;
-  for (std::size_t i = 1; sorted && i < rows.size(); ++i) sorted = field(rows[i - 1]) < field(rows[i]);
-  if (sorted) return order;
+  if (std::adjacent_find(rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return !(field(a) < field(b)); }) ==
+      rows.end())
+    return order;
   order.resize(rows.size());
   std::iota(order.begin(), order.end(), 0u);
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return field(rows[a]) < field(rows[b]); });
@@ -119,6 +116,7 @@ void ZEMPLMMemoryRepository::Close() {
   std::vector<std::uint32_t>().swap(_ObjectsById);
   _Info.clear();
   for (auto& table : _Dictionary) table.clear();
+  _NodeOrder = _ObjectOrder = _ValueOrder = WriteOrder();
 }
 
 bool ZEMPLMMemoryRepository::Commit(ZEMUnicodeString& oError) {
@@ -132,21 +130,26 @@ bool ZEMPLMMemoryRepository::Commit(ZEMUnicodeString& oError) {
     Close();
     return false;
   };
-  std::size_t at = SortAndFindTwin(_Nodes, NodeKey);
+  // Rows written in increasing key order (as the readers write them) need neither sorting
+  // nor a search for twins.
+  std::size_t at = _NodeOrder.KeyRising ? std::string::npos : SortAndFindTwin(_Nodes, NodeKey);
   if (at != std::string::npos)
     return twin("node (gate " + std::to_string(_Nodes[at].Gate) + ", seq " + std::to_string(_Nodes[at].Seq) + ")");
-  at = SortAndFindTwin(_Objects, ObjectKey);
+  at = _ObjectOrder.KeyRising ? std::string::npos : SortAndFindTwin(_Objects, ObjectKey);
   if (at != std::string::npos) return twin("object " + std::to_string(_Objects[at].Id));
-  at = SortAndFindTwin(_Values, ValueKey);
+  at = _ValueOrder.KeyRising ? std::string::npos : SortAndFindTwin(_Values, ValueKey);
   if (at != std::string::npos)
     return twin("value (object " + std::to_string(_Values[at].Object) + ", attribute " +
                 std::to_string(_Values[at].Attribute) + ")");
-  _NodesBySeq = OrderBy(_Nodes, [](const Node& n) { return n.Seq; });
-  _ObjectsById = OrderBy(_Objects, [](const Object& o) { return o.Id; });
-  // An object id names one object, whatever its gate.
-  auto id = [&](std::size_t i) { return _Objects[_ObjectsById.empty() ? i : _ObjectsById[i]].Id; };
-  for (std::size_t i = 1; i < _Objects.size(); ++i)
-    if (id(i - 1) == id(i)) return twin("object " + std::to_string(id(i)));
+  if (!_NodeOrder.KeyRising || !_NodeOrder.NumberRising)
+    _NodesBySeq = OrderBy(_Nodes, [](const Node& n) { return n.Seq; });
+  if (!_ObjectOrder.KeyRising || !_ObjectOrder.NumberRising) {
+    _ObjectsById = OrderBy(_Objects, [](const Object& o) { return o.Id; });
+    // An object id names one object, whatever its gate.
+    auto id = [&](std::size_t i) { return _Objects[_ObjectsById.empty() ? i : _ObjectsById[i]].Id; };
+    for (std::size_t i = 1; i < _Objects.size(); ++i)
+      if (id(i - 1) == id(i)) return twin("object " + std::to_string(id(i)));
+  }
   _Creating = false;
   return true;
 }
@@ -182,6 +185,7 @@ bool ZEMPLMMemoryRepository::WriteNode(const NodeRow& row) {
   if (!Writing() || _Nodes.size() >= kMostRows) return false;
   Node node{row.Gate, row.Seq, row.Parent, row.First, row.Second, row.Target, {}, {}, row.Kind, row.Flags};
   if (!Keep(row.Label, node.Label) || !Keep(row.Key, node.Key)) return false;
+  if (!_Nodes.empty()) _NodeOrder.Follow(NodeKey(_Nodes.back()) < NodeKey(node), _Nodes.back().Seq < node.Seq);
   _Nodes.push_back(node);
   return true;
 }
@@ -190,6 +194,7 @@ bool ZEMPLMMemoryRepository::WriteObject(const ObjectRow& row) {
   if (!Writing() || _Objects.size() >= kMostRows) return false;
   Object object{row.Gate, row.Id, row.Type, {}};
   if (!Keep(row.Key, object.Key)) return false;
+  if (!_Objects.empty()) _ObjectOrder.Follow(ObjectKey(_Objects.back()) < ObjectKey(object), _Objects.back().Id < object.Id);
   _Objects.push_back(object);
   return true;
 }
@@ -198,6 +203,7 @@ bool ZEMPLMMemoryRepository::WriteValue(const ValueRow& row) {
   if (!Writing()) return false;
   Value value{row.Gate, row.Object, row.Attribute, {}};
   if (!Keep(row.Value, value.Value)) return false;
+  if (!_Values.empty()) _ValueOrder.Follow(ValueKey(_Values.back()) < ValueKey(value), true);
   _Values.push_back(value);
   return true;
 }

@@ -6,7 +6,8 @@
 //
 // Rows are kept as written and put in the interface's orders once, at Commit: nodes by
 // (gate, seq), objects by (gate, id) with an index by id, values by (gate, object,
-// attribute). The readers write in those orders already, so Commit only checks them. Two
+// attribute). The readers write in those orders already, which the writes note, so Commit
+// then has nothing to do. Two
 // rows with the same key make Commit fail, as they would the insert of a database; the
 // rows' contents are left to ZEMPLMRepositoryCheck, as for every repository.
 #include <cstdint>
@@ -90,6 +91,15 @@ class ZEMPLMMemoryRepository : public ZEMPLMRepository {
     std::string Text;
   };
   using DictionaryRow = std::vector<Field>;
+  // Whether the rows came in rising key order, and in rising seq or id order.
+  struct WriteOrder {
+    bool KeyRising = true;
+    bool NumberRising = true;
+    void Follow(bool keyRises, bool numberRises) {
+      KeyRising = KeyRising && keyRises;
+      NumberRising = NumberRising && numberRises;
+    }
+  };
   class Cursor;
 
   bool Writing() const { return _Open && _Creating; }
@@ -120,6 +130,7 @@ class ZEMPLMMemoryRepository : public ZEMPLMRepository {
   // Positions in _Nodes in seq order and in _Objects in id order; empty when that is the
   // array's own order (a structure without lazy gates).
   std::vector<std::uint32_t> _NodesBySeq, _ObjectsById;
+  WriteOrder _NodeOrder, _ObjectOrder, _ValueOrder;
   std::map<std::string, std::string> _Info;
   std::vector<DictionaryRow> _Dictionary[4];  // by ZEMPLMDictionaryRows::Table
 };
