@@ -294,6 +294,40 @@ TEST_F(MemoryRepository, TwoRowsWithOneKeyAreRefusedAtCommit) {
   }
 }
 
+// Numbers are kept in 32 bits, as a session holds them: a row with another is refused as
+// it is written, naming the row, rather than kept changed.
+TEST_F(MemoryRepository, NumbersNoSessionHoldsAreRefusedWhenWritten) {
+  constexpr std::int64_t Big = std::int64_t{1} << 32;
+  Repo::NodeRow farFirst = NodeAt(0, 2);
+  farFirst.First = Big;
+  Repo::NodeRow negativeTarget = NodeAt(16, 3);
+  negativeTarget.Target = -1;
+  struct Case {
+    std::function<bool(ZEMPLMMemoryRepository&)> write;
+    const char* problem;  // empty: written
+  } cases[] = {
+      {[](auto& r) { return r.WriteNode(NodeAt(0, -1)); }, "table nodes, row (gate 0, seq -1): a number is out of range"},
+      {[&](auto& r) { return r.WriteNode(farFirst); }, "table nodes, row (gate 0, seq 2): a number is out of range"},
+      {[&](auto& r) { return r.WriteNode(negativeTarget); }, "table nodes, row (gate 16, seq 3): a number is out of range"},
+      {[](auto& r) { return r.WriteNode(NodeAt(0, Big - 1)); }, ""},
+      {[](auto& r) { return r.WriteObject({-2, 1, 7, {}}); }, "table objects, row (gate -2, id 1): a number is out of range"},
+      {[](auto& r) { return r.WriteObject({0, 1, Big, {}}); }, "table objects, row (gate 0, id 1): a number is out of range"},
+      {[](auto& r) { return r.WriteValue({0, 1, Big * 4, "x"}); },
+       "table object_values, row (gate 0, object 1, attribute 17179869184): a number is out of range"},
+      {[](auto& r) { return r.WriteValue({0, 0, 0, ""}); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    ZEMPLMMemoryRepository repository(QStringLiteral("bom.csv"));
+    ZEMUnicodeString error;
+    ASSERT_TRUE(repository.CreateInMemory(error));
+    EXPECT_EQ(c.write(repository), !*c.problem);
+    if (*c.problem) {
+      EXPECT_EQ(repository.Problem().ToUtf8(), std::string("bom.csv: the file is damaged (") + c.problem + ")");
+    }
+  }
+}
+
 TEST_F(MemoryRepository, RowsAreWrittenWhileCreatingAndReadOnceCommitted) {
   ZEMPLMMemoryRepository repository;
   ZEMUnicodeString error;

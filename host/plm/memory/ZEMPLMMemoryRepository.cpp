@@ -154,9 +154,10 @@ bool ZEMPLMMemoryRepository::Commit(ZEMUnicodeString& oError) {
   return true;
 }
 
-bool ZEMPLMMemoryRepository::Keep(std::string_view text, Text& oText) {
+bool ZEMPLMMemoryRepository::Keep(std::string_view text, const char*& oText, std::uint32_t& oSize) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return false;
-  oText.Size = static_cast<std::uint32_t>(text.size());
+  oSize = static_cast<std::uint32_t>(text.size());
+  oText = nullptr;
   if (text.empty()) return true;
   char* at = nullptr;
   if (text.size() > kBlockBytes / 4) {
@@ -171,8 +172,20 @@ bool ZEMPLMMemoryRepository::Keep(std::string_view text, Text& oText) {
     _Left -= text.size();
   }
   std::memcpy(at, text.data(), text.size());
-  oText.Data = at;
+  oText = at;
   return true;
+}
+
+bool ZEMPLMMemoryRepository::Fits(std::initializer_list<std::int64_t> numbers) {
+  for (std::int64_t n : numbers)
+    if (n < 0 || n > std::numeric_limits<std::uint32_t>::max()) return false;
+  return true;
+}
+
+bool ZEMPLMMemoryRepository::OutOfRange(const char* table, const std::string& row) {
+  if (_Damage.empty())
+    _Damage = std::string("the file is damaged (table ") + table + ", row (" + row + "): a number is out of range)";
+  return false;
 }
 
 bool ZEMPLMMemoryRepository::WriteInfo(const char* key, std::string_view value) {
@@ -183,8 +196,12 @@ bool ZEMPLMMemoryRepository::WriteInfo(const char* key, std::string_view value) 
 
 bool ZEMPLMMemoryRepository::WriteNode(const NodeRow& row) {
   if (!Writing() || _Nodes.size() >= kMostRows) return false;
-  Node node{row.Gate, row.Seq, row.Parent, row.First, row.Second, row.Target, {}, {}, row.Kind, row.Flags};
-  if (!Keep(row.Label, node.Label) || !Keep(row.Key, node.Key)) return false;
+  if (!Fits({row.Gate, row.Seq, row.Parent, row.First, row.Second, row.Target}))
+    return OutOfRange("nodes", "gate " + std::to_string(row.Gate) + ", seq " + std::to_string(row.Seq));
+  auto u = [](std::int64_t n) { return static_cast<std::uint32_t>(n); };
+  Node node{u(row.Gate), u(row.Seq), u(row.Parent), u(row.First), u(row.Second), u(row.Target), row.Kind, row.Flags,
+            0, 0, nullptr, nullptr};
+  if (!Keep(row.Label, node.Label, node.LabelSize) || !Keep(row.Key, node.Key, node.KeySize)) return false;
   if (!_Nodes.empty()) _NodeOrder.Follow(NodeKey(_Nodes.back()) < NodeKey(node), _Nodes.back().Seq < node.Seq);
   _Nodes.push_back(node);
   return true;
@@ -192,8 +209,11 @@ bool ZEMPLMMemoryRepository::WriteNode(const NodeRow& row) {
 
 bool ZEMPLMMemoryRepository::WriteObject(const ObjectRow& row) {
   if (!Writing() || _Objects.size() >= kMostRows) return false;
-  Object object{row.Gate, row.Id, row.Type, {}};
-  if (!Keep(row.Key, object.Key)) return false;
+  if (!Fits({row.Gate, row.Id, row.Type}))
+    return OutOfRange("objects", "gate " + std::to_string(row.Gate) + ", id " + std::to_string(row.Id));
+  Object object{static_cast<std::uint32_t>(row.Gate), static_cast<std::uint32_t>(row.Id),
+                static_cast<std::uint32_t>(row.Type), 0, nullptr};
+  if (!Keep(row.Key, object.Key, object.KeySize)) return false;
   if (!_Objects.empty()) _ObjectOrder.Follow(ObjectKey(_Objects.back()) < ObjectKey(object), _Objects.back().Id < object.Id);
   _Objects.push_back(object);
   return true;
@@ -201,8 +221,12 @@ bool ZEMPLMMemoryRepository::WriteObject(const ObjectRow& row) {
 
 bool ZEMPLMMemoryRepository::WriteValue(const ValueRow& row) {
   if (!Writing()) return false;
-  Value value{row.Gate, row.Object, row.Attribute, {}};
-  if (!Keep(row.Value, value.Value)) return false;
+  if (!Fits({row.Gate, row.Object, row.Attribute}))
+    return OutOfRange("object_values", "gate " + std::to_string(row.Gate) + ", object " + std::to_string(row.Object) +
+                                           ", attribute " + std::to_string(row.Attribute));
+  Value value{static_cast<std::uint32_t>(row.Gate), static_cast<std::uint32_t>(row.Object),
+              static_cast<std::uint32_t>(row.Attribute), 0, nullptr};
+  if (!Keep(row.Value, value.Text, value.Size)) return false;
   if (!_Values.empty()) _ValueOrder.Follow(ValueKey(_Values.back()) < ValueKey(value), true);
   _Values.push_back(value);
   return true;
@@ -299,8 +323,8 @@ ZEMPLMRepository::NodeRow ZEMPLMMemoryRepository::Row(const Node& n) const {
   row.Seq = n.Seq;
   row.Parent = n.Parent;
   row.Kind = n.Kind;
-  row.Label = View(n.Label);
-  row.Key = View(n.Key);
+  row.Label = std::string_view(n.Label, n.LabelSize);
+  row.Key = std::string_view(n.Key, n.KeySize);
   row.Flags = n.Flags;
   row.First = n.First;
   row.Second = n.Second;
@@ -309,11 +333,11 @@ ZEMPLMRepository::NodeRow ZEMPLMMemoryRepository::Row(const Node& n) const {
 }
 
 ZEMPLMRepository::ObjectRow ZEMPLMMemoryRepository::Row(const Object& o) const {
-  return ObjectRow{o.Gate, o.Id, o.Type, View(o.Key)};
+  return ObjectRow{o.Gate, o.Id, o.Type, std::string_view(o.Key, o.KeySize)};
 }
 
 ZEMPLMRepository::ValueRow ZEMPLMMemoryRepository::Row(const Value& v) const {
-  return ValueRow{v.Gate, v.Object, v.Attribute, View(v.Value)};
+  return ValueRow{v.Gate, v.Object, v.Attribute, std::string_view(v.Text, v.Size)};
 }
 
 template <class Rows>

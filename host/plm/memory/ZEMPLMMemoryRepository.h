@@ -9,9 +9,11 @@
 // attribute). The readers write in those orders already, which the writes note, so Commit
 // then has nothing to do. Two
 // rows with the same key make Commit fail, as they would the insert of a database; the
-// rows' contents are left to ZEMPLMRepositoryCheck, as for every repository.
+// rows' contents are left to ZEMPLMRepositoryCheck, as for every repository, except for
+// numbers outside 0 .. 2^32 - 1, which no session holds: their writes fail.
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,23 +68,21 @@ class ZEMPLMMemoryRepository : public ZEMPLMRepository {
                   const std::function<void(const ValueRow&)>& visitValue) override;
 
  private:
-  // A text in one of _Blocks.
-  struct Text {
-    const char* Data = nullptr;
-    std::uint32_t Size = 0;
-  };
+  // Rows as kept: numbers in 32 bits (a session holds no more), texts in one of _Blocks.
   struct Node {
-    std::int64_t Gate, Seq, Parent, First, Second, Target;
-    Text Label, Key;
+    std::uint32_t Gate, Seq, Parent, First, Second, Target;
     int Kind, Flags;
+    std::uint32_t LabelSize, KeySize;
+    const char* Label;
+    const char* Key;
   };
   struct Object {
-    std::int64_t Gate, Id, Type;
-    Text Key;
+    std::uint32_t Gate, Id, Type, KeySize;
+    const char* Key;
   };
   struct Value {
-    std::int64_t Gate, Object, Attribute;
-    Text Value;
+    std::uint32_t Gate, Object, Attribute, Size;
+    const char* Text;
   };
   // One row of a dictionary table: numbers, texts and NULLs in the table's column order.
   struct Field {
@@ -104,8 +104,11 @@ class ZEMPLMMemoryRepository : public ZEMPLMRepository {
 
   bool Writing() const { return _Open && _Creating; }
   bool Reading() const { return _Open && !_Creating; }
-  bool Keep(std::string_view text, Text& oText);
-  static std::string_view View(const Text& text) { return {text.Data, text.Size}; }
+  bool Keep(std::string_view text, const char*& oText, std::uint32_t& oSize);
+  // Whether every number is one a session can hold; else OutOfRange names the row for
+  // Problem() and gives false.
+  static bool Fits(std::initializer_list<std::int64_t> numbers);
+  bool OutOfRange(const char* table, const std::string& row);
   NodeRow Row(const Node& node) const;
   ObjectRow Row(const Object& object) const;
   ValueRow Row(const Value& value) const;
