@@ -7,10 +7,10 @@
 // Rows are kept as written and put in the interface's orders once, at Commit: nodes by
 // (gate, seq), objects by (gate, id) with an index by id, values by (gate, object,
 // attribute). The readers write in those orders already, which the writes note, so Commit
-// then has nothing to do. Two
-// rows with the same key make Commit fail, as they would the insert of a database; the
-// rows' contents are left to ZEMPLMRepositoryCheck, as for every repository, except for
-// numbers outside 0 .. 2^32 - 1, which no session holds: their writes fail.
+// then has nothing to do. Two rows with the same key make Commit fail, as they would the
+// insert of a database; the rows' contents are left to ZEMPLMRepositoryCheck, as for every
+// repository, except for numbers outside 0 .. 2^32 - 1, which no session holds: their
+// writes fail.
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
