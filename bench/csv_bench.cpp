@@ -1,19 +1,23 @@
 // Reading an indented bill of materials of 10^4, 10^5 and 10^6 rows, generated once into the
-// temporary folder: straight into a repository in memory (what a session opening the file
-// does), and the round trip through the JSON exchange document and its import.
+// temporary folder: opened as a session (the reader's rows held in memory, then the session's
+// load from them), the rows alone into the memory repository and into an SQLite database in
+// memory, and the round trip through the JSON exchange document and its import.
 //   build/bin/csv_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepository.h"
 #include "host/plm/ZEMPLMRepositoryFactory.h"
+#include "host/plm/ZEMPLMSession.h"
 #include "host/plm/csv/ZEMPLMCsvReader.h"
+#include "host/plm/memory/ZEMPLMMemoryRepository.h"
 
 namespace {
 
@@ -73,20 +77,64 @@ QString File(std::int64_t rows) {
   return path;
 }
 
-void BM_CsvImportDirect(benchmark::State& state) {
+void Counters(benchmark::State& state) {
+  state.counters["rows"] = static_cast<double>(state.range(0));
+  state.counters["ns/row"] = benchmark::Counter(
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// What opening the file costs a user: read, checked and loaded into a session.
+void BM_CsvOpenSession(benchmark::State& state) {
   QString path = File(state.range(0));
   for (auto _ : state) {
     ZEMUnicodeString error;
-    std::unique_ptr<ZEMPLMRepository> repository = ZEMPLMRepositoryFactory::New({}, {}, error);
+    ZEMPLMSession* session = nullptr;
+    if (FAILED(ZEMPLMSession::Read(path, session, error))) {
+      state.SkipWithError(error.ConvertToChar());
+      break;
+    }
+    session->Close();
+    session->Release();
+  }
+  Counters(state);
+}
+
+// The reader's rows written into the repository a session opens, and into SQLite.
+void ImportInto(benchmark::State& state, const std::function<std::unique_ptr<ZEMPLMRepository>()>& make) {
+  QString path = File(state.range(0));
+  for (auto _ : state) {
+    ZEMUnicodeString error;
+    std::unique_ptr<ZEMPLMRepository> repository = make();
     if (!repository || !ZEMPLMCsvReader::ImportToMemory(path, {}, *repository, error, nullptr)) {
       state.SkipWithError(error.ConvertToChar());
       break;
     }
   }
-  state.counters["rows"] = static_cast<double>(state.range(0));
-  state.counters["ns/row"] = benchmark::Counter(
-      static_cast<double>(state.range(0)),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  Counters(state);
+}
+
+void BM_CsvImportDirect(benchmark::State& state) {
+  ImportInto(state, [] { return std::make_unique<ZEMPLMMemoryRepository>(); });
+}
+
+// The reader's own work: its rows are dropped as they are written.
+class Dropping : public ZEMPLMMemoryRepository {
+ public:
+  bool WriteNode(const NodeRow&) override { return true; }
+  bool WriteObject(const ObjectRow&) override { return true; }
+  bool WriteValue(const ValueRow&) override { return true; }
+};
+
+void BM_CsvReaderOnly(benchmark::State& state) {
+  ImportInto(state, [] { return std::make_unique<Dropping>(); });
+}
+
+void BM_CsvIntoSQLite(benchmark::State& state) {
+  ImportInto(state, [] {
+    ZEMUnicodeString error;
+    return ZEMPLMRepositoryFactory::New({}, {}, error);
+  });
 }
 
 void BM_CsvThroughJson(benchmark::State& state) {
@@ -104,10 +152,7 @@ void BM_CsvThroughJson(benchmark::State& state) {
       break;
     }
   }
-  state.counters["rows"] = static_cast<double>(state.range(0));
-  state.counters["ns/row"] = benchmark::Counter(
-      static_cast<double>(state.range(0)),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  Counters(state);
 }
 
 void BM_CsvToDocument(benchmark::State& state) {
@@ -126,7 +171,19 @@ void BM_CsvToDocument(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_CsvOpenSession)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvImportDirect)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvReaderOnly)
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvIntoSQLite)
     ->RangeMultiplier(10)
     ->Range(10000, 1000000)
     ->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 
 #include "host/base/ZEMList.h"
 #include "host/plm/ZEMPLMGenerator.h"
+#include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/sqlite/ZEMPLMSQLiteRepository.h"
 #include "host/plm/ZEMPLMStatement.h"
 #include "host/plm/ZEMPLMSession.h"
@@ -92,6 +93,32 @@ void BM_SessionOpen(benchmark::State& state) {
   state.counters["bytes/node"] = nodes ? static_cast<double>(bytes) / static_cast<double>(nodes) : 0;
 }
 
+// The same structure as a JSON file (exported from the repository once), opened as a session:
+// the file read, imported with its checks into memory and loaded.
+void BM_JsonSessionOpen(benchmark::State& state) {
+  const QString db = Repository(state.range(0));
+  const QString path = QDir::tempPath() + "/su-bench-" + QString::number(state.range(0)) + ".json";
+  ZEMUnicodeString error;
+  if (!QFile::exists(path) && !ZEMPLMJsonExport::ExportToFile(db, path, error)) {
+    state.SkipWithError(error.ConvertToChar());
+    return;
+  }
+  std::size_t nodes = 0;
+  for (auto _ : state) {
+    ZEMPLMSession* session = nullptr;
+    if (FAILED(ZEMPLMSession::Open(path, session, error))) {
+      state.SkipWithError(error.ConvertToChar());
+      break;
+    }
+    nodes = session->GetLoadedNodeCount();
+    state.PauseTiming();
+    session->Close();
+    session->Release();
+    state.ResumeTiming();
+  }
+  state.counters["nodes"] = static_cast<double>(nodes);
+}
+
 void BM_PlainScanCompletion(benchmark::State& state) { PlainScanBench(state, kShapeGate); }
 
 void BM_SessionCompletion(benchmark::State& state) {
@@ -121,6 +148,7 @@ void BM_SessionCompletion(benchmark::State& state) {
 
 BENCHMARK(BM_PlainScanOpen)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionOpen)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonSessionOpen)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanCompletion)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SessionCompletion)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 // The host headers come before the library's: its Handle macro would clash with ours.
+#include "host/plm/ZEMPLMSession.h"
 #include "host/plm/step/ZEMPLMStepReader.h"
 #include "tests/plm/step/ZEMStepOcctAssembly.h"
 
@@ -120,6 +121,24 @@ void BM_Ours(benchmark::State& state) {
   Counters(state, path, "ours");
 }
 
+// The file opened as a session: read, imported with its checks into memory and loaded.
+void BM_OursSession(benchmark::State& state) {
+  const QString path = QString::fromStdString(File(static_cast<int>(state.range(0))));
+  std::size_t nodes = 0;
+  for (auto _ : state) {
+    ZEMPLMSession* session = nullptr;
+    ZEMUnicodeString error;
+    if (FAILED(ZEMPLMSession::Read(path, session, error))) {
+      state.SkipWithError(error.ConvertToChar());
+      break;
+    }
+    nodes = session->GetLoadedNodeCount();
+    session->Close();
+    session->Release();
+  }
+  state.counters["nodes"] = static_cast<double>(nodes);
+}
+
 void BM_Library(benchmark::State& state) {
   std::string path = File(static_cast<int>(state.range(0)));
   std::size_t entities = 0;
@@ -135,6 +154,12 @@ BENCHMARK(BM_Ours)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_OursSession)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Library)
     ->Arg(100)

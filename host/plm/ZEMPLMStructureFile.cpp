@@ -9,6 +9,7 @@
 #include "host/plm/ZEMPLMRepository.h"
 #include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/csv/ZEMPLMCsvReader.h"
+#include "host/plm/memory/ZEMPLMMemoryRepository.h"
 #include "host/plm/step/ZEMPLMStepReader.h"
 
 namespace {
@@ -118,9 +119,10 @@ bool ZEMPLMStructureFile::ImportToMemory(const QString& path, const Options& opt
     oRepository = ZEMPLMRepositoryFactory::OpenForReading(path, options.Structure, oError);
     return oRepository != nullptr;
   }
-  oRepository = ZEMPLMRepositoryFactory::New({}, {}, oError);
+  // The reader's rows are held as they are, named after the file in messages: a session
+  // reads them without their being written into a database first.
+  oRepository = std::make_unique<ZEMPLMMemoryRepository>(path);
   bool read = false;
-  if (!oRepository) return false;
   switch (format) {
     case Format_Json: read = ZEMPLMJsonImport::ImportToMemory(path, *oRepository, oError); break;
     case Format_Step: read = ZEMPLMStepReader::ImportToMemory(path, *oRepository, oError); break;

@@ -43,8 +43,8 @@ class ZEMPLMStructureFile {
   static const char* FormatName(Format format);
 
   // Opens the file as a repository committed and ready for reading: a repository (a file, or
-  // a server's URI) for reading, any other format imported into memory. Warnings (CSV) are
-  // appended to oWarnings when given.
+  // a server's URI) for reading, any other format read into a ZEMPLMMemoryRepository.
+  // Warnings (CSV) are appended to oWarnings when given.
   static bool ImportToMemory(const QString& path, const Options& options,
                              std::unique_ptr<ZEMPLMRepository>& oRepository, ZEMUnicodeString& oError,
                              std::vector<std::string>* oWarnings);

@@ -259,4 +259,33 @@ TEST_F(ToolFormats, ADashReadsStandardInputAndWritesStandardOutput) {
   EXPECT_EQ(nlohmann::json::parse(Tool({"export", db, "-"}).out, nullptr, false),
             nlohmann::json::parse(step.out, nullptr, false));
 }
+
+// A JSON file is searched in the rows held in memory, a repository in its database: the
+// bundled sample and a generated structure with lazy types select the same either way.
+TEST_F(ToolFormats, AJsonFileSearchesAsItsRepositoryDoes) {
+  const QString generated = File("generated.db"), generatedJson = File("generated.json");
+  ASSERT_EQ(Tool({"generate", generated, "--nodes", "3000", "--seed", "5"}).code, 0);
+  ASSERT_EQ(Tool({"export", generated, generatedJson}).code, 0);
+  const QString sample = QString::fromUtf8(SU_SOURCE_DIR) + "/samples/bicycle.json", sampleDb = File("bicycle.db");
+  ASSERT_EQ(Tool({"import", sample, sampleDb}).code, 0);
+  struct Case {
+    QString json, db;
+    QStringList search;
+  } cases[] = {
+      {sample, sampleDb, {"--type", "Part", "--attribute", "Name", "--value", "tube"}},
+      {sample, sampleDb, {"--expand-all", "--type", "Assembly", "--attribute", "Modified", "--date", "after:2023-06-01"}},
+      {generatedJson, generated, {"--expand-all", "--tree-node", "--value", "*7*"}},
+      {generatedJson, generated, {"--expand-all", "--type", "Part", "--attribute", "Name", "--value", "*3*"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.search.join(' ').toStdString());
+    const ToolRun fromDb = Tool(QStringList{"select", c.db} + c.search);
+    const ToolRun fromJson = Tool(QStringList{"select", c.json} + c.search);
+    ASSERT_EQ(fromDb.code, 0) << fromDb.err;
+    EXPECT_GE(fromDb.OutLines().size(), 3u);
+    EXPECT_EQ(fromJson.code, 0) << fromJson.err;
+    EXPECT_EQ(fromJson.OutLines(), fromDb.OutLines());
+  }
+}
+
 }  // namespace
