@@ -171,7 +171,9 @@ TEST_F(ToolFormats, CsvWarningsGoToStandardErrorAndStrictRefusesThem) {
     EXPECT_EQ(strict.code, 2) << strict.err;
     EXPECT_EQ(strict.err.rfind(refused, 0), 0u) << strict.err;
     EXPECT_EQ(strict.out, "");
-    if (!c.writes.isEmpty()) EXPECT_FALSE(QFile::exists(c.writes)) << "nothing is written for a refused file";
+    if (!c.writes.isEmpty()) {
+      EXPECT_FALSE(QFile::exists(c.writes)) << "nothing is written for a refused file";
+    }
   }
   // A file without warnings is not refused by --strict.
   ToolRun clean = Tool(QStringList{"select", Data("cart.stp"), "--strict"} + kNuts);
@@ -232,8 +234,9 @@ TEST_F(ToolFormats, ADashReadsStandardInputAndWritesStandardOutput) {
     nlohmann::json expected = ReadJson(File("direct.json"));
     ASSERT_TRUE(fromStdin.is_object()) << exported.out;
     // A STEP or CSV document is named after its file, which standard input is not.
-    if (file == Data("cart.stp") || file == Data("cart.csv"))
+    if (file == Data("cart.stp") || file == Data("cart.csv")) {
       EXPECT_EQ(fromStdin["document"].get<std::string>().rfind("stdin.", 0), 0u) << fromStdin["document"];
+    }
     fromStdin.erase("document");
     expected.erase("document");
     EXPECT_EQ(fromStdin, expected);
