@@ -113,4 +113,16 @@ class ZEMPLMRepository {
   // One object and its values by id; false when it is absent or on a read failure.
   virtual bool ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
                           const std::function<void(const ValueRow&)>& visitValue) = 0;
+
+  // Reads of one branch at a time, for a session that loads what the tree shows.
+  // True when ForEachChild answers from an index (a cost of the children read, not of the
+  // structure); false for a store written without one, whose session then reads every row
+  // of gate 0 at open instead.
+  virtual bool HasChildIndex() = 0;
+  // The rows of gate `gate` whose parent is `parent` (0: the root), in tree order. False on a
+  // read failure and for a row of the wrong kind, as ForEachNode.
+  virtual bool ForEachChild(std::int64_t gate, std::int64_t parent, const std::function<void(const NodeRow&)>& visit) = 0;
+  // The row of gate `gate` and position `seq`; true with oFound false when there is none.
+  virtual bool ReadNode(std::int64_t gate, std::int64_t seq, const std::function<void(const NodeRow&)>& visit,
+                        bool& oFound) = 0;
 };

@@ -25,9 +25,13 @@ class ZEMPLMStructureFile {
  public:
   enum Format { Format_Unknown, Format_Repository, Format_Json, Format_Step, Format_Csv };
 
+  // How a session reads a repository: whole at open, or one branch at a time as the tree,
+  // a walk or a completion asks for it (see ZEMPLMSession).
+  enum Reading { Reading_BySize, Reading_Whole, Reading_ByBranch };
   struct Options {
     // A CSV file is refused at its first warning instead of read with it.
     bool Strict = false;
+    Reading Rows = Reading_BySize;
   };
 
   // The format of a file that starts with `head` and is called `path`.
