@@ -17,6 +17,7 @@
 #include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMNavigController.h"
+#include "host/plm/ZEMPLMSession.h"
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/sys/ZEMProgress.h"
 #include "host/sys/ZEMRecord.h"
@@ -434,6 +435,9 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
     rc = host.Driver().ClickDialogButton(kPanel, ZEMVidFraDialog::Apply);
   }
   if (FAILED(rc)) return Fail(apply, host.Driver().GetLastError().ToUtf8());
+  // A branch that could not be read was walked as if empty: no answer from it.
+  if (const ZEMPLMSession* session = ZEMPLMSession::GetCurrent(); session && !session->GetReadError().IsEmpty())
+    return Fail(apply, session->GetReadError().ToUtf8());
   if (_Timing) Timing("apply", timer);
   if (const int refused = Refused(host)) return refused;
   // The command applies again on the reveal, with the same criteria.
@@ -487,6 +491,10 @@ int ZEMCliSelect::Run() {
   for (Step& step : _Steps)
     if ((rc = Play(host, step)) != 0) break;
   if (!rc && !_Listed) rc = Apply(host);
+  if (const ZEMPLMSession* session = ZEMPLMSession::GetCurrent(); !rc && session && !session->GetReadError().IsEmpty()) {
+    std::fprintf(stderr, "selectunder: %s\n", session->GetReadError().ToUtf8().c_str());
+    rc = 2;
+  }
   if (!capture.Finish()) {
     std::fprintf(stderr, "selectunder: --record %s: cannot write the session record\n", _Record.c_str());
     if (!rc) rc = ZEMCliOutput::WriteFailed;
