@@ -10,6 +10,7 @@ packages=(
   xvfb xauth
   libocct-data-exchange-dev libocct-ocaf-dev libocct-foundation-dev libtbb-dev occt-misc
   librsvg2-bin desktop-file-utils appstream
+  python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do

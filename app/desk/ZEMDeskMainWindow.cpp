@@ -256,6 +256,15 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError) {
     closeStructure();
     return false;
   }
+  // A branch read later that cannot be read (a damaged file) shows no children: say why,
+  // without a modal box, since the tree may be asking in the middle of its own work.
+  _pSession->SetReadFailedHandler([this](const ZEMUnicodeString& message) {
+    statusBar()->showMessage(message.Qt());
+    auto* box = new QMessageBox(QMessageBox::Warning, T("Read.Failed.Title", "Read"), message.Qt(), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+  });
   _pColumns->applyDefaults();
   _Path = QFileInfo(path).absoluteFilePath();
   _Document = _pSession->GetDocumentLabel().Qt();
