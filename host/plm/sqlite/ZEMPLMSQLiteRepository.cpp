@@ -225,9 +225,10 @@ bool ZEMPLMSQLiteRepository::Check(ZEMUnicodeString& oError) {
       return false;
     }
   }
-  // A small file is scanned whole (a few milliseconds); a large one is not, since a session
-  // reads it one branch at a time: SQLite checks a page when a read reaches it (a damaged one
-  // fails that read), and ZEMPLMRepositoryCheck each row as it is read.
+  // A small file is scanned whole (a few milliseconds), indexes against their tables too: a
+  // damaged entry of the index of children would hide a node from its parent. A large one is
+  // not, since a session reads it one branch at a time: SQLite checks a page when a read
+  // reaches it (a damaged one fails that read), and ZEMPLMRepositoryCheck each row as it is read.
   std::int64_t bytes = 0;
   {
     ZEMPLMStatement count(_pDb, "PRAGMA page_count");
@@ -235,7 +236,7 @@ bool ZEMPLMSQLiteRepository::Check(ZEMUnicodeString& oError) {
     if (count.Step() && size.Step()) bytes = count.Int(0) * size.Int(0);
   }
   if (bytes <= QuickCheckUpTo) {
-    ZEMPLMStatement statement(_pDb, "PRAGMA quick_check");
+    ZEMPLMStatement statement(_pDb, "PRAGMA integrity_check");
     std::string problems;
     while (statement.Step()) {
       std::string line(statement.Text(0));

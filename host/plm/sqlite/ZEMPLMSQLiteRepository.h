@@ -1,7 +1,7 @@
 #pragma once
 // The embedded repository: one SQLite file holding a dictionary and one product structure
 // (the schema is in docs/repository.md). Opened for reading read-only, with SQLite's
-// defensive settings and, for a small file, a quick_check; created into a side file that
+// defensive settings and, for a small file, an integrity_check; created into a side file that
 // replaces the target only when complete. Every query is a fixed text with bound parameters.
 #include <memory>
 #include <string>
@@ -13,8 +13,8 @@ class ZEMPLMStatement;
 
 class ZEMPLMSQLiteRepository : public ZEMPLMRepository {
  public:
-  // Files up to this size get SQLite's quick_check at open.
-  static constexpr std::int64_t QuickCheckUpTo = 16 << 20;
+  // Files up to this size get SQLite's integrity_check at open.
+  static constexpr std::int64_t QuickCheckUpTo = 4 << 20;
 
   ZEMPLMSQLiteRepository();
   ~ZEMPLMSQLiteRepository() override;
