@@ -77,6 +77,17 @@ std::size_t WalkAll(ZEMPLMSession* session) {
   return seen;
 }
 
+// Resident bytes of the process (Linux), for what the session's own count leaves out: the
+// counted node objects and the allocator's share.
+std::size_t Resident() {
+  std::size_t pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%zu %zu", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * 4096;
+}
+
 void Counters(benchmark::State& state, ZEMPLMSession* session) {
   state.counters["nodes read"] = static_cast<double>(session->GetLoadedNodeCount());
   state.counters["bytes/node"] =
@@ -96,39 +107,43 @@ void BM_OpenRootExpanded(benchmark::State& state) {
   }
 }
 
+// One session; each iteration expands another child of the root (each has about 10^3
+// children), so that each is a first read.
 void BM_ExpandNodeOf1000Children(benchmark::State& state) {
   const QString path = Repository(1000000, true);
+  ZEMPLMSession* session = OpenSession(state, path, state.range(0) != 0);
+  if (!session) return;
+  ZEMBaseUnknown_var root;
+  session->GetRootNode(root);
+  auto top = ChildrenOf(root);
+  int next = 1;
   std::size_t children = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    ZEMPLMSession* session = OpenSession(state, path, state.range(0) != 0);
-    if (!session) break;
-    ZEMBaseUnknown_var root;
-    session->GetRootNode(root);
-    auto top = ChildrenOf(root);
-    ZEMBaseUnknown_var first = top && top->Size() ? (*top)[1] : ZEMBaseUnknown_var();
-    state.ResumeTiming();
-    auto under = ChildrenOf(first);
-    state.PauseTiming();
-    children = under ? static_cast<std::size_t>(under->Size()) : 0;
-    under.reset();
-    top.reset();
-    first = root = nullptr;
-    CloseSession(session);
-    state.ResumeTiming();
+    if (!top || next > top->Size()) {
+      state.SkipWithError("no child left to expand");
+      break;
+    }
+    auto under = ChildrenOf((*top)[next++]);
+    children += under ? static_cast<std::size_t>(under->Size()) : 0;
   }
-  state.counters["children"] = static_cast<double>(children);
+  state.counters["children"] = static_cast<double>(children) / static_cast<double>(std::max(1, next - 1));
+  top.reset();
+  root = nullptr;
+  CloseSession(session);
 }
 
 void BM_OpenAndWalkAll(benchmark::State& state) {
   const QString path = Repository(state.range(0), false);
   std::size_t seen = 0;
   for (auto _ : state) {
+    const std::size_t before = Resident();
     ZEMPLMSession* session = OpenSession(state, path, state.range(1) != 0);
     if (!session) break;
     seen = WalkAll(session);
     state.PauseTiming();
     Counters(state, session);
+    state.counters["resident/node"] =
+        static_cast<double>(Resident() - std::min(before, Resident())) / static_cast<double>(std::max<std::size_t>(1, seen));
     CloseSession(session);
     state.ResumeTiming();
   }
@@ -144,7 +159,7 @@ BENCHMARK(BM_OpenRootExpanded)
     ->Unit(benchmark::kMillisecond);
 // Reading 10^7 whole takes half a minute and several gigabytes: once.
 BENCHMARK(BM_OpenRootExpanded)->ArgNames({"nodes", "by branch"})->Args({10000000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExpandNodeOf1000Children)->ArgNames({"by branch"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandNodeOf1000Children)->ArgNames({"by branch"})->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndWalkAll)
     ->ArgNames({"nodes", "by branch"})
     ->Args({1000000, 0})

@@ -2,7 +2,7 @@
 """Plots the figures of plm_reading: reading whole against reading by branch.
 
   build/bin/plm_reading --benchmark_out=reading.json --benchmark_out_format=json
-  bench/plot_reading.py reading.json [docs/benchmarks-open.png]
+  bench/plot_reading.py reading.json [more.json ...] [docs/benchmarks-open.png]
 
 Left: opening with the root expanded, by node count (log scales), whole and by branch.
 Right: expanding a node of 10^3 children and walking every node of 10^6, side by side.
@@ -18,12 +18,14 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
 
-def runs(path):
-    """(name, {arg: value}, milliseconds) of every run, repetitions averaged."""
-    with open(path) as f:
-        data = json.load(f)
+def runs(paths):
+    """(name, {arg: value}, milliseconds) of every run of the files, repetitions averaged."""
+    benchmarks = []
+    for path in paths:
+        with open(path) as f:
+            benchmarks += json.load(f)["benchmarks"]
     times = {}
-    for b in data["benchmarks"]:
+    for b in benchmarks:
         if b.get("run_type") == "aggregate":
             continue
         name = b["run_name"] if "run_name" in b else b["name"]
@@ -42,9 +44,10 @@ def runs(path):
 
 
 def main():
-    source = sys.argv[1]
-    target = sys.argv[2] if len(sys.argv) > 2 else "docs/benchmarks-open.png"
-    data = runs(source)
+    sources = [a for a in sys.argv[1:] if a.endswith(".json")]
+    targets = [a for a in sys.argv[1:] if a.endswith(".png")]
+    target = targets[0] if targets else "docs/benchmarks-open.png"
+    data = runs(sources)
     fig, (left, right) = plt.subplots(1, 2, figsize=(11, 4.2))
 
     for branch, label, style in ((0, "whole (before)", "o-"), (1, "by branch", "s-")):
