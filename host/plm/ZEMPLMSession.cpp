@@ -175,12 +175,15 @@ bool ZEMPLMSession::Load(const ZEMPLMStructureFile::Options& options, ZEMUnicode
   // Counted against the whole structure: the share of it read so far.
   ZEMProgress loaded(ZEMUnicodeString(), nodes);
   // The root, then down through the nodes stored expanded (appended as they are read).
+  _Opening = true;
   bool ok = ReadChildren(None);
   for (std::uint32_t index = 0; ok && index < _Nodes.size(); ++index) {
     if (ZEMProgress::IsCancelRequested()) return false;
-    if (_Nodes[index].Flags & ZEMPLMRepository::NodeFlag_Expanded) ok = ReadChildren(index);
+    if ((_Nodes[index].Flags & ZEMPLMRepository::NodeFlag_Expanded) && !(_Nodes[index].Flags & Flag_ChildrenRead))
+      ok = ReadChildren(index);
     loaded.Step();
   }
+  _Opening = false;
   if (!ok) {
     oError = _ReadError;
     return false;
@@ -315,19 +318,84 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
   if (!root) _Nodes[index].Flags |= Flag_ChildrenRead;
   const std::int64_t parentSeq = root ? 0 : _Nodes[index].Seq;
   const int depth = root ? 0 : _Nodes[index].Depth + 1;
+  // A small subtree is read whole, in one range of positions (its nodes of gate 0 lie
+  // between the node and the next node of a level not below it): a walk then costs a scan
+  // instead of a few lookups a node.
+  std::int64_t end = static_cast<std::int64_t>(_SeqToNode.size());
+  for (std::uint32_t n = index; !root && n != None; n = _Nodes[n].Parent)
+    if (_Nodes[n].NextSibling != None) {
+      end = _Nodes[_Nodes[n].NextSibling].Seq;
+      break;
+    }
+  // Not while opening: then exactly what the tree shows is read.
+  const bool subtree = !root && !_Opening && end - parentSeq - 1 <= SubtreeReadUpTo;
   const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Texts.size();
   std::vector<std::int64_t> addedIds;
   std::vector<PendingNode> rows;
-  const bool read = repository.ForEachChild(0, parentSeq, [&](const ZEMPLMRepository::NodeRow& row) {
+  auto keep = [&](const ZEMPLMRepository::NodeRow& row) {
     rows.push_back({row.Seq, row.Parent, row.First, row.Second, row.Target, row.Kind, row.Flags,
                     std::string(row.Label), std::string(row.Key)});
-  });
+  };
+  const bool read = subtree ? repository.ForEachNodeIn(0, parentSeq + 1, end - 1, keep)
+                            : repository.ForEachChild(0, parentSeq, keep);
   ZEMUnicodeString message;
   if (!read) message = repository.Problem();
   auto typeOf = [&](std::int64_t id) {
     const std::uint32_t object = ObjectIndex(id);
     return object ? _Objects[object - 1].Type : 0u;
   };
+  if (subtree && message.IsEmpty()) {
+    // Every row that gives a node of the range as its parent must lie in the range: one that
+    // does not (a damaged parent or position) would else go unseen.
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(end - parentSeq), 0);
+    for (const PendingNode& row : rows)
+      if (row.Parent >= parentSeq && row.Parent < end) ++counts[static_cast<std::size_t>(row.Parent - parentSeq)];
+    std::int64_t outside = 0;
+    const bool counted = repository.ForEachChildCount(0, parentSeq, end - 1, [&](std::int64_t parent, std::int64_t count) {
+      if (!outside && parent >= parentSeq && parent < end && counts[static_cast<std::size_t>(parent - parentSeq)] != count)
+        outside = parent;
+    });
+    if (!counted) {
+      message = repository.Problem();
+    } else if (outside) {
+      const std::string what = "the file is damaged (table nodes, the children of node " + std::to_string(outside) +
+                               ": the parent is not an ancestor of the node before it (tree order))";
+      message = repository.Problem(what.c_str());
+    }
+  }
+  if (subtree && message.IsEmpty()) {
+    // The objects first used in the subtree are one range of ids (numbered in tree order):
+    // the closely numbered run at the top of those needed. The others (used again from
+    // earlier) are read one by one below.
+    std::vector<std::int64_t> needed;
+    for (const PendingNode& row : rows)
+      for (std::int64_t id : {row.First, row.Second})
+        if (id > 0 && id < static_cast<std::int64_t>(_IdToObject.size()) && !ObjectIndex(id)) needed.push_back(id);
+    std::sort(needed.begin(), needed.end());
+    needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+    if (!needed.empty()) {
+      std::size_t low = needed.size() - 1;
+      while (low > 0 && needed[low] - needed[low - 1] <= 8) --low;
+      const std::int64_t from = needed[low], to = needed.back();
+      bool ok = true;
+      bool readRows = repository.ForEachObjectIn(0, from, to, [&](const ZEMPLMRepository::ObjectRow& row) {
+        if (!ok || ObjectIndex(row.Id)) return;
+        ok = _pCheck->ObjectAsRead(row) && AddObject(row.Id, row.Type);
+        if (ok) addedIds.push_back(row.Id);
+      });
+      readRows = readRows && ok && repository.ForEachValueIn(0, from, to, [&](const ZEMPLMRepository::ValueRow& row) {
+        const std::uint32_t object = ObjectIndex(row.Object);
+        if (!ok || !object || object <= objects) return;  // values of objects read before are there
+        ok = _pCheck->ValueAsRead(row, _Objects[object - 1].Type) && AddValue(row.Object, row.Attribute, row.Value);
+      });
+      if (!ok || !readRows)
+        message = !_pCheck->GetError().IsEmpty() ? _pCheck->GetError()
+                  : !readRows                     ? repository.Problem()
+                                                  : repository.Problem("the file is damaged (an object's rows are wrong)");
+    }
+  }
+  std::vector<int> depths;  // of the rows, for a subtree
+  depths.reserve(subtree ? rows.size() : 0);
   for (const PendingNode& row : rows) {
     if (!message.IsEmpty()) break;
     for (std::int64_t id : {row.First, row.Second}) {
@@ -360,8 +428,20 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
     check.First = row.First;
     check.Second = row.Second;
     check.Target = row.Target;
-    if (!_pCheck->NodeAsRead(check, parentSeq, depth, 0, typeOf(row.First), typeOf(row.Second)))
+    std::int64_t parent = parentSeq;
+    int level = depth;
+    if (subtree && row.Parent != parentSeq) {
+      // Within the subtree the parent is a node read before this one.
+      auto before = std::lower_bound(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(depths.size()), row.Parent,
+                                     [](const PendingNode& r, std::int64_t seq) { return r.Seq < seq; });
+      if (before != rows.begin() + static_cast<std::ptrdiff_t>(depths.size()) && before->Seq == row.Parent) {
+        parent = row.Parent;
+        level = depths[static_cast<std::size_t>(before - rows.begin())] + 1;
+      }
+    }
+    if (!_pCheck->NodeAsRead(check, parent, level, 0, typeOf(row.First), typeOf(row.Second)))
       message = _pCheck->GetError();
+    depths.push_back(level);
   }
   if (!message.IsEmpty()) {
     // Nothing of the branch is kept: the node shows no children, and the message says why.
@@ -374,7 +454,10 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
     return false;
   }
   for (const PendingNode& row : rows) {
-    if (InsertNode(row)) continue;
+    if (InsertNode(row)) {
+      if (subtree) _Nodes.back().Flags |= Flag_ChildrenRead;  // its children were in the range
+      continue;
+    }
     // Only a session past its limits (2^32 bytes of text) gets here; what came in stays.
     ReadFailed(repository.Problem("the structure is too large for a session"));
     return false;

@@ -89,6 +89,9 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // Structures of fewer nodes are read whole at open (with the check of every row) unless
   // the options or SELECTUNDER_READING ("whole", "branch") say otherwise.
   static constexpr std::int64_t WholeReadBelow = 20000;
+  // After opening, a node whose subtree spans at most this many positions has the whole
+  // subtree read with its children (one scan, where a walk would ask node by node).
+  static constexpr std::int64_t SubtreeReadUpTo = 2048;
   bool IsReadByBranch() const { return _ByBranch; }
   // The last failure to read a branch or a completion's rows ("FILE: PROBLEM"), empty when
   // none failed. The node whose children could not be read shows none.
@@ -179,6 +182,7 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   std::unique_ptr<ZEMPLMRepository> _pRepository;
   std::unique_ptr<ZEMPLMRepositoryCheck> _pCheck;  // rows read by branch; null when read whole
   bool _ByBranch = false;
+  bool _Opening = false;  // reading the branches stored expanded
   std::vector<std::int64_t> _PendingParents;  // sorted: parents the pending nodes wait for
   ZEMUnicodeString _ReadError;
   ReadFailedHandler _OnReadFailed;

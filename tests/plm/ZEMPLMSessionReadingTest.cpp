@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -123,16 +124,19 @@ TEST_F(SessionReading, OpensWithWhatTheTreeShowsAndReadsABranchWhenAskedFor) {
   ASSERT_LT(shown, _pWhole->GetLoadedNodeCount()) << "the sample has collapsed branches";
   EXPECT_EQ(_pBranch->GetLoadedNodeCount(), shown);
 
-  // Fork is shown collapsed: its children are read the first time they are asked for.
+  // Fork is shown collapsed: its children are read the first time they are asked for, with
+  // the rest of its subtree (small enough to be read in one range), and nothing else.
   ZEMBaseUnknown_var wholeFork = Child(wholeRoot, "Fork"), branchFork = Child(branchRoot, "Fork");
   ASSERT_TRUE(wholeFork && branchFork);
   const std::size_t before = _pBranch->GetLoadedNodeCount();
   const std::vector<std::string> labels = ChildLabels(branchFork);
   ASSERT_FALSE(labels.empty());
   EXPECT_EQ(labels, ChildLabels(wholeFork));
-  EXPECT_EQ(_pBranch->GetLoadedNodeCount(), before + labels.size());
+  const std::string below = Walk(wholeFork);  // a line a node, Fork's first
+  const auto subtree = static_cast<std::size_t>(std::count(below.begin(), below.end(), '\n') - 1);
+  EXPECT_EQ(_pBranch->GetLoadedNodeCount(), before + subtree);
   ChildLabels(branchFork);
-  EXPECT_EQ(_pBranch->GetLoadedNodeCount(), before + labels.size()) << "a branch is read once";
+  EXPECT_EQ(_pBranch->GetLoadedNodeCount(), before + subtree) << "a branch is read once";
   EXPECT_TRUE(_pBranch->GetReadError().IsEmpty());
   QFile::remove(path);
 }
@@ -152,7 +156,7 @@ TEST_F(SessionReading, ADamagedRowInACollapsedBranchIsRefusedWhenTheBranchIsRead
       {"UPDATE nodes SET kind = 0 WHERE seq = " + child, "table nodes, row (gate 0, seq ", "the objects do not fit"},
       // A node before Fork in tree order made its child.
       {"UPDATE nodes SET parent = (SELECT seq FROM nodes WHERE label = 'Fork') WHERE label = 'Top Tube'",
-       "table nodes, row (gate 0, seq ", "the parent is not an ancestor"},
+       "table nodes, the children of node ", "the parent is not an ancestor"},
       {"UPDATE nodes SET first = 999999 WHERE seq = " + child, "table nodes, row (gate 0, seq ",
        "an object number is out of range"},
       {"UPDATE object_values SET value = CAST(x'c0af' AS TEXT) WHERE object = " + instance +
@@ -199,6 +203,9 @@ TEST_F(SessionReading, AWalkBelowCollapsedNodesSeesWhatAWholeReadSees) {
   } cases[] = {
       {1, 0, 1, 1, 0, false},     {40, 3, 5, 2, 0, false},   {40, 3, 5, 2, 0, true},   {200, 4, 6, 3, 1, true},
       {200, 6, 3, 4, 2, false},   {500, 8, 4, 5, 1, true},   {500, 2, 40, 6, -1, true}, {90, 89, 1, 7, 3, true},
+      // Subtrees larger than ZEMPLMSession::SubtreeReadUpTo near the root: read child by child there.
+      {6000, 13, 2, 8, 1, true},
+      {6000, 13, 2, 9, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.nodes << " nodes, seed " << c.seed << ", expanded " << c.expandedLevels);

@@ -674,3 +674,51 @@ bool ZEMPLMSQLiteRepository::ReadNode(std::int64_t gate, std::int64_t seq, const
   s->Reset();
   return read;
 }
+
+bool ZEMPLMSQLiteRepository::ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                                           const std::function<void(const NodeRow&)>& visit) {
+  ZEMPLMStatement* s = Reader(4,
+                              "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes"
+                              " WHERE gate = ?1 AND seq BETWEEN ?2 AND ?3 ORDER BY gate, seq");
+  if (!s) return false;
+  s->Bind(1, gate).Bind(2, from).Bind(3, to);
+  const bool read = Visit(*s, visit);
+  s->Reset();
+  return read;
+}
+
+bool ZEMPLMSQLiteRepository::ForEachObjectIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                                             const std::function<void(const ObjectRow&)>& visit) {
+  ZEMPLMStatement* s =
+      Reader(5, "SELECT gate, id, type, key FROM objects WHERE gate = ?1 AND id BETWEEN ?2 AND ?3 ORDER BY gate, id");
+  if (!s) return false;
+  s->Bind(1, gate).Bind(2, from).Bind(3, to);
+  const bool read = Visit(*s, visit);
+  s->Reset();
+  return read;
+}
+
+bool ZEMPLMSQLiteRepository::ForEachValueIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                                            const std::function<void(const ValueRow&)>& visit) {
+  ZEMPLMStatement* s = Reader(6,
+                              "SELECT gate, object, attribute, value FROM object_values"
+                              " WHERE gate = ?1 AND object BETWEEN ?2 AND ?3 ORDER BY gate, object, attribute");
+  if (!s) return false;
+  s->Bind(1, gate).Bind(2, from).Bind(3, to);
+  const bool read = Visit(*s, visit);
+  s->Reset();
+  return read;
+}
+
+bool ZEMPLMSQLiteRepository::ForEachChildCount(std::int64_t gate, std::int64_t from, std::int64_t to,
+                                               const std::function<void(std::int64_t parent, std::int64_t count)>& visit) {
+  ZEMPLMStatement* s = Reader(7,
+                              "SELECT parent, count(*) FROM nodes INDEXED BY nodes_by_parent"
+                              " WHERE parent BETWEEN ?2 AND ?3 AND gate = ?1 GROUP BY parent ORDER BY parent");
+  if (!s) return false;
+  s->Bind(1, gate).Bind(2, from).Bind(3, to);
+  while (s->Step()) visit(s->Int(0), s->Int(1));
+  const bool read = s->GetCode() == SQLITE_OK;
+  s->Reset();
+  return read;
+}

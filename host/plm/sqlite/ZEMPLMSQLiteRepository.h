@@ -79,6 +79,14 @@ class ZEMPLMSQLiteRepository : public ZEMPLMRepository {
   bool ForEachChild(std::int64_t gate, std::int64_t parent, const std::function<void(const NodeRow&)>& visit) override;
   bool ReadNode(std::int64_t gate, std::int64_t seq, const std::function<void(const NodeRow&)>& visit,
                 bool& oFound) override;
+  bool ForEachChildCount(std::int64_t gate, std::int64_t from, std::int64_t to,
+                         const std::function<void(std::int64_t parent, std::int64_t count)>& visit) override;
+  bool ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                     const std::function<void(const NodeRow&)>& visit) override;
+  bool ForEachObjectIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                       const std::function<void(const ObjectRow&)>& visit) override;
+  bool ForEachValueIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                      const std::function<void(const ValueRow&)>& visit) override;
 
  private:
   bool Configure(ZEMUnicodeString& oError);
@@ -96,6 +104,6 @@ class ZEMPLMSQLiteRepository : public ZEMPLMRepository {
   bool _Creating = false;
   std::string _Damage;  // the first badly typed row read, for Problem()
   std::unique_ptr<ZEMPLMStatement> _pWriters[4];
-  std::unique_ptr<ZEMPLMStatement> _pReaders[5];
+  std::unique_ptr<ZEMPLMStatement> _pReaders[8];
   int _ChildIndex = -1;  // -1 until asked, then 0 or 1
 };
