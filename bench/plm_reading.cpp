@@ -27,17 +27,20 @@ ZEMPLMGenerator::Settings Shape(std::int64_t nodes, bool wide) {
 }
 
 QString Repository(std::int64_t nodes, bool wide) {
-  QString path = QDir::tempPath() + "/su-bench-reading-" + (wide ? "wide-" : "") + QString::number(nodes) + ".db";
+  QString path = QDir::tempPath() + "/su-bench-reading-" + (wide ? "wide-" : "") +
+                 QString::number(nodes) + ".db";
   if (!QFile::exists(path)) {
     ZEMUnicodeString error;
-    if (!ZEMPLMGenerator::Generate(path, Shape(nodes, wide), error)) std::fprintf(stderr, "%s\n", error.ConvertToChar());
+    if (!ZEMPLMGenerator::Generate(path, Shape(nodes, wide), error))
+      std::fprintf(stderr, "%s\n", error.ConvertToChar());
   }
   return path;
 }
 
 ZEMPLMStructureFile::Options Reading(bool byBranch) {
   ZEMPLMStructureFile::Options options;
-  options.Rows = byBranch ? ZEMPLMStructureFile::Reading_ByBranch : ZEMPLMStructureFile::Reading_Whole;
+  options.Rows =
+      byBranch ? ZEMPLMStructureFile::Reading_ByBranch : ZEMPLMStructureFile::Reading_Whole;
   return options;
 }
 
@@ -58,7 +61,8 @@ void CloseSession(ZEMPLMSession* session) {
 
 std::unique_ptr<ZEMListValZEMBaseUnknown_var> ChildrenOf(ZEMBaseUnknown* node) {
   auto navigate = ZEMQueryVar<ZEMINavigateObject>(node);
-  return std::unique_ptr<ZEMListValZEMBaseUnknown_var>(navigate ? navigate->ListChildren() : nullptr);
+  return std::unique_ptr<ZEMListValZEMBaseUnknown_var>(navigate ? navigate->ListChildren()
+                                                                : nullptr);
 }
 
 // Every node asked for its children, without recursion; the count of nodes seen.
@@ -91,7 +95,8 @@ std::size_t Resident() {
 void Counters(benchmark::State& state, ZEMPLMSession* session) {
   state.counters["nodes read"] = static_cast<double>(session->GetLoadedNodeCount());
   state.counters["bytes/node"] =
-      static_cast<double>(session->GetMemoryBytes()) / static_cast<double>(std::max<std::size_t>(1, session->GetLoadedNodeCount()));
+      static_cast<double>(session->GetMemoryBytes()) /
+      static_cast<double>(std::max<std::size_t>(1, session->GetLoadedNodeCount()));
 }
 
 // range(0): nodes; range(1): 1 by branch, 0 whole.
@@ -126,7 +131,8 @@ void BM_ExpandNodeOf1000Children(benchmark::State& state) {
     auto under = ChildrenOf((*top)[next++]);
     children += under ? static_cast<std::size_t>(under->Size()) : 0;
   }
-  state.counters["children"] = static_cast<double>(children) / static_cast<double>(std::max(1, next - 1));
+  state.counters["children"] =
+      static_cast<double>(children) / static_cast<double>(std::max(1, next - 1));
   top.reset();
   root = nullptr;
   CloseSession(session);
@@ -143,7 +149,8 @@ void BM_OpenAndWalkAll(benchmark::State& state) {
     state.PauseTiming();
     Counters(state, session);
     state.counters["resident/node"] =
-        static_cast<double>(Resident() - std::min(before, Resident())) / static_cast<double>(std::max<std::size_t>(1, seen));
+        static_cast<double>(Resident() - std::min(before, Resident())) /
+        static_cast<double>(std::max<std::size_t>(1, seen));
     CloseSession(session);
     state.ResumeTiming();
   }
@@ -158,8 +165,17 @@ BENCHMARK(BM_OpenRootExpanded)
     ->Args({10000000, 1})
     ->Unit(benchmark::kMillisecond);
 // Reading 10^7 whole takes half a minute and several gigabytes: once.
-BENCHMARK(BM_OpenRootExpanded)->ArgNames({"nodes", "by branch"})->Args({10000000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExpandNodeOf1000Children)->ArgNames({"by branch"})->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRootExpanded)
+    ->ArgNames({"nodes", "by branch"})
+    ->Args({10000000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandNodeOf1000Children)
+    ->ArgNames({"by branch"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndWalkAll)
     ->ArgNames({"nodes", "by branch"})
     ->Args({1000000, 0})

@@ -57,8 +57,12 @@ std::string NodeRowName(std::int64_t gate, std::int64_t seq) {
 
 ZEMPLMRepositoryCheck::ZEMPLMRepositoryCheck(ZEMPLMRepository& repository,
                                              const ZEMPLMDictionary& dictionary,
-                                             std::int64_t nodeCount, std::int64_t maxObjectId, bool whole)
-    : _Repository(repository), _Dictionary(dictionary), _NodeCount(nodeCount), _MaxObjectId(maxObjectId) {
+                                             std::int64_t nodeCount, std::int64_t maxObjectId,
+                                             bool whole)
+    : _Repository(repository),
+      _Dictionary(dictionary),
+      _NodeCount(nodeCount),
+      _MaxObjectId(maxObjectId) {
   const std::uint32_t types = dictionary.TypeCount();
   _Lazy.assign(types + 1, false);
   _Carries.assign(types + 1, std::vector<bool>(types + 1, false));
@@ -163,7 +167,8 @@ bool ZEMPLMRepositoryCheck::Value(const ZEMPLMRepository::ValueRow& row) {
   return ValueRowSound(row, _ObjectType[static_cast<std::size_t>(row.Object)]);
 }
 
-bool ZEMPLMRepositoryCheck::ValueRowSound(const ZEMPLMRepository::ValueRow& row, std::uint32_t type) {
+bool ZEMPLMRepositoryCheck::ValueRowSound(const ZEMPLMRepository::ValueRow& row,
+                                          std::uint32_t type) {
   if (row.Attribute < 1 || row.Attribute > _Dictionary.AttributeCount())
     return Damaged(ValueRowName(row),
                    "attribute " + std::to_string(row.Attribute) + " is not of the dictionary");
@@ -222,9 +227,9 @@ bool ZEMPLMRepositoryCheck::NodeRowSound(const ZEMPLMRepository::NodeRow& row) {
   return true;
 }
 
-bool ZEMPLMRepositoryCheck::NodeAsRead(const ZEMPLMRepository::NodeRow& row, std::int64_t parent, int depth,
-                                       std::int64_t inheritedGate, std::uint32_t firstType,
-                                       std::uint32_t secondType) {
+bool ZEMPLMRepositoryCheck::NodeAsRead(const ZEMPLMRepository::NodeRow& row, std::int64_t parent,
+                                       int depth, std::int64_t inheritedGate,
+                                       std::uint32_t firstType, std::uint32_t secondType) {
   if (_Failed) return false;
   auto at = [&] { return NodeRowName(row.Gate, row.Seq); };
   if (row.Seq < 1 || row.Seq > _NodeCount)
@@ -232,28 +237,39 @@ bool ZEMPLMRepositoryCheck::NodeAsRead(const ZEMPLMRepository::NodeRow& row, std
   if (!NodeRowSound(row)) return false;
   const bool root = row.Seq == 1;
   if (root != (parent == 0) || row.Parent != parent)
-    return Damaged(at(), root ? "the root has a parent" : "a node other than the root has no parent");
+    return Damaged(at(),
+                   root ? "the root has a parent" : "a node other than the root has no parent");
   // Tree order: a parent comes before its children.
   if (!root && row.Seq <= parent)
     return Damaged(at(), "the parent is not an ancestor of the node before it (tree order)");
   if (depth > ZEMPLMRepository::MaxDepth) {
-    std::string what = "the structure is deeper than " + std::to_string(ZEMPLMRepository::MaxDepth) +
+    std::string what = "the structure is deeper than " +
+                       std::to_string(ZEMPLMRepository::MaxDepth) +
                        " levels, the most this program reads (" + at() + ")";
     _Error = _Repository.Problem(what.c_str());
     _Failed = true;
     return false;
   }
   for (std::int64_t object : {row.First, row.Second})
-    if (object < 0 || object > _MaxObjectId) return Damaged(at(), "an object number is out of range");
-  if (row.First && !firstType) return Damaged(at(), "object " + std::to_string(row.First) + " has no row");
-  if (row.Second && !secondType) return Damaged(at(), "object " + std::to_string(row.Second) + " has no row");
+    if (object < 0 || object > _MaxObjectId)
+      return Damaged(at(), "an object number is out of range");
+  if (row.First && !firstType)
+    return Damaged(at(), "object " + std::to_string(row.First) + " has no row");
+  if (row.Second && !secondType)
+    return Damaged(at(), "object " + std::to_string(row.Second) + " has no row");
   const bool hasFirst = row.First != 0, hasSecond = row.Second != 0;
   bool shaped = false;
   switch (row.Kind) {
-    case ZEMPLMRepository::Node_Occurrence: shaped = hasSecond && hasFirst == !root; break;
+    case ZEMPLMRepository::Node_Occurrence:
+      shaped = hasSecond && hasFirst == !root;
+      break;
     case ZEMPLMRepository::Node_RepOccurrence:
-    case ZEMPLMRepository::Node_Component: shaped = hasFirst && !hasSecond; break;
-    default: shaped = !hasFirst && !hasSecond; break;
+    case ZEMPLMRepository::Node_Component:
+      shaped = hasFirst && !hasSecond;
+      break;
+    default:
+      shaped = !hasFirst && !hasSecond;
+      break;
   }
   if (root && row.Kind != ZEMPLMRepository::Node_Occurrence)
     return Damaged(at(), "the root is not the document's occurrence");

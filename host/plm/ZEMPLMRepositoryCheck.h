@@ -49,8 +49,8 @@ class ZEMPLMRepositoryCheck {
   // The node's parent is `parent` (its position; 0 for the root), `depth` levels below the
   // root, whose gate the node inherits when it has none of its own (-1: not known yet);
   // firstType and secondType are the type numbers of its objects (0: no row).
-  bool NodeAsRead(const ZEMPLMRepository::NodeRow& row, std::int64_t parent, int depth, std::int64_t inheritedGate,
-                  std::uint32_t firstType, std::uint32_t secondType);
+  bool NodeAsRead(const ZEMPLMRepository::NodeRow& row, std::int64_t parent, int depth,
+                  std::int64_t inheritedGate, std::uint32_t firstType, std::uint32_t secondType);
   // Clears a failure, so that a session can go on reading other branches after one was refused.
   void Reset() {
     _Failed = false;

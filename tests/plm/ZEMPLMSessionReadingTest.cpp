@@ -32,7 +32,8 @@ void Sql(const QString& path, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
   char* message = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "") << sql;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+      << (message ? message : "") << sql;
   sqlite3_free(message);
   sqlite3_close(db);
 }
@@ -43,7 +44,8 @@ std::string Values(const ZEMBaseUnknown_var& object) {
   ZEMListValZEMUnicodeString names, values;
   entity->ListAttributeValues(names, values);
   std::string text;
-  for (int i = 1; i <= names.Size(); ++i) text += names[i].ToUtf8() + "=" + values[i].ToUtf8() + ";";
+  for (int i = 1; i <= names.Size(); ++i)
+    text += names[i].ToUtf8() + "=" + values[i].ToUtf8() + ";";
   return text;
 }
 
@@ -93,9 +95,13 @@ class SessionReading : public ZEMLeakCheckedTest {
   }
   void OpenBoth(const QString& path) {
     ZEMUnicodeString error;
-    ASSERT_EQ(ZEMPLMSession::Open(path, Reading(ZEMPLMStructureFile::Reading_Whole), _pWhole, error, nullptr), S_OK)
+    ASSERT_EQ(ZEMPLMSession::Open(path, Reading(ZEMPLMStructureFile::Reading_Whole), _pWhole, error,
+                                  nullptr),
+              S_OK)
         << error.ToUtf8();
-    ASSERT_EQ(ZEMPLMSession::Read(path, Reading(ZEMPLMStructureFile::Reading_ByBranch), _pBranch, error, nullptr), S_OK)
+    ASSERT_EQ(ZEMPLMSession::Read(path, Reading(ZEMPLMStructureFile::Reading_ByBranch), _pBranch,
+                                  error, nullptr),
+              S_OK)
         << error.ToUtf8();
     ASSERT_FALSE(_pWhole->IsReadByBranch());
     ASSERT_TRUE(_pBranch->IsReadByBranch());
@@ -143,24 +149,29 @@ TEST_F(SessionReading, OpensWithWhatTheTreeShowsAndReadsABranchWhenAskedFor) {
 
 TEST_F(SessionReading, ADamagedRowInACollapsedBranchIsRefusedWhenTheBranchIsRead) {
   // The first child of Fork, and the objects it uses.
-  const std::string child = "(SELECT min(seq) FROM nodes WHERE parent = (SELECT seq FROM nodes WHERE label = 'Fork'))";
+  const std::string child =
+      "(SELECT min(seq) FROM nodes WHERE parent = (SELECT seq FROM nodes WHERE label = 'Fork'))";
   const std::string instance = "(SELECT first FROM nodes WHERE seq = " + child + ")";
   struct Case {
     std::string sql;
     const char* row;  // the start of the row's name
     const char* problem;
   } cases[] = {
-      {"UPDATE nodes SET label = CAST(x'ff' AS TEXT) WHERE seq = " + child, "table nodes, row (gate 0, seq ",
-       "the label is not UTF-8"},
-      {"UPDATE nodes SET kind = 9 WHERE seq = " + child, "table nodes, row (gate 0, seq ", "kind 9 is unknown"},
-      {"UPDATE nodes SET kind = 0 WHERE seq = " + child, "table nodes, row (gate 0, seq ", "the objects do not fit"},
+      {"UPDATE nodes SET label = CAST(x'ff' AS TEXT) WHERE seq = " + child,
+       "table nodes, row (gate 0, seq ", "the label is not UTF-8"},
+      {"UPDATE nodes SET kind = 9 WHERE seq = " + child, "table nodes, row (gate 0, seq ",
+       "kind 9 is unknown"},
+      {"UPDATE nodes SET kind = 0 WHERE seq = " + child, "table nodes, row (gate 0, seq ",
+       "the objects do not fit"},
       // A node before Fork in tree order made its child.
-      {"UPDATE nodes SET parent = (SELECT seq FROM nodes WHERE label = 'Fork') WHERE label = 'Top Tube'",
+      {"UPDATE nodes SET parent = (SELECT seq FROM nodes WHERE label = 'Fork') WHERE label = 'Top "
+       "Tube'",
        "table nodes, the children of node ", "the parent is not an ancestor"},
       {"UPDATE nodes SET first = 999999 WHERE seq = " + child, "table nodes, row (gate 0, seq ",
        "an object number is out of range"},
       {"UPDATE object_values SET value = CAST(x'c0af' AS TEXT) WHERE object = " + instance +
-           " AND attribute = (SELECT min(attribute) FROM object_values WHERE object = " + instance + ")",
+           " AND attribute = (SELECT min(attribute) FROM object_values WHERE object = " + instance +
+           ")",
        "table object_values, row (gate 0, object ", "the value is not UTF-8"},
       {"UPDATE objects SET type = 999 WHERE id = " + instance, "table objects, row (gate 0, id ",
        "is not a type of the dictionary"},
@@ -170,16 +181,20 @@ TEST_F(SessionReading, ADamagedRowInACollapsedBranchIsRefusedWhenTheBranchIsRead
     QString path = Sample("reading-damaged.db");
     Sql(path, c.sql);
     ZEMUnicodeString error;
-    ASSERT_EQ(ZEMPLMSession::Open(path, Reading(ZEMPLMStructureFile::Reading_ByBranch), _pBranch, error, nullptr), S_OK)
+    ASSERT_EQ(ZEMPLMSession::Open(path, Reading(ZEMPLMStructureFile::Reading_ByBranch), _pBranch,
+                                  error, nullptr),
+              S_OK)
         << "the damage is in a branch not read at open: " << error.ToUtf8();
     std::vector<std::string> told;
-    _pBranch->SetReadFailedHandler([&](const ZEMUnicodeString& message) { told.push_back(message.ToUtf8()); });
+    _pBranch->SetReadFailedHandler(
+        [&](const ZEMUnicodeString& message) { told.push_back(message.ToUtf8()); });
     ZEMBaseUnknown_var root = Root(_pBranch);
     const std::size_t loaded = _pBranch->GetLoadedNodeCount();
     EXPECT_TRUE(Children(Child(root, "Fork")).empty());
     EXPECT_EQ(_pBranch->GetLoadedNodeCount(), loaded) << "nothing of the branch is kept";
     const std::string message = _pBranch->GetReadError().ToUtf8();
-    EXPECT_EQ(message.rfind(path.toStdString() + ": the file is damaged (" + c.row, 0), 0u) << message;
+    EXPECT_EQ(message.rfind(path.toStdString() + ": the file is damaged (" + c.row, 0), 0u)
+        << message;
     EXPECT_NE(message.find(c.problem), std::string::npos) << message;
     EXPECT_EQ(told, std::vector<std::string>{message});
     // The other branches read on.
@@ -201,14 +216,22 @@ TEST_F(SessionReading, AWalkBelowCollapsedNodesSeesWhatAWholeReadSees) {
     int expandedLevels;
     bool completeFirst;  // the lazy nodes come in before the branches are read
   } cases[] = {
-      {1, 0, 1, 1, 0, false},     {40, 3, 5, 2, 0, false},   {40, 3, 5, 2, 0, true},   {200, 4, 6, 3, 1, true},
-      {200, 6, 3, 4, 2, false},   {500, 8, 4, 5, 1, true},   {500, 2, 40, 6, -1, true}, {90, 89, 1, 7, 3, true},
-      // Subtrees larger than ZEMPLMSession::SubtreeReadUpTo near the root: read child by child there.
+      {1, 0, 1, 1, 0, false},
+      {40, 3, 5, 2, 0, false},
+      {40, 3, 5, 2, 0, true},
+      {200, 4, 6, 3, 1, true},
+      {200, 6, 3, 4, 2, false},
+      {500, 8, 4, 5, 1, true},
+      {500, 2, 40, 6, -1, true},
+      {90, 89, 1, 7, 3, true},
+      // Subtrees larger than ZEMPLMSession::SubtreeReadUpTo near the root: read child by child
+      // there.
       {6000, 13, 2, 8, 1, true},
       {6000, 13, 2, 9, 0, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.nodes << " nodes, seed " << c.seed << ", expanded " << c.expandedLevels);
+    SCOPED_TRACE(testing::Message()
+                 << c.nodes << " nodes, seed " << c.seed << ", expanded " << c.expandedLevels);
     QString path = ScratchPath("reading-walk.db");
     ZEMUnicodeString error;
     ZEMPLMGenerator::Settings settings{c.nodes, c.depth, c.fanout, c.seed};
@@ -239,14 +262,16 @@ TEST_F(SessionReading, AWalkBelowCollapsedNodesSeesWhatAWholeReadSees) {
 TEST_F(SessionReading, AFakeIdentifiersNodeInACollapsedBranchIsReadWhenAskedFor) {
   // The link under Frame made to stand for the first node under Brakes (collapsed).
   QString path = Sample("reading-link.db");
-  const std::string brake = "(SELECT min(seq) FROM nodes WHERE parent = (SELECT seq FROM nodes WHERE label = 'Brakes'))";
+  const std::string brake =
+      "(SELECT min(seq) FROM nodes WHERE parent = (SELECT seq FROM nodes WHERE label = 'Brakes'))";
   Sql(path, "UPDATE nodes SET key = 'brake-node' WHERE seq = " + brake +
                 "; UPDATE nodes SET target = " + brake + " WHERE label = 'Front Wheel (link)'");
   OpenBoth(path);
   std::string labels[2];
   int i = 0;
   for (ZEMPLMSession* session : {_pWhole, _pBranch}) {
-    auto link = ZEMQueryVar<ZEMIImmFakeIdentifier>(Child(Child(Root(session), "Frame"), "Front Wheel (link)"));
+    auto link = ZEMQueryVar<ZEMIImmFakeIdentifier>(
+        Child(Child(Root(session), "Frame"), "Front Wheel (link)"));
     ASSERT_TRUE(link);
     ZEMBaseUnknown_var target;
     EXPECT_EQ(link->GetIdentifiedObject(target), S_OK);
@@ -262,10 +287,14 @@ TEST_F(SessionReading, AFileWithoutTheIndexOfChildrenIsReadWhole) {
   QString path = Sample("reading-no-index.db");
   Sql(path, "DROP INDEX nodes_by_parent");
   ZEMUnicodeString error;
-  ASSERT_EQ(ZEMPLMSession::Open(path, Reading(ZEMPLMStructureFile::Reading_ByBranch), _pBranch, error, nullptr), S_OK)
+  ASSERT_EQ(ZEMPLMSession::Open(path, Reading(ZEMPLMStructureFile::Reading_ByBranch), _pBranch,
+                                error, nullptr),
+            S_OK)
       << error.ToUtf8();
   EXPECT_FALSE(_pBranch->IsReadByBranch());
-  ASSERT_EQ(ZEMPLMSession::Read(path, Reading(ZEMPLMStructureFile::Reading_Whole), _pWhole, error, nullptr), S_OK);
+  ASSERT_EQ(ZEMPLMSession::Read(path, Reading(ZEMPLMStructureFile::Reading_Whole), _pWhole, error,
+                                nullptr),
+            S_OK);
   EXPECT_EQ(_pBranch->GetLoadedNodeCount(), _pWhole->GetLoadedNodeCount());
   QFile::remove(path);
 }
