@@ -12,6 +12,7 @@ packages=(
   libocct-data-exchange-dev libocct-ocaf-dev libocct-foundation-dev libtbb-dev occt-misc
   librsvg2-bin desktop-file-utils appstream
   groff-base
+  python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do

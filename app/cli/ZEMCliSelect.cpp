@@ -25,6 +25,7 @@
 #include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMNavigController.h"
+#include "host/plm/ZEMPLMSession.h"
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/sys/ZEMProgress.h"
 #include "host/sys/ZEMRecord.h"
@@ -573,6 +574,9 @@ int ZEMCliSelect::Apply(ZEMCliHost& host) {
     rc = host.Driver().ClickDialogButton(kPanel, ZEMVidFraDialog::Apply);
   }
   if (FAILED(rc)) return Fail(apply, InUserTerms(host.Driver().GetLastError().ToUtf8()));
+  // A branch that could not be read was walked as if empty: no answer from it.
+  if (const ZEMPLMSession* session = ZEMPLMSession::GetCurrent(); session && !session->GetReadError().IsEmpty())
+    return Fail(apply, session->GetReadError().ToUtf8());
   if (_Timing) Timing("apply", timer);
   if (const int refused = Refused(host)) return refused;
   // The command applies again on the reveal, with the same criteria.
@@ -627,6 +631,8 @@ int ZEMCliSelect::Run() {
   for (Step& step : _Steps)
     if ((rc = Play(host, step)) != 0) break;
   if (!rc && !_Listed) rc = Apply(host);
+  if (const ZEMPLMSession* session = ZEMPLMSession::GetCurrent(); !rc && session && !session->GetReadError().IsEmpty())
+    rc = ZEMCliReport::Error(session->GetReadError().ToUtf8(), 2);
   if (!capture.Finish()) {
     const int failed = ZEMCliReport::Error("--record " + _Record + ": cannot write the session record", ZEMCliOutput::WriteFailed);
     if (!rc) rc = failed;

@@ -310,6 +310,15 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError, cons
     closeStructure();
     return false;
   }
+  // A branch read later that cannot be read (a damaged file) shows no children: say why,
+  // without a modal box, since the tree may be asking in the middle of its own work.
+  _pSession->SetReadFailedHandler([this](const ZEMUnicodeString& message) {
+    statusBar()->showMessage(message.Qt());
+    auto* box = new QMessageBox(QMessageBox::Warning, T("Read.Failed.Title", "Read"), message.Qt(), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+  });
   _pColumns->applyDefaults();
   const bool server = ZEMPLMRepositoryFactory::IsServerLocation(path);
   _Path = server ? path : QFileInfo(path).absoluteFilePath();

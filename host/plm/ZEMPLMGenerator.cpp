@@ -155,7 +155,7 @@ bool ZEMPLMGenerator::Generate(const QString& dbPath, const Settings& s, ZEMUnic
         row.Second = writeReference(0, leaf, row.Seq);
         if (leaf && sharedParts.size() < 64) sharedParts.push_back(row.Second);
       }
-      if (!leaf) row.Flags = ZEMPLMRepository::NodeFlag_Expanded;
+      if (!leaf && (s.ExpandedLevels < 0 || node.Depth < s.ExpandedLevels)) row.Flags = ZEMPLMRepository::NodeFlag_Expanded;
     }
     row.Label = label;
     ok = ok && repository->WriteNode(row);

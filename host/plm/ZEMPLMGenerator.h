@@ -15,6 +15,9 @@ class ZEMPLMGenerator {
     int Depth = 6;
     int Fanout = 8;
     std::uint64_t Seed = 1;
+    // Nodes stored expanded: those fewer than this many levels below the root (-1: every
+    // node with children).
+    int ExpandedLevels = -1;
   };
   static bool Generate(const QString& dbPath, const Settings& settings, ZEMUnicodeString& oError);
 };

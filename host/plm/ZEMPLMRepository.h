@@ -120,4 +120,29 @@ class ZEMPLMRepository {
   virtual int ChangeSocket() const { return -1; }
   // Consumes what arrived on ChangeSocket; true when the structure read was replaced.
   virtual bool TakeChange() { return false; }
+  // Reads of one branch at a time, for a session that loads what the tree shows.
+  // True when ForEachChild answers from an index (a cost of the children read, not of the
+  // structure); false for a store written without one, whose session then reads every row
+  // of gate 0 at open instead and never asks for the reads below (a kind without them
+  // answers false to each).
+  virtual bool HasChildIndex() { return false; }
+  // The rows of gate `gate` whose parent is `parent` (0: the root), in tree order. False on a
+  // read failure and for a row of the wrong kind, as ForEachNode.
+  virtual bool ForEachChild(std::int64_t gate, std::int64_t parent, const std::function<void(const NodeRow&)>& visit) { return false; }
+  // Rows of gate `gate` in key order with the key's number (seq, id, object) in [from, to]:
+  // a subtree of gate 0 is one such range of positions, and the objects first used in it
+  // (numbered in tree order) one range of ids. False on a read failure, as ForEachNode.
+  virtual bool ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                             const std::function<void(const NodeRow&)>& visit) { return false; }
+  virtual bool ForEachObjectIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                               const std::function<void(const ObjectRow&)>& visit) { return false; }
+  virtual bool ForEachValueIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                              const std::function<void(const ValueRow&)>& visit) { return false; }
+  // For each parent in [from, to] that rows of gate `gate` give, the number of those rows,
+  // by the index of children: what a read of a range of positions is held against.
+  virtual bool ForEachChildCount(std::int64_t gate, std::int64_t from, std::int64_t to,
+                                 const std::function<void(std::int64_t parent, std::int64_t count)>& visit) { return false; }
+  // The row of gate `gate` and position `seq`; true with oFound false when there is none.
+  virtual bool ReadNode(std::int64_t gate, std::int64_t seq, const std::function<void(const NodeRow&)>& visit,
+                        bool& oFound) { return false; }
 };

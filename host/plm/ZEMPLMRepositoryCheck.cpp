@@ -57,8 +57,12 @@ std::string NodeRowName(std::int64_t gate, std::int64_t seq) {
 
 ZEMPLMRepositoryCheck::ZEMPLMRepositoryCheck(ZEMPLMRepository& repository,
                                              const ZEMPLMDictionary& dictionary,
-                                             std::int64_t nodeCount, std::int64_t maxObjectId)
-    : _Repository(repository), _Dictionary(dictionary), _NodeCount(nodeCount) {
+                                             std::int64_t nodeCount, std::int64_t maxObjectId,
+                                             bool whole)
+    : _Repository(repository),
+      _Dictionary(dictionary),
+      _NodeCount(nodeCount),
+      _MaxObjectId(maxObjectId) {
   const std::uint32_t types = dictionary.TypeCount();
   _Lazy.assign(types + 1, false);
   _Carries.assign(types + 1, std::vector<bool>(types + 1, false));
@@ -86,6 +90,7 @@ ZEMPLMRepositoryCheck::ZEMPLMRepositoryCheck(ZEMPLMRepository& repository,
     const auto& d = _Attributes[a]->GetDefinition();
     _Checked[a] = d.Kind != AttrType_String || d.IsEnumeration;
   }
+  if (!whole) return;
   _ObjectType.assign(static_cast<std::size_t>(maxObjectId) + 1, 0);
   _ObjectGate.assign(static_cast<std::size_t>(maxObjectId) + 1, 0);
   _Nodes.resize(static_cast<std::size_t>(nodeCount) + 1);
@@ -120,6 +125,14 @@ bool ZEMPLMRepositoryCheck::Object(const ZEMPLMRepository::ObjectRow& row) {
     return Damaged(at(), "the id is out of range");
   const auto id = static_cast<std::size_t>(row.Id);
   if (_ObjectType[id]) return Damaged(at(), "the id is given twice");
+  if (!ObjectRowSound(row)) return false;
+  _ObjectType[id] = static_cast<std::uint32_t>(row.Type);
+  _ObjectGate[id] = static_cast<std::uint32_t>(row.Gate);
+  return true;
+}
+
+bool ZEMPLMRepositoryCheck::ObjectRowSound(const ZEMPLMRepository::ObjectRow& row) {
+  auto at = [&] { return ObjectRowName(row.Gate, row.Id); };
   if (row.Type < 1 || row.Type > _Dictionary.TypeCount())
     return Damaged(at(), "type " + std::to_string(row.Type) + " is not a type of the dictionary");
   if (!IsGate(row.Gate)) return Damaged(at(), "the gate is not a lazy type");
@@ -128,9 +141,19 @@ bool ZEMPLMRepositoryCheck::Object(const ZEMPLMRepository::ObjectRow& row) {
     if (!_ObjectKeys.emplace(row.Key).second)
       return Damaged(at(), "key " + Quote(row.Key) + " is given twice");
   }
-  _ObjectType[id] = static_cast<std::uint32_t>(row.Type);
-  _ObjectGate[id] = static_cast<std::uint32_t>(row.Gate);
   return true;
+}
+
+bool ZEMPLMRepositoryCheck::ObjectAsRead(const ZEMPLMRepository::ObjectRow& row) {
+  if (_Failed) return false;
+  if (row.Id < 1 || row.Id > _MaxObjectId)
+    return Damaged(ObjectRowName(row.Gate, row.Id), "the id is out of range");
+  return ObjectRowSound(row);
+}
+
+bool ZEMPLMRepositoryCheck::ValueAsRead(const ZEMPLMRepository::ValueRow& row, std::uint32_t type) {
+  if (_Failed) return false;
+  return ValueRowSound(row, type);
 }
 
 bool ZEMPLMRepositoryCheck::Value(const ZEMPLMRepository::ValueRow& row) {
@@ -141,11 +164,15 @@ bool ZEMPLMRepositoryCheck::Value(const ZEMPLMRepository::ValueRow& row) {
                      _ObjectGate[static_cast<std::size_t>(row.Object)] == row.Gate;
   if (!known)
     return Damaged(ValueRowName(row), "no object " + std::to_string(row.Object) + " in that gate");
+  return ValueRowSound(row, _ObjectType[static_cast<std::size_t>(row.Object)]);
+}
+
+bool ZEMPLMRepositoryCheck::ValueRowSound(const ZEMPLMRepository::ValueRow& row,
+                                          std::uint32_t type) {
   if (row.Attribute < 1 || row.Attribute > _Dictionary.AttributeCount())
     return Damaged(ValueRowName(row),
                    "attribute " + std::to_string(row.Attribute) + " is not of the dictionary");
   const auto number = static_cast<std::uint32_t>(row.Attribute);
-  const std::uint32_t type = _ObjectType[static_cast<std::size_t>(row.Object)];
   ZEMPLMAttribute* attribute = _Attributes[number];
   if (!_Carries[type][_Owner[number]])
     return Damaged(ValueRowName(row), Quote(attribute->Id().Std()) +
@@ -166,18 +193,7 @@ bool ZEMPLMRepositoryCheck::Node(const ZEMPLMRepository::NodeRow& row) {
     return Damaged(at(), "seq is outside 1.." + std::to_string(_NodeCount) + " (the node count)");
   NodeRec& node = _Nodes[static_cast<std::size_t>(row.Seq)];
   if (node.Present) return Damaged(at(), "seq is given twice");
-  if (!IsGate(row.Gate)) return Damaged(at(), "the gate is not a lazy type");
-  if (row.Kind < ZEMPLMRepository::Node_Plain || row.Kind > ZEMPLMRepository::Node_FakeIdentifier)
-    return Damaged(at(), "kind " + std::to_string(row.Kind) + " is unknown");
-  if (row.Flags < 0 ||
-      row.Flags > (ZEMPLMRepository::NodeFlag_Expanded | ZEMPLMRepository::NodeFlag_NotNavigable))
-    return Damaged(at(), "flags " + std::to_string(row.Flags) + " are unknown");
-  if (!IsUtf8(row.Label)) return Damaged(at(), "the label is not UTF-8");
-  if (!row.Key.empty()) {
-    if (!IsUtf8(row.Key)) return Damaged(at(), "the key is not UTF-8");
-    if (!_NodeKeys.emplace(row.Key).second)
-      return Damaged(at(), "key " + Quote(row.Key) + " is given twice");
-  }
+  if (!NodeRowSound(row)) return false;
   // Links are kept only when in range; Finish tells which are wrong.
   auto link = [](std::int64_t value, std::int64_t high) {
     return value >= 0 && value <= high ? static_cast<std::uint32_t>(value) : 0xFFFFFFFFu;
@@ -191,6 +207,87 @@ bool ZEMPLMRepositoryCheck::Node(const ZEMPLMRepository::NodeRow& row) {
   node.Kind = static_cast<std::uint8_t>(row.Kind);
   node.Present = true;
   node.HasKey = !row.Key.empty();
+  return true;
+}
+
+bool ZEMPLMRepositoryCheck::NodeRowSound(const ZEMPLMRepository::NodeRow& row) {
+  auto at = [&] { return NodeRowName(row.Gate, row.Seq); };
+  if (!IsGate(row.Gate)) return Damaged(at(), "the gate is not a lazy type");
+  if (row.Kind < ZEMPLMRepository::Node_Plain || row.Kind > ZEMPLMRepository::Node_FakeIdentifier)
+    return Damaged(at(), "kind " + std::to_string(row.Kind) + " is unknown");
+  if (row.Flags < 0 ||
+      row.Flags > (ZEMPLMRepository::NodeFlag_Expanded | ZEMPLMRepository::NodeFlag_NotNavigable))
+    return Damaged(at(), "flags " + std::to_string(row.Flags) + " are unknown");
+  if (!IsUtf8(row.Label)) return Damaged(at(), "the label is not UTF-8");
+  if (!row.Key.empty()) {
+    if (!IsUtf8(row.Key)) return Damaged(at(), "the key is not UTF-8");
+    if (!_NodeKeys.emplace(row.Key).second)
+      return Damaged(at(), "key " + Quote(row.Key) + " is given twice");
+  }
+  return true;
+}
+
+bool ZEMPLMRepositoryCheck::NodeAsRead(const ZEMPLMRepository::NodeRow& row, std::int64_t parent,
+                                       int depth, std::int64_t inheritedGate,
+                                       std::uint32_t firstType, std::uint32_t secondType) {
+  if (_Failed) return false;
+  auto at = [&] { return NodeRowName(row.Gate, row.Seq); };
+  if (row.Seq < 1 || row.Seq > _NodeCount)
+    return Damaged(at(), "seq is outside 1.." + std::to_string(_NodeCount) + " (the node count)");
+  if (!NodeRowSound(row)) return false;
+  const bool root = row.Seq == 1;
+  if (root != (parent == 0) || row.Parent != parent)
+    return Damaged(at(),
+                   root ? "the root has a parent" : "a node other than the root has no parent");
+  // Tree order: a parent comes before its children.
+  if (!root && row.Seq <= parent)
+    return Damaged(at(), "the parent is not an ancestor of the node before it (tree order)");
+  if (depth > ZEMPLMRepository::MaxDepth) {
+    std::string what = "the structure is deeper than " +
+                       std::to_string(ZEMPLMRepository::MaxDepth) +
+                       " levels, the most this program reads (" + at() + ")";
+    _Error = _Repository.Problem(what.c_str());
+    _Failed = true;
+    return false;
+  }
+  for (std::int64_t object : {row.First, row.Second})
+    if (object < 0 || object > _MaxObjectId)
+      return Damaged(at(), "an object number is out of range");
+  if (row.First && !firstType)
+    return Damaged(at(), "object " + std::to_string(row.First) + " has no row");
+  if (row.Second && !secondType)
+    return Damaged(at(), "object " + std::to_string(row.Second) + " has no row");
+  const bool hasFirst = row.First != 0, hasSecond = row.Second != 0;
+  bool shaped = false;
+  switch (row.Kind) {
+    case ZEMPLMRepository::Node_Occurrence:
+      shaped = hasSecond && hasFirst == !root;
+      break;
+    case ZEMPLMRepository::Node_RepOccurrence:
+    case ZEMPLMRepository::Node_Component:
+      shaped = hasFirst && !hasSecond;
+      break;
+    default:
+      shaped = !hasFirst && !hasSecond;
+      break;
+  }
+  if (root && row.Kind != ZEMPLMRepository::Node_Occurrence)
+    return Damaged(at(), "the root is not the document's occurrence");
+  if (!shaped) return Damaged(at(), "the objects do not fit the node's kind");
+  if (row.Kind == ZEMPLMRepository::Node_FakeIdentifier) {
+    if (row.Target <= 0 || row.Target > _NodeCount || row.Target == row.Seq)
+      return Damaged(at(), "it stands for no node with an id");
+  } else if (row.Target != 0) {
+    return Damaged(at(), "only a fake-identifier node stands for another");
+  }
+  std::uint32_t own = 0;
+  for (std::uint32_t type : {secondType, firstType})
+    if (!own && type && _Lazy[type]) own = type;
+  if (root && own) return Damaged(at(), "the root's reference is of a lazy type");
+  if (own || inheritedGate >= 0) {
+    const std::int64_t gate = own ? std::int64_t{own} : root ? 0 : inheritedGate;
+    if (row.Gate != gate) return Damaged(at(), "the gate should be " + std::to_string(gate));
+  }
   return true;
 }
 

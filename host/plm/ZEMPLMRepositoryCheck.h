@@ -23,8 +23,11 @@ class ZEMPLMDictionary;
 class ZEMPLMRepositoryCheck {
  public:
   // nodeCount and maxObjectId as the repository states them; both were checked for range.
+  // `whole`: every row will be given (Object, Value, Node, Finish); otherwise rows are checked
+  // one branch at a time as a session reads them (ObjectAsRead, ValueAsRead, NodeAsRead), and
+  // the check keeps nothing by node or object.
   ZEMPLMRepositoryCheck(ZEMPLMRepository& repository, const ZEMPLMDictionary& dictionary,
-                        std::int64_t nodeCount, std::int64_t maxObjectId);
+                        std::int64_t nodeCount, std::int64_t maxObjectId, bool whole = true);
 
   // Each is false once a problem is found (this row's or an earlier one).
   bool Object(const ZEMPLMRepository::ObjectRow& row);
@@ -36,6 +39,23 @@ class ZEMPLMRepositoryCheck {
   bool CheckAll();
   // The tree, once every row was given.
   bool Finish();
+
+  // The checks of rows read one branch at a time: those of Object, Value and Node that the
+  // row, its parent and its objects tell. What needs every row (each node once, objects
+  // numbered by first use and all used, a fake identifier's node having an id) is left out.
+  bool ObjectAsRead(const ZEMPLMRepository::ObjectRow& row);
+  // `type`: the type number of the value's object (already checked).
+  bool ValueAsRead(const ZEMPLMRepository::ValueRow& row, std::uint32_t type);
+  // The node's parent is `parent` (its position; 0 for the root), `depth` levels below the
+  // root, whose gate the node inherits when it has none of its own (-1: not known yet);
+  // firstType and secondType are the type numbers of its objects (0: no row).
+  bool NodeAsRead(const ZEMPLMRepository::NodeRow& row, std::int64_t parent, int depth,
+                  std::int64_t inheritedGate, std::uint32_t firstType, std::uint32_t secondType);
+  // Clears a failure, so that a session can go on reading other branches after one was refused.
+  void Reset() {
+    _Failed = false;
+    _Error = ZEMUnicodeString();
+  }
 
   // "FILE: the file is damaged (table T, row (...): PROBLEM)", or a read failure's message.
   const ZEMUnicodeString& GetError() const { return _Error; }
@@ -55,12 +75,17 @@ class ZEMPLMRepositoryCheck {
   bool Damaged(const std::string& row, const std::string& problem);
   bool ReadFailed();
   bool IsGate(std::int64_t gate) const;
+  // What Object, Value and Node check of the row alone.
+  bool ObjectRowSound(const ZEMPLMRepository::ObjectRow& row);
+  bool ValueRowSound(const ZEMPLMRepository::ValueRow& row, std::uint32_t type);
+  bool NodeRowSound(const ZEMPLMRepository::NodeRow& row);
   // The gate a node brings of its own: its reference's type when lazy, else its other object's.
   std::uint32_t OwnGate(const NodeRec& node) const;
 
   ZEMPLMRepository& _Repository;
   const ZEMPLMDictionary& _Dictionary;
   std::int64_t _NodeCount;
+  std::int64_t _MaxObjectId;
   std::vector<bool> _Lazy;                  // by type number: the type or a super type is lazy
   std::vector<std::vector<bool>> _Carries;  // [object type][attribute owner]: its attributes apply
   std::vector<std::uint32_t> _Owner;        // by attribute number: the declaring type's number

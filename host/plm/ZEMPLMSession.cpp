@@ -78,7 +78,7 @@ HRESULT ZEMPLMSession::Read(const QString& path, const ZEMPLMStructureFile::Opti
     return E_OUTOFMEMORY;
   }
   bool ok = ZEMPLMStructureFile::ImportToMemory(path, options, session->_pRepository, oError, oWarnings);
-  ok = ok && !ZEMProgress::IsCancelRequested() && session->Load(oError);
+  ok = ok && !ZEMProgress::IsCancelRequested() && session->Load(options, oError);
   if (ZEMProgress::IsCancelRequested()) {
     session->Release();
     oError = ZEMUnicodeString(shown.toStdString() + ": opening canceled");
@@ -137,11 +137,15 @@ void ZEMPLMSession::Close() {
   _Values.clear();
   _Texts.clear();
   _Pending.clear();
+  _PendingParents.clear();
+  _pCheck.reset();
+  _ByBranch = false;
+  _OnReadFailed = nullptr;
   _Window.Reset();
   _OnChildrenChanged = nullptr;
 }
 
-bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
+bool ZEMPLMSession::Load(const ZEMPLMStructureFile::Options& options, ZEMUnicodeString& oError) {
   ZEMPLMRepository& repository = *_pRepository;
   auto damaged = [&](const char* what) {
     oError = repository.Problem((std::string("the file is damaged (") + what + ")").c_str());
@@ -162,6 +166,47 @@ bool ZEMPLMSession::Load(ZEMUnicodeString& oError) {
   _SeqToNode.assign(static_cast<std::size_t>(nodes) + 1, 0);
   _IdToObject.assign(static_cast<std::size_t>(maxObject) + 1, 0);
   _CompletedTypes.assign(_pDictionary->TypeCount() + 1, false);
+
+  ZEMPLMStructureFile::Reading reading = options.Rows;
+  if (reading == ZEMPLMStructureFile::Reading_BySize) {
+    const QByteArray asked = qgetenv("SELECTUNDER_READING");
+    reading = asked == "branch"  ? ZEMPLMStructureFile::Reading_ByBranch
+              : asked == "whole" ? ZEMPLMStructureFile::Reading_Whole
+              : nodes < WholeReadBelow ? ZEMPLMStructureFile::Reading_Whole
+                                       : ZEMPLMStructureFile::Reading_ByBranch;
+  }
+  // A file written before the index of children is read whole.
+  _ByBranch = reading == ZEMPLMStructureFile::Reading_ByBranch && repository.HasChildIndex();
+  if (!_ByBranch) return LoadWhole(nodes, oError);
+
+  _pCheck = std::make_unique<ZEMPLMRepositoryCheck>(repository, *_pDictionary, nodes, maxObject, false);
+  // Counted against the whole structure: the share of it read so far.
+  ZEMProgress loaded(ZEMUnicodeString(), nodes);
+  // The root, then down through the nodes stored expanded (appended as they are read).
+  _Opening = true;
+  bool ok = ReadChildren(None);
+  for (std::uint32_t index = 0; ok && index < _Nodes.size(); ++index) {
+    if (ZEMProgress::IsCancelRequested()) return false;
+    if ((_Nodes[index].Flags & ZEMPLMRepository::NodeFlag_Expanded) && !(_Nodes[index].Flags & Flag_ChildrenRead))
+      ok = ReadChildren(index);
+    loaded.Step();
+  }
+  _Opening = false;
+  if (!ok) {
+    oError = _ReadError;
+    return false;
+  }
+  if (_Nodes.empty() || _Nodes[0].Seq != 1) return damaged("the root node is missing");
+  return true;
+}
+
+bool ZEMPLMSession::LoadWhole(std::int64_t nodes, ZEMUnicodeString& oError) {
+  ZEMPLMRepository& repository = *_pRepository;
+  auto damaged = [&](const char* what) {
+    oError = repository.Problem((std::string("the file is damaged (") + what + ")").c_str());
+    return false;
+  };
+  const std::int64_t maxObject = static_cast<std::int64_t>(_IdToObject.size()) - 1;
   _Nodes.reserve(static_cast<std::size_t>(nodes));
   _NodeHosts.reserve(static_cast<std::size_t>(nodes));
 
@@ -251,14 +296,235 @@ bool ZEMPLMSession::EnsureObject(std::int64_t id) {
   if (id == 0 || ObjectIndex(id)) return true;
   bool ok = true;
   bool found = false;
+  std::uint32_t type = 0;
   bool read = _pRepository->ReadObject(
       id,
       [&](const ZEMPLMRepository::ObjectRow& row) {
         found = true;
-        ok = AddObject(row.Id, row.Type);
+        type = static_cast<std::uint32_t>(row.Type);
+        ok = (!_pCheck || _pCheck->ObjectAsRead(row)) && AddObject(row.Id, row.Type);
       },
-      [&](const ZEMPLMRepository::ValueRow& row) { ok = ok && AddValue(row.Object, row.Attribute, row.Value); });
+      [&](const ZEMPLMRepository::ValueRow& row) {
+        ok = ok && (!_pCheck || _pCheck->ValueAsRead(row, type)) && AddValue(row.Object, row.Attribute, row.Value);
+      });
   return read && found && ok;
+}
+
+bool ZEMPLMSession::IsSeqLoaded(std::int64_t seq) const {
+  return seq > 0 && static_cast<std::uint64_t>(seq) < _SeqToNode.size() && _SeqToNode[static_cast<std::size_t>(seq)];
+}
+
+void ZEMPLMSession::ReadFailed(const ZEMUnicodeString& message) {
+  _ReadError = message;
+  if (_pCheck) _pCheck->Reset();
+  if (_OnReadFailed) _OnReadFailed(message);
+}
+
+bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
+  ZEMPLMRepository& repository = *_pRepository;
+  const bool root = index == None;
+  if (!root) _Nodes[index].Flags |= Flag_ChildrenRead;
+  const std::int64_t parentSeq = root ? 0 : _Nodes[index].Seq;
+  const int depth = root ? 0 : _Nodes[index].Depth + 1;
+  // A small subtree is read whole, in one range of positions (its nodes of gate 0 lie
+  // between the node and the next node of a level not below it): a walk then costs a scan
+  // instead of a few lookups a node.
+  std::int64_t end = static_cast<std::int64_t>(_SeqToNode.size());
+  for (std::uint32_t n = index; !root && n != None; n = _Nodes[n].Parent)
+    if (_Nodes[n].NextSibling != None) {
+      end = _Nodes[_Nodes[n].NextSibling].Seq;
+      break;
+    }
+  // Not while opening: then exactly what the tree shows is read.
+  const bool subtree = !root && !_Opening && end - parentSeq - 1 <= SubtreeReadUpTo;
+  const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Texts.size();
+  std::vector<std::int64_t> addedIds;
+  std::vector<PendingNode> rows;
+  auto keep = [&](const ZEMPLMRepository::NodeRow& row) {
+    rows.push_back({row.Seq, row.Parent, row.First, row.Second, row.Target, row.Kind, row.Flags,
+                    std::string(row.Label), std::string(row.Key)});
+  };
+  const bool read = subtree ? repository.ForEachNodeIn(0, parentSeq + 1, end - 1, keep)
+                            : repository.ForEachChild(0, parentSeq, keep);
+  ZEMUnicodeString message;
+  if (!read) message = repository.Problem();
+  auto typeOf = [&](std::int64_t id) {
+    const std::uint32_t object = ObjectIndex(id);
+    return object ? _Objects[object - 1].Type : 0u;
+  };
+  if (subtree && message.IsEmpty()) {
+    // Every row that gives a node of the range as its parent must lie in the range: one that
+    // does not (a damaged parent or position) would else go unseen.
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(end - parentSeq), 0);
+    for (const PendingNode& row : rows)
+      if (row.Parent >= parentSeq && row.Parent < end) ++counts[static_cast<std::size_t>(row.Parent - parentSeq)];
+    std::int64_t outside = 0;
+    const bool counted = repository.ForEachChildCount(0, parentSeq, end - 1, [&](std::int64_t parent, std::int64_t count) {
+      if (!outside && parent >= parentSeq && parent < end && counts[static_cast<std::size_t>(parent - parentSeq)] != count)
+        outside = parent;
+    });
+    if (!counted) {
+      message = repository.Problem();
+    } else if (outside) {
+      const std::string what = "the file is damaged (table nodes, the children of node " + std::to_string(outside) +
+                               ": the parent is not an ancestor of the node before it (tree order))";
+      message = repository.Problem(what.c_str());
+    }
+  }
+  if (subtree && message.IsEmpty()) {
+    // The objects first used in the subtree are one range of ids (numbered in tree order):
+    // the closely numbered run at the top of those needed. The others (used again from
+    // earlier) are read one by one below.
+    std::vector<std::int64_t> needed;
+    for (const PendingNode& row : rows)
+      for (std::int64_t id : {row.First, row.Second})
+        if (id > 0 && id < static_cast<std::int64_t>(_IdToObject.size()) && !ObjectIndex(id)) needed.push_back(id);
+    std::sort(needed.begin(), needed.end());
+    needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+    if (!needed.empty()) {
+      std::size_t low = needed.size() - 1;
+      while (low > 0 && needed[low] - needed[low - 1] <= 8) --low;
+      const std::int64_t from = needed[low], to = needed.back();
+      bool ok = true;
+      bool readRows = repository.ForEachObjectIn(0, from, to, [&](const ZEMPLMRepository::ObjectRow& row) {
+        if (!ok || ObjectIndex(row.Id)) return;
+        ok = _pCheck->ObjectAsRead(row) && AddObject(row.Id, row.Type);
+        if (ok) addedIds.push_back(row.Id);
+      });
+      readRows = readRows && ok && repository.ForEachValueIn(0, from, to, [&](const ZEMPLMRepository::ValueRow& row) {
+        const std::uint32_t object = ObjectIndex(row.Object);
+        if (!ok || !object || object <= objects) return;  // values of objects read before are there
+        ok = _pCheck->ValueAsRead(row, _Objects[object - 1].Type) && AddValue(row.Object, row.Attribute, row.Value);
+      });
+      if (!ok || !readRows)
+        message = !_pCheck->GetError().IsEmpty() ? _pCheck->GetError()
+                  : !readRows                     ? repository.Problem()
+                                                  : repository.Problem("the file is damaged (an object's rows are wrong)");
+    }
+  }
+  std::vector<int> depths;  // of the rows, for a subtree
+  depths.reserve(subtree ? rows.size() : 0);
+  for (const PendingNode& row : rows) {
+    if (!message.IsEmpty()) break;
+    for (std::int64_t id : {row.First, row.Second}) {
+      if (id <= 0 || id >= static_cast<std::int64_t>(_IdToObject.size()) || ObjectIndex(id)) continue;
+      if (EnsureObject(id)) {
+        addedIds.push_back(id);
+        continue;
+      }
+      // An object without a row is named by the node's check below; one read in part is
+      // taken back with the branch.
+      if (ObjectIndex(id)) addedIds.push_back(id);
+      if (!_pCheck->GetError().IsEmpty()) message = _pCheck->GetError();
+      else if (ObjectIndex(id)) message = repository.Problem("the file is damaged (an object's values are wrong)");
+      if (!message.IsEmpty()) break;
+    }
+    if (!message.IsEmpty()) break;
+    if (IsSeqLoaded(row.Seq)) {
+      const std::string what =
+          "the file is damaged (table nodes, row (gate 0, seq " + std::to_string(row.Seq) + "): seq is given twice)";
+      message = repository.Problem(what.c_str());
+      break;
+    }
+    ZEMPLMRepository::NodeRow check;
+    check.Seq = row.Seq;
+    check.Parent = row.Parent;
+    check.Kind = row.Kind;
+    check.Label = row.Label;
+    check.Key = row.Key;
+    check.Flags = row.Flags;
+    check.First = row.First;
+    check.Second = row.Second;
+    check.Target = row.Target;
+    std::int64_t parent = parentSeq;
+    int level = depth;
+    if (subtree && row.Parent != parentSeq) {
+      // Within the subtree the parent is a node read before this one.
+      auto before = std::lower_bound(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(depths.size()), row.Parent,
+                                     [](const PendingNode& r, std::int64_t seq) { return r.Seq < seq; });
+      if (before != rows.begin() + static_cast<std::ptrdiff_t>(depths.size()) && before->Seq == row.Parent) {
+        parent = row.Parent;
+        level = depths[static_cast<std::size_t>(before - rows.begin())] + 1;
+      }
+    }
+    if (!_pCheck->NodeAsRead(check, parent, level, 0, typeOf(row.First), typeOf(row.Second)))
+      message = _pCheck->GetError();
+    depths.push_back(level);
+  }
+  if (!message.IsEmpty()) {
+    // Nothing of the branch is kept: the node shows no children, and the message says why.
+    for (std::int64_t id : addedIds) _IdToObject[static_cast<std::size_t>(id)] = 0;
+    _Objects.resize(objects);
+    _ObjectHosts.resize(objects);
+    _Values.resize(values);
+    _Texts.resize(texts);
+    ReadFailed(message);
+    return false;
+  }
+  for (const PendingNode& row : rows) {
+    if (InsertNode(row)) {
+      if (subtree) _Nodes.back().Flags |= Flag_ChildrenRead;  // its children were in the range
+      continue;
+    }
+    // Only a session past its limits (2^32 bytes of text) gets here; what came in stays.
+    ReadFailed(repository.Problem("the structure is too large for a session"));
+    return false;
+  }
+  for (const PendingNode& row : rows)
+    if (std::binary_search(_PendingParents.begin(), _PendingParents.end(), row.Seq)) {
+      AttachPending();
+      break;
+    }
+  return true;
+}
+
+void ZEMPLMSession::AttachPending() {
+  // The completion's nodes wait in tree order; one pass puts in those whose parent is loaded
+  // (a parent comes before its children).
+  std::vector<PendingNode> waiting;
+  std::vector<std::uint32_t> changed;
+  for (PendingNode& row : _Pending) {
+    const std::uint32_t parent = IsSeqLoaded(row.Parent) ? _SeqToNode[static_cast<std::size_t>(row.Parent)] : 0;
+    if (!parent || !InsertNode(row)) {
+      waiting.push_back(std::move(row));
+      continue;
+    }
+    _Nodes.back().Flags |= Flag_ChildrenRead;  // a lazy gate's node: its rows came with the completion
+    changed.push_back(parent - 1);
+  }
+  _Pending = std::move(waiting);
+  _PendingParents.clear();
+  for (const PendingNode& row : _Pending) _PendingParents.push_back(row.Parent);
+  std::sort(_PendingParents.begin(), _PendingParents.end());
+  _PendingParents.erase(std::unique(_PendingParents.begin(), _PendingParents.end()), _PendingParents.end());
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  if (_OnChildrenChanged)
+    for (std::uint32_t parent : changed)
+      if (_NodeHosts[parent]) _OnChildrenChanged(_NodeHosts[parent]);
+}
+
+void ZEMPLMSession::ReadPathTo(std::int64_t seq) {
+  // Up from the node to the first one loaded, then the branches down again.
+  std::vector<std::int64_t> path;
+  while (seq > 0 && !IsSeqLoaded(seq) && path.size() <= static_cast<std::size_t>(ZEMPLMRepository::MaxDepth)) {
+    std::int64_t parent = -1;
+    for (const PendingNode& row : _Pending)
+      if (row.Seq == seq) parent = row.Parent;
+    bool found = parent >= 0;
+    if (!found && !_pRepository->ReadNode(0, seq, [&](const ZEMPLMRepository::NodeRow& row) { parent = row.Parent; }, found))
+      return;
+    if (!found || parent >= seq) return;  // not of a gate loaded, or not in tree order
+    path.push_back(seq);
+    seq = parent;
+  }
+  if (!IsSeqLoaded(seq)) return;
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    const std::uint32_t parent = _SeqToNode[static_cast<std::size_t>(seq)] - 1;
+    if (!(_Nodes[parent].Flags & Flag_ChildrenRead) && !ReadChildren(parent)) return;
+    seq = *it;
+    if (!IsSeqLoaded(seq)) return;
+  }
 }
 
 bool ZEMPLMSession::InsertNode(const PendingNode& row) {
@@ -287,7 +553,11 @@ bool ZEMPLMSession::InsertNode(const PendingNode& row) {
   rec.Second = second;
   rec.Target = static_cast<std::uint32_t>(std::clamp<std::int64_t>(row.Target, 0, None - 1));
   rec.Kind = static_cast<std::uint8_t>(row.Kind);
-  rec.Flags = static_cast<std::uint8_t>(row.Flags);
+  rec.Flags = static_cast<std::uint8_t>(row.Flags & ~Flag_ChildrenRead);
+  rec.Depth = parent == None ? 0 : static_cast<std::uint16_t>(_Nodes[parent].Depth + 1);
+  // Rows read by branch are checked for depth before they come here, except a completion's
+  // whose parent was not loaded yet.
+  if (parent != None && _Nodes[parent].Depth >= ZEMPLMRepository::MaxDepth) return false;
   auto index = static_cast<std::uint32_t>(_Nodes.size());
   _Nodes.push_back(rec);
   _NodeHosts.push_back(nullptr);
@@ -356,20 +626,34 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
   std::vector<std::int64_t> addedIds;
   std::vector<PendingNode> rows;
   bool ok = true;
-  auto addObject = [&](std::int64_t id, std::int64_t type) {
+  // Read by branch, the rows of the gate are checked here (read whole, they were at open).
+  auto addObject = [&](const ZEMPLMRepository::ObjectRow& row) {
+    const std::int64_t id = row.Id, type = row.Type;
     if (!ok) return;
     if (ObjectIndex(id)) return;  // brought in earlier by a node that used it
-    ok = AddObject(id, type);
+    ok = (!_pCheck || _pCheck->ObjectAsRead(row)) && AddObject(id, type);
     if (ok) addedIds.push_back(id);
     progress.Step();
   };
   bool read = true;
   for (std::uint32_t gate : gates) {
-    read = read && _pRepository->ForEachObject(gate, [&](const ZEMPLMRepository::ObjectRow& row) { addObject(row.Id, row.Type); });
+    read = read && _pRepository->ForEachObject(gate, addObject);
     read = read && _pRepository->ForEachValue(gate, [&](const ZEMPLMRepository::ValueRow& row) {
       // Values of objects loaded before this completion (by their id) are there already.
-      if (!ok || ObjectIndex(row.Object) <= objects) return;
-      ok = AddValue(row.Object, row.Attribute, row.Value);
+      const std::uint32_t object = ObjectIndex(row.Object);
+      if (!ok || (object && object <= objects)) return;
+      if (_pCheck && !object) {
+        const std::string what = "the file is damaged (table object_values, row (gate " + std::to_string(row.Gate) +
+                                 ", object " + std::to_string(row.Object) + ", attribute " +
+                                 std::to_string(row.Attribute) + "): no object " + std::to_string(row.Object) +
+                                 " in that gate)";
+        _ReadError = _pRepository->Problem(what.c_str());
+        ok = false;
+        return;
+      }
+      if (!object) return;
+      ok = (!_pCheck || _pCheck->ValueAsRead(row, _Objects[object - 1].Type)) &&
+           AddValue(row.Object, row.Attribute, row.Value);
     });
     read = read && _pRepository->ForEachNode(gate, [&](const ZEMPLMRepository::NodeRow& row) {
       if (!ok) return;
@@ -378,7 +662,8 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
         ok = false;
         return;
       }
-      rows.push_back({row.Seq, row.Parent, row.First, row.Second, row.Target, row.Kind, row.Flags, std::string(row.Label)});
+      rows.push_back({row.Seq, row.Parent, row.First, row.Second, row.Target, row.Kind, row.Flags,
+                      std::string(row.Label), _pCheck ? std::string(row.Key) : std::string(), row.Gate});
     });
   }
   for (const PendingNode& row : rows) {
@@ -387,9 +672,34 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
       if (!id || ObjectIndex(id)) continue;
       ok = EnsureObject(id);
       if (ok) addedIds.push_back(id);
+      else if (ObjectIndex(id)) addedIds.push_back(id);
     }
+    if (!ok || !_pCheck) continue;
+    ZEMPLMRepository::NodeRow check;
+    check.Gate = row.Gate;
+    check.Seq = row.Seq;
+    check.Parent = row.Parent;
+    check.Kind = row.Kind;
+    check.Label = row.Label;
+    check.Key = row.Key;
+    check.Flags = row.Flags;
+    check.First = row.First;
+    check.Second = row.Second;
+    check.Target = row.Target;
+    auto typeOf = [&](std::int64_t id) {
+      const std::uint32_t object = ObjectIndex(id);
+      return object ? _Objects[object - 1].Type : 0u;
+    };
+    // The parent's gate and depth are told when the node goes into the tree.
+    ok = _pCheck->NodeAsRead(check, row.Parent, 0, -1, typeOf(row.First), typeOf(row.Second));
   }
   if (!read || !ok) {
+    if (_pCheck) {
+      ReadFailed(!_pCheck->GetError().IsEmpty() ? _pCheck->GetError()
+                 : !read                         ? _pRepository->Problem()
+                 : !_ReadError.IsEmpty()         ? _ReadError
+                                                 : _pRepository->Problem("the file is damaged (a completion's row is wrong)"));
+    }
     for (std::int64_t id : addedIds)
       if (id > 0 && static_cast<std::uint64_t>(id) < _IdToObject.size()) _IdToObject[static_cast<std::size_t>(id)] = 0;
     _Objects.resize(objects);
@@ -413,8 +723,13 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
       _Pending.push_back(std::move(row));
       continue;
     }
+    _Nodes.back().Flags |= Flag_ChildrenRead;  // the node's own rows come with completions
     changed.push_back(parent - 1);
   }
+  _PendingParents.clear();
+  for (const PendingNode& row : _Pending) _PendingParents.push_back(row.Parent);
+  std::sort(_PendingParents.begin(), _PendingParents.end());
+  _PendingParents.erase(std::unique(_PendingParents.begin(), _PendingParents.end()), _PendingParents.end());
   std::sort(changed.begin(), changed.end());
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   if (_OnChildrenChanged)
@@ -471,6 +786,7 @@ ZEMListValZEMUnicodeString* ZEMPLMSession::NodeTexts(std::uint32_t index) {
 
 ZEMListValZEMBaseUnknown_var* ZEMPLMSession::NodeChildren(std::uint32_t index) {
   if (index >= _Nodes.size()) return nullptr;
+  if (_ByBranch && !(_Nodes[index].Flags & Flag_ChildrenRead)) ReadChildren(index);
   auto* children = new ZEMListValZEMBaseUnknown_var;
   int count = 0;
   for (std::uint32_t child = _Nodes[index].FirstChild; child != None; child = _Nodes[child].NextSibling) ++count;
@@ -499,6 +815,7 @@ HRESULT ZEMPLMSession::NodeTarget(std::uint32_t index, ZEMBaseUnknown_var& oNode
   oNode = nullptr;
   if (index >= _Nodes.size()) return E_FAIL;
   std::uint32_t seq = _Nodes[index].Target;
+  if (_ByBranch && !IsSeqLoaded(seq)) ReadPathTo(seq);
   std::uint32_t target = seq < _SeqToNode.size() ? _SeqToNode[seq] : 0;
   if (!target) return E_FAIL;  // not loaded (yet)
   oNode = NodeHost(target - 1);

@@ -4,6 +4,9 @@
 // and what is loaded of the structure: nodes in tree order and objects in compact arrays,
 // with their counted host objects made the first time they are asked for. Nodes brought in
 // by lazy types are not loaded until a completion asks for their type.
+// A large repository is read one branch at a time: the root and the branches stored
+// expanded at open, then a node's children the first time anything asks for them (the tree,
+// a walk, a fake identifier's node), each row checked as it is read. A small one is read whole at open.
 // One session is open at a time; closing it (or its last release) tears the dictionary down
 // and leaves the node and object objects still held elsewhere answering empty.
 #include <QString>
@@ -26,6 +29,7 @@ class ZEMPLMDocument;
 class ZEMPLMNavNode;
 class ZEMPLMObject;
 class ZEMPLMRepository;
+class ZEMPLMRepositoryCheck;
 
 class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ZEM_DECLARE_INTERFACE(ZEMPLMSession)
@@ -95,6 +99,20 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   int GetCompletionCount(const ZEMString& typeName) const;
   const ZEMListValZEMString& GetLastCompletionAttributes() const { return _LastCompletionAttributes; }
 
+  // Structures of fewer nodes are read whole at open (with the check of every row) unless
+  // the options or SELECTUNDER_READING ("whole", "branch") say otherwise.
+  static constexpr std::int64_t WholeReadBelow = 20000;
+  // After opening, a node whose subtree spans at most this many positions has the whole
+  // subtree read with its children (one scan, where a walk would ask node by node).
+  static constexpr std::int64_t SubtreeReadUpTo = 2048;
+  bool IsReadByBranch() const { return _ByBranch; }
+  // The last failure to read a branch or a completion's rows ("FILE: PROBLEM"), empty when
+  // none failed. The node whose children could not be read shows none.
+  const ZEMUnicodeString& GetReadError() const { return _ReadError; }
+  // Called with the message when a branch or a completion cannot be read.
+  using ReadFailedHandler = std::function<void(const ZEMUnicodeString& message)>;
+  void SetReadFailedHandler(ReadFailedHandler handler) { _OnReadFailed = std::move(handler); }
+
   std::size_t GetLoadedNodeCount() const { return _Nodes.size(); }
   std::size_t GetLoadedObjectCount() const { return _Objects.size(); }
   std::size_t GetPendingNodeCount() const { return _Pending.size(); }
@@ -115,7 +133,16 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
 
  private:
   ZEMPLMSession();
-  bool Load(ZEMUnicodeString& oError);
+  bool Load(const ZEMPLMStructureFile::Options& options, ZEMUnicodeString& oError);
+  bool LoadWhole(std::int64_t nodes, ZEMUnicodeString& oError);
+  // Reads the children of gate 0 of the node (None: the root) with the objects they use,
+  // checked; on a failure keeps none of them and records the message.
+  bool ReadChildren(std::uint32_t index);
+  // Reads the branches down to the node at `seq` (a fake identifier's node).
+  void ReadPathTo(std::int64_t seq);
+  // Puts in the tree the completion's nodes that waited for a parent now loaded.
+  void AttachPending();
+  void ReadFailed(const ZEMUnicodeString& message);
 
   struct NodeRec {
     std::uint32_t Seq;
@@ -129,8 +156,10 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
     std::uint32_t Second;
     std::uint32_t Target;       // Seq of the identified node
     std::uint8_t Kind;
-    std::uint8_t Flags;
+    std::uint8_t Flags;   // NodeFlags, and Flag_ChildrenRead
+    std::uint16_t Depth;  // levels below the root
   };
+  static constexpr std::uint8_t Flag_ChildrenRead = 0x80;
   struct ObjectRec {
     std::uint32_t Type;  // dictionary number
     std::uint32_t FirstValue;
@@ -147,6 +176,8 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
     std::int64_t Seq, Parent, First, Second, Target;
     int Kind, Flags;
     std::string Label;
+    std::string Key;  // for the check of a row read by branch
+    std::int64_t Gate = 0;
   };
   static constexpr std::uint32_t None = 0xFFFFFFFFu;
 
@@ -156,11 +187,18 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   bool AddValue(std::int64_t object, std::int64_t attribute, std::string_view text);
   bool AddText(std::string_view text, std::uint32_t& oOffset);
   bool EnsureObject(std::int64_t id);
+  bool IsSeqLoaded(std::int64_t seq) const;
   std::uint32_t ObjectIndex(std::int64_t id) const;
   bool InsertNode(const PendingNode& row);
   bool LoadGate(std::int64_t gate, std::vector<PendingNode>& oRows);
 
   std::unique_ptr<ZEMPLMRepository> _pRepository;
+  std::unique_ptr<ZEMPLMRepositoryCheck> _pCheck;  // rows read by branch; null when read whole
+  bool _ByBranch = false;
+  bool _Opening = false;  // reading the branches stored expanded
+  std::vector<std::int64_t> _PendingParents;  // sorted: parents the pending nodes wait for
+  ZEMUnicodeString _ReadError;
+  ReadFailedHandler _OnReadFailed;
   std::unique_ptr<ZEMPLMDictionary> _pDictionary;
   ZEMUnicodeString _DocumentLabel;
   std::vector<NodeRec> _Nodes;

@@ -25,6 +25,9 @@ class ZEMPLMStructureFile {
  public:
   enum Format { Format_Unknown, Format_Repository, Format_Json, Format_Step, Format_Csv };
 
+  // How a session reads a repository: whole at open, or one branch at a time as the tree,
+  // a walk or a completion asks for it (see ZEMPLMSession).
+  enum Reading { Reading_BySize, Reading_Whole, Reading_ByBranch };
   struct Options {
     // A CSV file is refused at its first warning instead of read with it.
     bool Strict = false;
@@ -32,6 +35,7 @@ class ZEMPLMStructureFile {
     // one and writes under the document's name. A file's one structure must bear the name
     // when one is given.
     QString Structure;
+    Reading Rows = Reading_BySize;
   };
 
   // The format of a file that starts with `head` and is called `path`.

@@ -2,6 +2,7 @@
 // (samples/bicycle.json): what they print, what they print to standard error, and their exit
 // status. Each test has its own preference folder and runs the days in UTC.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "tests/cli/ZEMCliToolRun.h"
+#include "tests/sys/ZEMScopedEnv.h"
 #include "tests/support/ZEMTestFixture.h"
 
 namespace {
@@ -279,6 +281,36 @@ TEST_F(SelectTool, ProgressIsShownOnATerminalOnly) {
   for (const char* line : {"\r\033[Kselectunder: opening ", "\r\033[Kselectunder: applying...\r\033[K"})
     EXPECT_NE(shown.find(line), std::string::npos) << shown;
   EXPECT_NE(shown.find("Bicycle/Frame/Top Tube"), std::string::npos) << shown;
+}
+
+TEST_F(SelectTool, ABranchThatCannotBeReadGivesNoAnswer) {
+  // A repository read by branch with a damaged row under Fork, a branch stored collapsed:
+  // opening reads past it, the walk of Apply reaches it.
+  const QString db = File("damaged-branch.db");
+  ToolRun made = Tool({"import", kSample, db});
+  ASSERT_EQ(made.code, 0) << made.err;
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(db).constData(), &handle), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(handle,
+                         "UPDATE nodes SET label = CAST(x'ff' AS TEXT) WHERE seq = (SELECT min(seq) FROM nodes"
+                         " WHERE parent = (SELECT seq FROM nodes WHERE label = 'Fork'))",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(handle);
+  ZEMScopedEnv env;
+  env.Set("SELECTUNDER_READING", "branch");
+  for (const QStringList& options : {QStringList{"--tree-node", "--value", "*"}, QStringList{"--list", "types"}}) {
+    ToolRun run = Tool(QStringList{"select", db} + options);
+    EXPECT_EQ(run.code, 2) << options.join(' ').toStdString() << "\n" << run.out;
+    EXPECT_NE(run.err.find(db.toStdString() + ": the file is damaged (table nodes, row (gate 0, seq "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the label is not UTF-8"), std::string::npos) << run.err;
+  }
+  // Read whole, the same file is refused at the door.
+  env.Set("SELECTUNDER_READING", "whole");
+  ToolRun whole = Tool({"select", db, "--tree-node", "--value", "*"});
+  EXPECT_EQ(whole.code, 2);
+  EXPECT_EQ(whole.out, "");
 }
 
 TEST_F(SelectTool, OpeningALargeRepositoryOnATerminalShowsItsPercentage) {

@@ -187,6 +187,13 @@ bool ZEMPLMSQLiteRepository::OpenForReading(const QString& path, ZEMUnicodeStrin
     Close();
     return false;
   }
+  // One read transaction for as long as the file is open: each read then finds the lock
+  // and the pages read before, instead of taking the lock and checking the file again.
+  if (!Exec("BEGIN")) {
+    oError = Problem();
+    Close();
+    return false;
+  }
   return true;
 }
 
@@ -218,8 +225,18 @@ bool ZEMPLMSQLiteRepository::Check(ZEMUnicodeString& oError) {
       return false;
     }
   }
+  // A small file is scanned whole (a few milliseconds), indexes against their tables too: a
+  // damaged entry of the index of children would hide a node from its parent. A large one is
+  // not, since a session reads it one branch at a time: SQLite checks a page when a read
+  // reaches it (a damaged one fails that read), and ZEMPLMRepositoryCheck each row as it is read.
+  std::int64_t bytes = 0;
   {
-    ZEMPLMStatement statement(_pDb, "PRAGMA quick_check");
+    ZEMPLMStatement count(_pDb, "PRAGMA page_count");
+    ZEMPLMStatement size(_pDb, "PRAGMA page_size");
+    if (count.Step() && size.Step()) bytes = count.Int(0) * size.Int(0);
+  }
+  if (bytes <= QuickCheckUpTo) {
+    ZEMPLMStatement statement(_pDb, "PRAGMA integrity_check");
     std::string problems;
     while (statement.Step()) {
       std::string line(statement.Text(0));
@@ -308,6 +325,12 @@ bool ZEMPLMSQLiteRepository::Commit(ZEMUnicodeString& oError) {
     return false;
   }
   for (auto& writer : _pWriters) writer.reset();
+  // Built once the rows are in, which is faster than keeping it up to date row by row.
+  if (!Exec("CREATE INDEX nodes_by_parent ON nodes(parent, gate)")) {
+    oError = Problem();
+    Close();
+    return false;
+  }
   // The stamps come last: a file cut short before them is not taken for a repository.
   std::string stamp = "PRAGMA application_id = " + std::to_string(ApplicationId);
   std::string version = "PRAGMA user_version = " + std::to_string(SchemaVersion);
@@ -335,7 +358,9 @@ bool ZEMPLMSQLiteRepository::Commit(ZEMUnicodeString& oError) {
 
 void ZEMPLMSQLiteRepository::Close() {
   _Damage.clear();
+  _ChildIndex = -1;
   for (auto& writer : _pWriters) writer.reset();
+  for (auto& reader : _pReaders) reader.reset();
   if (_pDb) {
     sqlite3_close_v2(_pDb);
     _pDb = nullptr;
@@ -579,25 +604,121 @@ bool ZEMPLMSQLiteRepository::ForEachValueAll(const std::function<void(const Valu
   return Visit(s, visit);
 }
 
+ZEMPLMStatement* ZEMPLMSQLiteRepository::Reader(int which, const char* sql) {
+  if (!_pDb) return nullptr;
+  auto& reader = _pReaders[which];
+  if (!reader) reader = std::make_unique<ZEMPLMStatement>(_pDb, sql);
+  else reader->Reset();
+  return reader->IsValid() ? reader.get() : nullptr;
+}
+
 bool ZEMPLMSQLiteRepository::ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
                                   const std::function<void(const ValueRow&)>& visitValue) {
   std::int64_t gate = 0;
   bool found = false;
   {
-    ZEMPLMStatement s(_pDb, "SELECT gate, id, type, key FROM objects WHERE id = ?1");
-    s.Bind(1, id);
-    if (!Visit<ObjectRow>(s, [&](const ObjectRow& row) {
-          if (found) return;
-          found = true;
-          gate = row.Gate;
-          visitObject(row);
-        }) ||
-        !found)
-      return false;
+    ZEMPLMStatement* s = Reader(0, "SELECT gate, id, type, key FROM objects WHERE id = ?1");
+    if (!s) return false;
+    s->Bind(1, id);
+    const bool read = Visit<ObjectRow>(*s, [&](const ObjectRow& row) {
+      if (found) return;
+      found = true;
+      gate = row.Gate;
+      visitObject(row);
+    });
+    s->Reset();
+    if (!read || !found) return false;
   }
-  ZEMPLMStatement s(_pDb,
-                    "SELECT gate, object, attribute, value FROM object_values WHERE gate = ?1 AND object = ?2"
-                    " ORDER BY gate, object, attribute");
-  s.Bind(1, gate).Bind(2, id);
-  return Visit(s, visitValue);
+  ZEMPLMStatement* s = Reader(1,
+                              "SELECT gate, object, attribute, value FROM object_values WHERE gate = ?1 AND object = ?2"
+                              " ORDER BY gate, object, attribute");
+  if (!s) return false;
+  s->Bind(1, gate).Bind(2, id);
+  const bool read = Visit(*s, visitValue);
+  s->Reset();
+  return read;
+}
+
+bool ZEMPLMSQLiteRepository::HasChildIndex() {
+  if (_ChildIndex < 0 && _pDb) {
+    ZEMPLMStatement s(_pDb, "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = 'nodes_by_parent' AND tbl_name = 'nodes'");
+    _ChildIndex = s.Step() ? 1 : 0;
+  }
+  return _ChildIndex == 1;
+}
+
+bool ZEMPLMSQLiteRepository::ForEachChild(std::int64_t gate, std::int64_t parent,
+                                          const std::function<void(const NodeRow&)>& visit) {
+  ZEMPLMStatement* s = Reader(2,
+                              "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes"
+                              " INDEXED BY nodes_by_parent WHERE parent = ?2 AND gate = ?1 ORDER BY seq");
+  if (!s) return false;
+  s->Bind(1, gate).Bind(2, parent);
+  const bool read = Visit(*s, visit);
+  s->Reset();
+  return read;
+}
+
+bool ZEMPLMSQLiteRepository::ReadNode(std::int64_t gate, std::int64_t seq, const std::function<void(const NodeRow&)>& visit,
+                                      bool& oFound) {
+  oFound = false;
+  ZEMPLMStatement* s = Reader(3,
+                              "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes"
+                              " WHERE gate = ?1 AND seq = ?2");
+  if (!s) return false;
+  s->Bind(1, gate).Bind(2, seq);
+  const bool read = Visit<NodeRow>(*s, [&](const NodeRow& row) {
+    oFound = true;
+    visit(row);
+  });
+  s->Reset();
+  return read;
+}
+
+bool ZEMPLMSQLiteRepository::ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                                           const std::function<void(const NodeRow&)>& visit) {
+  ZEMPLMStatement* s = Reader(4,
+                              "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM nodes"
+                              " WHERE gate = ?1 AND seq BETWEEN ?2 AND ?3 ORDER BY gate, seq");
+  if (!s) return false;
+  s->Bind(1, gate).Bind(2, from).Bind(3, to);
+  const bool read = Visit(*s, visit);
+  s->Reset();
+  return read;
+}
+
+bool ZEMPLMSQLiteRepository::ForEachObjectIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                                             const std::function<void(const ObjectRow&)>& visit) {
+  ZEMPLMStatement* s =
+      Reader(5, "SELECT gate, id, type, key FROM objects WHERE gate = ?1 AND id BETWEEN ?2 AND ?3 ORDER BY gate, id");
+  if (!s) return false;
+  s->Bind(1, gate).Bind(2, from).Bind(3, to);
+  const bool read = Visit(*s, visit);
+  s->Reset();
+  return read;
+}
+
+bool ZEMPLMSQLiteRepository::ForEachValueIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                                            const std::function<void(const ValueRow&)>& visit) {
+  ZEMPLMStatement* s = Reader(6,
+                              "SELECT gate, object, attribute, value FROM object_values"
+                              " WHERE gate = ?1 AND object BETWEEN ?2 AND ?3 ORDER BY gate, object, attribute");
+  if (!s) return false;
+  s->Bind(1, gate).Bind(2, from).Bind(3, to);
+  const bool read = Visit(*s, visit);
+  s->Reset();
+  return read;
+}
+
+bool ZEMPLMSQLiteRepository::ForEachChildCount(std::int64_t gate, std::int64_t from, std::int64_t to,
+                                               const std::function<void(std::int64_t parent, std::int64_t count)>& visit) {
+  ZEMPLMStatement* s = Reader(7,
+                              "SELECT parent, count(*) FROM nodes INDEXED BY nodes_by_parent"
+                              " WHERE parent BETWEEN ?2 AND ?3 AND gate = ?1 GROUP BY parent ORDER BY parent");
+  if (!s) return false;
+  s->Bind(1, gate).Bind(2, from).Bind(3, to);
+  while (s->Step()) visit(s->Int(0), s->Int(1));
+  const bool read = s->GetCode() == SQLITE_OK;
+  s->Reset();
+  return read;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The embedded repository: one SQLite file holding a dictionary and one product structure
 // (the schema is in docs/repository.md). Opened for reading read-only, with SQLite's
-// defensive settings and a quick_check; created into a side file that replaces the target
-// only when complete. Every query is a fixed text with bound parameters.
+// defensive settings and, for a small file, an integrity_check; created into a side file that
+// replaces the target only when complete. Every query is a fixed text with bound parameters.
 #include <memory>
 #include <string>
 
@@ -13,6 +13,9 @@ class ZEMPLMStatement;
 
 class ZEMPLMSQLiteRepository : public ZEMPLMRepository {
  public:
+  // Files up to this size get SQLite's integrity_check at open.
+  static constexpr std::int64_t QuickCheckUpTo = 4 << 20;
+
   ZEMPLMSQLiteRepository();
   ~ZEMPLMSQLiteRepository() override;
 
@@ -71,6 +74,19 @@ class ZEMPLMSQLiteRepository : public ZEMPLMRepository {
   // One object and its values by id; false when it is absent or on a read failure.
   bool ReadObject(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
                   const std::function<void(const ValueRow&)>& visitValue) override;
+  // From the index nodes_by_parent the import writes; a file written before it has none.
+  bool HasChildIndex() override;
+  bool ForEachChild(std::int64_t gate, std::int64_t parent, const std::function<void(const NodeRow&)>& visit) override;
+  bool ReadNode(std::int64_t gate, std::int64_t seq, const std::function<void(const NodeRow&)>& visit,
+                bool& oFound) override;
+  bool ForEachChildCount(std::int64_t gate, std::int64_t from, std::int64_t to,
+                         const std::function<void(std::int64_t parent, std::int64_t count)>& visit) override;
+  bool ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                     const std::function<void(const NodeRow&)>& visit) override;
+  bool ForEachObjectIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                       const std::function<void(const ObjectRow&)>& visit) override;
+  bool ForEachValueIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                      const std::function<void(const ValueRow&)>& visit) override;
 
  private:
   bool Configure(ZEMUnicodeString& oError);
@@ -79,6 +95,8 @@ class ZEMPLMSQLiteRepository : public ZEMPLMRepository {
   template <class Row>
   bool Visit(ZEMPLMStatement& statement, const std::function<void(const Row&)>& visit);
   ZEMPLMStatement* Writer(int which, const char* sql);
+  // The reads a lazy session repeats for every branch, prepared once.
+  ZEMPLMStatement* Reader(int which, const char* sql);
 
   sqlite3* _pDb = nullptr;
   QString _Path;       // the file named by the caller
@@ -86,4 +104,6 @@ class ZEMPLMSQLiteRepository : public ZEMPLMRepository {
   bool _Creating = false;
   std::string _Damage;  // the first badly typed row read, for Problem()
   std::unique_ptr<ZEMPLMStatement> _pWriters[4];
+  std::unique_ptr<ZEMPLMStatement> _pReaders[8];
+  int _ChildIndex = -1;  // -1 until asked, then 0 or 1
 };

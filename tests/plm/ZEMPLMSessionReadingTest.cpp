@@ -1,0 +1,301 @@
+// A session that reads a repository one branch at a time: what it holds after opening and
+// after a branch is asked for, a damaged row refused when its branch is read, and walks that
+// see what a session reading the whole file sees.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "host/base/ZEMList.h"
+#include "host/frame/ZEMIImmFakeIdentifier.h"
+#include "host/plm/ZEMIPLMNavEntity.h"
+#include "host/plm/ZEMIPLMNavOccurrence.h"
+#include "host/plm/ZEMIPLMNavRepOccurrence.h"
+#include "host/plm/ZEMPLMGenerator.h"
+#include "host/plm/ZEMPLMJsonImport.h"
+#include "host/plm/ZEMPLMNavNode.h"
+#include "host/plm/ZEMPLMSession.h"
+#include "tests/plm/ZEMPLMTestSupport.h"
+
+namespace {
+
+ZEMPLMStructureFile::Options Reading(ZEMPLMStructureFile::Reading rows) {
+  ZEMPLMStructureFile::Options options;
+  options.Rows = rows;
+  return options;
+}
+
+void Sql(const QString& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+  char* message = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+      << (message ? message : "") << sql;
+  sqlite3_free(message);
+  sqlite3_close(db);
+}
+
+std::string Values(const ZEMBaseUnknown_var& object) {
+  auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(object);
+  if (!entity) return "-";
+  ZEMListValZEMUnicodeString names, values;
+  entity->ListAttributeValues(names, values);
+  std::string text;
+  for (int i = 1; i <= names.Size(); ++i)
+    text += names[i].ToUtf8() + "=" + values[i].ToUtf8() + ";";
+  return text;
+}
+
+// The subtree as text: labels, the objects' values, nesting; every node's children asked for.
+std::string Walk(ZEMBaseUnknown* node, int depth = 0) {
+  std::string text(static_cast<std::size_t>(depth), ' ');
+  text += Label(node);
+  if (auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(node)) {
+    ZEMBaseUnknown_var first, second;
+    occurrence->GetFirstRelatedObject(first);
+    occurrence->GetSecondRelatedObject(second);
+    text += " [" + Values(first) + "|" + Values(second) + "]";
+  } else if (auto rep = ZEMQueryVar<ZEMIPLMNavRepOccurrence>(node)) {
+    ZEMBaseUnknown_var object;
+    rep->GetRelatedObject(object);
+    text += " {" + Values(object) + "}";
+  }
+  text += "\n";
+  for (const ZEMBaseUnknown_var& child : Children(node)) text += Walk(child, depth + 1);
+  return text;
+}
+
+// Nodes a tree shows once it is built: the root and the children of every node shown
+// expanded, down from the root.
+std::size_t Shown(ZEMBaseUnknown* node) {
+  std::size_t count = 1;
+  auto plm = ZEMQueryVar<ZEMPLMNavNode>(node);
+  if (plm && plm->IsInitiallyExpanded())
+    for (const ZEMBaseUnknown_var& child : Children(node)) count += Shown(child);
+  return count;
+}
+
+class SessionReading : public ZEMLeakCheckedTest {
+ protected:
+  void TearDown() override {
+    TearDownSessions();
+    ZEMLeakCheckedTest::TearDown();
+  }
+  // Both sessions on the file, the whole one current.
+  void TearDownSessions() {
+    for (ZEMPLMSession*& session : {std::ref(_pWhole), std::ref(_pBranch)}) {
+      if (!session) continue;
+      session->Close();
+      session->Release();
+      session = nullptr;
+    }
+  }
+  void OpenBoth(const QString& path) {
+    ZEMUnicodeString error;
+    ASSERT_EQ(ZEMPLMSession::Open(path, Reading(ZEMPLMStructureFile::Reading_Whole), _pWhole, error,
+                                  nullptr),
+              S_OK)
+        << error.ToUtf8();
+    ASSERT_EQ(ZEMPLMSession::Read(path, Reading(ZEMPLMStructureFile::Reading_ByBranch), _pBranch,
+                                  error, nullptr),
+              S_OK)
+        << error.ToUtf8();
+    ASSERT_FALSE(_pWhole->IsReadByBranch());
+    ASSERT_TRUE(_pBranch->IsReadByBranch());
+  }
+  static ZEMBaseUnknown_var Root(ZEMPLMSession* session) {
+    ZEMBaseUnknown_var root;
+    session->GetRootNode(root);
+    return root;
+  }
+  static QString Sample(const char* name) {
+    QString path = ScratchPath(name);
+    ZEMUnicodeString error;
+    EXPECT_TRUE(ZEMPLMJsonImport::ImportToFile(SamplePath(), path, error)) << error.ToUtf8();
+    return path;
+  }
+
+  ZEMPLMSession* _pWhole = nullptr;   // counted
+  ZEMPLMSession* _pBranch = nullptr;  // counted
+};
+
+TEST_F(SessionReading, OpensWithWhatTheTreeShowsAndReadsABranchWhenAskedFor) {
+  QString path = Sample("reading-sample.db");
+  OpenBoth(path);
+  ZEMBaseUnknown_var wholeRoot = Root(_pWhole), branchRoot = Root(_pBranch);
+  const std::size_t shown = Shown(wholeRoot);
+  ASSERT_LT(shown, _pWhole->GetLoadedNodeCount()) << "the sample has collapsed branches";
+  EXPECT_EQ(_pBranch->GetLoadedNodeCount(), shown);
+
+  // Fork is shown collapsed: its children are read the first time they are asked for, with
+  // the rest of its subtree (small enough to be read in one range), and nothing else.
+  ZEMBaseUnknown_var wholeFork = Child(wholeRoot, "Fork"), branchFork = Child(branchRoot, "Fork");
+  ASSERT_TRUE(wholeFork && branchFork);
+  const std::size_t before = _pBranch->GetLoadedNodeCount();
+  const std::vector<std::string> labels = ChildLabels(branchFork);
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels, ChildLabels(wholeFork));
+  const std::string below = Walk(wholeFork);  // a line a node, Fork's first
+  const auto subtree = static_cast<std::size_t>(std::count(below.begin(), below.end(), '\n') - 1);
+  EXPECT_EQ(_pBranch->GetLoadedNodeCount(), before + subtree);
+  ChildLabels(branchFork);
+  EXPECT_EQ(_pBranch->GetLoadedNodeCount(), before + subtree) << "a branch is read once";
+  EXPECT_TRUE(_pBranch->GetReadError().IsEmpty());
+  QFile::remove(path);
+}
+
+TEST_F(SessionReading, ADamagedRowInACollapsedBranchIsRefusedWhenTheBranchIsRead) {
+  // The first child of Fork, and the objects it uses.
+  const std::string child =
+      "(SELECT min(seq) FROM nodes WHERE parent = (SELECT seq FROM nodes WHERE label = 'Fork'))";
+  const std::string instance = "(SELECT first FROM nodes WHERE seq = " + child + ")";
+  struct Case {
+    std::string sql;
+    const char* row;  // the start of the row's name
+    const char* problem;
+  } cases[] = {
+      {"UPDATE nodes SET label = CAST(x'ff' AS TEXT) WHERE seq = " + child,
+       "table nodes, row (gate 0, seq ", "the label is not UTF-8"},
+      {"UPDATE nodes SET kind = 9 WHERE seq = " + child, "table nodes, row (gate 0, seq ",
+       "kind 9 is unknown"},
+      {"UPDATE nodes SET kind = 0 WHERE seq = " + child, "table nodes, row (gate 0, seq ",
+       "the objects do not fit"},
+      // A node before Fork in tree order made its child.
+      {"UPDATE nodes SET parent = (SELECT seq FROM nodes WHERE label = 'Fork') WHERE label = 'Top "
+       "Tube'",
+       "table nodes, the children of node ", "the parent is not an ancestor"},
+      {"UPDATE nodes SET first = 999999 WHERE seq = " + child, "table nodes, row (gate 0, seq ",
+       "an object number is out of range"},
+      {"UPDATE object_values SET value = CAST(x'c0af' AS TEXT) WHERE object = " + instance +
+           " AND attribute = (SELECT min(attribute) FROM object_values WHERE object = " + instance +
+           ")",
+       "table object_values, row (gate 0, object ", "the value is not UTF-8"},
+      {"UPDATE objects SET type = 999 WHERE id = " + instance, "table objects, row (gate 0, id ",
+       "is not a type of the dictionary"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    QString path = Sample("reading-damaged.db");
+    Sql(path, c.sql);
+    ZEMUnicodeString error;
+    ASSERT_EQ(ZEMPLMSession::Open(path, Reading(ZEMPLMStructureFile::Reading_ByBranch), _pBranch,
+                                  error, nullptr),
+              S_OK)
+        << "the damage is in a branch not read at open: " << error.ToUtf8();
+    std::vector<std::string> told;
+    _pBranch->SetReadFailedHandler(
+        [&](const ZEMUnicodeString& message) { told.push_back(message.ToUtf8()); });
+    ZEMBaseUnknown_var root = Root(_pBranch);
+    const std::size_t loaded = _pBranch->GetLoadedNodeCount();
+    EXPECT_TRUE(Children(Child(root, "Fork")).empty());
+    EXPECT_EQ(_pBranch->GetLoadedNodeCount(), loaded) << "nothing of the branch is kept";
+    const std::string message = _pBranch->GetReadError().ToUtf8();
+    EXPECT_EQ(message.rfind(path.toStdString() + ": the file is damaged (" + c.row, 0), 0u)
+        << message;
+    EXPECT_NE(message.find(c.problem), std::string::npos) << message;
+    EXPECT_EQ(told, std::vector<std::string>{message});
+    // The other branches read on.
+    EXPECT_FALSE(Children(Child(root, "Brakes")).empty());
+    EXPECT_EQ(_pBranch->GetReadError().ToUtf8(), message);
+    root = nullptr;
+    _pBranch->Close();
+    _pBranch->Release();
+    _pBranch = nullptr;
+    QFile::remove(path);
+  }
+}
+
+TEST_F(SessionReading, AWalkBelowCollapsedNodesSeesWhatAWholeReadSees) {
+  struct Case {
+    std::int64_t nodes;
+    int depth, fanout;
+    std::uint64_t seed;
+    int expandedLevels;
+    bool completeFirst;  // the lazy nodes come in before the branches are read
+  } cases[] = {
+      {1, 0, 1, 1, 0, false},
+      {40, 3, 5, 2, 0, false},
+      {40, 3, 5, 2, 0, true},
+      {200, 4, 6, 3, 1, true},
+      {200, 6, 3, 4, 2, false},
+      {500, 8, 4, 5, 1, true},
+      {500, 2, 40, 6, -1, true},
+      {90, 89, 1, 7, 3, true},
+      // Subtrees larger than ZEMPLMSession::SubtreeReadUpTo near the root: read child by child
+      // there.
+      {6000, 13, 2, 8, 1, true},
+      {6000, 13, 2, 9, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.nodes << " nodes, seed " << c.seed << ", expanded " << c.expandedLevels);
+    QString path = ScratchPath("reading-walk.db");
+    ZEMUnicodeString error;
+    ZEMPLMGenerator::Settings settings{c.nodes, c.depth, c.fanout, c.seed};
+    settings.ExpandedLevels = c.expandedLevels;
+    ASSERT_TRUE(ZEMPLMGenerator::Generate(path, settings, error)) << error.ToUtf8();
+    OpenBoth(path);
+    ZEMBaseUnknown_var wholeRoot = Root(_pWhole), branchRoot = Root(_pBranch);
+    const ZEMListValZEMString shapes{"GenShape"};
+    if (c.completeFirst) {
+      ASSERT_EQ(_pWhole->Complete(shapes, {}), S_OK);
+      ASSERT_EQ(_pBranch->Complete(shapes, {}), S_OK);
+    }
+    EXPECT_EQ(Walk(branchRoot), Walk(wholeRoot));
+    if (!c.completeFirst) {
+      ASSERT_EQ(_pWhole->Complete(shapes, {}), S_OK);
+      ASSERT_EQ(_pBranch->Complete(shapes, {}), S_OK);
+      EXPECT_EQ(Walk(branchRoot), Walk(wholeRoot));
+    }
+    EXPECT_EQ(_pBranch->GetLoadedNodeCount(), _pWhole->GetLoadedNodeCount());
+    EXPECT_EQ(_pBranch->GetLoadedObjectCount(), _pWhole->GetLoadedObjectCount());
+    EXPECT_TRUE(_pBranch->GetReadError().IsEmpty()) << _pBranch->GetReadError().ToUtf8();
+    wholeRoot = branchRoot = nullptr;
+    TearDownSessions();
+    QFile::remove(path);
+  }
+}
+
+TEST_F(SessionReading, AFakeIdentifiersNodeInACollapsedBranchIsReadWhenAskedFor) {
+  // The link under Frame made to stand for the first node under Brakes (collapsed).
+  QString path = Sample("reading-link.db");
+  const std::string brake =
+      "(SELECT min(seq) FROM nodes WHERE parent = (SELECT seq FROM nodes WHERE label = 'Brakes'))";
+  Sql(path, "UPDATE nodes SET key = 'brake-node' WHERE seq = " + brake +
+                "; UPDATE nodes SET target = " + brake + " WHERE label = 'Front Wheel (link)'");
+  OpenBoth(path);
+  std::string labels[2];
+  int i = 0;
+  for (ZEMPLMSession* session : {_pWhole, _pBranch}) {
+    auto link = ZEMQueryVar<ZEMIImmFakeIdentifier>(
+        Child(Child(Root(session), "Frame"), "Front Wheel (link)"));
+    ASSERT_TRUE(link);
+    ZEMBaseUnknown_var target;
+    EXPECT_EQ(link->GetIdentifiedObject(target), S_OK);
+    labels[i++] = Label(target);
+  }
+  EXPECT_FALSE(labels[0].empty());
+  EXPECT_EQ(labels[1], labels[0]);
+  EXPECT_EQ(Walk(Root(_pBranch)), Walk(Root(_pWhole)));
+  QFile::remove(path);
+}
+
+TEST_F(SessionReading, AFileWithoutTheIndexOfChildrenIsReadWhole) {
+  QString path = Sample("reading-no-index.db");
+  Sql(path, "DROP INDEX nodes_by_parent");
+  ZEMUnicodeString error;
+  ASSERT_EQ(ZEMPLMSession::Open(path, Reading(ZEMPLMStructureFile::Reading_ByBranch), _pBranch,
+                                error, nullptr),
+            S_OK)
+      << error.ToUtf8();
+  EXPECT_FALSE(_pBranch->IsReadByBranch());
+  ASSERT_EQ(ZEMPLMSession::Read(path, Reading(ZEMPLMStructureFile::Reading_Whole), _pWhole, error,
+                                nullptr),
+            S_OK);
+  EXPECT_EQ(_pBranch->GetLoadedNodeCount(), _pWhole->GetLoadedNodeCount());
+  QFile::remove(path);
+}
+}  // namespace
