@@ -39,7 +39,10 @@ const IID* ZEMFindInterface(const char* name) {
 ZEM_IMPLEMENT_INTERFACE(ZEMBaseUnknown)
 
 namespace {
-std::atomic<long> g_LiveObjects{0};
+// A plain counter: host objects are made and released on the UI thread only (one thread, one
+// loop), and every object pays for this count twice, so an atomic one would cost each of them
+// a locked instruction for nothing.
+long g_LiveObjects = 0;
 // Allocation failure injection for tests: skip this many, then fail that many.
 std::atomic<int> g_FailSkip{0};
 std::atomic<int> g_FailCount{0};
@@ -95,7 +98,7 @@ void* ZEMBaseUnknown::operator new(std::size_t size) noexcept {
 
 void ZEMBaseUnknown::operator delete(void* p) noexcept { std::free(p); }
 
-long ZEMBaseUnknown::GetLiveObjectCount() { return g_LiveObjects.load(); }
+long ZEMBaseUnknown::GetLiveObjectCount() { return g_LiveObjects; }
 
 void ZEMBaseUnknown::FailAllocations(int skip, int count) {
   g_FailSkip = skip;

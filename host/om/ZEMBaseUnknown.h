@@ -42,7 +42,8 @@ class ZEMBaseUnknown {
   static void* operator new(std::size_t size) noexcept;
   static void operator delete(void* p) noexcept;
 
-  // Number of host objects alive in the process: tests check it is back at its start.
+  // Number of host objects alive in the process: tests check it is back at its start. Host
+  // objects are made and released on the UI thread only, which the count relies on.
   static long GetLiveObjectCount();
   // Makes the allocator fail, for tests: the next `skip` allocations succeed, then `count` fail.
   static void FailAllocations(int skip, int count);
