@@ -17,7 +17,8 @@
 // and made once per node of a walk, so they then cost no allocation.
 template <class T>
 class ZEMListVal {
-  static constexpr qsizetype kInline = std::max<qsizetype>(1, std::min<qsizetype>(8, 256 / sizeof(T)));
+  // Up to 320 bytes inside: eight texts (ZEMUnicodeString) fit.
+  static constexpr qsizetype kInline = std::max<qsizetype>(1, std::min<qsizetype>(8, 320 / sizeof(T)));
 
  public:
   ZEMListVal() = default;

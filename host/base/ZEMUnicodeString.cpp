@@ -96,7 +96,39 @@ ZEMUnicodeString ZEMUnicodeString::Permanent(const ZEMString& utf8) {
   return QString::fromRawData(reinterpret_cast<const QChar*>(kept.data()), static_cast<qsizetype>(kept.size()));
 }
 
+QString ZEMUnicodeString::Share(const QString& text, qsizetype offset, qsizetype length) {
+  // The count on the buffer changes, not its characters.
+  auto& from = const_cast<QString&>(text).data_ptr();
+  if (!from.d_ptr()) return QString(text.constData() + offset, length);  // not owned (fromRawData): a copy
+  from.ref();
+  return QString(QString::DataPointer(from.d_ptr(), from.data() + offset, length));
+}
+
+ZEMUnicodeString ZEMUnicodeString::Slice(const QString& block, qsizetype offset, qsizetype length,
+                                         std::uint32_t lowerAhead) {
+  ZEMUnicodeString slice;
+  if (offset < 0 || length < 0 || offset + length >= block.size()) return slice;
+  if (length == 0) {
+    slice._Text = QString(block.constData() + offset, 0);  // empty, as a text read from a file is
+    return slice;
+  }
+  const QChar* units = block.constData();
+  if (units[offset + length] != u'\0') {  // not ended as QString ends its texts: a copy
+    slice._Text = QString(units + offset, length);
+    return slice;
+  }
+  slice._Text = Share(block, offset, length);
+  if (lowerAhead && offset + lowerAhead + length < block.size() && units[offset + lowerAhead + length] == u'\0')
+    slice._LowerAhead = lowerAhead;
+  return slice;
+}
+
 ZEMUnicodeString& ZEMUnicodeString::ToLower() {
+  if (_LowerAhead) {
+    // A slice whose lower-case form lies further in its block: share that one.
+    _Text = Share(_Text, std::exchange(_LowerAhead, 0), _Text.size());
+    return *this;
+  }
   // Most texts are ASCII: lower them without the Unicode tables, and leave a text that is
   // already lower case as it is (still shared with its copies, so nothing is allocated).
   const char16_t* text = reinterpret_cast<const char16_t*>(_Text.constData());
@@ -201,12 +233,15 @@ ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(int value, const char* format) 
 }
 
 ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(std::int64_t value, const char* format) {
-  if (ReadFormat(format) != NumFormat::Unknown) _Text = QString::number(value);
+  if (ReadFormat(format) == NumFormat::Unknown) return *this;
+  _Text = QString::number(value);
+  _LowerAhead = 0;
   return *this;
 }
 
 ZEMUnicodeString& ZEMUnicodeString::Insert(int position, const ZEMUnicodeString& text) {
   position = std::clamp(position, 0, GetLengthInChar());
   _Text.insert(position, text._Text);
+  _LowerAhead = 0;
   return *this;
 }
