@@ -158,9 +158,28 @@ ZEMUnicodeString& ZEMUnicodeString::ToLower() {
 }
 
 int ZEMUnicodeString::WildMatch(const ZEMUnicodeString& pattern) const {
-  const QChar* text = _Text.constData();
-  const QChar* pat = pattern._Text.constData();
-  const qsizetype n = _Text.size(), m = pattern._Text.size();
+  const QStringView text(_Text), pat(pattern._Text);
+  // Shortcuts for a pattern without '\': the literal runs before its first '*' and after
+  // its last one must start and end the text, and what lies between is matched only when
+  // the stars enclose more than stars. A walk tests every node with the same short pattern
+  // ("p*99" tells most texts apart by their first and last characters).
+  if (!pat.contains(u'\\')) {
+    const qsizetype first = pat.indexOf(u'*');
+    if (first < 0) return text == pat ? 1 : 0;
+    const qsizetype last = pat.lastIndexOf(u'*');
+    const QStringView prefix = pat.first(first), suffix = pat.sliced(last + 1);
+    if (text.size() < prefix.size() + suffix.size() || !text.startsWith(prefix) || !text.endsWith(suffix)) return 0;
+    const QStringView middle = pat.sliced(first, last + 1 - first);  // begins and ends with '*'
+    if (middle.count(u'*') == middle.size()) return 1;
+    return MatchStars(text.sliced(prefix.size(), text.size() - prefix.size() - suffix.size()), middle);
+  }
+  return MatchStars(text, pat);
+}
+
+int ZEMUnicodeString::MatchStars(QStringView textView, QStringView patternView) {
+  const QChar* text = textView.data();
+  const QChar* pat = patternView.data();
+  const qsizetype n = textView.size(), m = patternView.size();
   // Greedy scan that remembers only the last '*' seen: when a literal fails, that '*'
   // swallows one more character and the pattern resumes right after it. Going back to an
   // earlier '*' is never needed, since the last one can absorb anything an earlier one

@@ -124,6 +124,8 @@ class ZEMUnicodeString {
   // Backs ConvertToChar; made on its first use, so that the text stays small to copy and to
   // keep in lists.
   mutable std::unique_ptr<QByteArray> _pUtf8;
+  // The general wildcard match of WildMatch, for any pattern.
+  static int MatchStars(QStringView text, QStringView pattern);
   // A text that shares the characters [offset, offset + length) of text's buffer.
   static QString Share(const QString& text, qsizetype offset, qsizetype length);
 
