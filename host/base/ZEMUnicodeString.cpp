@@ -158,22 +158,33 @@ ZEMUnicodeString& ZEMUnicodeString::ToLower() {
 }
 
 int ZEMUnicodeString::WildMatch(const ZEMUnicodeString& pattern) const {
-  const QStringView text(_Text), pat(pattern._Text);
+  const char16_t* text = reinterpret_cast<const char16_t*>(_Text.constData());
+  const char16_t* pat = reinterpret_cast<const char16_t*>(pattern._Text.constData());
+  const qsizetype n = _Text.size(), m = pattern._Text.size();
   // Shortcuts for a pattern without '\': the literal runs before its first '*' and after
   // its last one must start and end the text, and what lies between is matched only when
   // the stars enclose more than stars. A walk tests every node with the same short pattern
   // ("p*99" tells most texts apart by their first and last characters).
-  if (!pat.contains(u'\\')) {
-    const qsizetype first = pat.indexOf(u'*');
-    if (first < 0) return text == pat ? 1 : 0;
-    const qsizetype last = pat.lastIndexOf(u'*');
-    const QStringView prefix = pat.first(first), suffix = pat.sliced(last + 1);
-    if (text.size() < prefix.size() + suffix.size() || !text.startsWith(prefix) || !text.endsWith(suffix)) return 0;
-    const QStringView middle = pat.sliced(first, last + 1 - first);  // begins and ends with '*'
-    if (middle.count(u'*') == middle.size()) return 1;
-    return MatchStars(text.sliced(prefix.size(), text.size() - prefix.size() - suffix.size()), middle);
+  qsizetype first = -1, last = -1;
+  bool escapes = false;
+  for (qsizetype p = 0; p < m && !escapes; ++p) {
+    if (pat[p] == u'*') {
+      if (first < 0) first = p;
+      last = p;
+    }
+    escapes = pat[p] == u'\\';
   }
-  return MatchStars(text, pat);
+  if (!escapes) {
+    if (first < 0) return n == m && std::equal(text, text + n, pat) ? 1 : 0;
+    const qsizetype suffix = m - last - 1;
+    if (n < first + suffix || !std::equal(pat, pat + first, text) || !std::equal(pat + last + 1, pat + m, text + n - suffix))
+      return 0;
+    bool onlyStars = true;
+    for (qsizetype p = first; p <= last && onlyStars; ++p) onlyStars = pat[p] == u'*';
+    if (onlyStars) return 1;
+    return MatchStars(QStringView(text + first, n - first - suffix), QStringView(pat + first, last + 1 - first));
+  }
+  return MatchStars(_Text, pattern._Text);
 }
 
 int ZEMUnicodeString::MatchStars(QStringView textView, QStringView patternView) {
