@@ -35,17 +35,16 @@ class ZEMNavigNodeIndex {
     ZEMNavigGraphNode* Value = nullptr;
   };
   std::size_t Home(const ZEMBaseUnknown* node) const {
-    // Nodes made one after the other sit close in memory and are looked up in that order by
-    // a walk of the tree: within a 64 KiB stretch of addresses the home follows the address,
-    // so such lookups read neighbouring slots; each stretch starts at a place of its own
-    // (Fibonacci hashing of the stretch), so that stretches far apart do not pile up.
+    // Fibonacci hashing of the address: nodes made one after the other lie a few dozen bytes
+    // apart in the small-object pool's chunks, and a home that followed the address would
+    // pile the runs of neighbouring chunks onto each other.
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(node);
-    const std::uintptr_t stretch = (address >> 16) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(((address >> 4) + (stretch >> 20)) & _Mask);
+    return static_cast<std::size_t>(((address >> 4) * 0x9E3779B97F4A7C15ull) >> _Shift);
   }
   void Grow();
 
   std::vector<Slot> _Slots;
   std::size_t _Mask = 0;
+  unsigned _Shift = 63;  // 64 less the bits of the table's size (set by Grow)
   std::size_t _Count = 0;
 };
