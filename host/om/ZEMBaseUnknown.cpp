@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "host/base/ZEMSmallObjectPool.h"
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMMetaClass.h"
 
@@ -93,10 +94,10 @@ void* ZEMBaseUnknown::operator new(std::size_t size) noexcept {
       return nullptr;
     }
   }
-  return std::malloc(size);
+  return ZEMSmallObjectPool::Allocate(size);
 }
 
-void ZEMBaseUnknown::operator delete(void* p) noexcept { std::free(p); }
+void ZEMBaseUnknown::operator delete(void* p, std::size_t size) noexcept { ZEMSmallObjectPool::Free(p, size); }
 
 long ZEMBaseUnknown::GetLiveObjectCount() { return g_LiveObjects; }
 
