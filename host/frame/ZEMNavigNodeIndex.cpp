@@ -47,7 +47,6 @@ void ZEMNavigNodeIndex::Erase(const ZEMBaseUnknown* node) {
 void ZEMNavigNodeIndex::Clear() {
   _Slots.clear();
   _Mask = 0;
-  _Shift = 63;
   _Count = 0;
 }
 
@@ -57,7 +56,6 @@ void ZEMNavigNodeIndex::Grow() {
   std::size_t size = old.empty() ? 16 : old.size() * 2;
   _Slots.assign(size, Slot{});
   _Mask = size - 1;
-  _Shift = 64 - static_cast<unsigned>(__builtin_ctzll(size));
   _Count = 0;
   for (const Slot& slot : old)
     if (slot.Key) Set(slot.Key, slot.Value);

@@ -35,16 +35,18 @@ class ZEMNavigNodeIndex {
     ZEMNavigGraphNode* Value = nullptr;
   };
   std::size_t Home(const ZEMBaseUnknown* node) const {
-    // Fibonacci hashing of the address: nodes made one after the other lie a few dozen bytes
-    // apart in the small-object pool's chunks, and a home that followed the address would
-    // pile the runs of neighbouring chunks onto each other.
+    // The home follows the address: nodes lie in the small-object pool's chunks in the order
+    // they were made, a few dozen bytes apart, and a walk looks them up in about that order,
+    // so its look-ups read the table from one end to the other instead of a slot anywhere in
+    // it (a miss each in a tree of a million nodes). Addresses a multiple of the table's span
+    // apart share homes; with at least 48 bytes per node and the table at most 70% full,
+    // such layers stay sparse.
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(node);
-    return static_cast<std::size_t>(((address >> 4) * 0x9E3779B97F4A7C15ull) >> _Shift);
+    return static_cast<std::size_t>((address >> 4) & _Mask);
   }
   void Grow();
 
   std::vector<Slot> _Slots;
   std::size_t _Mask = 0;
-  unsigned _Shift = 63;  // 64 less the bits of the table's size (set by Grow)
   std::size_t _Count = 0;
 };
