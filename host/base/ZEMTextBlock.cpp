@@ -6,7 +6,8 @@
 bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
   const qsizetype start = _Units.size();
   const auto limit = static_cast<qsizetype>(std::numeric_limits<std::uint32_t>::max());
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   qsizetype length = 0;
   bool hasLower = false;
   if (ascii) {

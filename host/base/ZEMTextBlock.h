@@ -24,7 +24,8 @@ class ZEMTextBlock {
   bool Add(std::string_view text, Entry& oEntry);
   // The text of `entry`, sharing the block's characters; ToLower on it shares its lower-case form.
   ZEMUnicodeString Get(const Entry& entry) const {
-    return ZEMUnicodeString::Slice(_Units, entry.Offset, entry.Length, entry.HasLower ? entry.Length + 1 : 0);
+    return ZEMUnicodeString::Slice(_Units, entry.Offset, entry.Length,
+                                   entry.HasLower ? entry.Length + 1 : 0);
   }
 
   // Units stored so far: a mark for Truncate.
@@ -32,7 +33,9 @@ class ZEMTextBlock {
   // Drops what was added after Size() was `size`.
   void Truncate(qsizetype size) { _Units.truncate(size); }
   void Clear() { _Units = QString(); }
-  std::size_t GetMemoryBytes() const { return static_cast<std::size_t>(_Units.capacity()) * sizeof(QChar); }
+  std::size_t GetMemoryBytes() const {
+    return static_cast<std::size_t>(_Units.capacity()) * sizeof(QChar);
+  }
 
  private:
   QString _Units;

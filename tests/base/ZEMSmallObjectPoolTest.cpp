@@ -1,12 +1,12 @@
-// The small-object pool: handed reused by size class, sizes beyond it left to malloc, the host's
+// The small-object pool: slots reused by size class, sizes beyond it left to malloc, the host's
 // objects and handed-out lists taken from it, and its chunks released with the last object.
-#include "host/base/ZEMSmallObjectPool.h"
-
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "host/base/ZEMList.h"
+#include "host/base/ZEMSmallObjectPool.h"
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "tests/support/ZEMTestFixture.h"
 
@@ -47,7 +47,8 @@ TEST_F(SmallObjectPool, SlotsGivenBackAreHandedOutAgainInTheirSizeClass) {
 
 TEST_F(SmallObjectPool, ChunksAreReleasedWithTheLastObject) {
   std::vector<void*> handed;
-  for (int i = 0; i < 5000; ++i) handed.push_back(ZEMSmallObjectPool::Allocate(48));  // several chunks
+  for (int i = 0; i < 5000; ++i)
+    handed.push_back(ZEMSmallObjectPool::Allocate(48));  // several chunks
   EXPECT_GT(ZEMSmallObjectPool::GetChunkCount(), 1u);
   EXPECT_EQ(ZEMSmallObjectPool::GetLiveCount(), handed.size());
   for (std::size_t i = 0; i + 1 < handed.size(); ++i) ZEMSmallObjectPool::Free(handed[i], 48);

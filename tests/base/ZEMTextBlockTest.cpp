@@ -1,13 +1,12 @@
 // Texts handed out as slices of one block: what they read, that they outlive the block and
 // its changes, and that the lower-case form stored beside a text is what ToLower makes.
-#include "host/base/ZEMTextBlock.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/base/ZEMTextBlock.h"
 #include "tests/support/ZEMTestFixture.h"
 
 namespace {
@@ -21,9 +20,10 @@ const char* const kTexts[] = {
     "already lower 7",
     "",
     "MIXED Case-Text_9",
-    "Sch\xC3\x84" "DEL \xE6\x9D\xB1\xE4\xBA\xAC",  // SchÄDEL 東京
-    "\xC4\xB0stanbul",                           // İ lowers to two characters
-    "\xF0\x9F\x9B\xA0 TOOL",                     // outside the BMP
+    "Sch\xC3\x84"
+    "DEL \xE6\x9D\xB1\xE4\xBA\xAC",  // SchÄDEL 東京
+    "\xC4\xB0stanbul",               // İ lowers to two characters
+    "\xF0\x9F\x9B\xA0 TOOL",         // outside the BMP
     "1700000000",
 };
 
@@ -54,7 +54,9 @@ TEST_F(TextBlock, SlicesReadTheirTextsAndLowerCaseAsAloneTextsDo) {
     EXPECT_EQ(slice, ZEMUnicodeString(kTexts[i]));
     EXPECT_EQ(slice.ConvertToChar(), std::string(kTexts[i]));
     // QString's own view of the end of the text (utf16 hands out a '\0'-ended buffer).
-    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(slice.Qt().utf16())).toStdString(), kTexts[i]);
+    EXPECT_EQ(
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(slice.Qt().utf16())).toStdString(),
+        kTexts[i]);
     ZEMUnicodeString lowered = slice;
     lowered.ToLower();
     EXPECT_EQ(lowered.ToUtf8(), LowerOf(kTexts[i])) << kTexts[i];
@@ -80,10 +82,12 @@ TEST_F(TextBlock, SlicesOutliveTheBlockAndItsChanges) {
   std::vector<ZEMUnicodeString> slices, lowered;
   {
     Stored stored;
-    for (const ZEMTextBlock::Entry& entry : stored.Entries) slices.push_back(stored.Block->Get(entry));
+    for (const ZEMTextBlock::Entry& entry : stored.Entries)
+      slices.push_back(stored.Block->Get(entry));
     // Slices taken before the block changes keep what they read.
     ZEMTextBlock::Entry more;
-    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(stored.Block->Add("Grown " + std::to_string(i), more));
+    for (int i = 0; i < 1000; ++i)
+      ASSERT_TRUE(stored.Block->Add("Grown " + std::to_string(i), more));
     stored.Block->Truncate(0);
     for (std::size_t i = 0; i < stored.Entries.size(); ++i) {
       ZEMTextBlock::Entry again;
@@ -112,8 +116,10 @@ TEST_F(TextBlock, AChangedSliceLowersWhatItHoldsNow) {
       {"Append", [](ZEMUnicodeString& t) { t.Append("XY"); }, "product 12xy"},
       {"Insert", [](ZEMUnicodeString& t) { t.Insert(0, "AB"); }, "abproduct 12"},
       {"BuildFromNum", [](ZEMUnicodeString& t) { t.BuildFromNum(42); }, "42"},
-      {"copy assignment", [](ZEMUnicodeString& t) { t = ZEMUnicodeString("Other TEXT"); }, "other text"},
-      {"move assignment", [](ZEMUnicodeString& t) { t = ZEMUnicodeString(QString("Moved IN")); }, "moved in"},
+      {"copy assignment", [](ZEMUnicodeString& t) { t = ZEMUnicodeString("Other TEXT"); },
+       "other text"},
+      {"move assignment", [](ZEMUnicodeString& t) { t = ZEMUnicodeString(QString("Moved IN")); },
+       "moved in"},
       {"ToLower", [](ZEMUnicodeString& t) { t.ToLower(); }, "product 12"},
   };
   for (const Case& c : cases) {
