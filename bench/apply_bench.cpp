@@ -1010,11 +1010,12 @@ bool PrintSummary() {
       goals = goals && ok;
       return ok ? "met" : "NOT met";
     };
-    std::printf("%s at %zu nodes: Apply %.1fx the flat loop (goal 5x: %s), SQLite %.1fx Apply (goal 5x: %s),"
-                " cost per node %.2fx that at %zu (goal 1.5x: %s), memory beyond the kept set %.2fx the result set"
-                " (goal 1x: %s)\n",
-                c->Name, g_Walked[2], flat, mark(flat <= 5), sql, mark(sql >= 5), linear, g_Walked[0],
-                mark(linear <= 1.5), extra, mark(extra <= 1));
+    const double allocations = static_cast<double>(l.Allocations) / static_cast<double>(g_Walked[2]);
+    std::printf("%s at %zu nodes: Apply %.1fx the flat loop (goal 8x: %s), SQLite %.1fx Apply (goal 8x: %s),"
+                " cost per node %.2fx that at %zu (goal 1.3x: %s), %.2f allocations per node (goal 2: %s),"
+                " memory beyond the kept set %.2fx the result set (goal 1x: %s)\n",
+                c->Name, g_Walked[2], flat, mark(flat <= 8), sql, mark(sql >= 8), linear, g_Walked[0],
+                mark(linear <= 1.3), allocations, mark(allocations <= 2), extra, mark(extra <= 1));
   }
   for (const auto& [key, f] : g_Hidden) {
     if (f.WalkNs == 0) continue;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "host/base/ZEMSmallObjectPool.h"
 #include "host/base/ZEMString.h"
 #include "host/base/ZEMUnicodeString.h"
 
@@ -17,11 +19,21 @@
 // and made once per node of a walk, so they then cost no allocation.
 template <class T>
 class ZEMListVal {
-  static constexpr qsizetype kInline = std::max<qsizetype>(1, std::min<qsizetype>(8, 256 / sizeof(T)));
+  // Up to 320 bytes inside: eight texts (ZEMUnicodeString) fit.
+  static constexpr qsizetype kInline = std::max<qsizetype>(1, std::min<qsizetype>(8, 320 / sizeof(T)));
 
  public:
   ZEMListVal() = default;
   ZEMListVal(std::initializer_list<T> values) : _Items(values) {}
+
+  // A list made with new (as the host hands them out, one per node of a walk) comes from the
+  // small-object pool; one that holds more than its inline values keeps those on the heap.
+  static void* operator new(std::size_t size) {
+    void* p = ZEMSmallObjectPool::Allocate(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+  static void operator delete(void* p, std::size_t size) noexcept { ZEMSmallObjectPool::Free(p, size); }
 
   int Size() const { return static_cast<int>(_Items.size()); }
   bool IsEmpty() const { return _Items.empty(); }

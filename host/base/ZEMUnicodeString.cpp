@@ -96,7 +96,39 @@ ZEMUnicodeString ZEMUnicodeString::Permanent(const ZEMString& utf8) {
   return QString::fromRawData(reinterpret_cast<const QChar*>(kept.data()), static_cast<qsizetype>(kept.size()));
 }
 
+QString ZEMUnicodeString::Share(const QString& text, qsizetype offset, qsizetype length) {
+  // The count on the buffer changes, not its characters.
+  auto& from = const_cast<QString&>(text).data_ptr();
+  if (!from.d_ptr()) return QString(text.constData() + offset, length);  // not owned (fromRawData): a copy
+  from.ref();
+  return QString(QString::DataPointer(from.d_ptr(), from.data() + offset, length));
+}
+
+ZEMUnicodeString ZEMUnicodeString::Slice(const QString& block, qsizetype offset, qsizetype length,
+                                         std::uint32_t lowerAhead) {
+  ZEMUnicodeString slice;
+  if (offset < 0 || length < 0 || offset + length >= block.size()) return slice;
+  if (length == 0) {
+    slice._Text = QString(block.constData() + offset, 0);  // empty, as a text read from a file is
+    return slice;
+  }
+  const QChar* units = block.constData();
+  if (units[offset + length] != u'\0') {  // not ended as QString ends its texts: a copy
+    slice._Text = QString(units + offset, length);
+    return slice;
+  }
+  slice._Text = Share(block, offset, length);
+  if (lowerAhead && offset + lowerAhead + length < block.size() && units[offset + lowerAhead + length] == u'\0')
+    slice._LowerAhead = lowerAhead;
+  return slice;
+}
+
 ZEMUnicodeString& ZEMUnicodeString::ToLower() {
+  if (_LowerAhead) {
+    // A slice whose lower-case form lies further in its block: share that one.
+    _Text = Share(_Text, std::exchange(_LowerAhead, 0), _Text.size());
+    return *this;
+  }
   // Most texts are ASCII: lower them without the Unicode tables, and leave a text that is
   // already lower case as it is (still shared with its copies, so nothing is allocated).
   const char16_t* text = reinterpret_cast<const char16_t*>(_Text.constData());
@@ -126,9 +158,39 @@ ZEMUnicodeString& ZEMUnicodeString::ToLower() {
 }
 
 int ZEMUnicodeString::WildMatch(const ZEMUnicodeString& pattern) const {
-  const QChar* text = _Text.constData();
-  const QChar* pat = pattern._Text.constData();
+  const char16_t* text = reinterpret_cast<const char16_t*>(_Text.constData());
+  const char16_t* pat = reinterpret_cast<const char16_t*>(pattern._Text.constData());
   const qsizetype n = _Text.size(), m = pattern._Text.size();
+  // Shortcuts for a pattern without '\': the literal runs before its first '*' and after
+  // its last one must start and end the text, and what lies between is matched only when
+  // the stars enclose more than stars. A walk tests every node with the same short pattern
+  // ("p*99" tells most texts apart by their first and last characters).
+  qsizetype first = -1, last = -1;
+  bool escapes = false;
+  for (qsizetype p = 0; p < m && !escapes; ++p) {
+    if (pat[p] == u'*') {
+      if (first < 0) first = p;
+      last = p;
+    }
+    escapes = pat[p] == u'\\';
+  }
+  if (!escapes) {
+    if (first < 0) return n == m && std::equal(text, text + n, pat) ? 1 : 0;
+    const qsizetype suffix = m - last - 1;
+    if (n < first + suffix || !std::equal(pat, pat + first, text) || !std::equal(pat + last + 1, pat + m, text + n - suffix))
+      return 0;
+    bool onlyStars = true;
+    for (qsizetype p = first; p <= last && onlyStars; ++p) onlyStars = pat[p] == u'*';
+    if (onlyStars) return 1;
+    return MatchStars(QStringView(text + first, n - first - suffix), QStringView(pat + first, last + 1 - first));
+  }
+  return MatchStars(_Text, pattern._Text);
+}
+
+int ZEMUnicodeString::MatchStars(QStringView textView, QStringView patternView) {
+  const QChar* text = textView.data();
+  const QChar* pat = patternView.data();
+  const qsizetype n = textView.size(), m = patternView.size();
   // Greedy scan that remembers only the last '*' seen: when a literal fails, that '*'
   // swallows one more character and the pattern resumes right after it. Going back to an
   // earlier '*' is never needed, since the last one can absorb anything an earlier one
@@ -201,12 +263,15 @@ ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(int value, const char* format) 
 }
 
 ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(std::int64_t value, const char* format) {
-  if (ReadFormat(format) != NumFormat::Unknown) _Text = QString::number(value);
+  if (ReadFormat(format) == NumFormat::Unknown) return *this;
+  _Text = QString::number(value);
+  _LowerAhead = 0;
   return *this;
 }
 
 ZEMUnicodeString& ZEMUnicodeString::Insert(int position, const ZEMUnicodeString& text) {
   position = std::clamp(position, 0, GetLengthInChar());
   _Text.insert(position, text._Text);
+  _LowerAhead = 0;
   return *this;
 }

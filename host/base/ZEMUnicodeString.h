@@ -17,14 +17,30 @@ class ZEMUnicodeString {
   ZEMUnicodeString(QString&& text) noexcept : _Text(std::move(text)) {}
   explicit ZEMUnicodeString(const std::string& utf8) : _Text(QString::fromStdString(utf8)) {}
   // A copy takes the text only: the UTF-8 bytes of ConvertToChar belong to each object.
-  ZEMUnicodeString(const ZEMUnicodeString& other) : _Text(other._Text) {}
-  ZEMUnicodeString(ZEMUnicodeString&& other) noexcept = default;
+  ZEMUnicodeString(const ZEMUnicodeString& other) : _Text(other._Text), _LowerAhead(other._LowerAhead) {}
+  ZEMUnicodeString(ZEMUnicodeString&& other) noexcept
+      : _Text(std::move(other._Text)), _pUtf8(std::move(other._pUtf8)), _LowerAhead(std::exchange(other._LowerAhead, 0)) {}
   ZEMUnicodeString& operator=(const ZEMUnicodeString& other) {
     _Text = other._Text;
+    _LowerAhead = other._LowerAhead;
     return *this;
   }
-  ZEMUnicodeString& operator=(ZEMUnicodeString&& other) noexcept = default;
+  ZEMUnicodeString& operator=(ZEMUnicodeString&& other) noexcept {
+    _Text = std::move(other._Text);
+    _pUtf8 = std::move(other._pUtf8);
+    _LowerAhead = std::exchange(other._LowerAhead, 0);
+    return *this;
+  }
   ~ZEMUnicodeString() = default;
+
+  // The characters [offset, offset + length) of `block`, shared with it, not copied: the text
+  // holds a count on the block's buffer, so it stays valid whatever becomes of `block`
+  // (changed, cleared, destroyed). The unit at offset + length must be a '\0' of the block, as
+  // QString ends its texts with one; a range that does not end before the block's end gives
+  // an empty text. When `lowerAhead` is not 0, the lower-case form of the text
+  // (ToLower's result, of the same length) lies `lowerAhead` units further in the block, also
+  // followed by a '\0': ToLower then shares it instead of making it. See ZEMTextBlock.
+  static ZEMUnicodeString Slice(const QString& block, qsizetype offset, qsizetype length, std::uint32_t lowerAhead = 0);
 
   // Built from UTF-8, or from 8-bit text that is not UTF-8 (read as Latin-1).
   static ZEMUnicodeString BuildFromChar(const char* text);
@@ -82,6 +98,7 @@ class ZEMUnicodeString {
   ZEMUnicodeString& Insert(int position, const ZEMUnicodeString& text);
   ZEMUnicodeString& Append(const ZEMUnicodeString& text) {
     _Text += text._Text;
+    _LowerAhead = 0;
     return *this;
   }
   ZEMUnicodeString& operator+=(const ZEMUnicodeString& text) { return Append(text); }
@@ -107,4 +124,12 @@ class ZEMUnicodeString {
   // Backs ConvertToChar; made on its first use, so that the text stays small to copy and to
   // keep in lists.
   mutable std::unique_ptr<QByteArray> _pUtf8;
+  // The general wildcard match of WildMatch, for any pattern.
+  static int MatchStars(QStringView text, QStringView pattern);
+  // A text that shares the characters [offset, offset + length) of text's buffer.
+  static QString Share(const QString& text, qsizetype offset, qsizetype length);
+
+  // Not 0 only for a slice made with a lower-case form (see Slice), until the text changes:
+  // every change of _Text sets it back to 0.
+  std::uint32_t _LowerAhead = 0;
 };

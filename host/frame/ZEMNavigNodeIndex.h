@@ -35,13 +35,14 @@ class ZEMNavigNodeIndex {
     ZEMNavigGraphNode* Value = nullptr;
   };
   std::size_t Home(const ZEMBaseUnknown* node) const {
-    // Nodes made one after the other sit close in memory and are looked up in that order by
-    // a walk of the tree: within a 64 KiB stretch of addresses the home follows the address,
-    // so such lookups read neighbouring slots; each stretch starts at a place of its own
-    // (Fibonacci hashing of the stretch), so that stretches far apart do not pile up.
+    // The home follows the address: nodes lie in the small-object pool's chunks in the order
+    // they were made, a few dozen bytes apart, and a walk looks them up in about that order,
+    // so its look-ups read the table from one end to the other instead of a slot anywhere in
+    // it (a miss each in a tree of a million nodes). Addresses a multiple of the table's span
+    // apart share homes; with at least 48 bytes per node and the table at most 70% full,
+    // such layers stay sparse.
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(node);
-    const std::uintptr_t stretch = (address >> 16) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(((address >> 4) + (stretch >> 20)) & _Mask);
+    return static_cast<std::size_t>((address >> 4) & _Mask);
   }
   void Grow();
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "host/base/ZEMSmallObjectPool.h"
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMMetaClass.h"
 
@@ -39,7 +40,10 @@ const IID* ZEMFindInterface(const char* name) {
 ZEM_IMPLEMENT_INTERFACE(ZEMBaseUnknown)
 
 namespace {
-std::atomic<long> g_LiveObjects{0};
+// A plain counter: host objects are made and released on the UI thread only (one thread, one
+// loop), and every object pays for this count twice, so an atomic one would cost each of them
+// a locked instruction for nothing.
+long g_LiveObjects = 0;
 // Allocation failure injection for tests: skip this many, then fail that many.
 std::atomic<int> g_FailSkip{0};
 std::atomic<int> g_FailCount{0};
@@ -90,12 +94,12 @@ void* ZEMBaseUnknown::operator new(std::size_t size) noexcept {
       return nullptr;
     }
   }
-  return std::malloc(size);
+  return ZEMSmallObjectPool::Allocate(size);
 }
 
-void ZEMBaseUnknown::operator delete(void* p) noexcept { std::free(p); }
+void ZEMBaseUnknown::operator delete(void* p, std::size_t size) noexcept { ZEMSmallObjectPool::Free(p, size); }
 
-long ZEMBaseUnknown::GetLiveObjectCount() { return g_LiveObjects.load(); }
+long ZEMBaseUnknown::GetLiveObjectCount() { return g_LiveObjects; }
 
 void ZEMBaseUnknown::FailAllocations(int skip, int count) {
   g_FailSkip = skip;

@@ -39,10 +39,13 @@ class ZEMBaseUnknown {
   static ZEMMetaClass* MetaObject();
 
   // The host allocator: null when no memory is left (or a test made it fail), never throws.
+  // Small objects come from ZEMSmallObjectPool; the destructor is virtual, so a delete gives
+  // the size of the object's own class back.
   static void* operator new(std::size_t size) noexcept;
-  static void operator delete(void* p) noexcept;
+  static void operator delete(void* p, std::size_t size) noexcept;
 
-  // Number of host objects alive in the process: tests check it is back at its start.
+  // Number of host objects alive in the process: tests check it is back at its start. Host
+  // objects are made and released on the UI thread only, which the count relies on.
   static long GetLiveObjectCount();
   // Makes the allocator fail, for tests: the next `skip` allocations succeed, then `count` fail.
   static void FailAllocations(int skip, int count);

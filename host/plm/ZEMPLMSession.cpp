@@ -136,6 +136,7 @@ void ZEMPLMSession::Close() {
   _IdToObject.clear();
   _Values.clear();
   _Texts.clear();
+  _ValueTexts.Clear();
   _Pending.clear();
   _PendingParents.clear();
   _pCheck.reset();
@@ -284,10 +285,9 @@ bool ZEMPLMSession::AddValue(std::int64_t object, std::int64_t attribute, std::s
   // Values come sorted by object, so each object's values are contiguous.
   if (rec.ValueCount == 0) rec.FirstValue = static_cast<std::uint32_t>(_Values.size());
   else if (rec.FirstValue + rec.ValueCount != _Values.size()) return false;
-  std::uint32_t offset = 0;
-  if (text.size() >= (std::uint32_t{1} << 31) || !AddText(text, offset)) return false;
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  _Values.push_back({static_cast<std::uint32_t>(attribute), offset, static_cast<std::uint32_t>(text.size()), ascii ? 1u : 0u});
+  ZEMTextBlock::Entry entry;
+  if (text.size() >= (std::uint32_t{1} << 31) || !_ValueTexts.Add(text, entry)) return false;
+  _Values.push_back({static_cast<std::uint32_t>(attribute), entry.Offset, entry.Length, entry.HasLower ? 1u : 0u});
   ++rec.ValueCount;
   return true;
 }
@@ -623,6 +623,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
   ZEMProgress progress(ZEMUnicodeString("loading objects"), 0);
   // Read everything first; on a failure, put the arrays back as they were.
   const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Texts.size();
+  const qsizetype valueTexts = _ValueTexts.Size();
   std::vector<std::int64_t> addedIds;
   std::vector<PendingNode> rows;
   bool ok = true;
@@ -706,6 +707,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
     _ObjectHosts.resize(objects);
     _Values.resize(values);
     _Texts.resize(texts);
+    _ValueTexts.Truncate(valueTexts);
     return E_FAIL;
   }
   for (std::uint32_t gate : gates) _CompletedTypes[gate] = true;
@@ -835,9 +837,7 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
   for (std::uint32_t v = rec.FirstValue; v < rec.FirstValue + rec.ValueCount; ++v) {
     const ValueRec& value = _Values[v];
     oNames.Append(_pDictionary->AttributeByNumber(value.Attribute)->UnicodeId());
-    const char* text = _Texts.data() + value.Text;
-    const qsizetype length = static_cast<qsizetype>(value.Length);
-    oValues.Append(ZEMUnicodeString(value.Ascii ? QString::fromLatin1(text, length) : QString::fromUtf8(text, length)));
+    oValues.Append(_ValueTexts.Get({value.Text, value.Length, value.Lower != 0}));
   }
   return S_OK;
 }
@@ -846,7 +846,7 @@ std::size_t ZEMPLMSession::GetMemoryBytes() const {
   return _Nodes.capacity() * sizeof(NodeRec) + _NodeHosts.capacity() * sizeof(void*) +
          _SeqToNode.capacity() * sizeof(std::uint32_t) + _Objects.capacity() * sizeof(ObjectRec) +
          _ObjectHosts.capacity() * sizeof(void*) + _IdToObject.capacity() * sizeof(std::uint32_t) +
-         _Values.capacity() * sizeof(ValueRec) + _Texts.capacity();
+         _Values.capacity() * sizeof(ValueRec) + _Texts.capacity() + _ValueTexts.GetMemoryBytes();
 }
 
 HRESULT ZEMPLMSession::ShowInWindow(ZEMFrmWindow* window, ZEMFrmEditor* editor) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/base/ZEMList.h"
+#include "host/base/ZEMTextBlock.h"
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMBaseUnknown_var.h"
 #include "host/plm/ZEMPLMStructureFile.h"
@@ -167,9 +168,9 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   };
   struct ValueRec {
     std::uint32_t Attribute;  // dictionary number
-    std::uint32_t Text;       // offset in _Texts
+    std::uint32_t Text;       // offset in _ValueTexts
     std::uint32_t Length : 31;
-    std::uint32_t Ascii : 1;  // seven-bit text, widened without UTF-8 decoding
+    std::uint32_t Lower : 1;  // its lower-case form follows it there
   };
   // A node row read from the repository, kept until its parent is loaded.
   struct PendingNode {
@@ -208,7 +209,10 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   std::vector<ZEMPLMObject*> _ObjectHosts;  // counted, made on demand
   std::vector<std::uint32_t> _IdToObject;   // index + 1 of the object of each id
   std::vector<ValueRec> _Values;
-  std::string _Texts;                       // labels and value texts, back to back
+  std::string _Texts;                       // labels, back to back
+  // The values' texts, handed out as slices of it: a value kept after the session closes
+  // keeps its part of the block.
+  ZEMTextBlock _ValueTexts;
   std::vector<PendingNode> _Pending;
   std::vector<bool> _CompletedTypes;        // by dictionary number
   std::unordered_map<std::string, int> _CompletionsByType;

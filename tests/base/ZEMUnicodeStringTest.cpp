@@ -65,6 +65,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, WildMatch, ::testing::Values(
     WildCase{"a\xF0\x9F\x98\x80" "b", "a\\\xF0\x9F\x98\x80" "b", 1},
     WildCase{"a\xF0\x9F\x98\x81" "b", "a\xF0\x9F\x98\x80" "b", 0}));
 
+// The matcher takes shortcuts for some patterns (no '*', literal runs before and after the
+// stars, only stars between them). Every pattern of the table against every text must give
+// what the rule gives, written here the plainest way: trying every split at each '*'.
+bool RuleMatches(const std::u16string& text, std::size_t t, const std::u16string& pattern, std::size_t p) {
+  if (p == pattern.size()) return t == text.size();
+  if (pattern[p] == u'*') {
+    for (std::size_t k = t; k <= text.size(); ++k)
+      if (RuleMatches(text, k, pattern, p + 1)) return true;
+    return false;
+  }
+  char16_t literal = pattern[p];
+  std::size_t width = 1;
+  if (literal == u'\\' && p + 1 < pattern.size()) {
+    literal = pattern[p + 1];
+    width = 2;
+  }
+  return t < text.size() && text[t] == literal && RuleMatches(text, t + 1, pattern, p + width);
+}
+
+using WildMatchShortcuts = ZEMLeakCheckedTest;
+
+TEST_F(WildMatchShortcuts, AgreeWithTheRuleOnEveryPairOfATable) {
+  const char* const patterns[] = {
+      "", "*", "**", "p", "p99", "p*", "*9", "p*99", "p**99", "*p*99*", "p*9*9", "pa*t*99", "p*a*9",
+      "part 199", "part 1*9", "*art*", "*rt 1*", "pp*pp", "p*p", "a*b*c", "ab*bc", "*ab*", "\\*", "p\\*9",
+      "p*\\9", "\\p*", "*\\", "part 199*", "*part 199", "*\xC3\xA4*", "\xC3\xA4*r",
+  };
+  const char* const texts[] = {
+      "", "p", "pp", "p9", "p99", "p999", "part 199", "part 1999", "product 99", "pa", "art", "9",
+      "abc", "abbc", "ab", "bc", "pppp", "ppp", "p*9", "*", "\\", "p\\9", "\xC3\xA4rger", "a\xC3\xA4" "b",
+  };
+  for (const char* pattern : patterns) {
+    const ZEMUnicodeString p(pattern);
+    const std::u16string rulePattern = p.Qt().toStdU16String();
+    for (const char* text : texts) {
+      const ZEMUnicodeString t(text);
+      EXPECT_EQ(t.WildMatch(p) != 0, RuleMatches(t.Qt().toStdU16String(), 0, rulePattern, 0))
+          << "text '" << text << "' pattern '" << pattern << "'";
+    }
+  }
+}
+
 using WildMatchSpeed = ZEMLeakCheckedTest;
 
 // With backtracking over every '*' these would not finish.

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "host/frame/ZEMIImmFakeIdentifier.h"
@@ -300,6 +302,32 @@ TEST_F(Session, ObjectsHeldAfterCloseAnswerEmpty) {
   EXPECT_EQ(Value(reference, "V_Name"), "<absent>");
   EXPECT_FALSE(ZEMPLMTypeH("BikPart", ZEMPLMRepositoryName_Null).IsValid());
   EXPECT_EQ(ARQUniSceneQueryServices::Factory(), nullptr);
+}
+
+// Values read before the session closed stay whole once it is gone, and lower-case as texts
+// of their own do (run under ASan: they share the session's storage of the texts).
+TEST_F(Session, ValuesReadBeforeCloseOutliveTheSession) {
+  ZEMListValZEMUnicodeString names, values;
+  auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(Related(Node({"Frame"}), true));
+  ASSERT_TRUE(entity);
+  ASSERT_EQ(entity->ListAttributeValues(names, values), S_OK);
+  ASSERT_GT(values.Size(), 2);
+  std::vector<std::string> expected, lowered;
+  for (const ZEMUnicodeString& value : values) {
+    expected.push_back(value.ToUtf8());
+    lowered.push_back(QString::fromStdString(value.ToUtf8()).toLower().toStdString());
+  }
+  entity = nullptr;
+  _Root = nullptr;
+  _pSession->Close();
+  _pSession->Release();
+  _pSession = nullptr;
+  for (int i = 1; i <= values.Size(); ++i) {
+    EXPECT_EQ(values[i].ToUtf8(), expected[static_cast<std::size_t>(i - 1)]);
+    ZEMUnicodeString lower = values[i];
+    lower.ToLower();
+    EXPECT_EQ(lower.ToUtf8(), lowered[static_cast<std::size_t>(i - 1)]);
+  }
 }
 
 // An identifier a type gave finds that type while its dictionary is the current one, and

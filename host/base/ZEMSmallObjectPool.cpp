@@ -1,0 +1,111 @@
+#include "host/base/ZEMSmallObjectPool.h"
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ZEM_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ZEM_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ZEM_POISON(p, n) ((void)(p), (void)(n))
+#define ZEM_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+
+constexpr std::size_t kStep = 16;  // also the alignment of every slot
+constexpr std::size_t kClasses = ZEMSmallObjectPool::kLargest / kStep;
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+struct SizeClass {
+  std::vector<void*> Given;  // slots given back, the last one handed out first
+  char* Next = nullptr;      // the untouched rest of this class's current chunk
+  char* End = nullptr;
+};
+
+struct Pool {
+  SizeClass Classes[kClasses];
+  std::vector<void*> Chunks;
+  std::size_t Live = 0;
+
+  // Nothing handed out is alive: every chunk goes back to the system.
+  void Release() {
+    for (void* chunk : Chunks) {
+      ZEM_UNPOISON(chunk, kChunkBytes);
+      std::free(chunk);
+    }
+    Chunks.clear();
+    for (SizeClass& c : Classes) {
+      c.Given.clear();
+      c.Next = c.End = nullptr;
+    }
+  }
+};
+
+// Made on first use and never destroyed: objects may be given back from other static
+// destructors; its chunks are released whenever the last object goes.
+Pool& ThePool() {
+  static Pool* pool = new Pool;
+  return *pool;
+}
+
+}  // namespace
+
+void* ZEMSmallObjectPool::Allocate(std::size_t size) noexcept {
+  if (size == 0) size = 1;
+  if (size > kLargest) return std::malloc(size);
+  Pool& pool = ThePool();
+  const std::size_t slotSize = (size + kStep - 1) / kStep * kStep;
+  SizeClass& c = pool.Classes[slotSize / kStep - 1];
+  void* slot = nullptr;
+  if (!c.Given.empty()) {
+    slot = c.Given.back();
+    c.Given.pop_back();
+  } else {
+    if (c.Next == c.End) {
+      void* chunk = std::malloc(kChunkBytes);
+      if (!chunk) return nullptr;
+      try {
+        pool.Chunks.push_back(chunk);
+      } catch (const std::bad_alloc&) {
+        std::free(chunk);
+        return nullptr;
+      }
+      c.Next = static_cast<char*>(chunk);
+      c.End = c.Next + kChunkBytes / slotSize * slotSize;
+    }
+    slot = c.Next;
+    c.Next += slotSize;
+  }
+  ZEM_UNPOISON(slot, slotSize);
+  ++pool.Live;
+  return slot;
+}
+
+void ZEMSmallObjectPool::Free(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (size == 0) size = 1;
+  if (size > kLargest) {
+    std::free(p);
+    return;
+  }
+  Pool& pool = ThePool();
+  const std::size_t slotSize = (size + kStep - 1) / kStep * kStep;
+  SizeClass& c = pool.Classes[slotSize / kStep - 1];
+  if (--pool.Live == 0) {
+    pool.Release();
+    return;
+  }
+  try {
+    c.Given.push_back(p);
+  } catch (const std::bad_alloc&) {
+    return;  // the slot stays unused until the chunks are released
+  }
+  ZEM_POISON(p, slotSize);
+}
+
+std::size_t ZEMSmallObjectPool::GetLiveCount() noexcept { return ThePool().Live; }
+
+std::size_t ZEMSmallObjectPool::GetChunkCount() noexcept { return ThePool().Chunks.size(); }
