@@ -171,8 +171,9 @@ TEST_F(WhyTool, EachSelectedObjectSaysWhatDecidedItInTheSelectionsOrder) {
     for (std::size_t i = 0; i < why.size(); ++i) {
       EXPECT_EQ(why[i]["path"], selected[i]) << "in the selection's order, at " << i;
       // Under the label rule the value is the node's own label.
-      if (why[i].contains("pattern") || (why[i]["attribute"].is_null() && why[i]["value"].is_string()))
+      if (why[i].contains("pattern") || (why[i]["attribute"].is_null() && why[i]["value"].is_string())) {
         EXPECT_EQ(why[i]["value"], selected[i].back()) << Joined(selected[i]);
+      }
     }
     for (const json& path : selected) EXPECT_NE(Joined(path), "Bicycle/Notes/Hidden internals");
     for (const json& wanted : json::parse(c.expected)) {

@@ -206,10 +206,12 @@ TEST_F(DeskBrowser, EachKindOfNodeHasItsIcon) {
                {"instance", Child(4)}};
   for (const auto& a : nodes) {
     EXPECT_FALSE(icon(a.node).isNull()) << a.what;
-    for (const auto& b : nodes)
-      if (a.node != b.node)
+    for (const auto& b : nodes) {
+      if (a.node != b.node) {
         EXPECT_NE(icon(a.node).pixmap(16).toImage(), icon(b.node).pixmap(16).toImage())
             << a.what << " / " << b.what;
+      }
+    }
   }
   // Wheel's children are not listed yet: it shows as an assembly from the host's probe.
   EXPECT_EQ(icon(Child(2)).pixmap(16).toImage(), icon(frame).pixmap(16).toImage());
