@@ -94,7 +94,8 @@ struct Node {
   std::int32_t Reference;  // -1 for a root standing for the whole file
   std::int32_t Record;     // the row giving the usage's values, -1 for none
   std::int32_t Row;        // the row the node comes from, -1 for a root standing for the file
-  std::string Label;
+  std::int32_t Number = 0;  // among siblings of the same label, from 1; 0 when it is alone
+  std::string_view Label;   // without the number
 };
 
 // Level notations: plain numbers ("0", "2"), numbers after dots ("..2"), outline numbers
@@ -318,7 +319,8 @@ class Builder {
         if (a.Fixed || a.Column < 0) continue;
         for (std::size_t r = _Header + 1; r < _Records.Count(); ++r) {
           std::string_view v = _Records.Field(r, static_cast<std::size_t>(a.Column));
-          if (!v.empty()) a.Fits &= ZEMPLMCsvValue::Fits(v);
+          if (!v.empty()) a.Fits &= ZEMPLMCsvValue::Fits(v, a.Fits, &_Dates);
+          if (a.Fits == 0) break;  // a text column: no value can change that
         }
         a.Kind = ZEMPLMCsvValue::KindOf(a.Fits);
       }
@@ -344,7 +346,7 @@ class Builder {
   // The part of that number, made at its first mention.
   std::int32_t ReferenceOf(std::string_view partNumber) {
     auto [it, added] =
-        _ReferenceIndex.emplace(partNumber, static_cast<std::int32_t>(_References.size()));
+        _ReferenceIndex.try_emplace(partNumber, static_cast<std::int32_t>(_References.size()));
     if (added) {
       _References.push_back({partNumber});
       _ProductValues.resize(_ProductValues.size() + _Product.size(), -1);
@@ -380,7 +382,7 @@ class Builder {
     if (static_cast<std::int64_t>(_Nodes.size()) >= _Options.MaxNodes)
       Fail(line, column,
            "the structure has more than " + std::to_string(_Options.MaxNodes) + " nodes");
-    _Nodes.push_back({parent, reference, record, row, {}});
+    _Nodes.push_back({parent, reference, record, row, 0, {}});
     if (reference >= 0) ++_References[static_cast<std::size_t>(reference)].Uses;
     if (parent >= 0) {
       std::int32_t above = _Nodes[static_cast<std::size_t>(parent)].Reference;
@@ -625,52 +627,67 @@ class Builder {
     const std::size_t count = _Nodes.size();
     std::vector<std::uint32_t> start, children;
     ChildLists(start, children);
-    for (Node& node : _Nodes) node.Label = std::string(BaseLabel(node));
-    std::unordered_map<std::string_view, std::pair<int, int>> seen;  // count, next number
+    for (Node& node : _Nodes) node.Label = BaseLabel(node);
+    std::vector<std::pair<std::string_view, std::uint32_t>> sorted;  // label, place among siblings
     for (std::size_t p = 0; p < count; ++p) {
       const std::uint32_t* first = children.data() + start[p];
       const std::size_t size = start[p + 1] - start[p];
       if (size < 2) continue;
-      seen.clear();
-      for (std::size_t k = 0; k < size; ++k) ++seen[BaseLabel(_Nodes[first[k]])].first;
-      if (seen.size() == size) continue;
-      for (std::size_t k = 0; k < size; ++k) {
-        Node& node = _Nodes[first[k]];
-        auto& [repeats, next] = seen[BaseLabel(node)];
-        if (repeats > 1) node.Label += "." + std::to_string(++next);
+      sorted.clear();
+      for (std::size_t k = 0; k < size; ++k)
+        sorted.emplace_back(_Nodes[first[k]].Label, static_cast<std::uint32_t>(k));
+      std::sort(sorted.begin(), sorted.end());
+      // Equal labels are now together, in the siblings' order.
+      for (std::size_t k = 0, end; k < size; k = end) {
+        for (end = k + 1; end < size && sorted[end].first == sorted[k].first;) ++end;
+        if (end - k > 1)
+          for (std::size_t j = k; j < end; ++j)
+            _Nodes[first[sorted[j].second]].Number = static_cast<std::int32_t>(j - k + 1);
       }
     }
   }
 
-  // The stored values of an object, by attribute index, empty ones left out.
+  // The node's label, in `buffer` when it is numbered.
+  static std::string_view LabelOf(const Node& node, std::string& buffer) {
+    if (node.Number == 0) return node.Label;
+    buffer.assign(node.Label);
+    buffer += '.';
+    buffer += std::to_string(node.Number);
+    return buffer;
+  }
+
+  // The stored values of an object, by attribute index, empty ones left out. The views stay
+  // valid until the next call for an object of the same type.
   template <typename Visit>
   void ProductValues(std::int32_t reference, Visit visit) const {
     if (reference < 0) {
-      visit(Product_Name, std::string(_Document));
+      visit(Product_Name, std::string_view(_Document));
       return;
     }
+    if (_ProductBuffers.size() < _Product.size()) _ProductBuffers.resize(_Product.size());
     const std::int32_t* values =
         &_ProductValues[static_cast<std::size_t>(reference) * _Product.size()];
-    visit(Product_PartNumber,
-          std::string(_References[static_cast<std::size_t>(reference)].PartNumber));
+    visit(Product_PartNumber, _References[static_cast<std::size_t>(reference)].PartNumber);
     for (std::size_t a = 1; a < _Product.size(); ++a) {
       const Attribute& attribute = _Product[a];
-      std::string v =
-          values[a] < 0
-              ? ZEMPLMCsvValue::Stored({}, attribute.Kind, attribute.Fits)
-              : ZEMPLMCsvValue::Stored(Cell(static_cast<std::size_t>(values[a]), attribute.Column),
-                                       attribute.Kind, attribute.Fits);
-      if (attribute.Column >= 0 && !v.empty()) visit(static_cast<int>(a), std::move(v));
+      if (attribute.Column < 0) continue;
+      std::string_view v = ZEMPLMCsvValue::Stored(
+          values[a] < 0 ? std::string_view()
+                        : Cell(static_cast<std::size_t>(values[a]), attribute.Column),
+          attribute.Kind, attribute.Fits, _ProductBuffers[a], &_Dates);
+      if (!v.empty()) visit(static_cast<int>(a), v);
     }
   }
   template <typename Visit>
   void UsageValues(std::int32_t record, Visit visit) const {
+    if (_UsageBuffers.size() < _Usage.size()) _UsageBuffers.resize(_Usage.size());
     for (std::size_t a = 0; a < _Usage.size(); ++a) {
       const Attribute& attribute = _Usage[a];
       if (attribute.Column < 0) continue;
-      std::string v = ZEMPLMCsvValue::Stored(
-          Cell(static_cast<std::size_t>(record), attribute.Column), attribute.Kind, attribute.Fits);
-      if (!v.empty()) visit(static_cast<int>(a), std::move(v));
+      std::string_view v =
+          ZEMPLMCsvValue::Stored(Cell(static_cast<std::size_t>(record), attribute.Column),
+                                 attribute.Kind, attribute.Fits, _UsageBuffers[a], &_Dates);
+      if (!v.empty()) visit(static_cast<int>(a), v);
     }
   }
 
@@ -700,6 +717,8 @@ class Builder {
   // For each part and product attribute, the row that gives the value (-1: none).
   std::vector<std::int32_t> _ProductValues;
   std::vector<Node> _Nodes;
+  mutable ZEMPLMCsvValue::DateMemo _Dates;
+  mutable std::vector<std::string> _ProductBuffers, _UsageBuffers;  // for stored values
 };
 
 json AttributesJson(const std::vector<Attribute>& attributes) {
@@ -729,11 +748,12 @@ json Builder::ToJson() const {
   for (std::size_t i = _Nodes.size(); i-- > 0;) {
     const Node& n = _Nodes[i];
     json& node = nodes[i];
-    node["label"] = n.Label;
+    std::string label;
+    node["label"] = std::string(LabelOf(n, label));
     if (n.Record >= 0) {
       json attrs = json::object();
-      UsageValues(n.Record, [&](int a, std::string v) {
-        attrs[_Usage[static_cast<std::size_t>(a)].Id] = std::move(v);
+      UsageValues(n.Record, [&](int a, std::string_view v) {
+        attrs[_Usage[static_cast<std::size_t>(a)].Id] = std::string(v);
       });
       node["instance"] = {{"type", "Component"}, {"attrs", std::move(attrs)}};
     } else if (n.Parent >= 0) {
@@ -765,8 +785,8 @@ json Builder::ToJson() const {
       continue;
     }
     json attrs = json::object();
-    ProductValues(r, [&](int a, std::string v) {
-      attrs[_Product[static_cast<std::size_t>(a)].Id] = std::move(v);
+    ProductValues(r, [&](int a, std::string_view v) {
+      attrs[_Product[static_cast<std::size_t>(a)].Id] = std::string(v);
     });
     json reference = {{"type", TypeOf(r)}, {"attrs", std::move(attrs)}};
     if (r >= 0 && _References[static_cast<std::size_t>(r)].Uses > 1) {
@@ -850,7 +870,7 @@ void Builder::Write(ZEMPLMRepository& repository) const {
   std::vector<std::int64_t> referenceNumber(_References.size(), 0);
   std::vector<std::int64_t> firstNumber(_Nodes.size(), 0), secondNumber(_Nodes.size(), 0);
   std::int64_t objects = 0;
-  std::vector<std::pair<std::int64_t, std::string>>
+  std::vector<std::pair<std::int64_t, std::string_view>>
       values;  // in attribute number order when written
   auto writeValues = [&](std::int64_t object) {
     std::sort(values.begin(), values.end());
@@ -867,10 +887,10 @@ void Builder::Write(ZEMPLMRepository& repository) const {
       if (n.Reference >= 0) referenceNumber[static_cast<std::size_t>(n.Reference)] = number;
       std::string_view key = keyed ? _References[static_cast<std::size_t>(n.Reference)].PartNumber
                                    : std::string_view();
-      check(repository.WriteObject(
-          {0, number, TypeOf(n.Reference) == "Part" ? partType : assemblyType, key}));
-      ProductValues(n.Reference, [&](int a, std::string v) {
-        values.emplace_back(productNumbers[static_cast<std::size_t>(a)], std::move(v));
+      bool assembly = n.Reference < 0 || _References[static_cast<std::size_t>(n.Reference)].HasChildren;
+      check(repository.WriteObject({0, number, assembly ? assemblyType : partType, key}));
+      ProductValues(n.Reference, [&](int a, std::string_view v) {
+        values.emplace_back(productNumbers[static_cast<std::size_t>(a)], v);
       });
       writeValues(number);
       secondNumber[i] = number;
@@ -881,20 +901,21 @@ void Builder::Write(ZEMPLMRepository& repository) const {
       std::int64_t number = ++objects;
       check(repository.WriteObject({0, number, componentType, {}}));
       if (n.Record >= 0)
-        UsageValues(n.Record, [&](int a, std::string v) {
-          values.emplace_back(usageNumbers[static_cast<std::size_t>(a)], std::move(v));
+        UsageValues(n.Record, [&](int a, std::string_view v) {
+          values.emplace_back(usageNumbers[static_cast<std::size_t>(a)], v);
         });
       writeValues(number);
       firstNumber[i] = number;
     }
   }
+  std::string label;
   for (std::size_t i = 0; i < _Nodes.size(); ++i) {
     const Node& n = _Nodes[i];
     ZEMPLMRepository::NodeRow row;
     row.Seq = static_cast<std::int64_t>(i) + 1;
     row.Parent = n.Parent + 1;
     row.Kind = ZEMPLMRepository::Node_Occurrence;
-    row.Label = n.Label;
+    row.Label = LabelOf(n, label);
     row.Flags = HasChildren(i) ? ZEMPLMRepository::NodeFlag_Expanded : 0;
     row.First = firstNumber[i];
     row.Second = secondNumber[i];
@@ -911,8 +932,19 @@ bool ReadWhole(const QString& path, std::string& oText, ZEMUnicodeString& oError
                               file.errorString().toStdString() + ")");
     return false;
   }
-  QByteArray bytes = file.readAll();
-  oText.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  // Read straight into the text: a file of a million rows is tens of megabytes.
+  const qint64 size = file.size();
+  oText.resize(static_cast<std::size_t>(size > 0 ? size : 0));
+  qint64 got = oText.empty() ? 0 : file.read(oText.data(), size);
+  if (got < 0) {
+    oError = ZEMUnicodeString(path.toStdString() + ": cannot read the file (" +
+                              file.errorString().toStdString() + ")");
+    return false;
+  }
+  oText.resize(static_cast<std::size_t>(got));
+  // Whatever a pipe or a growing file holds beyond the size first seen.
+  QByteArray rest = file.readAll();
+  oText.append(rest.constData(), static_cast<std::size_t>(rest.size()));
   return true;
 }
 

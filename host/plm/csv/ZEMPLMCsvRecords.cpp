@@ -2,6 +2,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -146,6 +147,17 @@ bool ZEMPLMCsvRecords::Read(std::string_view text, char separator, bool strict, 
   _NotUtf8Count = 0;
   _TooLong = false;
   _Arena.reserve(text.size());
+  {
+    // Room for as many records as lines and as many fields in each as the first line has,
+    // so that the lists are not copied as they grow; an empty field takes a byte at least.
+    std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    std::size_t first = text.find('\n');
+    std::string_view head = text.substr(0, first);
+    std::size_t perLine = static_cast<std::size_t>(
+                              std::count(head.begin(), head.end(), separator)) + 1;
+    _RecordStart.reserve(lines);
+    _Fields.reserve(std::min(lines * perLine, text.size() + lines));
+  }
 
   csv_parser parser;
   if (csv_init(&parser, static_cast<unsigned char>(CSV_STRICT_FINI | (strict ? CSV_STRICT : 0))) !=

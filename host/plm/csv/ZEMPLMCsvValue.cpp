@@ -1,6 +1,7 @@
 #include "host/plm/csv/ZEMPLMCsvValue.h"
 
 #include <cctype>
+#include <charconv>
 
 #include "host/base/ZEMTime.h"
 
@@ -79,7 +80,7 @@ bool SmallNumber(std::string_view v, std::size_t& at, int& oValue) {
 
 }  // namespace
 
-bool ZEMPLMCsvValue::ParseDate(std::string_view v, std::int64_t& oSeconds) {
+bool ZEMPLMCsvValue::ParseDate(std::string_view v, std::int64_t& oSeconds, DateMemo* memo) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   bool zoned = false;
   std::size_t at = 0;
@@ -113,21 +114,48 @@ bool ZEMPLMCsvValue::ParseDate(std::string_view v, std::int64_t& oSeconds) {
   // A spreadsheet's dates are the local clock's (a "Z" makes them UTC), so that a day stays
   // that day where it is shown and matched; a day that does not exist is refused there.
   const int utc = 0;
-  return ZEMTime::FromCivil(year, month, day, hour, minute, second, zoned ? &utc : nullptr, oSeconds);
+  if (!memo)
+    return ZEMTime::FromCivil(year, month, day, hour, minute, second, zoned ? &utc : nullptr,
+                              oSeconds);
+  // Every field has at most two digits but the year's four: seven bits each, fourteen.
+  std::uint64_t key = static_cast<std::uint64_t>(year);
+  for (int part : {month, day, hour, minute, second})
+    key = (key << 7) | static_cast<std::uint64_t>(part);
+  key = (key << 1) | (zoned ? 1u : 0u);
+  if (auto it = memo->Seconds.find(key); it != memo->Seconds.end()) {
+    if (it->second) oSeconds = *it->second;
+    return it->second.has_value();
+  }
+  // Columns of distinct times would only grow it.
+  if (memo->Seconds.size() >= 65536) memo->Seconds.clear();
+  std::int64_t seconds = 0;
+  bool ok =
+      ZEMTime::FromCivil(year, month, day, hour, minute, second, zoned ? &utc : nullptr, seconds);
+  memo->Seconds.emplace(key, ok ? std::optional<std::int64_t>(seconds) : std::nullopt);
+  if (ok) oSeconds = seconds;
+  return ok;
 }
 
-unsigned ZEMPLMCsvValue::Fits(std::string_view v) {
+unsigned ZEMPLMCsvValue::Fits(std::string_view v, unsigned wanted, DateMemo* memo) {
   unsigned fits = 0;
-  int word = BooleanWord(v);
-  if (word >= 0) fits |= Fit_Boolean;
-  if (EqualsNoCase(v, "x")) fits |= Fit_Marker;
-  if (IsInteger(v))
-    fits |= Fit_Integer | Fit_Real;
-  else if (IsReal(v))
-    fits |= Fit_Real;
+  if (v.empty()) return fits;
+  // The words are at most five letters; numbers and dates start with a digit, a sign or a
+  // decimal mark.
+  if ((wanted & (Fit_Boolean | Fit_Marker)) && v.size() <= 5) {
+    if (BooleanWord(v) >= 0) fits |= Fit_Boolean;
+    if (v.size() == 1 && Lower(v[0]) == 'x') fits |= Fit_Marker;
+  }
+  const char c = v[0];
+  if (!IsDigit(c) && c != '+' && c != '-' && c != '.' && c != ',') return fits & wanted;
+  if (wanted & (Fit_Integer | Fit_Real)) {
+    if (IsInteger(v))
+      fits |= Fit_Integer | Fit_Real;
+    else if ((wanted & Fit_Real) && IsReal(v))
+      fits |= Fit_Real;
+  }
   std::int64_t seconds = 0;
-  if (!v.empty() && IsDigit(v[0]) && ParseDate(v, seconds)) fits |= Fit_Date;
-  return fits;
+  if ((wanted & Fit_Date) && IsDigit(c) && ParseDate(v, seconds, memo)) fits |= Fit_Date;
+  return fits & wanted;
 }
 
 ZEMPLMCsvValue::Kind ZEMPLMCsvValue::KindOf(unsigned fits) {
@@ -153,6 +181,35 @@ const char* ZEMPLMCsvValue::KindName(Kind kind) {
       break;
   }
   return "string";
+}
+
+std::string_view ZEMPLMCsvValue::Stored(std::string_view v, Kind kind, unsigned columnFits,
+                                        std::string& buffer, DateMemo* memo) {
+  if (v.empty()) return kind == Kind_Boolean && (columnFits & Fit_Marker) ? "false" : "";
+  switch (kind) {
+    case Kind_Boolean:
+      return BooleanWord(v) == 1 ? "true" : "false";
+    case Kind_Integer:
+      return v[0] == '+' ? v.substr(1) : v;
+    case Kind_Real:
+      if (v[0] == '+') v = v.substr(1);
+      if (v.find(',') == std::string_view::npos) return v;
+      buffer.assign(v);
+      for (char& c : buffer)
+        if (c == ',') c = '.';
+      return buffer;
+    case Kind_Date: {
+      std::int64_t seconds = 0;
+      ParseDate(v, seconds, memo);
+      char digits[24];
+      auto [end, error] = std::to_chars(digits, digits + sizeof digits, seconds);
+      buffer.assign(digits, end);
+      return buffer;
+    }
+    case Kind_Text:
+      break;
+  }
+  return v;
 }
 
 std::string ZEMPLMCsvValue::Stored(std::string_view v, Kind kind, unsigned columnFits) {
