@@ -345,13 +345,42 @@ class Builder {
 
   // The part of that number, made at its first mention.
   std::int32_t ReferenceOf(std::string_view partNumber) {
-    auto [it, added] =
-        _ReferenceIndex.try_emplace(partNumber, static_cast<std::int32_t>(_References.size()));
-    if (added) {
-      _References.push_back({partNumber});
-      _ProductValues.resize(_ProductValues.size() + _Product.size(), -1);
+    const std::uint32_t hash = HashOf(partNumber);
+    if ((_References.size() + 1) * 2 > _PartSlots.size()) GrowPartSlots(_References.size() + 1);
+    const std::size_t mask = _PartSlots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      PartSlot& slot = _PartSlots[i];
+      if (slot.Reference < 0) {
+        slot = {hash, static_cast<std::int32_t>(_References.size())};
+        _References.push_back({partNumber});
+        _ProductValues.resize(_ProductValues.size() + _Product.size(), -1);
+        return slot.Reference;
+      }
+      if (slot.Hash == hash &&
+          _References[static_cast<std::size_t>(slot.Reference)].PartNumber == partNumber)
+        return slot.Reference;
     }
-    return it->second;
+  }
+
+  static std::uint32_t HashOf(std::string_view text) {
+    std::size_t h = std::hash<std::string_view>()(text);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+  }
+
+  // Room for `count` parts at half the slots at most.
+  void GrowPartSlots(std::size_t count) {
+    std::size_t size = 16;
+    while (size < count * 2) size *= 2;
+    if (size <= _PartSlots.size()) return;
+    std::vector<PartSlot> old(size, PartSlot{});
+    old.swap(_PartSlots);
+    const std::size_t mask = size - 1;
+    for (const PartSlot& slot : old) {
+      if (slot.Reference < 0) continue;
+      std::size_t i = slot.Hash & mask;
+      while (_PartSlots[i].Reference >= 0) i = (i + 1) & mask;
+      _PartSlots[i] = slot;
+    }
   }
 
   // The part's values from a row: the first row that gives a value sets it, a later row
@@ -413,7 +442,7 @@ class Builder {
     if (rows.empty()) Fail(_Records.Line(_Header), 1, "the file has no rows below its header");
     ZEMProgress progress(ZEMUnicodeString("building the structure"),
                          static_cast<std::int64_t>(rows.size()));
-    _ReferenceIndex.reserve(rows.size());
+    GrowPartSlots(rows.size());
     LevelStyle style = Level_Number;
     for (std::size_t r : rows)
       if (IsOutline(Cell(r, _LevelColumn))) style = Level_Outline;
@@ -713,7 +742,13 @@ class Builder {
   int _LevelColumn = -1, _ItemColumn = -1, _ParentColumn = -1;
   std::vector<Attribute> _Product, _Usage;
   std::vector<Reference> _References;
-  std::unordered_map<std::string_view, std::int32_t> _ReferenceIndex;
+  // The part numbers' index, open addressing on their hash: a million rows name most parts
+  // once, and a node of a map for each would cost an allocation and a cache miss.
+  struct PartSlot {
+    std::uint32_t Hash = 0;
+    std::int32_t Reference = -1;  // -1: free
+  };
+  std::vector<PartSlot> _PartSlots;
   // For each part and product attribute, the row that gives the value (-1: none).
   std::vector<std::int32_t> _ProductValues;
   std::vector<Node> _Nodes;

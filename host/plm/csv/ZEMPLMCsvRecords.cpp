@@ -57,6 +57,16 @@ constexpr std::array<std::uint16_t, 32> kWindows1252 = {
     0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
+// Where the next CR or LF is at or after `at`, or npos: find_first_of would test each byte
+// against the set one by one.
+std::size_t LineBreak(std::string_view text, std::size_t at) {
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  for (std::size_t i = at; i < size; ++i)
+    if (data[i] == '\n' || data[i] == '\r') return i;
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 std::string_view ZEMPLMCsvRecords::WithoutByteOrderMark(std::string_view text) {
@@ -171,7 +181,7 @@ bool ZEMPLMCsvRecords::Read(std::string_view text, char separator, bool strict, 
   std::size_t at = 0;
   // Fed a line at a time, so that every callback knows the line it happens on.
   while (ok && at < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", at);
+    std::size_t end = LineBreak(text, at);
     end = end == std::string_view::npos                                           ? text.size()
           : (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? end + 2
                                                                                   : end + 1;
