@@ -345,7 +345,9 @@ class Builder {
 
   // The part of that number, made at its first mention.
   std::int32_t ReferenceOf(std::string_view partNumber) {
-    const std::uint32_t hash = HashOf(partNumber);
+    return ReferenceOf(partNumber, HashOf(partNumber));
+  }
+  std::int32_t ReferenceOf(std::string_view partNumber, std::uint32_t hash) {
     if ((_References.size() + 1) * 2 > _PartSlots.size()) GrowPartSlots(_References.size() + 1);
     const std::size_t mask = _PartSlots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -365,6 +367,20 @@ class Builder {
   static std::uint32_t HashOf(std::string_view text) {
     std::size_t h = std::hash<std::string_view>()(text);
     return static_cast<std::uint32_t>(h ^ (h >> 32));
+  }
+
+  // Asks for the slot a part number starts at to be brought into the cache: with a million
+  // parts the index is far larger than the cache, and the lookups otherwise wait on memory in
+  // turn.
+  void PrefetchPart(std::uint32_t hash) const {
+    if (_PartSlots.empty()) return;
+    const PartSlot* slot = _PartSlots.data() + (hash & (_PartSlots.size() - 1));
+#if defined(__x86_64__)
+    // GCC drops __builtin_prefetch here as having no effect.
+    asm volatile("prefetcht0 %0" : : "m"(*slot));
+#else
+    __builtin_prefetch(slot);
+#endif
   }
 
   // Room for `count` parts at half the slots at most.
@@ -478,14 +494,18 @@ class Builder {
       path.push_back(0);
     }
     _Nodes.reserve(rows.size() + 1);
+    constexpr std::size_t kAhead = 16;  // rows whose part is looked up ahead of use
+    std::vector<std::uint32_t> hashes(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) hashes[i] = HashOf(Cell(rows[i], _ItemColumn));
     for (std::size_t i = 0; i < rows.size(); ++i) {
       std::size_t r = rows[i];
+      if (i + kAhead < rows.size()) PrefetchPart(hashes[i + kAhead]);
       std::string_view item = Cell(r, _ItemColumn);
       if (item.empty())
         Fail(LineOf(r, _ItemColumn), _ItemColumn + 1, "empty item: a row needs a part number");
       std::size_t depth = static_cast<std::size_t>(levels[i] - top + shift);
       path.resize(depth);
-      std::int32_t reference = ReferenceOf(item);
+      std::int32_t reference = ReferenceOf(item, hashes[i]);
       SetPartValues(reference, r);
       AddNode(depth ? path[depth - 1] : -1, reference, depth ? static_cast<std::int32_t>(r) : -1,
               static_cast<std::int32_t>(r), LineOf(r, _ItemColumn), _ItemColumn + 1);
