@@ -9,9 +9,9 @@
 
 namespace {
 
-// Spaces around an unquoted field are not part of it; a tab is, when it separates fields.
+// Spaces and tabs around an unquoted field are not part of it; a tab is, when it separates
+// fields.
 int IsSpaceOnly(unsigned char c) { return c == CSV_SPACE; }
-int IsSpaceOrTab(unsigned char c) { return c == CSV_SPACE || c == CSV_TAB; }
 
 // The length of the valid UTF-8 sequence at text[at], or 0.
 std::size_t Utf8Length(const unsigned char* text, std::size_t at, std::size_t size) {
@@ -176,7 +176,8 @@ bool ZEMPLMCsvRecords::Read(std::string_view text, char separator, bool strict, 
     return false;
   }
   csv_set_delim(&parser, static_cast<unsigned char>(separator));
-  csv_set_space_func(&parser, separator == '\t' ? IsSpaceOnly : IsSpaceOrTab);
+  // libcsv's own test, inline, is the space and the tab: a function is called for each byte.
+  csv_set_space_func(&parser, separator == '\t' ? IsSpaceOnly : nullptr);
   bool ok = true;
   std::size_t at = 0;
   // Fed a line at a time, so that every callback knows the line it happens on.
