@@ -1,10 +1,10 @@
 // Memory per shown node: a session opened by branch on a generated repository of 10^6
 // nodes, shown in a navigation tree with the Qt tree model over it, in three states:
 // (a) the root expanded only, (b) one branch of about 10^3 children shown (the root of
-// the wide structure, 1,000 children), (c) everything
-// expanded. Memory is counted as glibc's mallinfo2 deltas (bytes in use, heap and mmapped
-// blocks) from before the open to after the model has every shown row; the reference is a
-// QStandardItemModel of the same shape and labels, counted the same way.
+// the wide structure, 1,000 children), (c) everything expanded. Memory is counted as
+// glibc's mallinfo2 deltas (bytes in use, heap and mmapped blocks) between the steps: open,
+// show and expand, model over the tree. The reference is a QStandardItemModel of the same
+// shape and labels, counted the same way.
 //   build/bin/memory_bench
 // The repositories are those of plm_reading (generated once into the temporary folder).
 #include <malloc.h>
@@ -92,14 +92,12 @@ void Run(const char* name, const QString& path, Shown shown, ZEMScopedHostContex
     std::fprintf(stderr, "%s\n", error.ConvertToChar());
     return;
   }
-  const std::size_t opened = Held();
-  auto model = std::make_unique<ZEMQtTreeModel>();
+  const std::size_t opened = Held(), arraysOpened = session->GetMemoryBytes();
   {
     ZEMBaseUnknown_var root;
     session->GetRootNode(root);
     controller->SetRoot(root);
   }
-  model->SetNavigBox(context->GetNavigBox());
   ZEMIGraphNode* top = controller->GetRootGraphNode();
   top->Expand();
   if (shown == Everything) {
@@ -111,9 +109,12 @@ void Run(const char* name, const QString& path, Shown shown, ZEMScopedHostContex
       for (int i = g->GetChildCount(); i >= 1; --i) stack.push_back(g->GetChildGraphNode(i));
     }
   }
+  const std::size_t expanded = Held(), arrays = session->GetMemoryBytes();
+  // The model over the tree as it stands: it announces every listed node.
+  auto model = std::make_unique<ZEMQtTreeModel>();
+  model->SetNavigBox(context->GetNavigBox());
   const std::size_t rows = CountRows(*model, QModelIndex());
   const std::size_t done = Held();
-  const std::size_t session_bytes = session->GetMemoryBytes();
 
   const std::size_t before_ref = Held();
   auto reference = std::make_unique<QStandardItemModel>();
@@ -122,16 +123,17 @@ void Run(const char* name, const QString& path, Shown shown, ZEMScopedHostContex
   const std::size_t ref_bytes = Held() - before_ref;
   reference.reset();
 
+  // What the open holds whatever is shown (dictionary, repository connection and cache), and
+  // per shown node the rest: the session's arrays, the counted node and object host objects
+  // with the tree's graph nodes, and the Qt model.
   const double n = static_cast<double>(std::max<std::size_t>(rows, 1));
-  // "all": everything allocated since before the open; "arrays": the session's own count of
-  // its tables; "at open": what the open held before anything was shown (dictionary,
-  // repository connection, the first rows).
-  std::printf("%-32s shown %7zu read %7zu | bytes per shown node: all %9.0f, arrays %9.0f, other %8.0f | "
-              "at open %9.0f B | plain model %4.0f B/row (%zu rows)\n",
-              name, rows, session->GetLoadedNodeCount(), static_cast<double>(done - start) / n,
-              static_cast<double>(session_bytes) / n,
-              (static_cast<double>(done - start) - static_cast<double>(session_bytes)) / n,
-              static_cast<double>(opened - start),
+  const double fixed = static_cast<double>(opened - start) - static_cast<double>(arraysOpened);
+  const double hosts = static_cast<double>(expanded - opened) - (static_cast<double>(arrays) - static_cast<double>(arraysOpened));
+  const double model_bytes = static_cast<double>(done - expanded);
+  std::printf("%-32s shown %7zu | per shown node %5.0f B = arrays %5.0f + hosts and graph %4.0f + model %4.0f | "
+              "open's own %5.2f MB | plain QStandardItemModel %4.0f B/row (%zu rows)\n",
+              name, rows, (static_cast<double>(done - start) - fixed) / n, static_cast<double>(arrays) / n, hosts / n,
+              model_bytes / n, fixed / 1e6,
               static_cast<double>(ref_bytes) / static_cast<double>(std::max<std::size_t>(ref_rows, 1)), ref_rows);
   std::fflush(stdout);
   model->SetNavigBox(nullptr);
