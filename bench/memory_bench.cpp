@@ -33,12 +33,14 @@ std::size_t Held() {
 }
 
 QString Repository(std::int64_t nodes, bool wide) {
-  QString path = QDir::tempPath() + "/su-bench-reading-" + (wide ? "wide-" : "") + QString::number(nodes) + ".db";
+  QString path = QDir::tempPath() + "/su-bench-reading-" + (wide ? "wide-" : "") +
+                 QString::number(nodes) + ".db";
   if (!QFile::exists(path)) {
     ZEMPLMGenerator::Settings settings{nodes, wide ? 2 : 8, wide ? 1000 : 12, 42};
     settings.ExpandedLevels = 1;
     ZEMUnicodeString error;
-    if (!ZEMPLMGenerator::Generate(path, settings, error)) std::fprintf(stderr, "%s\n", error.ConvertToChar());
+    if (!ZEMPLMGenerator::Generate(path, settings, error))
+      std::fprintf(stderr, "%s\n", error.ConvertToChar());
   }
   return path;
 }
@@ -128,13 +130,17 @@ void Run(const char* name, const QString& path, Shown shown, ZEMScopedHostContex
   // with the tree's graph nodes, and the Qt model.
   const double n = static_cast<double>(std::max<std::size_t>(rows, 1));
   const double fixed = static_cast<double>(opened - start) - static_cast<double>(arraysOpened);
-  const double hosts = static_cast<double>(expanded - opened) - (static_cast<double>(arrays) - static_cast<double>(arraysOpened));
+  const double hosts = static_cast<double>(expanded - opened) -
+                       (static_cast<double>(arrays) - static_cast<double>(arraysOpened));
   const double model_bytes = static_cast<double>(done - expanded);
-  std::printf("%-32s shown %7zu | per shown node %5.0f B = arrays %5.0f + hosts and graph %4.0f + model %4.0f | "
-              "open's own %5.2f MB | plain QStandardItemModel %4.0f B/row (%zu rows)\n",
-              name, rows, (static_cast<double>(done - start) - fixed) / n, static_cast<double>(arrays) / n, hosts / n,
-              model_bytes / n, fixed / 1e6,
-              static_cast<double>(ref_bytes) / static_cast<double>(std::max<std::size_t>(ref_rows, 1)), ref_rows);
+  std::printf(
+      "%-32s shown %7zu | per shown node %5.0f B = arrays %5.0f + hosts and graph %4.0f + model "
+      "%4.0f | "
+      "open's own %5.2f MB | plain QStandardItemModel %4.0f B/row (%zu rows)\n",
+      name, rows, (static_cast<double>(done - start) - fixed) / n, static_cast<double>(arrays) / n,
+      hosts / n, model_bytes / n, fixed / 1e6,
+      static_cast<double>(ref_bytes) / static_cast<double>(std::max<std::size_t>(ref_rows, 1)),
+      ref_rows);
   std::fflush(stdout);
   model->SetNavigBox(nullptr);
   controller->SetRoot(nullptr);

@@ -22,12 +22,15 @@ std::size_t ZEMPagedTable::Room(std::size_t count) {
   return room;
 }
 
-std::uint32_t ZEMPagedTable::FindPair(const std::uint32_t* pairs, std::size_t count, std::uint32_t offset) {
+std::uint32_t ZEMPagedTable::FindPair(const std::uint32_t* pairs, std::size_t count,
+                                      std::uint32_t offset) {
   std::size_t low = 0, high = count;
   while (low < high) {
     const std::size_t mid = (low + high) / 2;
-    if (pairs[2 * mid] < offset) low = mid + 1;
-    else high = mid;
+    if (pairs[2 * mid] < offset)
+      low = mid + 1;
+    else
+      high = mid;
   }
   return low < count && pairs[2 * low] == offset ? pairs[2 * low + 1] : 0;
 }

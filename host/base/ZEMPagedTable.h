@@ -40,16 +40,19 @@ class ZEMPagedTable {
   // and the page directory.
   std::size_t GetPageCount() const { return _PageCount; }
   std::size_t GetDensePageCount() const { return _DenseCount; }
-  std::size_t GetMemoryBytes() const { return _Bytes + _Pages.capacity() * (sizeof(void*) + sizeof(std::uint16_t)); }
+  std::size_t GetMemoryBytes() const {
+    return _Bytes + _Pages.capacity() * (sizeof(void*) + sizeof(std::uint16_t));
+  }
 
  private:
   static constexpr std::uint16_t Dense = 0xFFFF;
   // Pairs a sparse block of `count` pairs has room for.
   static std::size_t Room(std::size_t count);
-  static std::uint32_t FindPair(const std::uint32_t* pairs, std::size_t count, std::uint32_t offset);
+  static std::uint32_t FindPair(const std::uint32_t* pairs, std::size_t count,
+                                std::uint32_t offset);
 
-  std::vector<std::uint32_t*> _Pages;   // owned blocks, null until something is set there
-  std::vector<std::uint16_t> _Counts;   // pairs of each sparse page, Dense for a plain array
+  std::vector<std::uint32_t*> _Pages;  // owned blocks, null until something is set there
+  std::vector<std::uint16_t> _Counts;  // pairs of each sparse page, Dense for a plain array
   std::size_t _Size = 0;
   std::size_t _PageCount = 0;
   std::size_t _DenseCount = 0;

@@ -34,13 +34,28 @@ const Case kCases[] = {
      {{P - 1, 11, true}, {P, 12, true}},
      {{P - 1, 11}, {P, 12}, {P - 2, 0}, {P + 1, 0}, {2 * P, 0}},
      2},
-    {"last position of a part page", P + 3, {{P + 2, 9, true}, {P + 3, 8, false}}, {{P + 2, 9}, {P + 3, 0}, {P + 1, 0}}, 1},
-    {"overwritten, then set back to 0", P, {{5, 1, true}, {5, 2, true}, {6, 3, true}, {6, 0, true}}, {{5, 2}, {6, 0}}, 1},
+    {"last position of a part page",
+     P + 3,
+     {{P + 2, 9, true}, {P + 3, 8, false}},
+     {{P + 2, 9}, {P + 3, 0}, {P + 1, 0}},
+     1},
+    {"overwritten, then set back to 0",
+     P,
+     {{5, 1, true}, {5, 2, true}, {6, 3, true}, {6, 0, true}},
+     {{5, 2}, {6, 0}},
+     1},
     {"0 where no page is makes none", 4 * P, {{2 * P + 1, 0, true}}, {{2 * P + 1, 0}}, 0},
-    {"past the end refused", 10, {{10, 1, false}, {1000000, 1, false}, {9, 4, true}}, {{9, 4}, {10, 0}, {1000000, 0}}, 1},
+    {"past the end refused",
+     10,
+     {{10, 1, false}, {1000000, 1, false}, {9, 4, true}},
+     {{9, 4}, {10, 0}, {1000000, 0}},
+     1},
     {"largest number", 2 * P, {{0, 0xFFFFFFFFu, true}}, {{0, 0xFFFFFFFFu}, {1, 0}}, 1},
-    {"a few in a large table", 1000000, {{1, 1, true}, {999999, 2, true}, {500000, 3, true}},
-     {{1, 1}, {999999, 2}, {500000, 3}, {500001, 0}, {0, 0}}, 3},
+    {"a few in a large table",
+     1000000,
+     {{1, 1, true}, {999999, 2, true}, {500000, 3, true}},
+     {{1, 1}, {999999, 2}, {500000, 3}, {500001, 0}, {0, 0}},
+     3},
 };
 
 TEST(PagedTable, ReadsBackWhatWasWritten) {
@@ -49,7 +64,8 @@ TEST(PagedTable, ReadsBackWhatWasWritten) {
     ZEMPagedTable table;
     table.Assign(c.Size);
     EXPECT_EQ(table.Size(), c.Size);
-    for (const Write& w : c.Writes) EXPECT_EQ(table.Set(w.Position, w.Value), w.Accepted) << w.Position;
+    for (const Write& w : c.Writes)
+      EXPECT_EQ(table.Set(w.Position, w.Value), w.Accepted) << w.Position;
     for (const auto& [position, value] : c.Reads) EXPECT_EQ(table.Get(position), value) << position;
     EXPECT_EQ(table.GetPageCount(), c.Pages);
     EXPECT_EQ(table.GetDensePageCount(), 0u);  // a few numbers a page stay pairs
@@ -79,13 +95,15 @@ TEST(PagedTable, FullPageBecomesPlainArray) {
   table.Assign(3 * P);
   ASSERT_TRUE(table.Set(2 * P + 5, 99));
   std::vector<std::size_t> positions;
-  for (std::size_t i = 0; i < 3 * ZEMPagedTable::SparseUpTo; ++i) positions.push_back(P + (i * 397) % P);
+  for (std::size_t i = 0; i < 3 * ZEMPagedTable::SparseUpTo; ++i)
+    positions.push_back(P + (i * 397) % P);
   for (std::size_t i = 0; i < positions.size(); ++i) {
     ASSERT_TRUE(table.Set(positions[i], static_cast<std::uint32_t>(i + 1)));
     EXPECT_EQ(table.GetDensePageCount(), i < ZEMPagedTable::SparseUpTo ? 0u : 1u) << i;
   }
   std::vector<std::uint32_t> expected(P, 0);
-  for (std::size_t i = 0; i < positions.size(); ++i) expected[positions[i] - P] = static_cast<std::uint32_t>(i + 1);
+  for (std::size_t i = 0; i < positions.size(); ++i)
+    expected[positions[i] - P] = static_cast<std::uint32_t>(i + 1);
   for (std::size_t o = 0; o < P; ++o) ASSERT_EQ(table.Get(P + o), expected[o]) << o;
   EXPECT_EQ(table.Get(2 * P + 5), 99u);
   EXPECT_EQ(table.Get(5), 0u);
@@ -99,11 +117,14 @@ TEST(PagedTable, HoldsOnlyWrittenPages) {
   table.Assign(10000000);
   ASSERT_TRUE(table.Set(1234567, 1));
   EXPECT_EQ(table.GetPageCount(), 1u);
-  EXPECT_LE(table.GetMemoryBytes(), 64 + (10000000 / P + 1) * (sizeof(void*) + sizeof(std::uint16_t)));
+  EXPECT_LE(table.GetMemoryBytes(),
+            64 + (10000000 / P + 1) * (sizeof(void*) + sizeof(std::uint16_t)));
   // Spread one to a page, 1,000 numbers hold a pair's block each, far below a page each.
-  for (std::size_t i = 0; i < 1000; ++i) ASSERT_TRUE(table.Set(i * 9 * P + 3, static_cast<std::uint32_t>(i + 2)));
+  for (std::size_t i = 0; i < 1000; ++i)
+    ASSERT_TRUE(table.Set(i * 9 * P + 3, static_cast<std::uint32_t>(i + 2)));
   for (std::size_t i = 0; i < 1000; ++i) ASSERT_EQ(table.Get(i * 9 * P + 3), i + 2) << i;
-  EXPECT_LT(table.GetMemoryBytes(), 1001 * 64 + (10000000 / P + 1) * (sizeof(void*) + sizeof(std::uint16_t)));
+  EXPECT_LT(table.GetMemoryBytes(),
+            1001 * 64 + (10000000 / P + 1) * (sizeof(void*) + sizeof(std::uint16_t)));
 }
 
 }  // namespace
