@@ -130,10 +130,10 @@ void ZEMPLMSession::Close() {
   _pRepository.reset();
   _Nodes.clear();
   _NodeHosts.clear();
-  _SeqToNode.clear();
+  _SeqToNode.Clear();
   _Objects.clear();
   _ObjectHosts.clear();
-  _IdToObject.clear();
+  _IdToObject.Clear();
   _Values.clear();
   _Texts.clear();
   _ValueTexts.Clear();
@@ -164,8 +164,8 @@ bool ZEMPLMSession::Load(const ZEMPLMStructureFile::Options& options, ZEMUnicode
   if (!found) return damaged("the document label is missing");
   if (!repository.ReadCounts(nodes, maxObject, oError)) return false;
   _DocumentLabel = ZEMUnicodeString(document);
-  _SeqToNode.assign(static_cast<std::size_t>(nodes) + 1, 0);
-  _IdToObject.assign(static_cast<std::size_t>(maxObject) + 1, 0);
+  _SeqToNode.Assign(static_cast<std::size_t>(nodes) + 1);
+  _IdToObject.Assign(static_cast<std::size_t>(maxObject) + 1);
   _CompletedTypes.assign(_pDictionary->TypeCount() + 1, false);
 
   ZEMPLMStructureFile::Reading reading = options.Rows;
@@ -207,7 +207,7 @@ bool ZEMPLMSession::LoadWhole(std::int64_t nodes, ZEMUnicodeString& oError) {
     oError = repository.Problem((std::string("the file is damaged (") + what + ")").c_str());
     return false;
   };
-  const std::int64_t maxObject = static_cast<std::int64_t>(_IdToObject.size()) - 1;
+  const std::int64_t maxObject = static_cast<std::int64_t>(_IdToObject.Size()) - 1;
   _Nodes.reserve(static_cast<std::size_t>(nodes));
   _NodeHosts.reserve(static_cast<std::size_t>(nodes));
 
@@ -265,16 +265,17 @@ bool ZEMPLMSession::AddText(std::string_view text, std::uint32_t& oOffset) {
 }
 
 std::uint32_t ZEMPLMSession::ObjectIndex(std::int64_t id) const {
-  return id > 0 && static_cast<std::uint64_t>(id) < _IdToObject.size() ? _IdToObject[static_cast<std::size_t>(id)] : 0;
+  return id > 0 && static_cast<std::uint64_t>(id) < _IdToObject.Size() ? _IdToObject.Get(static_cast<std::size_t>(id)) : 0;
 }
 
 bool ZEMPLMSession::AddObject(std::int64_t id, std::int64_t type) {
-  if (id <= 0 || static_cast<std::uint64_t>(id) >= _IdToObject.size() || _IdToObject[static_cast<std::size_t>(id)])
+  if (id <= 0 || static_cast<std::uint64_t>(id) >= _IdToObject.Size() || _IdToObject.Get(static_cast<std::size_t>(id)))
     return false;
   if (!_pDictionary->TypeByNumber(static_cast<std::uint32_t>(type)) || type <= 0) return false;
+  // The table first: a page it cannot make leaves the arrays as they were.
+  if (!_IdToObject.Set(static_cast<std::size_t>(id), static_cast<std::uint32_t>(_Objects.size() + 1))) return false;
   _Objects.push_back({static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(_Values.size()), 0});
   _ObjectHosts.push_back(nullptr);
-  _IdToObject[static_cast<std::size_t>(id)] = static_cast<std::uint32_t>(_Objects.size());
   return true;
 }
 
@@ -311,7 +312,7 @@ bool ZEMPLMSession::EnsureObject(std::int64_t id) {
 }
 
 bool ZEMPLMSession::IsSeqLoaded(std::int64_t seq) const {
-  return seq > 0 && static_cast<std::uint64_t>(seq) < _SeqToNode.size() && _SeqToNode[static_cast<std::size_t>(seq)];
+  return seq > 0 && static_cast<std::uint64_t>(seq) < _SeqToNode.Size() && _SeqToNode.Get(static_cast<std::size_t>(seq));
 }
 
 void ZEMPLMSession::ReadFailed(const ZEMUnicodeString& message) {
@@ -329,7 +330,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
   // A small subtree is read whole, in one range of positions (its nodes of gate 0 lie
   // between the node and the next node of a level not below it): a walk then costs a scan
   // instead of a few lookups a node.
-  std::int64_t end = static_cast<std::int64_t>(_SeqToNode.size());
+  std::int64_t end = static_cast<std::int64_t>(_SeqToNode.Size());
   for (std::uint32_t n = index; !root && n != None; n = _Nodes[n].Parent)
     if (_Nodes[n].NextSibling != None) {
       end = _Nodes[_Nodes[n].NextSibling].Seq;
@@ -378,7 +379,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
     std::vector<std::int64_t> needed;
     for (const PendingNode& row : rows)
       for (std::int64_t id : {row.First, row.Second})
-        if (id > 0 && id < static_cast<std::int64_t>(_IdToObject.size()) && !ObjectIndex(id)) needed.push_back(id);
+        if (id > 0 && id < static_cast<std::int64_t>(_IdToObject.Size()) && !ObjectIndex(id)) needed.push_back(id);
     std::sort(needed.begin(), needed.end());
     needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
     if (!needed.empty()) {
@@ -407,7 +408,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
   for (const PendingNode& row : rows) {
     if (!message.IsEmpty()) break;
     for (std::int64_t id : {row.First, row.Second}) {
-      if (id <= 0 || id >= static_cast<std::int64_t>(_IdToObject.size()) || ObjectIndex(id)) continue;
+      if (id <= 0 || id >= static_cast<std::int64_t>(_IdToObject.Size()) || ObjectIndex(id)) continue;
       if (EnsureObject(id)) {
         addedIds.push_back(id);
         continue;
@@ -453,7 +454,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
   }
   if (!message.IsEmpty()) {
     // Nothing of the branch is kept: the node shows no children, and the message says why.
-    for (std::int64_t id : addedIds) _IdToObject[static_cast<std::size_t>(id)] = 0;
+    for (std::int64_t id : addedIds) _IdToObject.Set(static_cast<std::size_t>(id), 0);
     _Objects.resize(objects);
     _ObjectHosts.resize(objects);
     _Values.resize(values);
@@ -484,7 +485,7 @@ void ZEMPLMSession::AttachPending() {
   std::vector<PendingNode> waiting;
   std::vector<std::uint32_t> changed;
   for (PendingNode& row : _Pending) {
-    const std::uint32_t parent = IsSeqLoaded(row.Parent) ? _SeqToNode[static_cast<std::size_t>(row.Parent)] : 0;
+    const std::uint32_t parent = IsSeqLoaded(row.Parent) ? _SeqToNode.Get(static_cast<std::size_t>(row.Parent)) : 0;
     if (!parent || !InsertNode(row)) {
       waiting.push_back(std::move(row));
       continue;
@@ -520,7 +521,7 @@ void ZEMPLMSession::ReadPathTo(std::int64_t seq) {
   }
   if (!IsSeqLoaded(seq)) return;
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    const std::uint32_t parent = _SeqToNode[static_cast<std::size_t>(seq)] - 1;
+    const std::uint32_t parent = _SeqToNode.Get(static_cast<std::size_t>(seq)) - 1;
     if (!(_Nodes[parent].Flags & Flag_ChildrenRead) && !ReadChildren(parent)) return;
     seq = *it;
     if (!IsSeqLoaded(seq)) return;
@@ -528,15 +529,15 @@ void ZEMPLMSession::ReadPathTo(std::int64_t seq) {
 }
 
 bool ZEMPLMSession::InsertNode(const PendingNode& row) {
-  if (row.Seq <= 0 || static_cast<std::uint64_t>(row.Seq) >= _SeqToNode.size() || _SeqToNode[static_cast<std::size_t>(row.Seq)])
+  if (row.Seq <= 0 || static_cast<std::uint64_t>(row.Seq) >= _SeqToNode.Size() || _SeqToNode.Get(static_cast<std::size_t>(row.Seq)))
     return false;
   if (row.Kind < ZEMPLMRepository::Node_Plain || row.Kind > ZEMPLMRepository::Node_FakeIdentifier) return false;
   std::uint32_t parent = None;
   if (row.Parent == 0) {
     if (!_Nodes.empty()) return false;
   } else {
-    std::uint32_t p = row.Parent > 0 && static_cast<std::uint64_t>(row.Parent) < _SeqToNode.size()
-                          ? _SeqToNode[static_cast<std::size_t>(row.Parent)]
+    std::uint32_t p = row.Parent > 0 && static_cast<std::uint64_t>(row.Parent) < _SeqToNode.Size()
+                          ? _SeqToNode.Get(static_cast<std::size_t>(row.Parent))
                           : 0;
     if (!p) return false;
     parent = p - 1;
@@ -559,9 +560,9 @@ bool ZEMPLMSession::InsertNode(const PendingNode& row) {
   // whose parent was not loaded yet.
   if (parent != None && _Nodes[parent].Depth >= ZEMPLMRepository::MaxDepth) return false;
   auto index = static_cast<std::uint32_t>(_Nodes.size());
+  if (!_SeqToNode.Set(static_cast<std::size_t>(row.Seq), index + 1)) return false;
   _Nodes.push_back(rec);
   _NodeHosts.push_back(nullptr);
-  _SeqToNode[static_cast<std::size_t>(row.Seq)] = index + 1;
   if (parent == None) return true;
   // Children stay in tree order: appended when they come last (always, while opening),
   // else put in place among those loaded before.
@@ -658,8 +659,8 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
     });
     read = read && _pRepository->ForEachNode(gate, [&](const ZEMPLMRepository::NodeRow& row) {
       if (!ok) return;
-      if (row.Seq <= 0 || static_cast<std::uint64_t>(row.Seq) >= _SeqToNode.size() ||
-          _SeqToNode[static_cast<std::size_t>(row.Seq)] || row.Kind < 0 || row.Kind > ZEMPLMRepository::Node_FakeIdentifier) {
+      if (row.Seq <= 0 || static_cast<std::uint64_t>(row.Seq) >= _SeqToNode.Size() ||
+          _SeqToNode.Get(static_cast<std::size_t>(row.Seq)) || row.Kind < 0 || row.Kind > ZEMPLMRepository::Node_FakeIdentifier) {
         ok = false;
         return;
       }
@@ -702,7 +703,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
                                                  : _pRepository->Problem("the file is damaged (a completion's row is wrong)"));
     }
     for (std::int64_t id : addedIds)
-      if (id > 0 && static_cast<std::uint64_t>(id) < _IdToObject.size()) _IdToObject[static_cast<std::size_t>(id)] = 0;
+      if (id > 0 && static_cast<std::uint64_t>(id) < _IdToObject.Size()) _IdToObject.Set(static_cast<std::size_t>(id), 0);
     _Objects.resize(objects);
     _ObjectHosts.resize(objects);
     _Values.resize(values);
@@ -718,8 +719,8 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
   std::sort(rows.begin(), rows.end(), [](const PendingNode& a, const PendingNode& b) { return a.Seq < b.Seq; });
   std::vector<std::uint32_t> changed;
   for (PendingNode& row : rows) {
-    std::uint32_t parent = row.Parent > 0 && static_cast<std::uint64_t>(row.Parent) < _SeqToNode.size()
-                               ? _SeqToNode[static_cast<std::size_t>(row.Parent)]
+    std::uint32_t parent = row.Parent > 0 && static_cast<std::uint64_t>(row.Parent) < _SeqToNode.Size()
+                               ? _SeqToNode.Get(static_cast<std::size_t>(row.Parent))
                                : 0;
     if (!parent || !InsertNode(row)) {
       _Pending.push_back(std::move(row));
@@ -818,7 +819,7 @@ HRESULT ZEMPLMSession::NodeTarget(std::uint32_t index, ZEMBaseUnknown_var& oNode
   if (index >= _Nodes.size()) return E_FAIL;
   std::uint32_t seq = _Nodes[index].Target;
   if (_ByBranch && !IsSeqLoaded(seq)) ReadPathTo(seq);
-  std::uint32_t target = seq < _SeqToNode.size() ? _SeqToNode[seq] : 0;
+  std::uint32_t target = seq < _SeqToNode.Size() ? _SeqToNode.Get(seq) : 0;
   if (!target) return E_FAIL;  // not loaded (yet)
   oNode = NodeHost(target - 1);
   return oNode ? S_OK : E_OUTOFMEMORY;
@@ -844,8 +845,8 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
 
 std::size_t ZEMPLMSession::GetMemoryBytes() const {
   return _Nodes.capacity() * sizeof(NodeRec) + _NodeHosts.capacity() * sizeof(void*) +
-         _SeqToNode.capacity() * sizeof(std::uint32_t) + _Objects.capacity() * sizeof(ObjectRec) +
-         _ObjectHosts.capacity() * sizeof(void*) + _IdToObject.capacity() * sizeof(std::uint32_t) +
+         _SeqToNode.GetMemoryBytes() + _Objects.capacity() * sizeof(ObjectRec) +
+         _ObjectHosts.capacity() * sizeof(void*) + _IdToObject.GetMemoryBytes() +
          _Values.capacity() * sizeof(ValueRec) + _Texts.capacity() + _ValueTexts.GetMemoryBytes();
 }
 

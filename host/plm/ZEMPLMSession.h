@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/base/ZEMList.h"
+#include "host/base/ZEMPagedTable.h"
 #include "host/base/ZEMTextBlock.h"
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMBaseUnknown_var.h"
@@ -204,10 +205,12 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ZEMUnicodeString _DocumentLabel;
   std::vector<NodeRec> _Nodes;
   std::vector<ZEMPLMNavNode*> _NodeHosts;  // counted, made on demand (null until then)
-  std::vector<std::uint32_t> _SeqToNode;   // index + 1 of the node of each Seq, 0 while not loaded
+  // Index + 1 of the node of each Seq, 0 while not loaded; paged, so that a structure read
+  // by branch holds pages only where nodes were read.
+  ZEMPagedTable _SeqToNode;
   std::vector<ObjectRec> _Objects;
   std::vector<ZEMPLMObject*> _ObjectHosts;  // counted, made on demand
-  std::vector<std::uint32_t> _IdToObject;   // index + 1 of the object of each id
+  ZEMPagedTable _IdToObject;  // index + 1 of the object of each id, paged the same way
   std::vector<ValueRec> _Values;
   std::string _Texts;                       // labels, back to back
   // The values' texts, handed out as slices of it: a value kept after the session closes
