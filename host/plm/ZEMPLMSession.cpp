@@ -339,6 +339,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
   // Not while opening: then exactly what the tree shows is read.
   const bool subtree = !root && !_Opening && end - parentSeq - 1 <= SubtreeReadUpTo;
   const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Texts.size();
+  const qsizetype valueTexts = _ValueTexts.Size();
   std::vector<std::int64_t> addedIds;
   std::vector<PendingNode> rows;
   auto keep = [&](const ZEMPLMRepository::NodeRow& row) {
@@ -459,6 +460,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
     _ObjectHosts.resize(objects);
     _Values.resize(values);
     _Texts.resize(texts);
+    _ValueTexts.Truncate(valueTexts);
     ReadFailed(message);
     return false;
   }
