@@ -346,6 +346,9 @@ bool ZEMPLMPostgresRepository::Commit(ZEMUnicodeString& oError) {
       ok = ok && _Reader.Run(drop).IsOk();
     }
   }
+  // The planner learns the new rows' spread now rather than at the next autovacuum (a
+  // role that does not own the tables is skipped with a warning).
+  ok = ok && _Reader.Exec("ANALYZE selectunder.nodes, selectunder.objects, selectunder.object_values");
   ZEMPGStatement notify("SELECT pg_notify($1, $2)");
   notify.Bind(std::string_view(ChangeChannel)).Bind(_Structure);
   ok = ok && _Reader.Run(notify).IsOk() && _Reader.Exec("COMMIT");
@@ -549,7 +552,11 @@ bool ZEMPLMPostgresRepository::ReadInfo(const char* key, std::string& oValue, bo
 bool ZEMPLMPostgresRepository::ReadMaxObjectId(std::int64_t& oId) {
   oId = 0;
   return Read([&](bool&) {
-    ZEMPGStatement query("SELECT coalesce(max(id), 0) FROM selectunder.objects WHERE version = $1");
+    // In the form of one descent of the index whatever the statistics say (a max() the
+    // planner thinks cheap can scan the whole version).
+    ZEMPGStatement query(
+        "SELECT coalesce((SELECT id FROM selectunder.objects WHERE version = $1"
+        " ORDER BY version DESC, id DESC LIMIT 1), 0)");
     query.Bind(_Version);
     ZEMPGResult result;
     if (!Query(query, result) || result.Rows() != 1) return false;
@@ -566,7 +573,15 @@ bool ZEMPLMPostgresRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t
   std::int64_t stored = 0;
   const bool read =
       ReadInfo("nodeCount", text, found) && ReadMaxObjectId(oMaxObjectId) && Read([&](bool&) {
-        ZEMPGStatement query("SELECT count(*) FROM selectunder.nodes WHERE version = $1");
+        // Positions are numbered from 1 in tree order across the gates, so the highest one
+        // bounds the count; it is found by one descent of the key per gate (0 and each lazy
+        // type), where a count of the rows would read the whole structure.
+        ZEMPGStatement query(
+            "SELECT coalesce(max((SELECT n.seq FROM selectunder.nodes n"
+            " WHERE n.version = $1 AND n.gate = g.gate"
+            " ORDER BY n.version DESC, n.gate DESC, n.seq DESC LIMIT 1)), 0)"
+            " FROM (SELECT 0::bigint AS gate UNION ALL SELECT id FROM selectunder.types"
+            " WHERE version = $1 AND lazy <> 0) g");
         query.Bind(_Version);
         ZEMPGResult result;
         if (!Query(query, result) || result.Rows() != 1) return false;
