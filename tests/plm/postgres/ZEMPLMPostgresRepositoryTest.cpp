@@ -430,6 +430,42 @@ TEST_F(PostgresRepository, ReadsOfOneBranchGiveWhatTheWholeReadsGive) {
   }
 }
 
+// The stated node count is held against the highest position stored (which a session
+// sizes its tables by): up to it the structure opens, beyond it it is refused.
+TEST_F(PostgresRepository, AStatedNodeCountBeyondTheRowsIsRefused) {
+  const std::string highest = "(SELECT max(seq) FROM selectunder.nodes)";
+  const struct {
+    std::string value;
+    bool opens;
+  } cases[] = {
+      {highest + "::text", true},
+      {"(" + highest + " + 1)::text", false},
+      {"'12x'", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    _pDatabase = std::make_unique<ZEMTestDatabase>(_Server);
+    ASSERT_EQ(_pDatabase->Error(), "");
+    _Uri = QString::fromStdString(_pDatabase->Uri());
+    ASSERT_EQ(Import(Bicycle(), "bike"), "");
+    ASSERT_EQ(ZEMTestPostgres::Exec(_pDatabase->Uri(), "UPDATE selectunder.info SET value = " +
+                                                           c.value + " WHERE key = 'nodeCount'"),
+              "");
+    ZEMPLMSession* session = nullptr;
+    ZEMUnicodeString error;
+    ZEMPLMStructureFile::Options options;
+    const HRESULT opened = ZEMPLMSession::Read(_Uri, options, session, error, nullptr);
+    EXPECT_EQ(opened == S_OK, c.opens) << error.ToUtf8();
+    if (opened == S_OK) {
+      session->Close();
+      session->Release();
+    } else {
+      EXPECT_NE(error.ToUtf8().find("the node count is missing or wrong"), std::string::npos)
+          << error.ToUtf8();
+    }
+  }
+}
+
 // A server of its own, restarted under an open session.
 TEST(PostgresRestart, AnOpenSessionReadsOnAfterItsServerComesBack) {
   if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
