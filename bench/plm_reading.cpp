@@ -4,12 +4,13 @@
 // asks every node of 10^6 for its children (what an expand-all or an Apply does); and 8
 // readers by branch at once on one server against one alone. The repositories are
 // generated once into the temporary folder and kept for later runs (the 10^7 one takes
-// minutes and about 1.5 GB), and imported into the server once (binary COPY).
+// minutes and about 1.5 GB), and generated into the server once (binary COPY).
 //   build/bin/plm_reading --benchmark_counters_tabular=true
 // The server: SU_BENCH_POSTGRES_URI when set, else one the benchmark starts with
 // scripts/postgres.sh in the temporary folder and leaves running (stop it with
 // `scripts/postgres.sh stop /tmp/su-bench-postgres`).
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 
 #include <QDir>
 #include <QFile>
@@ -62,37 +63,48 @@ QString Server() {
   return uri;
 }
 
-// Where a case reads: the SQLite file, or (server) the same structure imported into the
-// server once, under a name of its own.
+// Where a case reads: the SQLite file, or (server) the same structure generated into a
+// database of its own on the server once (the generator's rows go there by binary COPY as
+// they are made; an import of the file would hold the whole structure in memory first).
 struct Location {
   QString Path;
-  QString Structure;
+  QString Structure;  // empty: the database's only structure
 };
 
+std::string Database(std::int64_t nodes, bool wide) {
+  return std::string("su_reading_") + (wide ? "wide_" : "") + std::to_string(nodes);
+}
+
+QString OnServer(std::int64_t nodes, bool wide) {
+  const std::string uri = Server().toStdString();
+  const std::size_t slash = uri.find('/', uri.find("://") + 3);
+  const std::size_t query = uri.find('?', slash);
+  return QString::fromStdString(uri.substr(0, slash) + "/" + Database(nodes, wide) +
+                                (query == std::string::npos ? "" : uri.substr(query)));
+}
+
 bool Locate(std::int64_t nodes, bool wide, bool server, Location& oLocation, std::string& oError) {
-  oLocation.Path = Repository(nodes, wide);
   oLocation.Structure.clear();
-  if (!server) return true;
-  const QString name =
-      QStringLiteral("reading-") + (wide ? "wide-" : "") + QString::number(nodes);
+  if (!server) {
+    oLocation.Path = Repository(nodes, wide);
+    return true;
+  }
+  const std::string database = Database(nodes, wide), uri = Server().toStdString();
+  oLocation.Path = OnServer(nodes, wide);
   std::vector<std::string> names;
   ZEMUnicodeString error;
-  if (!ZEMPLMRepositoryFactory::ListStructures(Server(), names, error)) {
+  if (ZEMPLMRepositoryFactory::ListStructures(oLocation.Path, names, error) && !names.empty())
+    return true;
+  if (PGconn* conn = PQconnectdb(uri.c_str())) {
+    // An error when it exists already (from a generation that did not finish) is fine.
+    if (PQstatus(conn) == CONNECTION_OK)
+      PQclear(PQexec(conn, ("CREATE DATABASE " + database).c_str()));
+    PQfinish(conn);
+  }
+  if (!ZEMPLMGenerator::Generate(oLocation.Path, Shape(nodes, wide), error)) {
     oError = error.ToUtf8();
     return false;
   }
-  bool there = false;
-  for (const std::string& existing : names) there = there || QString::fromStdString(existing) == name;
-  if (!there) {
-    ZEMPLMStructureFile::Options options;
-    options.Structure = name;
-    if (!ZEMPLMStructureFile::ImportToFile(oLocation.Path, Server(), options, error, nullptr)) {
-      oError = error.ToUtf8();
-      return false;
-    }
-  }
-  oLocation.Path = Server();
-  oLocation.Structure = name;
   return true;
 }
 
@@ -246,14 +258,13 @@ void BM_OpenAndWalkAll(benchmark::State& state) {
 void BM_BranchReaders(benchmark::State& state) {
   Location location;
   std::string why;
-  // The first thread imports when needed; the others wait at the start of the loop, and
-  // then read what it imported.
+  // The first thread generates when needed; the others find it there once it is (they
+  // wait for the first at the start of the loop).
   if (state.thread_index() == 0 && !Locate(1000000, true, true, location, why)) {
     state.SkipWithError(why.c_str());
     return;
   }
-  location.Path = Server();
-  location.Structure = QStringLiteral("reading-wide-1000000");
+  location.Path = OnServer(1000000, true);
   std::int64_t rows = 0;
   for (auto _ : state) {
     ZEMUnicodeString error;
