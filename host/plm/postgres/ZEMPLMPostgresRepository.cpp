@@ -788,7 +788,7 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
     ZEMPGStatement query(
         "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
         "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3 ORDER BY seq");
-    query.Bind(_Version).Bind(gate).Bind(parent);
+    query.Prepared("su_children").Bind(_Version).Bind(gate).Bind(parent);
     return Stream(query, Rows(visit, oGave));
   });
 }
@@ -800,7 +800,7 @@ bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t fro
         "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
         "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
         " ORDER BY gate, seq");
-    query.Bind(_Version).Bind(gate).Bind(from).Bind(to);
+    query.Prepared("su_nodes_in").Bind(_Version).Bind(gate).Bind(from).Bind(to);
     return Stream(query, Rows(visit, oGave));
   });
 }
@@ -812,7 +812,7 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
     ZEMPGStatement query(
         "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
         " AND id BETWEEN $3 AND $4 ORDER BY gate, id");
-    query.Bind(_Version).Bind(gate).Bind(from).Bind(to);
+    query.Prepared("su_objects_in").Bind(_Version).Bind(gate).Bind(from).Bind(to);
     return Stream(query, Rows(visit, oGave));
   });
 }
@@ -824,7 +824,7 @@ bool ZEMPLMPostgresRepository::ForEachValueIn(std::int64_t gate, std::int64_t fr
     ZEMPGStatement query(
         "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1"
         " AND gate = $2 AND object BETWEEN $3 AND $4 ORDER BY gate, object, attribute");
-    query.Bind(_Version).Bind(gate).Bind(from).Bind(to);
+    query.Prepared("su_values_in").Bind(_Version).Bind(gate).Bind(from).Bind(to);
     return Stream(query, Rows(visit, oGave));
   });
 }
@@ -836,7 +836,7 @@ bool ZEMPLMPostgresRepository::ForEachChildCount(
     ZEMPGStatement query(
         "SELECT parent, count(*) FROM selectunder.nodes WHERE version = $1 AND gate = $2"
         " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent");
-    query.Bind(_Version).Bind(gate).Bind(from).Bind(to);
+    query.Prepared("su_child_counts").Bind(_Version).Bind(gate).Bind(from).Bind(to);
     return Stream(query, [&](const ZEMPGResult& r) {
       oGave = true;
       visit(r.Int(0, 0), r.Int(0, 1));
@@ -852,7 +852,7 @@ bool ZEMPLMPostgresRepository::ReadNode(std::int64_t gate, std::int64_t seq,
     ZEMPGStatement query(
         "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
         "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq = $3");
-    query.Bind(_Version).Bind(gate).Bind(seq);
+    query.Prepared("su_node").Bind(_Version).Bind(gate).Bind(seq);
     return Stream(query, [&](const ZEMPGResult& r) {
       NodeRow row;
       ::Read(r, row);
