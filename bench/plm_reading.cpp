@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -252,9 +254,9 @@ void BM_OpenAndWalkAll(benchmark::State& state) {
 // Readers by branch on one PostgreSQL server, each with a connection of its own, as many at once as
 // the benchmark's threads: each opens the wide 10^6 structure, reads the root's children
 // and then the children of 20 of them (about 750 each), which is what a session does to
-// open and expand 20 nodes. The time is each reader's wall time for that, averaged over
-// the readers; the 8-reader figure against the one-reader figure says what sharing the
-// server costs.
+// open and expand 20 nodes. "ms per reader" is each reader's wall time for one round,
+// averaged over the readers; the 8-reader figure against the one-reader figure says what
+// sharing the server costs.
 void BM_BranchReaders(benchmark::State& state) {
   Location location;
   std::string why;
@@ -266,6 +268,7 @@ void BM_BranchReaders(benchmark::State& state) {
   }
   location.Path = OnServer(1000000, true);
   std::int64_t rows = 0;
+  const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
     ZEMUnicodeString error;
     auto repository =
@@ -294,6 +297,13 @@ void BM_BranchReaders(benchmark::State& state) {
       break;
     }
   }
+  // This reader's own wall time per round, averaged over the readers (the benchmark's
+  // time column divides by the rounds of all of them).
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  state.counters["ms per reader"] = benchmark::Counter(
+      ms / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())),
+      benchmark::Counter::kAvgThreads);
   state.SetLabel("PostgreSQL");
   state.counters["rows"] = static_cast<double>(rows);
 }
