@@ -100,10 +100,12 @@ def main():
     middle.legend(fontsize=7)
 
     readers = []
-    for threads in (1, 8):
-        v = [t for b, a, t in data if b == "BM_BranchReaders" and a.get("threads") == threads]
-        if v:
-            readers.append((threads, v[0]))
+    for path in sources:
+        with open(path) as f:
+            for b in json.load(f)["benchmarks"]:
+                if b.get("name", "").startswith("BM_BranchReaders") and "ms per reader" in b:
+                    readers.append((b.get("threads", 1), b["ms per reader"]))
+    readers.sort()
     if readers:
         right.bar([str(n) for n, _ in readers], [t for _, t in readers], 0.5, color="tab:purple")
         for n, t in readers:

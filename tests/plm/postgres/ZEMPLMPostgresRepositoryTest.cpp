@@ -558,6 +558,10 @@ TEST(PostgresRestart, ABranchIsReadAfterTheServerComesBack) {
         << error.ToUtf8();
     ASSERT_EQ(ZEMPLMSession::Read(server, branch, lateSession, error, nullptr), S_OK)
         << error.ToUtf8();
+    // The other branches read before the restart, with the statements the connection had
+    // then; Fork's after it, on the new one.
+    for (const ZEMBaseUnknown_var& child : Children(Root(branchSession)))
+      if (Label(child) != "Fork") Children(child);
     run("stop");
     run("start");
     {
