@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -265,6 +266,8 @@ void ZEMDeskMainWindow::closeStructure() {
   if (ZEMNavigController* controller = _pContext->GetNavigController()) controller->SetRoot(nullptr);
   if (ZEMFrmEditor* editor = _pContext->GetEditor()) editor->SetEditedContents(nullptr);
   _pNotices.reset();
+  _Listens = false;
+  if (_pListenAgain) _pListenAgain->stop();
   if (_pSession) {
     _pSession->SetChildrenChangedHandler(nullptr);
     _pSession->SetWindow(nullptr);
@@ -334,11 +337,8 @@ bool ZEMDeskMainWindow::openStructure(const QString& path, QString& oError, cons
   if (server && !structure.isEmpty())
     Settings()->setValue(QStringLiteral("recentStructures/") + QString::fromLatin1(QUrl::toPercentEncoding(documentPath())),
                          structure);
-  const int socket = _pSession->ChangeSocket();
-  if (socket >= 0) {
-    _pNotices = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
-    connect(_pNotices.get(), &QSocketNotifier::activated, this, &ZEMDeskMainWindow::onStructureNotice);
-  }
+  _Listens = _pSession->ChangeSocket() >= 0;
+  armNotices();
   updateActions();
   updateStatus();
   return true;
@@ -432,13 +432,35 @@ bool ZEMDeskMainWindow::restartFromFile(QString& oError) {
 QString ZEMDeskMainWindow::documentPath() const { return ZEMPLMRepositoryFactory::Displayed(_Path); }
 
 void ZEMDeskMainWindow::onStructureNotice() {
-  if (!_pSession || !_pNotices) return;
-  _pNotices->setEnabled(false);
+  if (!_pSession || !_Listens) return;
   const bool replaced = _pSession->TakeChange();
-  // A connection lost takes its socket with it: the notifier goes with the socket.
-  if (_pSession->ChangeSocket() == _pNotices->socket()) _pNotices->setEnabled(true);
-  else _pNotices.reset();
+  armNotices();
   if (replaced) StructureChanged(T("Structure.Replaced", "The structure was replaced on the server"));
+}
+
+void ZEMDeskMainWindow::armNotices() {
+  // A lost listening connection is replaced with a new socket (at times of the same number):
+  // the notifier is made anew each time, never left on a socket that was closed.
+  if (_pNotices) {
+    _pNotices->setEnabled(false);
+    _pNotices.release()->deleteLater();
+  }
+  const int socket = _pSession && _Listens ? _pSession->ChangeSocket() : -1;
+  if (socket >= 0) {
+    _pNotices = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    connect(_pNotices.get(), &QSocketNotifier::activated, this, &ZEMDeskMainWindow::onStructureNotice);
+    if (_pListenAgain) _pListenAgain->stop();
+    return;
+  }
+  if (!_Listens) return;
+  // The server is away: ask again in a while whether it listens once more.
+  if (!_pListenAgain) {
+    _pListenAgain = new QTimer(this);
+    _pListenAgain->setSingleShot(true);
+    _pListenAgain->setInterval(ListenAgainMs);
+    connect(_pListenAgain, &QTimer::timeout, this, &ZEMDeskMainWindow::onStructureNotice);
+  }
+  _pListenAgain->start();
 }
 
 void ZEMDeskMainWindow::onOpenRepository() {

@@ -20,6 +20,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSocketNotifier;
+class QTimer;
 class ZEMDeskColumnChooser;
 class ZEMDeskEditActions;
 class ZEMDeskFileWatcher;
@@ -40,6 +41,8 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   Q_OBJECT
  public:
   static constexpr const char* CommandClass = "ZEMUNISelectUnderCmd";
+  // How long the window waits before it asks a server that went away to listen again.
+  static constexpr int ListenAgainMs = 1000;
 
   ZEMDeskMainWindow();
   ~ZEMDeskMainWindow() override;
@@ -127,6 +130,9 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   void updateStatus();
 
  private:
+  // Waits on the session's change socket as it is now (a new one after a lost connection),
+  // or tries again later while there is none.
+  void armNotices();
   void OnPropertyChanged(ZEMVidWidget* widget, const char* property) override;
   void OnLinesChanged(ZEMVidWidget*) override {}
   void OnShownHidden(ZEMVidWidget* widget, bool visible) override;
@@ -170,6 +176,8 @@ class ZEMDeskMainWindow : public QMainWindow, public ZEMVidObserver {
   QString _Path;  // the file the shown structure was read from (a URI as given: for reopening only)
   QString _Structure;  // the structure's name on a server
   std::unique_ptr<QSocketNotifier> _pNotices;  // the session's change socket, while it has one
+  bool _Listens = false;             // the session is told of changes (a server's)
+  QTimer* _pListenAgain = nullptr;   // while the server is away, to listen again (owned by Qt)
   QStringList _Warnings;  // of the last file read
   bool _Canceled = false;  // the last read was canceled by the user
   std::unique_ptr<ZEMQtProgressSink> _pProgress;  // the host's progress sink while the window lives

@@ -118,7 +118,9 @@ class ZEMPLMRepository {
   // structure was replaced (a server's notification); -1 for a kind that is never told (a
   // file). Lets a front end wait for changes without polling.
   virtual int ChangeSocket() const { return -1; }
-  // Consumes what arrived on ChangeSocket; true when the structure read was replaced.
+  // Consumes what arrived on ChangeSocket; true when the structure read was replaced. A
+  // lost listening connection is replaced here, so ChangeSocket may give another socket (or
+  // -1 while the server is away: call again later) after it.
   virtual bool TakeChange() { return false; }
   // Reads of one branch at a time, for a session that loads what the tree shows.
   // True when ForEachChild answers from an index (a cost of the children read, not of the

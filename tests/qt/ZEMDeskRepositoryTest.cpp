@@ -1,7 +1,8 @@
 // The desktop host on a team's server: a structure opened from a URI, remembered without
 // its password, and the notice that reaches the window when an import replaces it (and
-// only then).
+// only then, also after its server was restarted).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -11,12 +12,16 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/desk/ZEMDeskMainWindow.h"
 #include "host/plm/ZEMPLMStructureFile.h"
 #include "tests/support/ZEMTestDatabase.h"
 #include "tests/support/ZEMTestFixture.h"
+#include "tests/support/ZEMTestTempDir.h"
 #include "tests/sys/ZEMScopedEnv.h"
 
 namespace {
@@ -117,6 +122,45 @@ TEST_F(DeskRepository, TheUriIsRememberedWithoutItsPassword) {
     ++files;
   }
   EXPECT_GT(files, 0);
+}
+
+// A server of its own, stopped and started under the open window: the window listens on
+// the new connection and hears the next import.
+TEST_F(DeskRepository, ANoticeArrivesAfterTheServerWasRestarted) {
+  const char* scripts = std::getenv("SU_SCRIPTS_DIR");
+  ASSERT_NE(scripts, nullptr);
+  ZEMTestTempDir dir("su-desk-restart");
+  ASSERT_TRUE(dir.IsValid());
+  // The server runs as another user where the test runs as root: it must reach its folder.
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  const std::string script = std::string(scripts) + "/postgres.sh";
+  auto run = [&](const char* action) {
+    std::string line;
+    FILE* out = ::popen((script + " " + action + " " + dir.Path() + "/server 2>&1").c_str(), "r");
+    if (!out) return std::string();
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out)) line = buffer;
+    ::pclose(out);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+  };
+  const std::string uri = run("start");
+  ASSERT_EQ(uri.rfind("postgresql://", 0), 0u) << uri;
+  _Uri = QString::fromStdString(uri);
+  Import(Sample(), "bicycle");
+  QString error;
+  ASSERT_TRUE(_pWindow->openStructure(_Uri, error, "bicycle")) << error.toStdString();
+  run("stop");
+  // The window sees its listener go while the server is away.
+  QTest::qWait(300);
+  EXPECT_EQ(run("start").rfind("postgresql://", 0), 0u);
+  QTest::qWait(2 * ZEMDeskMainWindow::ListenAgainMs + 500);
+  EXPECT_FALSE(ToldReplaced(100)) << "a restart alone replaces nothing";
+  Import(Bike(), "bicycle");
+  EXPECT_TRUE(ToldReplaced(3 * ZEMDeskMainWindow::ListenAgainMs + 2000));
+  _pWindow.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  run("stop");
 }
 
 }  // namespace

@@ -45,6 +45,20 @@ bool ZEMPGConnection::Open(const std::string& connection) {
 void ZEMPGConnection::Close() {
   if (_pConn) PQfinish(_pConn);
   _pConn = nullptr;
+  _Prepared.clear();
+}
+
+bool ZEMPGConnection::Prepare(const ZEMPGStatement& statement) {
+  if (!statement.Name() || _Prepared.count(statement.Name())) return true;
+  ZEMPGResult result(PQprepare(_pConn, statement.Name(), statement.Sql(),
+                               static_cast<int>(statement.Values().size()), nullptr));
+  if (!result.IsOk()) {
+    _Error = result.IsNull() ? "out of memory" : result.Error();
+    if (IsBad()) TakeError();
+    return false;
+  }
+  _Prepared.insert(statement.Name());
+  return true;
 }
 
 std::string ZEMPGConnection::OneLine(const std::string& message) {
@@ -109,10 +123,15 @@ bool ZEMPGConnection::Stream(const ZEMPGStatement& statement,
     _Error = "not connected";
     return false;
   }
+  if (!Prepare(statement)) return false;
   Params params(statement);
-  if (!PQsendQueryParams(_pConn, statement.Sql(), params.Count(), nullptr, params.Values.data(),
-                         params.Lengths.data(), nullptr, 1) ||
-      !PQsetSingleRowMode(_pConn)) {
+  const bool sent =
+      statement.Name()
+          ? PQsendQueryPrepared(_pConn, statement.Name(), params.Count(), params.Values.data(),
+                                params.Lengths.data(), nullptr, 1)
+          : PQsendQueryParams(_pConn, statement.Sql(), params.Count(), nullptr,
+                              params.Values.data(), params.Lengths.data(), nullptr, 1);
+  if (!sent || !PQsetSingleRowMode(_pConn)) {
     TakeError();
     // Drain whatever was sent, so the connection is ready for the next query.
     while (PGresult* rest = PQgetResult(_pConn)) PQclear(rest);
@@ -136,6 +155,7 @@ bool ZEMPGConnection::Stream(const ZEMPGStatement& statement,
 bool ZEMPGConnection::Reset(int longestWaitMs) {
   if (!_pConn) return false;
   int wait = 50;
+  _Prepared.clear();  // the server's session, and what it had prepared, is a new one
   for (;;) {
     PQreset(_pConn);
     if (PQstatus(_pConn) == CONNECTION_OK) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 class ZEMPGResult;
@@ -48,7 +49,10 @@ class ZEMPGConnection {
 
  private:
   void TakeError();
+  // Prepares the statement's text under its name once per session of the server.
+  bool Prepare(const ZEMPGStatement& statement);
 
   PGconn* _pConn = nullptr;
   std::string _Error;
+  std::set<std::string> _Prepared;  // names prepared on this connection (gone with a reset)
 };

@@ -24,10 +24,19 @@ class ZEMPGStatement {
     return *this;
   }
 
+  // Runs as a statement the connection prepares once under `name` (a literal, one per
+  // text): a read asked for again and again is then not planned each time.
+  ZEMPGStatement& Prepared(const char* name) {
+    _Name = name;
+    return *this;
+  }
+
   const char* Sql() const { return _Sql; }
+  const char* Name() const { return _Name; }
   const std::vector<std::optional<std::string>>& Values() const { return _Values; }
 
  private:
   const char* _Sql;  // a literal: statements are never built from data
+  const char* _Name = nullptr;
   std::vector<std::optional<std::string>> _Values;
 };

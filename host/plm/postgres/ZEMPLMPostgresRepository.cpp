@@ -55,6 +55,9 @@ const char* const kSchema[] = {
     "''),"
     " flags bigint NOT NULL, first bigint NOT NULL, second bigint NOT NULL, target bigint NOT NULL,"
     " PRIMARY KEY(version, gate, seq))",
+    // A branch's children in tree order, and the child counts of a range of parents, without
+    // a scan of the structure.
+    "CREATE INDEX IF NOT EXISTS nodes_by_parent ON selectunder.nodes(version, gate, parent, seq)",
 };
 // The old version's rows go when the new one is in place.
 const char* const kDeleteVersion[] = {
@@ -264,11 +267,15 @@ bool ZEMPLMPostgresRepository::OpenForReading(const QString& uri, ZEMUnicodeStri
   // Notifications reach a connection only between its transactions, and the reader's lasts
   // as long as the session: a second connection listens. Without it the session still
   // reads; it only does not learn of changes.
-  if (_Listener.Open(_Location)) {
-    std::string listen = std::string("LISTEN ") + ChangeChannel;
-    if (!_Listener.Exec(listen.c_str())) _Listener.Close();
-  }
+  Listen();
   return true;
+}
+
+bool ZEMPLMPostgresRepository::Listen() {
+  const std::string listen = std::string("LISTEN ") + ChangeChannel;
+  if (_Listener.Open(_Location) && _Listener.Exec(listen.c_str())) return true;
+  _Listener.Close();
+  return false;
 }
 
 bool ZEMPLMPostgresRepository::Create(const QString& uri, ZEMUnicodeString& oError) {
@@ -339,6 +346,9 @@ bool ZEMPLMPostgresRepository::Commit(ZEMUnicodeString& oError) {
       ok = ok && _Reader.Run(drop).IsOk();
     }
   }
+  // The planner learns the new rows' spread now rather than at the next autovacuum (a
+  // role that does not own the tables is skipped with a warning).
+  ok = ok && _Reader.Exec("ANALYZE selectunder.nodes, selectunder.objects, selectunder.object_values");
   ZEMPGStatement notify("SELECT pg_notify($1, $2)");
   notify.Bind(std::string_view(ChangeChannel)).Bind(_Structure);
   ok = ok && _Reader.Run(notify).IsOk() && _Reader.Exec("COMMIT");
@@ -355,6 +365,7 @@ void ZEMPLMPostgresRepository::Close() {
   _Listener.Close();
   _Creating = false;
   _Version = 0;
+  _ChildIndex = -1;
   _Error.clear();
   _Document.clear();
   _pInfo.reset();
@@ -455,7 +466,8 @@ bool ZEMPLMPostgresRepository::WriteValue(const ValueRow& row) {
 }
 
 bool ZEMPLMPostgresRepository::Reconnect() {
-  _Listener.Close();
+  // The listener is not touched here: a front end may be waiting on its socket, and
+  // TakeChange lets a lost one go and listens again.
   if (!_Reader.Reset()) {
     _Error = "the server went away and does not answer (" + _Reader.Error() + ")";
     return false;
@@ -464,10 +476,6 @@ bool ZEMPLMPostgresRepository::Reconnect() {
   if (!BeginSnapshot(why)) {
     _Error = why;
     return false;
-  }
-  if (_Listener.Open(_Location)) {
-    std::string listen = std::string("LISTEN ") + ChangeChannel;
-    if (!_Listener.Exec(listen.c_str())) _Listener.Close();
   }
   _Error.clear();
   return true;
@@ -544,7 +552,11 @@ bool ZEMPLMPostgresRepository::ReadInfo(const char* key, std::string& oValue, bo
 bool ZEMPLMPostgresRepository::ReadMaxObjectId(std::int64_t& oId) {
   oId = 0;
   return Read([&](bool&) {
-    ZEMPGStatement query("SELECT coalesce(max(id), 0) FROM selectunder.objects WHERE version = $1");
+    // In the form of one descent of the index whatever the statistics say (a max() the
+    // planner thinks cheap can scan the whole version).
+    ZEMPGStatement query(
+        "SELECT coalesce((SELECT id FROM selectunder.objects WHERE version = $1"
+        " ORDER BY version DESC, id DESC LIMIT 1), 0)");
     query.Bind(_Version);
     ZEMPGResult result;
     if (!Query(query, result) || result.Rows() != 1) return false;
@@ -561,7 +573,15 @@ bool ZEMPLMPostgresRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t
   std::int64_t stored = 0;
   const bool read =
       ReadInfo("nodeCount", text, found) && ReadMaxObjectId(oMaxObjectId) && Read([&](bool&) {
-        ZEMPGStatement query("SELECT count(*) FROM selectunder.nodes WHERE version = $1");
+        // Positions are numbered from 1 in tree order across the gates, so the highest one
+        // bounds the count; it is found by one descent of the key per gate (0 and each lazy
+        // type), where a count of the rows would read the whole structure.
+        ZEMPGStatement query(
+            "SELECT coalesce(max((SELECT n.seq FROM selectunder.nodes n"
+            " WHERE n.version = $1 AND n.gate = g.gate"
+            " ORDER BY n.version DESC, n.gate DESC, n.seq DESC LIMIT 1)), 0)"
+            " FROM (SELECT 0::bigint AS gate UNION ALL SELECT id FROM selectunder.types"
+            " WHERE version = $1 AND lazy <> 0) g");
         query.Bind(_Version);
         ZEMPGResult result;
         if (!Query(query, result) || result.Rows() != 1) return false;
@@ -718,13 +738,22 @@ bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id,
 int ZEMPLMPostgresRepository::ChangeSocket() const { return _Listener.Socket(); }
 
 bool ZEMPLMPostgresRepository::TakeChange() {
+  if (!_Reader.IsOpen() || _Creating) return false;
   PGconn* conn = _Listener.Get();
-  if (!conn) return false;
-  // A listener whose server went away would stay readable for ever: it is let go, and the
-  // next read that reconnects listens again.
-  if (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD) {
+  // A listener whose server went away would stay readable for ever: it is let go, and a
+  // new one listens as soon as the server answers again (ChangeSocket then gives its
+  // socket, -1 until then). What was replaced meanwhile told no one: the stored version
+  // says it.
+  if (conn && (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD)) {
     _Listener.Close();
-    return false;
+    conn = nullptr;
+  }
+  if (!conn) {
+    if (!Listen()) return false;
+    ZEMPGStatement find("SELECT version FROM selectunder.structures WHERE name = $1");
+    find.Bind(_Structure);
+    ZEMPGResult found = _Listener.Run(find);
+    return found.IsOk() && (found.Rows() != 1 || found.Int(0, 0) != _Version);
   }
   bool replaced = false;
   while (PGnotify* notice = PQnotifies(conn)) {
@@ -732,4 +761,103 @@ bool ZEMPLMPostgresRepository::TakeChange() {
     PQfreemem(notice);
   }
   return replaced;
+}
+
+bool ZEMPLMPostgresRepository::HasChildIndex() {
+  if (_ChildIndex < 0) {
+    bool found = false;
+    const bool read = Read([&](bool&) {
+      ZEMPGStatement query(
+          "SELECT 1 FROM pg_catalog.pg_indexes WHERE schemaname = 'selectunder'"
+          " AND tablename = 'nodes' AND indexname = 'nodes_by_parent'");
+      ZEMPGResult result;
+      if (!Query(query, result)) return false;
+      found = result.Rows() == 1;
+      return true;
+    });
+    // A failed look is asked again next time rather than taken as "no index".
+    if (!read) return false;
+    _ChildIndex = found ? 1 : 0;
+  }
+  return _ChildIndex == 1;
+}
+
+bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t parent,
+                                            const std::function<void(const NodeRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+        "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3 ORDER BY seq");
+    query.Prepared("su_children").Bind(_Version).Bind(gate).Bind(parent);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                                             const std::function<void(const NodeRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+        "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
+        " ORDER BY gate, seq");
+    query.Prepared("su_nodes_in").Bind(_Version).Bind(gate).Bind(from).Bind(to);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t from,
+                                               std::int64_t to,
+                                               const std::function<void(const ObjectRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
+        " AND id BETWEEN $3 AND $4 ORDER BY gate, id");
+    query.Prepared("su_objects_in").Bind(_Version).Bind(gate).Bind(from).Bind(to);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachValueIn(std::int64_t gate, std::int64_t from,
+                                              std::int64_t to,
+                                              const std::function<void(const ValueRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1"
+        " AND gate = $2 AND object BETWEEN $3 AND $4 ORDER BY gate, object, attribute");
+    query.Prepared("su_values_in").Bind(_Version).Bind(gate).Bind(from).Bind(to);
+    return Stream(query, Rows(visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachChildCount(
+    std::int64_t gate, std::int64_t from, std::int64_t to,
+    const std::function<void(std::int64_t parent, std::int64_t count)>& visit) {
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT parent, count(*) FROM selectunder.nodes WHERE version = $1 AND gate = $2"
+        " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent");
+    query.Prepared("su_child_counts").Bind(_Version).Bind(gate).Bind(from).Bind(to);
+    return Stream(query, [&](const ZEMPGResult& r) {
+      oGave = true;
+      visit(r.Int(0, 0), r.Int(0, 1));
+    });
+  });
+}
+
+bool ZEMPLMPostgresRepository::ReadNode(std::int64_t gate, std::int64_t seq,
+                                        const std::function<void(const NodeRow&)>& visit,
+                                        bool& oFound) {
+  oFound = false;
+  return Read([&](bool& oGave) {
+    ZEMPGStatement query(
+        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+        "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq = $3");
+    query.Prepared("su_node").Bind(_Version).Bind(gate).Bind(seq);
+    return Stream(query, [&](const ZEMPGResult& r) {
+      NodeRow row;
+      ::Read(r, row);
+      oFound = oGave = true;
+      visit(row);
+    });
+  });
 }

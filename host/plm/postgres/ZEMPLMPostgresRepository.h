@@ -8,7 +8,7 @@
 //
 // When a read finds the connection gone, the repository resets it with back-off and
 // retries the read once; the snapshot is then a new one, and the read is refused when the
-// structure was replaced meanwhile.
+// structure was replaced meanwhile. A listener that went away is replaced by TakeChange.
 #include <QString>
 #include <memory>
 #include <string>
@@ -77,10 +77,28 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   int ChangeSocket() const override;
   bool TakeChange() override;
 
+  // By-branch reads, inside the same snapshot and with the same reconnect as the others.
+  bool HasChildIndex() override;
+  bool ForEachChild(std::int64_t gate, std::int64_t parent,
+                    const std::function<void(const NodeRow&)>& visit) override;
+  bool ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                     const std::function<void(const NodeRow&)>& visit) override;
+  bool ForEachObjectIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                       const std::function<void(const ObjectRow&)>& visit) override;
+  bool ForEachValueIn(std::int64_t gate, std::int64_t from, std::int64_t to,
+                      const std::function<void(const ValueRow&)>& visit) override;
+  bool ForEachChildCount(
+      std::int64_t gate, std::int64_t from, std::int64_t to,
+      const std::function<void(std::int64_t parent, std::int64_t count)>& visit) override;
+  bool ReadNode(std::int64_t gate, std::int64_t seq,
+                const std::function<void(const NodeRow&)>& visit, bool& oFound) override;
+
  private:
   bool Fail(const std::string& what, ZEMUnicodeString& oError);
   bool BeginSnapshot(std::string& oWhy);
   bool Reconnect();
+  // Opens the listening connection and LISTENs; false (and no listener) when it cannot.
+  bool Listen();
   // Runs a read; when it fails before giving a row because the connection went away,
   // reconnects and runs it once more.
   bool Read(const std::function<bool(bool& oGaveRows)>& read);
@@ -97,5 +115,6 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   ZEMPGConnection _Reader;    // reads and, while creating, writes
   ZEMPGConnection _Listener;  // LISTENs outside the reader's long transaction
   std::string _Error;
+  int _ChildIndex = -1;  // whether the schema has the index of children: -1 not yet looked
   std::unique_ptr<ZEMPGCopy> _pInfo, _pNodes, _pObjects, _pValues, _pDictionary[4];
 };

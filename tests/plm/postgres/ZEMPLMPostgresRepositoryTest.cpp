@@ -1,18 +1,22 @@
 // The team repository on the test server: structures by name, imports replacing a structure
 // atomically while readers keep their snapshot, change notices, the faults a user meets
-// (with clear messages that never show a password), a read-only role, and a session that
-// outlives a restart of its server.
+// (with clear messages that never show a password), a read-only role, a session that
+// outlives a restart of its server, and reads of one branch at a time that give what the
+// whole reads give.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 
 #include <QFile>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/base/ZEMList.h"
+#include "host/plm/ZEMIPLMNavEntity.h"
+#include "host/plm/ZEMIPLMNavOccurrence.h"
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepositoryFactory.h"
@@ -51,6 +55,48 @@ std::string WithUser(const std::string& uri, const std::string& user) {
 bool Readable(int socket) {
   pollfd fd{socket, POLLIN, 0};
   return socket >= 0 && ::poll(&fd, 1, 1000) == 1;
+}
+
+std::string Values(const ZEMBaseUnknown_var& object) {
+  auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(object);
+  if (!entity) return "-";
+  ZEMListValZEMUnicodeString names, values;
+  entity->ListAttributeValues(names, values);
+  std::string text;
+  for (int i = 1; i <= names.Size(); ++i)
+    text += names[i].ToUtf8() + "=" + values[i].ToUtf8() + ";";
+  return text;
+}
+
+// The subtree as text: labels, the occurrences' objects, nesting; every node's children
+// asked for.
+std::string Walk(ZEMBaseUnknown* node, int depth = 0) {
+  std::string text(static_cast<std::size_t>(depth), ' ');
+  text += Label(node);
+  if (auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(node)) {
+    ZEMBaseUnknown_var first, second;
+    occurrence->GetFirstRelatedObject(first);
+    occurrence->GetSecondRelatedObject(second);
+    text += " [" + Values(first) + "|" + Values(second) + "]";
+  }
+  text += "\n";
+  for (const ZEMBaseUnknown_var& child : Children(node)) text += Walk(child, depth + 1);
+  return text;
+}
+
+ZEMBaseUnknown_var Root(ZEMPLMSession* session) {
+  ZEMBaseUnknown_var root;
+  session->GetRootNode(root);
+  return root;
+}
+
+// A node row as one comparable line.
+std::string Line(const ZEMPLMRepository::NodeRow& row) {
+  return std::to_string(row.Gate) + "/" + std::to_string(row.Seq) + "<" +
+         std::to_string(row.Parent) + " " + std::to_string(row.Kind) + " " + std::string(row.Label) +
+         " " + std::string(row.Key) + " " + std::to_string(row.Flags) + " " +
+         std::to_string(row.First) + "," + std::to_string(row.Second) + "," +
+         std::to_string(row.Target) + "\n";
 }
 
 class PostgresRepository : public ZEMLeakCheckedTest {
@@ -260,6 +306,166 @@ TEST_F(PostgresRepository, ConnectionFaultsAreOneClearLineWithoutThePassword) {
   }
 }
 
+TEST_F(PostgresRepository, ReadsOfOneBranchGiveWhatTheWholeReadsGive) {
+  ASSERT_EQ(Import(Bicycle(), "bike"), "");
+  ZEMUnicodeString error;
+  auto repository = ZEMPLMRepositoryFactory::OpenForReading(_Uri, "bike", error);
+  ASSERT_TRUE(repository) << error.ToUtf8();
+  ASSERT_TRUE(repository->HasChildIndex()) << "the schema makes the index of children";
+  // What the whole reads give, by gate: the rows in order, the children of each parent,
+  // the objects and values.
+  std::map<std::int64_t, std::vector<ZEMPLMRepository::NodeRow>> nodes;
+  std::vector<std::string> texts;  // the rows' texts live as long as the callback only
+  ASSERT_TRUE(repository->ForEachNodeAll([&](const ZEMPLMRepository::NodeRow& row) {
+    texts.push_back(Line(row));
+    nodes[row.Gate].push_back(row);
+  }));
+  ASSERT_GE(nodes.size(), 2u) << "the sample has a lazy gate";
+  std::map<std::int64_t, std::string> objects, values;
+  ASSERT_TRUE(repository->ForEachObjectAll([&](const ZEMPLMRepository::ObjectRow& row) {
+    objects[row.Gate] += std::to_string(row.Id) + ":" + std::to_string(row.Type) + ":" +
+                         std::string(row.Key) + "\n";
+  }));
+  ASSERT_TRUE(repository->ForEachValueAll([&](const ZEMPLMRepository::ValueRow& row) {
+    values[row.Gate] += std::to_string(row.Object) + ":" + std::to_string(row.Attribute) + "=" +
+                        std::string(row.Value) + "\n";
+  }));
+  // Each gate's lines in the order of its rows.
+  std::map<std::int64_t, std::vector<std::string>> lines;
+  for (const std::string& text : texts)
+    lines[std::stoll(text.substr(0, text.find('/')))].push_back(text);
+
+  for (auto& [gate, gateLines] : lines) {
+    SCOPED_TRACE("gate " + std::to_string(gate));
+    const std::vector<ZEMPLMRepository::NodeRow>& rows = nodes[gate];
+    std::map<std::int64_t, std::string> children;
+    std::map<std::int64_t, std::int64_t> counts;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      children[rows[i].Parent] += gateLines[i];
+      ++counts[rows[i].Parent];
+    }
+    for (const auto& [parent, expected] : children) {
+      std::string got;
+      ASSERT_TRUE(repository->ForEachChild(
+          gate, parent, [&](const ZEMPLMRepository::NodeRow& row) { got += Line(row); }));
+      EXPECT_EQ(got, expected) << "children of " << parent;
+    }
+    std::string none;
+    EXPECT_TRUE(repository->ForEachChild(gate, rows.back().Seq + 1000000,
+                                         [&](const ZEMPLMRepository::NodeRow& row) { none += Line(row); }));
+    EXPECT_EQ(none, "");
+    // Ranges: the whole span, a middle slice, one position, an empty one.
+    const std::int64_t low = rows.front().Seq, high = rows.back().Seq, mid = (low + high) / 2;
+    const std::pair<std::int64_t, std::int64_t> ranges[] = {
+        {low, high}, {mid - 3, mid + 3}, {mid, mid}, {high + 1, high + 10}};
+    for (const auto& [from, to] : ranges) {
+      SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to));
+      std::string expected, got;
+      std::map<std::int64_t, std::int64_t> expectedCounts, gotCounts;
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].Seq >= from && rows[i].Seq <= to) expected += gateLines[i];
+      for (const auto& [parent, count] : counts)
+        if (parent >= from && parent <= to) expectedCounts[parent] = count;
+      ASSERT_TRUE(repository->ForEachNodeIn(
+          gate, from, to, [&](const ZEMPLMRepository::NodeRow& row) { got += Line(row); }));
+      EXPECT_EQ(got, expected);
+      ASSERT_TRUE(repository->ForEachChildCount(
+          gate, from, to, [&](std::int64_t parent, std::int64_t count) { gotCounts[parent] = count; }));
+      EXPECT_EQ(gotCounts, expectedCounts);
+    }
+    // Every id: the objects and values of a range give what the gate's whole read gives.
+    std::string gotObjects, gotValues;
+    ASSERT_TRUE(repository->ForEachObjectIn(gate, 0, 1 << 30, [&](const ZEMPLMRepository::ObjectRow& row) {
+      gotObjects += std::to_string(row.Id) + ":" + std::to_string(row.Type) + ":" +
+                    std::string(row.Key) + "\n";
+    }));
+    ASSERT_TRUE(repository->ForEachValueIn(gate, 0, 1 << 30, [&](const ZEMPLMRepository::ValueRow& row) {
+      gotValues += std::to_string(row.Object) + ":" + std::to_string(row.Attribute) + "=" +
+                   std::string(row.Value) + "\n";
+    }));
+    EXPECT_EQ(gotObjects, objects[gate]);
+    EXPECT_EQ(gotValues, values[gate]);
+    for (std::size_t i : {std::size_t{0}, rows.size() - 1}) {
+      std::string got;
+      bool found = false;
+      ASSERT_TRUE(repository->ReadNode(
+          gate, rows[i].Seq, [&](const ZEMPLMRepository::NodeRow& row) { got = Line(row); }, found));
+      EXPECT_TRUE(found);
+      EXPECT_EQ(got, gateLines[i]);
+    }
+    bool found = true;
+    EXPECT_TRUE(repository->ReadNode(gate, high + 1, [](const ZEMPLMRepository::NodeRow&) {}, found));
+    EXPECT_FALSE(found);
+  }
+  repository.reset();
+
+  // Sessions: one reading whole and one by branch see the same tree, and the by-branch one
+  // opened with only what the tree shows.
+  ZEMPLMStructureFile::Options whole, branch;
+  whole.Structure = branch.Structure = "bike";
+  whole.Rows = ZEMPLMStructureFile::Reading_Whole;
+  branch.Rows = ZEMPLMStructureFile::Reading_ByBranch;
+  ZEMPLMSession *wholeSession = nullptr, *branchSession = nullptr;
+  ASSERT_EQ(ZEMPLMSession::Read(_Uri, whole, wholeSession, error, nullptr), S_OK) << error.ToUtf8();
+  ASSERT_EQ(ZEMPLMSession::Read(_Uri, branch, branchSession, error, nullptr), S_OK)
+      << error.ToUtf8();
+  EXPECT_FALSE(wholeSession->IsReadByBranch());
+  EXPECT_TRUE(branchSession->IsReadByBranch());
+  EXPECT_LT(branchSession->GetLoadedNodeCount(), wholeSession->GetLoadedNodeCount());
+  {
+    ZEMBaseUnknown_var wholeRoot = Root(wholeSession), branchRoot = Root(branchSession);
+    EXPECT_EQ(Walk(branchRoot), Walk(wholeRoot));
+    EXPECT_EQ(branchSession->GetLoadedNodeCount(), wholeSession->GetLoadedNodeCount());
+    // The lazy type comes in the same way.
+    const std::size_t shown = branchSession->GetLoadedNodeCount();
+    EXPECT_EQ(wholeSession->Complete(ZEMListValZEMString{"BikShape"}, {}), S_OK);
+    EXPECT_EQ(branchSession->Complete(ZEMListValZEMString{"BikShape"}, {}), S_OK);
+    EXPECT_GT(branchSession->GetLoadedNodeCount(), shown) << "the shapes came in";
+    EXPECT_EQ(Walk(branchRoot), Walk(wholeRoot));
+    EXPECT_TRUE(branchSession->GetReadError().IsEmpty()) << branchSession->GetReadError().ToUtf8();
+  }
+  for (ZEMPLMSession* session : {wholeSession, branchSession}) {
+    session->Close();
+    session->Release();
+  }
+}
+
+// The stated node count is held against the highest position stored (which a session
+// sizes its tables by): up to it the structure opens, beyond it it is refused.
+TEST_F(PostgresRepository, AStatedNodeCountBeyondTheRowsIsRefused) {
+  const std::string highest = "(SELECT max(seq) FROM selectunder.nodes)";
+  const struct {
+    std::string value;
+    bool opens;
+  } cases[] = {
+      {highest + "::text", true},
+      {"(" + highest + " + 1)::text", false},
+      {"'12x'", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    _pDatabase = std::make_unique<ZEMTestDatabase>(_Server);
+    ASSERT_EQ(_pDatabase->Error(), "");
+    _Uri = QString::fromStdString(_pDatabase->Uri());
+    ASSERT_EQ(Import(Bicycle(), "bike"), "");
+    ASSERT_EQ(ZEMTestPostgres::Exec(_pDatabase->Uri(), "UPDATE selectunder.info SET value = " +
+                                                           c.value + " WHERE key = 'nodeCount'"),
+              "");
+    ZEMPLMSession* session = nullptr;
+    ZEMUnicodeString error;
+    ZEMPLMStructureFile::Options options;
+    const HRESULT opened = ZEMPLMSession::Read(_Uri, options, session, error, nullptr);
+    EXPECT_EQ(opened == S_OK, c.opens) << error.ToUtf8();
+    if (opened == S_OK) {
+      session->Close();
+      session->Release();
+    } else {
+      EXPECT_NE(error.ToUtf8().find("the node count is missing or wrong"), std::string::npos)
+          << error.ToUtf8();
+    }
+  }
+}
+
 // A server of its own, restarted under an open session.
 TEST(PostgresRestart, AnOpenSessionReadsOnAfterItsServerComesBack) {
   if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
@@ -309,6 +515,83 @@ TEST(PostgresRestart, AnOpenSessionReadsOnAfterItsServerComesBack) {
     EXPECT_FALSE(ZEMPLMJsonExport::ExportText(*repository, text, error));
     EXPECT_NE(error.ToUtf8().find("the server went away and does not answer"), std::string::npos)
         << error.ToUtf8();
+  }
+  run("stop");
+  EXPECT_EQ(ZEMBaseUnknown::GetLiveObjectCount(), live);
+}
+
+// A session reading by branch on a server of its own: a branch asked for after the server
+// was restarted is read on a new connection, and a structure replaced meanwhile is refused.
+TEST(PostgresRestart, ABranchIsReadAfterTheServerComesBack) {
+  if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
+  const char* scripts = std::getenv("SU_SCRIPTS_DIR");
+  ASSERT_NE(scripts, nullptr);
+  ZEMTestTempDir dir("su-pg-branch");
+  ASSERT_TRUE(dir.IsValid());
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  const std::string script = std::string(scripts) + "/postgres.sh";
+  auto run = [&](const char* action) {
+    std::string line;
+    FILE* out = ::popen((script + " " + action + " " + dir.Path() + "/server 2>&1").c_str(), "r");
+    if (!out) return std::string();
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out)) line = buffer;
+    ::pclose(out);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+  };
+  const std::string uri = run("start");
+  ASSERT_EQ(uri.rfind("postgresql://", 0), 0u) << uri;
+  const long live = ZEMBaseUnknown::GetLiveObjectCount();
+  {
+    const QString server = QString::fromStdString(uri);
+    ZEMPLMStructureFile::Options whole, branch;
+    whole.Rows = ZEMPLMStructureFile::Reading_Whole;
+    branch.Rows = ZEMPLMStructureFile::Reading_ByBranch;
+    ZEMUnicodeString error;
+    ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(Bicycle(), server, whole, error, nullptr))
+        << error.ToUtf8();
+    ZEMPLMSession *wholeSession = nullptr, *branchSession = nullptr, *lateSession = nullptr;
+    ASSERT_EQ(ZEMPLMSession::Read(server, whole, wholeSession, error, nullptr), S_OK)
+        << error.ToUtf8();
+    ASSERT_EQ(ZEMPLMSession::Read(server, branch, branchSession, error, nullptr), S_OK)
+        << error.ToUtf8();
+    ASSERT_EQ(ZEMPLMSession::Read(server, branch, lateSession, error, nullptr), S_OK)
+        << error.ToUtf8();
+    // The other branches read before the restart, with the statements the connection had
+    // then; Fork's after it, on the new one.
+    for (const ZEMBaseUnknown_var& child : Children(Root(branchSession)))
+      if (Label(child) != "Fork") Children(child);
+    run("stop");
+    run("start");
+    {
+      ZEMBaseUnknown_var wholeRoot = Root(wholeSession), branchRoot = Root(branchSession);
+      ZEMBaseUnknown_var fork = Child(branchRoot, "Fork");
+      ASSERT_TRUE(fork);
+      const std::size_t before = branchSession->GetLoadedNodeCount();
+      EXPECT_EQ(ChildLabels(fork), ChildLabels(Child(wholeRoot, "Fork")));
+      EXPECT_GT(branchSession->GetLoadedNodeCount(), before) << "Fork's branch was read now";
+      EXPECT_TRUE(branchSession->GetReadError().IsEmpty()) << branchSession->GetReadError().ToUtf8();
+      EXPECT_EQ(Walk(branchRoot), Walk(wholeRoot));
+    }
+    // Restarted again and the structure replaced meanwhile: the branch is not read from
+    // another structure's rows, and the message says why.
+    run("stop");
+    run("start");
+    ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(Bicycle(), server, whole, error, nullptr))
+        << error.ToUtf8();
+    {
+      ZEMBaseUnknown_var fork = Child(Root(lateSession), "Fork");
+      ASSERT_TRUE(fork);
+      EXPECT_TRUE(Children(fork).empty());
+      EXPECT_NE(lateSession->GetReadError().ToUtf8().find("was replaced meanwhile; open it again"),
+                std::string::npos)
+          << lateSession->GetReadError().ToUtf8();
+    }
+    for (ZEMPLMSession* session : {wholeSession, branchSession, lateSession}) {
+      session->Close();
+      session->Release();
+    }
   }
   run("stop");
   EXPECT_EQ(ZEMBaseUnknown::GetLiveObjectCount(), live);
