@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
-void ZEMNavigNodeIndex::Set(const ZEMBaseUnknown* node, Number number, ZEMNavigGraphNode* graphNode) {
+void ZEMNavigNodeIndex::Set(const ZEMBaseUnknown* node, Number number,
+                            ZEMNavigGraphNode* graphNode) {
   if (!node) return;
   if (number.Valid) {
     if (number.Value >= _Numbered.size()) {
       // The array grows to numbers near those it holds; a node numbered far beyond them (one
       // shown branch deep in a large session) goes to the table instead of a mostly empty array.
       if (number.Value < 2 * _NumberedCount + 4096) {
-        const std::size_t size = std::max<std::size_t>(std::size_t{number.Value} + 1, _Numbered.size() * 3 / 2);
+        const std::size_t size =
+            std::max<std::size_t>(std::size_t{number.Value} + 1, _Numbered.size() * 3 / 2);
         _Numbered.resize(size);
       }
     }

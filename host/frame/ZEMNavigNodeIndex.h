@@ -76,7 +76,7 @@ class ZEMNavigNodeIndex {
 
   std::vector<Slot> _Slots;
   std::size_t _Mask = 0;
-  std::size_t _Count = 0;  // in _Slots
+  std::size_t _Count = 0;       // in _Slots
   std::vector<Slot> _Numbered;  // at the node's number; an empty Key is a free place
   std::size_t _NumberedCount = 0;
 };

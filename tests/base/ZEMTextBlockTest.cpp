@@ -169,8 +169,10 @@ TEST_F(TextBlock, SliceSharesOnlyWhatItMay) {
     bool SharesLower;  // ToLower reads the form beside it
   };
   const Case cases[] = {
-      {"owned, lower form ended", QStringLiteral("Ab") + QChar(u'\0') + QStringLiteral("ab") + QChar(u'\0'), true, true},
-      {"owned, what lies beside is not ended", QStringLiteral("Ab") + QChar(u'\0') + QStringLiteral("zzX"), true, false},
+      {"owned, lower form ended",
+       QStringLiteral("Ab") + QChar(u'\0') + QStringLiteral("ab") + QChar(u'\0'), true, true},
+      {"owned, what lies beside is not ended",
+       QStringLiteral("Ab") + QChar(u'\0') + QStringLiteral("zzX"), true, false},
       {"not owned", QString::fromRawData(reinterpret_cast<const QChar*>(kRaw), 6), false, false},
   };
   for (const Case& c : cases) {
