@@ -104,8 +104,8 @@ QString ZEMUnicodeString::Share(const QString& text, qsizetype offset, qsizetype
   return QString(QString::DataPointer(from.d_ptr(), from.data() + offset, length));
 }
 
-ZEMUnicodeString ZEMUnicodeString::Slice(const QString& block, qsizetype offset, qsizetype length,
-                                         std::uint32_t lowerAhead) {
+ZEMUnicodeString ZEMUnicodeString::SliceAny(const QString& block, qsizetype offset, qsizetype length,
+                                            std::uint32_t lowerAhead) {
   ZEMUnicodeString slice;
   if (offset < 0 || length < 0 || offset + length >= block.size()) return slice;
   if (length == 0) {
@@ -118,7 +118,10 @@ ZEMUnicodeString ZEMUnicodeString::Slice(const QString& block, qsizetype offset,
     return slice;
   }
   slice._Text = Share(block, offset, length);
-  if (lowerAhead && offset + lowerAhead + length < block.size() && units[offset + lowerAhead + length] == u'\0')
+  // The form beside the text is read later from the slice's own buffer: only when it shares
+  // the block's (a block that does not own its characters gives a copy, with nothing beside).
+  const bool shared = const_cast<QString&>(block).data_ptr().d_ptr() != nullptr;
+  if (lowerAhead && shared && offset + lowerAhead + length < block.size() && units[offset + lowerAhead + length] == u'\0')
     slice._LowerAhead = lowerAhead;
   return slice;
 }

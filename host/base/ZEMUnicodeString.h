@@ -40,7 +40,20 @@ class ZEMUnicodeString {
   // an empty text. When `lowerAhead` is not 0, the lower-case form of the text
   // (ToLower's result, of the same length) lies `lowerAhead` units further in the block, also
   // followed by a '\0': ToLower then shares it instead of making it. See ZEMTextBlock.
-  static ZEMUnicodeString Slice(const QString& block, qsizetype offset, qsizetype length, std::uint32_t lowerAhead = 0);
+  static ZEMUnicodeString Slice(const QString& block, qsizetype offset, qsizetype length, std::uint32_t lowerAhead = 0) {
+    // Inline for what a text block hands out for every value a walk reads: an owned buffer,
+    // the text and its lower-case form each ended by a '\0'. The rest takes the general path.
+    if (offset >= 0 && length > 0 && offset + length + lowerAhead < block.size()) {
+      const QChar* units = block.constData();
+      auto& from = const_cast<QString&>(block).data_ptr();
+      if (from.d_ptr() && units[offset + length] == u'\0' &&
+          (!lowerAhead || units[offset + lowerAhead + length] == u'\0')) {
+        from.ref();
+        return ZEMUnicodeString(QString(QString::DataPointer(from.d_ptr(), from.data() + offset, length)), lowerAhead);
+      }
+    }
+    return SliceAny(block, offset, length, lowerAhead);
+  }
 
   // Built from UTF-8, or from 8-bit text that is not UTF-8 (read as Latin-1).
   static ZEMUnicodeString BuildFromChar(const char* text);
@@ -124,6 +137,9 @@ class ZEMUnicodeString {
   // Backs ConvertToChar; made on its first use, so that the text stays small to copy and to
   // keep in lists.
   mutable std::unique_ptr<QByteArray> _pUtf8;
+  ZEMUnicodeString(QString&& text, std::uint32_t lowerAhead) noexcept : _Text(std::move(text)), _LowerAhead(lowerAhead) {}
+  // Slice for any block and range.
+  static ZEMUnicodeString SliceAny(const QString& block, qsizetype offset, qsizetype length, std::uint32_t lowerAhead);
   // The general wildcard match of WildMatch, for any pattern.
   static int MatchStars(QStringView text, QStringView pattern);
   // A text that shares the characters [offset, offset + length) of text's buffer.

@@ -20,9 +20,10 @@ ZEMVar<ZEMNavigGraphNode> ZEMNavigController::MakeGraphNode(ZEMNavigGraphNode* f
                                                             ZEMBaseUnknown* node) {
   auto graphNode = ZEMVar<ZEMNavigGraphNode>::Adopt(new ZEMNavigGraphNode(this, father, node));
   if (graphNode) {
-    ZEMNavigGraphNode* first = _Shown.Find(node);
+    const ZEMNavigNodeIndex::Number number = ZEMNavigNodeIndex::NumberOf(node);
+    ZEMNavigGraphNode* first = _Shown.Find(node, number);
     if (!first) {
-      _Shown.Set(node, graphNode.get());
+      _Shown.Set(node, number, graphNode.get());
     } else {
       while (first->_pNextShown) first = first->_pNextShown;
       first->_pNextShown = graphNode.get();
@@ -34,10 +35,11 @@ ZEMVar<ZEMNavigGraphNode> ZEMNavigController::MakeGraphNode(ZEMNavigGraphNode* f
 
 void ZEMNavigController::Unlink(ZEMNavigGraphNode* graphNode) {
   const ZEMBaseUnknown* node = graphNode->_pNode.get();
-  ZEMNavigGraphNode* first = _Shown.Find(node);
+  const ZEMNavigNodeIndex::Number number = ZEMNavigNodeIndex::NumberOf(node);
+  ZEMNavigGraphNode* first = _Shown.Find(node, number);
   if (first == graphNode) {
-    if (graphNode->_pNextShown) _Shown.Set(node, graphNode->_pNextShown);
-    else _Shown.Erase(node);
+    if (graphNode->_pNextShown) _Shown.Set(node, number, graphNode->_pNextShown);
+    else _Shown.Erase(node, number);
   } else {
     for (ZEMNavigGraphNode* g = first; g; g = g->_pNextShown)
       if (g->_pNextShown == graphNode) {
@@ -85,7 +87,7 @@ ZEMIGraphNode* ZEMNavigController::GetRootGraphNode() const { return _pRootGraph
 
 ZEMListValZEMBaseUnknown_var* ZEMNavigController::GetAssociatedElements(
     ZEMBaseUnknown* node) const {
-  ZEMNavigGraphNode* first = _Shown.Find(node);
+  ZEMNavigGraphNode* first = _Shown.Find(node, ZEMNavigNodeIndex::NumberOf(node));
   if (!first) return nullptr;
   auto* list = new ZEMListValZEMBaseUnknown_var();
   if (!list) return nullptr;
@@ -108,7 +110,7 @@ void ZEMNavigController::ListChildren(ZEMNavigGraphNode* graphNode) {
 }
 
 HRESULT ZEMNavigController::RefreshChildren(ZEMBaseUnknown* node) {
-  ZEMNavigGraphNode* first = _Shown.Find(node);
+  ZEMNavigGraphNode* first = _Shown.Find(node, ZEMNavigNodeIndex::NumberOf(node));
   if (!first) return S_FALSE;
   std::vector<ZEMVar<ZEMNavigGraphNode>> showing;  // counted: observers may change the tree
   for (ZEMNavigGraphNode* g = first; g; g = g->_pNextShown)
@@ -154,7 +156,8 @@ ZEMVar<ZEMPathElement> ZEMNavigController::GetPathOfGraphNode(ZEMIGraphNode* gra
 
 ZEMIGraphNode* ZEMNavigController::FindGraphNode(ZEMPathElement* path) const {
   if (!path || !path->GetLeaf()) return nullptr;
-  for (ZEMNavigGraphNode* g = _Shown.Find(path->GetLeaf()); g; g = g->_pNextShown) {
+  ZEMBaseUnknown* leaf = path->GetLeaf();
+  for (ZEMNavigGraphNode* g = _Shown.Find(leaf, ZEMNavigNodeIndex::NumberOf(leaf)); g; g = g->_pNextShown) {
     // Walk up the graph and down the path: every ancestor must appear, in order, above.
     int at = path->GetSize() - 1;
     bool ok = true;

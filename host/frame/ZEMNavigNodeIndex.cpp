@@ -1,5 +1,48 @@
 #include "host/frame/ZEMNavigNodeIndex.h"
 
+#include <algorithm>
+
+void ZEMNavigNodeIndex::Set(const ZEMBaseUnknown* node, Number number,
+                            ZEMNavigGraphNode* graphNode) {
+  if (!node) return;
+  if (number.Valid) {
+    if (number.Value >= _Numbered.size()) {
+      // The array grows to numbers near those it holds; a node numbered far beyond them (one
+      // shown branch deep in a large session) goes to the table instead of a mostly empty array.
+      if (number.Value < 2 * _NumberedCount + 4096) {
+        const std::size_t size =
+            std::max<std::size_t>(std::size_t{number.Value} + 1, _Numbered.size() * 3 / 2);
+        _Numbered.resize(size);
+      }
+    }
+    if (number.Value < _Numbered.size()) {
+      Slot& slot = _Numbered[number.Value];
+      if (slot.Key == node) {
+        slot.Value = graphNode;
+        return;
+      }
+      if (!slot.Key) {
+        Erase(node);  // it may have gone to the table while its place was taken
+        slot.Key = node;
+        slot.Value = graphNode;
+        ++_NumberedCount;
+        return;
+      }
+    }
+  }
+  Set(node, graphNode);
+}
+
+void ZEMNavigNodeIndex::Erase(const ZEMBaseUnknown* node, Number number) {
+  if (!node) return;
+  if (number.Valid && number.Value < _Numbered.size() && _Numbered[number.Value].Key == node) {
+    _Numbered[number.Value] = Slot{};
+    --_NumberedCount;
+    return;
+  }
+  Erase(node);
+}
+
 void ZEMNavigNodeIndex::Set(const ZEMBaseUnknown* node, ZEMNavigGraphNode* graphNode) {
   if (!node) return;
   // At most 70% full, so probe runs stay short.
@@ -45,6 +88,8 @@ void ZEMNavigNodeIndex::Erase(const ZEMBaseUnknown* node) {
 }
 
 void ZEMNavigNodeIndex::Clear() {
+  _Numbered.clear();
+  _NumberedCount = 0;
   _Slots.clear();
   _Mask = 0;
   _Count = 0;

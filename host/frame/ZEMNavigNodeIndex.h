@@ -1,19 +1,47 @@
 #pragma once
-// The controller's map from a tree node to the first graph node that shows it: an open
-// addressing table of pointers (linear probing, deletion by backward shift), so a lookup
-// in a tree of a million nodes touches one slot instead of a chain of heap nodes. The
-// other graph nodes that show the same tree node hang off the first one (_pNextShown).
-// Keys and values are borrowed.
+// The controller's map from a tree node to the first graph node that shows it. A node with a
+// dense number (ZEMBaseUnknown::GetDenseNumber) lives in an array at its number: a look-up
+// is one read, and a walk in tree order reads the array from one end to the other. Other
+// nodes, and a node whose number another node already holds or that lies far beyond the
+// nodes stored, live in an open addressing table of pointers (linear probing, deletion by
+// backward shift). The other graph nodes that show the same tree node hang off the first
+// one (_pNextShown). Keys and values are borrowed.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-class ZEMBaseUnknown;
+#include "host/om/ZEMBaseUnknown.h"
+
 class ZEMNavigGraphNode;
 
 class ZEMNavigNodeIndex {
  public:
-  // The graph node stored for `node`, or null.
+  // A node's dense number, or none.
+  struct Number {
+    std::uint32_t Value = 0;
+    bool Valid = false;
+  };
+  static Number NumberOf(const ZEMBaseUnknown* node) {
+    Number number;
+    if (node) number.Valid = node->GetDenseNumber(number.Value);
+    return number;
+  }
+
+  // The graph node stored for `node` under `number` (NumberOf(node), which stays the same
+  // while the node lives), or null.
+  ZEMNavigGraphNode* Find(const ZEMBaseUnknown* node, Number number) const {
+    if (number.Valid && number.Value < _Numbered.size()) {
+      const Slot& slot = _Numbered[number.Value];
+      if (slot.Key == node) return node ? slot.Value : nullptr;
+    }
+    return Find(node);
+  }
+  // Stores `graphNode` for `node` under `number` (null `node` is ignored); replaces what it had.
+  void Set(const ZEMBaseUnknown* node, Number number, ZEMNavigGraphNode* graphNode);
+  // Removes `node` stored under `number`; nothing happens when it is absent.
+  void Erase(const ZEMBaseUnknown* node, Number number);
+
+  // The same for nodes kept without a number.
   ZEMNavigGraphNode* Find(const ZEMBaseUnknown* node) const {
     if (_Count == 0 || !node) return nullptr;
     for (std::size_t i = Home(node);; i = (i + 1) & _Mask) {
@@ -27,7 +55,7 @@ class ZEMNavigNodeIndex {
   // Removes `node`; nothing happens when it is absent.
   void Erase(const ZEMBaseUnknown* node);
   void Clear();
-  std::size_t Size() const { return _Count; }
+  std::size_t Size() const { return _Count + _NumberedCount; }
 
  private:
   struct Slot {
@@ -48,5 +76,7 @@ class ZEMNavigNodeIndex {
 
   std::vector<Slot> _Slots;
   std::size_t _Mask = 0;
-  std::size_t _Count = 0;
+  std::size_t _Count = 0;       // in _Slots
+  std::vector<Slot> _Numbered;  // at the node's number; an empty Key is a free place
+  std::size_t _NumberedCount = 0;
 };

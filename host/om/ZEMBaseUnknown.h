@@ -3,6 +3,7 @@
 // interface and class derives virtually from ZEMBaseUnknown, so an object has exactly one
 // counter whatever set of interfaces it inherits, and QueryInterface finds each of them.
 #include <cstddef>
+#include <cstdint>
 
 #include "host/base/ZEMResult.h"
 #include "host/om/ZEMInterfaceId.h"
@@ -31,6 +32,14 @@ class ZEMBaseUnknown {
   // The object that implements this one; an extension answers its base object.
   virtual ZEMBaseUnknown* GetImpl(int level = 0);
   unsigned long RefCount() const { return _RefCount; }
+  // A number the object's maker gives it for its whole life, dense from 0 among the objects
+  // it makes (a session numbers its tree nodes in tree order), so that a map keyed by such
+  // objects can keep them in an array. Numbers of different makers may coincide: a map
+  // still compares the object. False, for most classes, when there is none.
+  virtual bool GetDenseNumber(std::uint32_t& oNumber) const {
+    (void)oNumber;
+    return false;
+  }
 
   // Run-time class identification; classes that declare a meta-class override these.
   virtual ZEMMetaClass* GetMetaObject() const;

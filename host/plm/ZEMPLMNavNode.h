@@ -31,6 +31,11 @@ class ZEMPLMNavNode : public virtual ZEMINavigateObject {
   bool IsInitiallyExpanded() const;
   bool IsNavigable() const { return _Navigable; }
   std::uint32_t GetIndex() const { return _Index; }
+  // The node's place in the session's tree order, which a window's map of shown nodes uses.
+  bool GetDenseNumber(std::uint32_t& oNumber) const override {
+    oNumber = _Index;
+    return true;
+  }
   ZEMPLMSession* GetSession() const { return _pSession; }
   // Called by the session when it closes.
   void ForgetSession() { _pSession = nullptr; }

@@ -158,4 +158,32 @@ TEST_F(TextBlock, SliceRefusesARangeOutsideTheBlock) {
   EXPECT_EQ(upper.ToUtf8(), "ab");
 }
 
+// Where a slice shares the block and takes the lower-case form beside it, and where it must
+// not: a block that does not own its characters, a form beside it that is not ended by a '\0'.
+TEST_F(TextBlock, SliceSharesOnlyWhatItMay) {
+  static const char16_t kRaw[] = u"Ab\0ab\0";
+  struct Case {
+    const char* What;
+    QString Block;
+    bool SharesText;   // the slice reads the block's own characters
+    bool SharesLower;  // ToLower reads the form beside it
+  };
+  const Case cases[] = {
+      {"owned, lower form ended",
+       QStringLiteral("Ab") + QChar(u'\0') + QStringLiteral("ab") + QChar(u'\0'), true, true},
+      {"owned, what lies beside is not ended",
+       QStringLiteral("Ab") + QChar(u'\0') + QStringLiteral("zzX"), true, false},
+      {"not owned", QString::fromRawData(reinterpret_cast<const QChar*>(kRaw), 6), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ZEMUnicodeString slice = ZEMUnicodeString::Slice(c.Block, 0, 2, 3);
+    EXPECT_EQ(slice.ToUtf8(), "Ab");
+    EXPECT_EQ(slice.Qt().constData() == c.Block.constData(), c.SharesText);
+    slice.ToLower();
+    EXPECT_EQ(slice.ToUtf8(), "ab");
+    EXPECT_EQ(slice.Qt().constData() == c.Block.constData() + 3, c.SharesLower);
+  }
+}
+
 }  // namespace
