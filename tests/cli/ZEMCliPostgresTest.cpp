@@ -5,27 +5,13 @@
 #include <QTemporaryDir>
 
 #include "tests/cli/ZEMCliToolRun.h"
-#include "tests/support/ZEMTestDatabase.h"
+#include "tests/support/ZEMTestOnServer.h"
 #include "tests/support/ZEMTestFixture.h"
 
 namespace {
 
-class ToolOnServer : public ZEMLeakCheckedTest {
+class ToolOnServer : public ZEMTestOnServer {
  protected:
-  void SetUp() override {
-    if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
-    std::string why;
-    _Server = ZEMTestPostgres::ServerUri(why);
-    ASSERT_FALSE(_Server.empty()) << why;
-    _pDatabase = std::make_unique<ZEMTestDatabase>(_Server);
-    ASSERT_EQ(_pDatabase->Error(), "");
-    _Uri = QString::fromStdString(_pDatabase->Uri());
-    ZEMLeakCheckedTest::SetUp();
-  }
-  void TearDown() override {
-    ZEMLeakCheckedTest::TearDown();
-    _pDatabase.reset();
-  }
   ToolRun Run(const QStringList& arguments) {
     return RunTool(QString::fromUtf8(SU_SELECTUNDER), arguments, _Prefs.path(), {}, true);
   }
@@ -35,9 +21,6 @@ class ToolOnServer : public ZEMLeakCheckedTest {
   }
 
   QTemporaryDir _Prefs;
-  std::string _Server;
-  std::unique_ptr<ZEMTestDatabase> _pDatabase;
-  QString _Uri;
 };
 
 TEST_F(ToolOnServer, ImportThenSelectFromTheServerAsFromAFile) {

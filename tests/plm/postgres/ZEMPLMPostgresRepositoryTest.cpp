@@ -24,7 +24,7 @@
 #include "host/plm/ZEMPLMStructureFile.h"
 #include "host/plm/postgres/ZEMPLMPostgresRepository.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
-#include "tests/support/ZEMTestDatabase.h"
+#include "tests/support/ZEMTestOnServer.h"
 #include "tests/support/ZEMTestTempDir.h"
 
 namespace {
@@ -99,22 +99,8 @@ std::string Line(const ZEMPLMRepository::NodeRow& row) {
          std::to_string(row.Target) + "\n";
 }
 
-class PostgresRepository : public ZEMLeakCheckedTest {
+class PostgresRepository : public ZEMTestOnServer {
  protected:
-  void SetUp() override {
-    if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
-    std::string why;
-    _Server = ZEMTestPostgres::ServerUri(why);
-    ASSERT_FALSE(_Server.empty()) << why;
-    _pDatabase = std::make_unique<ZEMTestDatabase>(_Server);
-    ASSERT_EQ(_pDatabase->Error(), "");
-    _Uri = QString::fromStdString(_pDatabase->Uri());
-    ZEMLeakCheckedTest::SetUp();
-  }
-  void TearDown() override {
-    ZEMLeakCheckedTest::TearDown();
-    _pDatabase.reset();
-  }
   // Imports the file under the name (empty: the document's); the message when refused.
   std::string Import(const QString& file, const QString& structure, const QString& uri = {}) {
     ZEMPLMStructureFile::Options options;
@@ -132,9 +118,6 @@ class PostgresRepository : public ZEMLeakCheckedTest {
     return names;
   }
 
-  std::string _Server;
-  std::unique_ptr<ZEMTestDatabase> _pDatabase;
-  QString _Uri;
 };
 
 TEST_F(PostgresRepository, StructuresAreChosenByNameAndTheOnlyOneIsTheDefault) {
