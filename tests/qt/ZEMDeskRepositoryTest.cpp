@@ -2,7 +2,6 @@
 // its password, and the notice that reaches the window when an import replaces it (and
 // only then, also after its server was restarted).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -21,7 +20,7 @@
 #include "host/plm/ZEMPLMStructureFile.h"
 #include "tests/support/ZEMTestDatabase.h"
 #include "tests/support/ZEMTestFixture.h"
-#include "tests/support/ZEMTestTempDir.h"
+#include "tests/support/ZEMTestOwnServer.h"
 #include "tests/sys/ZEMScopedEnv.h"
 
 namespace {
@@ -127,23 +126,9 @@ TEST_F(DeskRepository, TheUriIsRememberedWithoutItsPassword) {
 // A server of its own, stopped and started under the open window: the window listens on
 // the new connection and hears the next import.
 TEST_F(DeskRepository, ANoticeArrivesAfterTheServerWasRestarted) {
-  const char* scripts = std::getenv("SU_SCRIPTS_DIR");
-  ASSERT_NE(scripts, nullptr);
-  ZEMTestTempDir dir("su-desk-restart");
-  ASSERT_TRUE(dir.IsValid());
-  // The server runs as another user where the test runs as root: it must reach its folder.
-  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-  const std::string script = std::string(scripts) + "/postgres.sh";
-  auto run = [&](const char* action) {
-    std::string line;
-    FILE* out = ::popen((script + " " + action + " " + dir.Path() + "/server 2>&1").c_str(), "r");
-    if (!out) return std::string();
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, out)) line = buffer;
-    ::pclose(out);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
-  };
+  const ZEMTestOwnServer own("su-desk-restart");
+  ASSERT_TRUE(own.IsValid()) << own.Problem();
+  auto run = [&](const char* action) { return own.Run(action); };
   const std::string uri = run("start");
   ASSERT_EQ(uri.rfind("postgresql://", 0), 0u) << uri;
   _Uri = QString::fromStdString(uri);

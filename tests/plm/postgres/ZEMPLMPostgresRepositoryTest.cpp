@@ -5,7 +5,6 @@
 // whole reads give.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/stat.h>
 
 #include <QFile>
 #include <cstdio>
@@ -25,7 +24,7 @@
 #include "host/plm/postgres/ZEMPLMPostgresRepository.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
 #include "tests/support/ZEMTestOnServer.h"
-#include "tests/support/ZEMTestTempDir.h"
+#include "tests/support/ZEMTestOwnServer.h"
 
 namespace {
 
@@ -452,23 +451,9 @@ TEST_F(PostgresRepository, AStatedNodeCountBeyondTheRowsIsRefused) {
 // A server of its own, restarted under an open session.
 TEST(PostgresRestart, AnOpenSessionReadsOnAfterItsServerComesBack) {
   if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
-  const char* scripts = std::getenv("SU_SCRIPTS_DIR");
-  ASSERT_NE(scripts, nullptr);
-  ZEMTestTempDir dir("su-pg-restart");
-  ASSERT_TRUE(dir.IsValid());
-  // The server runs as another user where the test runs as root: it must reach its folder.
-  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-  const std::string script = std::string(scripts) + "/postgres.sh";
-  auto run = [&](const char* action) {
-    std::string line;
-    FILE* out = ::popen((script + " " + action + " " + dir.Path() + "/server 2>&1").c_str(), "r");
-    if (!out) return std::string();
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, out)) line = buffer;
-    ::pclose(out);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
-  };
+  const ZEMTestOwnServer own("su-pg-restart");
+  ASSERT_TRUE(own.IsValid()) << own.Problem();
+  auto run = [&](const char* action) { return own.Run(action); };
   const std::string uri = run("start");
   ASSERT_EQ(uri.rfind("postgresql://", 0), 0u) << uri;
   const long live = ZEMBaseUnknown::GetLiveObjectCount();
@@ -507,22 +492,9 @@ TEST(PostgresRestart, AnOpenSessionReadsOnAfterItsServerComesBack) {
 // was restarted is read on a new connection, and a structure replaced meanwhile is refused.
 TEST(PostgresRestart, ABranchIsReadAfterTheServerComesBack) {
   if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
-  const char* scripts = std::getenv("SU_SCRIPTS_DIR");
-  ASSERT_NE(scripts, nullptr);
-  ZEMTestTempDir dir("su-pg-branch");
-  ASSERT_TRUE(dir.IsValid());
-  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-  const std::string script = std::string(scripts) + "/postgres.sh";
-  auto run = [&](const char* action) {
-    std::string line;
-    FILE* out = ::popen((script + " " + action + " " + dir.Path() + "/server 2>&1").c_str(), "r");
-    if (!out) return std::string();
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, out)) line = buffer;
-    ::pclose(out);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
-  };
+  const ZEMTestOwnServer own("su-pg-branch");
+  ASSERT_TRUE(own.IsValid()) << own.Problem();
+  auto run = [&](const char* action) { return own.Run(action); };
   const std::string uri = run("start");
   ASSERT_EQ(uri.rfind("postgresql://", 0), 0u) << uri;
   const long live = ZEMBaseUnknown::GetLiveObjectCount();
