@@ -38,36 +38,6 @@ void Sql(const QString& path, const std::string& sql) {
   sqlite3_close(db);
 }
 
-std::string Values(const ZEMBaseUnknown_var& object) {
-  auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(object);
-  if (!entity) return "-";
-  ZEMListValZEMUnicodeString names, values;
-  entity->ListAttributeValues(names, values);
-  std::string text;
-  for (int i = 1; i <= names.Size(); ++i)
-    text += names[i].ToUtf8() + "=" + values[i].ToUtf8() + ";";
-  return text;
-}
-
-// The subtree as text: labels, the objects' values, nesting; every node's children asked for.
-std::string Walk(ZEMBaseUnknown* node, int depth = 0) {
-  std::string text(static_cast<std::size_t>(depth), ' ');
-  text += Label(node);
-  if (auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(node)) {
-    ZEMBaseUnknown_var first, second;
-    occurrence->GetFirstRelatedObject(first);
-    occurrence->GetSecondRelatedObject(second);
-    text += " [" + Values(first) + "|" + Values(second) + "]";
-  } else if (auto rep = ZEMQueryVar<ZEMIPLMNavRepOccurrence>(node)) {
-    ZEMBaseUnknown_var object;
-    rep->GetRelatedObject(object);
-    text += " {" + Values(object) + "}";
-  }
-  text += "\n";
-  for (const ZEMBaseUnknown_var& child : Children(node)) text += Walk(child, depth + 1);
-  return text;
-}
-
 // Nodes a tree shows once it is built: the root and the children of every node shown
 // expanded, down from the root.
 std::size_t Shown(ZEMBaseUnknown* node) {
@@ -138,7 +108,7 @@ TEST_F(SessionReading, OpensWithWhatTheTreeShowsAndReadsABranchWhenAskedFor) {
   const std::vector<std::string> labels = ChildLabels(branchFork);
   ASSERT_FALSE(labels.empty());
   EXPECT_EQ(labels, ChildLabels(wholeFork));
-  const std::string below = Walk(wholeFork);  // a line a node, Fork's first
+  const std::string below = SubtreeText(wholeFork);  // a line a node, Fork's first
   const auto subtree = static_cast<std::size_t>(std::count(below.begin(), below.end(), '\n') - 1);
   EXPECT_EQ(_pBranch->GetLoadedNodeCount(), before + subtree);
   ChildLabels(branchFork);
@@ -244,11 +214,11 @@ TEST_F(SessionReading, AWalkBelowCollapsedNodesSeesWhatAWholeReadSees) {
       ASSERT_EQ(_pWhole->Complete(shapes, {}), S_OK);
       ASSERT_EQ(_pBranch->Complete(shapes, {}), S_OK);
     }
-    EXPECT_EQ(Walk(branchRoot), Walk(wholeRoot));
+    EXPECT_EQ(SubtreeText(branchRoot), SubtreeText(wholeRoot));
     if (!c.completeFirst) {
       ASSERT_EQ(_pWhole->Complete(shapes, {}), S_OK);
       ASSERT_EQ(_pBranch->Complete(shapes, {}), S_OK);
-      EXPECT_EQ(Walk(branchRoot), Walk(wholeRoot));
+      EXPECT_EQ(SubtreeText(branchRoot), SubtreeText(wholeRoot));
     }
     EXPECT_EQ(_pBranch->GetLoadedNodeCount(), _pWhole->GetLoadedNodeCount());
     EXPECT_EQ(_pBranch->GetLoadedObjectCount(), _pWhole->GetLoadedObjectCount());
@@ -279,7 +249,7 @@ TEST_F(SessionReading, AFakeIdentifiersNodeInACollapsedBranchIsReadWhenAskedFor)
   }
   EXPECT_FALSE(labels[0].empty());
   EXPECT_EQ(labels[1], labels[0]);
-  EXPECT_EQ(Walk(Root(_pBranch)), Walk(Root(_pWhole)));
+  EXPECT_EQ(SubtreeText(Root(_pBranch)), SubtreeText(Root(_pWhole)));
   QFile::remove(path);
 }
 

@@ -8,6 +8,9 @@
 
 #include "host/frame/ZEMINavigateObject.h"
 #include "host/om/ZEMBaseUnknown_var.h"
+#include "host/plm/ZEMIPLMNavEntity.h"
+#include "host/plm/ZEMIPLMNavOccurrence.h"
+#include "host/plm/ZEMIPLMNavRepOccurrence.h"
 #include "host/plm/ZEMPLMSession.h"
 #include "tests/support/ZEMTestFixture.h"
 
@@ -48,6 +51,37 @@ inline ZEMBaseUnknown_var Child(ZEMBaseUnknown* node, const std::string& label) 
   for (auto& child : Children(node))
     if (Label(child) == label) return child;
   return nullptr;
+}
+
+// The object's attributes as name=value; "-" for no object.
+inline std::string ObjectValuesText(const ZEMBaseUnknown_var& object) {
+  auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(object);
+  if (!entity) return "-";
+  ZEMListValZEMUnicodeString names, values;
+  entity->ListAttributeValues(names, values);
+  std::string text;
+  for (int i = 1; i <= names.Size(); ++i)
+    text += names[i].ToUtf8() + "=" + values[i].ToUtf8() + ";";
+  return text;
+}
+
+// The subtree as text, to compare two reads of one structure: labels, the objects' values, nesting; every node's children asked for.
+inline std::string SubtreeText(ZEMBaseUnknown* node, int depth = 0) {
+  std::string text(static_cast<std::size_t>(depth), ' ');
+  text += Label(node);
+  if (auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(node)) {
+    ZEMBaseUnknown_var first, second;
+    occurrence->GetFirstRelatedObject(first);
+    occurrence->GetSecondRelatedObject(second);
+    text += " [" + ObjectValuesText(first) + "|" + ObjectValuesText(second) + "]";
+  } else if (auto rep = ZEMQueryVar<ZEMIPLMNavRepOccurrence>(node)) {
+    ZEMBaseUnknown_var object;
+    rep->GetRelatedObject(object);
+    text += " {" + ObjectValuesText(object) + "}";
+  }
+  text += "\n";
+  for (const ZEMBaseUnknown_var& child : Children(node)) text += SubtreeText(child, depth + 1);
+  return text;
 }
 
 class ZEMPLMSessionFixture : public ZEMLeakCheckedTest {

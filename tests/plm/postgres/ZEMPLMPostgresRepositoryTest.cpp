@@ -56,33 +56,6 @@ bool Readable(int socket) {
   return socket >= 0 && ::poll(&fd, 1, 1000) == 1;
 }
 
-std::string Values(const ZEMBaseUnknown_var& object) {
-  auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(object);
-  if (!entity) return "-";
-  ZEMListValZEMUnicodeString names, values;
-  entity->ListAttributeValues(names, values);
-  std::string text;
-  for (int i = 1; i <= names.Size(); ++i)
-    text += names[i].ToUtf8() + "=" + values[i].ToUtf8() + ";";
-  return text;
-}
-
-// The subtree as text: labels, the occurrences' objects, nesting; every node's children
-// asked for.
-std::string Walk(ZEMBaseUnknown* node, int depth = 0) {
-  std::string text(static_cast<std::size_t>(depth), ' ');
-  text += Label(node);
-  if (auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(node)) {
-    ZEMBaseUnknown_var first, second;
-    occurrence->GetFirstRelatedObject(first);
-    occurrence->GetSecondRelatedObject(second);
-    text += " [" + Values(first) + "|" + Values(second) + "]";
-  }
-  text += "\n";
-  for (const ZEMBaseUnknown_var& child : Children(node)) text += Walk(child, depth + 1);
-  return text;
-}
-
 ZEMBaseUnknown_var Root(ZEMPLMSession* session) {
   ZEMBaseUnknown_var root;
   session->GetRootNode(root);
@@ -396,14 +369,14 @@ TEST_F(PostgresRepository, ReadsOfOneBranchGiveWhatTheWholeReadsGive) {
   EXPECT_LT(branchSession->GetLoadedNodeCount(), wholeSession->GetLoadedNodeCount());
   {
     ZEMBaseUnknown_var wholeRoot = Root(wholeSession), branchRoot = Root(branchSession);
-    EXPECT_EQ(Walk(branchRoot), Walk(wholeRoot));
+    EXPECT_EQ(SubtreeText(branchRoot), SubtreeText(wholeRoot));
     EXPECT_EQ(branchSession->GetLoadedNodeCount(), wholeSession->GetLoadedNodeCount());
     // The lazy type comes in the same way.
     const std::size_t shown = branchSession->GetLoadedNodeCount();
     EXPECT_EQ(wholeSession->Complete(ZEMListValZEMString{"BikShape"}, {}), S_OK);
     EXPECT_EQ(branchSession->Complete(ZEMListValZEMString{"BikShape"}, {}), S_OK);
     EXPECT_GT(branchSession->GetLoadedNodeCount(), shown) << "the shapes came in";
-    EXPECT_EQ(Walk(branchRoot), Walk(wholeRoot));
+    EXPECT_EQ(SubtreeText(branchRoot), SubtreeText(wholeRoot));
     EXPECT_TRUE(branchSession->GetReadError().IsEmpty()) << branchSession->GetReadError().ToUtf8();
   }
   for (ZEMPLMSession* session : {wholeSession, branchSession}) {
@@ -527,7 +500,7 @@ TEST(PostgresRestart, ABranchIsReadAfterTheServerComesBack) {
       EXPECT_EQ(ChildLabels(fork), ChildLabels(Child(wholeRoot, "Fork")));
       EXPECT_GT(branchSession->GetLoadedNodeCount(), before) << "Fork's branch was read now";
       EXPECT_TRUE(branchSession->GetReadError().IsEmpty()) << branchSession->GetReadError().ToUtf8();
-      EXPECT_EQ(Walk(branchRoot), Walk(wholeRoot));
+      EXPECT_EQ(SubtreeText(branchRoot), SubtreeText(wholeRoot));
     }
     // Restarted again and the structure replaced meanwhile: the branch is not read from
     // another structure's rows, and the message says why.
