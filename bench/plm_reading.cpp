@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ZEMBenchPostgres.h"
 #include "host/frame/ZEMINavigateObject.h"
 #include "host/plm/ZEMPLMGenerator.h"
 #include "host/plm/ZEMPLMRepository.h"
@@ -48,22 +49,7 @@ QString Repository(std::int64_t nodes, bool wide) {
   return path;
 }
 
-QString Server() {
-  static const QString uri = [] {
-    if (const char* given = std::getenv("SU_BENCH_POSTGRES_URI")) return QString::fromUtf8(given);
-    const std::string dir = QDir::tempPath().toStdString() + "/su-bench-postgres";
-    const std::string command = std::string(SU_SOURCE_DIR) + "/scripts/postgres.sh start " + dir;
-    std::string line;
-    if (FILE* out = ::popen(command.c_str(), "r")) {
-      char buffer[512];
-      while (std::fgets(buffer, sizeof buffer, out)) line = buffer;
-      ::pclose(out);
-    }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return QString::fromStdString(line);
-  }();
-  return uri;
-}
+QString Server() { return BenchPostgresUri(); }
 
 // Where a case reads: the SQLite file, or (server) the same structure generated into a
 // database of its own on the server once (the generator's rows go there by binary COPY as

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ZEMBenchPostgres.h"
 #include "host/plm/ZEMPLMGenerator.h"
 #include "host/plm/ZEMPLMRepository.h"
 #include "host/plm/ZEMPLMRepositoryFactory.h"
@@ -34,22 +35,7 @@ QString File(std::int64_t nodes) {
   return path;
 }
 
-QString Server() {
-  static const QString uri = [] {
-    if (const char* given = std::getenv("SU_BENCH_POSTGRES_URI")) return QString::fromUtf8(given);
-    const std::string dir = QDir::tempPath().toStdString() + "/su-bench-postgres";
-    const std::string command = std::string(SU_SOURCE_DIR) + "/scripts/postgres.sh start " + dir;
-    std::string line;
-    if (FILE* out = ::popen(command.c_str(), "r")) {
-      char buffer[512];
-      while (std::fgets(buffer, sizeof buffer, out)) line = buffer;
-      ::pclose(out);
-    }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return QString::fromStdString(line);
-  }();
-  return uri;
-}
+QString Server() { return BenchPostgresUri(); }
 
 // The structure of `nodes` nodes on the server, imported there once.
 QString Structure(std::int64_t nodes) {
