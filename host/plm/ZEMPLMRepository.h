@@ -147,4 +147,9 @@ class ZEMPLMRepository {
   // The row of gate `gate` and position `seq`; true with oFound false when there is none.
   virtual bool ReadNode(std::int64_t gate, std::int64_t seq, const std::function<void(const NodeRow&)>& visit,
                         bool& oFound) { return false; }
+
+ protected:
+  // The info row "nodeCount" as ReadCounts states it: a decimal number of at least 1 that a
+  // session can hold (below 2^32). False for an absent, malformed or out-of-range count.
+  static bool ParseNodeCount(bool found, std::string_view text, std::int64_t& oCount);
 };

@@ -1,7 +1,6 @@
 #include "host/plm/memory/ZEMPLMMemoryRepository.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -295,9 +294,7 @@ bool ZEMPLMMemoryRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t& 
     oError = Problem();
     return false;
   }
-  auto parsed = std::from_chars(text.data(), text.data() + text.size(), oNodeCount);
-  if (!found || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || oNodeCount < 1 ||
-      oNodeCount >= std::numeric_limits<std::uint32_t>::max()) {
+  if (!ParseNodeCount(found, text, oNodeCount)) {
     oError = Problem("the file is damaged (the node count is missing or wrong)");
     return false;
   }

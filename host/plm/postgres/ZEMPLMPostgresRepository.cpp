@@ -1,7 +1,6 @@
 #include "host/plm/postgres/ZEMPLMPostgresRepository.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "host/plm/ZEMPLMDictionary.h"
@@ -592,10 +591,8 @@ bool ZEMPLMPostgresRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t
     oError = Problem();
     return false;
   }
-  auto parsed = std::from_chars(text.data(), text.data() + text.size(), oNodeCount);
   // A session sizes its tables by these numbers before it reads a row.
-  if (!found || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() ||
-      oNodeCount < 1 || oNodeCount > stored) {
+  if (!ParseNodeCount(found, text, oNodeCount) || oNodeCount > stored) {
     oError = Problem("the structure is damaged (the node count is missing or wrong)");
     return false;
   }

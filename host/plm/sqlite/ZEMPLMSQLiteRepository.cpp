@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <map>
 #include <set>
@@ -447,9 +446,7 @@ bool ZEMPLMSQLiteRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t& 
     oError = Problem();
     return false;
   }
-  auto parsed = std::from_chars(text.data(), text.data() + text.size(), oNodeCount);
-  if (!found || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || oNodeCount < 1 ||
-      oNodeCount >= std::numeric_limits<std::uint32_t>::max()) {
+  if (!ParseNodeCount(found, text, oNodeCount)) {
     oError = Problem("the file is damaged (the node count is missing or wrong)");
     return false;
   }
