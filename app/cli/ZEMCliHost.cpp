@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "host/frame/ZEMImmNavTreeServices.h"
 #include "host/frame/ZEMLabelPath.h"
 #include "app/cli/ZEMCliProgress.h"
 #include "app/cli/ZEMCliReport.h"
@@ -151,12 +152,7 @@ void ZEMCliHost::PrintWarnings(const std::vector<std::string>& warnings) {
   for (const std::string& warning : warnings) ZEMCliReport::Warning(warning);
 }
 
-std::string ZEMCliHost::LabelOf(ZEMBaseUnknown* node) {
-  auto navigate = ZEMQueryVar<ZEMINavigateObject>(node);
-  if (!navigate) return {};
-  std::unique_ptr<ZEMListValZEMUnicodeString> texts(navigate->ListNodeTexts());
-  return texts && texts->Size() > 0 ? (*texts)[1].ToUtf8() : std::string();
-}
+std::string ZEMCliHost::LabelOf(ZEMBaseUnknown* node) { return ZEMImmNavTreeServices::GetNodeLabel(node).ToUtf8(); }
 
 std::string ZEMCliHost::GetRootLabel() const {
   ZEMNavigController* controller = Context().GetNavigController();

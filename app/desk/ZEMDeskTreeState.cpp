@@ -8,24 +8,15 @@
 #include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMINavigateObject.h"
+#include "host/frame/ZEMImmNavTreeServices.h"
 #include "host/frame/ZEMNavigController.h"
 #include "host/frame/ZEMPathElement.h"
 #include "host/frame/ZEMSO.h"
 
 namespace {
-ZEMUnicodeString LabelOf(ZEMIGraphNode* node) {
-  auto nav = ZEMQueryVar<ZEMINavigateObject>(node ? node->GetNode() : nullptr);
-  if (!nav) return ZEMUnicodeString();
-  std::unique_ptr<ZEMListValZEMUnicodeString> texts(nav->ListNodeTexts());
-  return texts && texts->Size() > 0 ? (*texts)[1] : ZEMUnicodeString();
-}
+ZEMUnicodeString NodeLabel(ZEMBaseUnknown* object) { return ZEMImmNavTreeServices::GetNodeLabel(object); }
 
-ZEMUnicodeString NodeLabel(ZEMBaseUnknown* object) {
-  auto nav = ZEMQueryVar<ZEMINavigateObject>(object);
-  if (!nav) return ZEMUnicodeString();
-  std::unique_ptr<ZEMListValZEMUnicodeString> texts(nav->ListNodeTexts());
-  return texts && texts->Size() > 0 ? (*texts)[1] : ZEMUnicodeString();
-}
+ZEMUnicodeString LabelOf(ZEMIGraphNode* node) { return NodeLabel(node ? node->GetNode() : nullptr); }
 
 // The navigation child of `node` with that label (the node holds it), or null.
 ZEMBaseUnknown_var ChildByLabel(ZEMBaseUnknown* node, const ZEMUnicodeString& label) {

@@ -6,6 +6,7 @@
 #include "host/dialog/ZEMDelayedCall.h"
 #include "host/dialog/ZEMDispatchLoop.h"
 #include "host/dialog/ZEMStateCommand.h"
+#include "host/frame/ZEMImmNavTreeServices.h"
 #include "host/frame/ZEMCSO.h"
 #include "host/frame/ZEMHostContext.h"
 #include "host/frame/ZEMIGraphNode.h"
@@ -53,10 +54,7 @@ Arg T(const ZEMUnicodeString& text) { return Arg::MakeText(text); }
 Arg N(long long n) { return Arg::MakeNumber(n); }
 
 ZEMUnicodeString LabelOf(ZEMIGraphNode* node) {
-  auto nav = ZEMQueryVar<ZEMINavigateObject>(node ? node->GetNode() : nullptr);
-  if (!nav) return ZEMUnicodeString();
-  std::unique_ptr<ZEMListValZEMUnicodeString> texts(nav->ListNodeTexts());
-  return texts && texts->Size() > 0 ? (*texts)[1] : ZEMUnicodeString();
+  return ZEMImmNavTreeServices::GetNodeLabel(node ? node->GetNode() : nullptr);
 }
 
 std::string Quoted(const ZEMUnicodeString& text) { return "\"" + text.ToUtf8() + "\""; }

@@ -4,6 +4,7 @@
 
 #include "host/frame/ZEMFrmLayout.h"
 #include "host/frame/ZEMFrmWindow.h"
+#include "host/frame/ZEMINavigateObject.h"
 #include "host/frame/ZEMNavigBox.h"
 #include "host/frame/ZEMNavigController.h"
 #include "host/frame/ZEMPathElement.h"
@@ -27,4 +28,11 @@ ZEMVar<ZEMPathElement> ZEMImmNavTreeServices::GetPathUI(ZEMNavigController* cont
   if (!shown || shown->IsEmpty()) return nullptr;
   auto graphNode = ZEMQueryVar<ZEMIGraphNode>((*shown)[1]);
   return controller->GetPathOfGraphNode(graphNode);
+}
+
+ZEMUnicodeString ZEMImmNavTreeServices::GetNodeLabel(ZEMBaseUnknown* node) {
+  auto nav = ZEMQueryVar<ZEMINavigateObject>(node);
+  if (!nav) return ZEMUnicodeString();
+  std::unique_ptr<ZEMListValZEMUnicodeString> texts(nav->ListNodeTexts());
+  return texts && texts->Size() > 0 ? (*texts)[1] : ZEMUnicodeString();
 }

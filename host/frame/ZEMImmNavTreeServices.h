@@ -1,5 +1,6 @@
 #pragma once
 // Services on the navigation tree of the current window.
+#include "host/base/ZEMUnicodeString.h"
 #include "host/om/ZEMBaseUnknown_var.h"
 
 class ZEMNavigController;
@@ -15,4 +16,7 @@ class ZEMImmNavTreeServices {
   static ZEMVar<ZEMPathElement> GetPathUI(ZEMNavigController* controller, ZEMBaseUnknown* node);
   // The controller of the current window's tree, borrowed; null at any missing step.
   static ZEMNavigController* GetCurrentController();
+  // The label a tree shows for `node` (its first node text); empty for a node that is not
+  // navigable or has no text.
+  static ZEMUnicodeString GetNodeLabel(ZEMBaseUnknown* node);
 };
