@@ -71,14 +71,14 @@ TEST_F(ToolOnServer, SeveralStructuresAreChosenByName) {
 
 TEST_F(ToolOnServer, ServerFaultsExitTwoWithOneLineAndNoPassword) {
   ASSERT_EQ(Run({"import", Sample(), _Uri}).code, 0);
-  const std::string host =
-      _Server.substr(_Server.find('@') + 1, _Server.rfind('/') - _Server.find('@') - 1);
+  const std::size_t at = _Server.find('@');
+  const std::string host = _Server.substr(at + 1, _Server.find('/', at) - at - 1);
   struct Case {
     QStringList Arguments;
     const char* Says;
   };
-  const QString missing =
-      QString::fromStdString("postgresql://postgres:S3cretPw@" + host + "/no_such_db");
+  // The server asks every login for its password before it looks for the database.
+  const QString missing = QString::fromStdString(ZEMTestPostgres::WithDatabase(_Server, "no_such_db"));
   const QString refused =
       QString::fromStdString("postgresql://nobody:S3cretPw@" + host + "/postgres");
   const QString away = "postgresql://postgres:S3cretPw@127.0.0.1:1/postgres";
@@ -86,7 +86,7 @@ TEST_F(ToolOnServer, ServerFaultsExitTwoWithOneLineAndNoPassword) {
       {{"select", missing, "--pick", "x"}, "database \"no_such_db\" does not exist"},
       {{"list", refused}, "password authentication failed for user \"nobody\""},
       {{"export", away, _Prefs.filePath("x.json")}, "Connection refused"},
-      {{"import", Sample(), QString::fromStdString(_Server) + "?structure=x&password=S3cretPw"},
+      {{"import", Sample(), QString::fromStdString(ZEMTestPostgres::WithParameters(_Server, "structure=x&password=S3cretPw"))},
        "invalid URI query parameter"},
       {{"select", _Uri, "--structure", "none", "--pick", "x"},
        "no structure \"none\" in this database"},

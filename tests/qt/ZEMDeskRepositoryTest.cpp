@@ -39,10 +39,12 @@ class DeskRepository : public ZEMLeakCheckedTest {
     ASSERT_FALSE(server.empty()) << why;
     _pDatabase = std::make_unique<ZEMTestDatabase>(server);
     ASSERT_EQ(_pDatabase->Error(), "");
-    // The superuser needs no password here; the one given stands for a user's.
+    // The password in the URI, as a user would give it.
+    _Password = QString::fromStdString(ZEMTestPostgres::SuperuserPassword(server));
+    ASSERT_GE(_Password.size(), 8) << "the test server's password file";
     const std::string uri = _pDatabase->Uri();
     const std::size_t user = uri.find("://") + 3;
-    _Uri = QString::fromStdString(uri.substr(0, user) + "postgres:S3cretPw" +
+    _Uri = QString::fromStdString(uri.substr(0, user) + "postgres:" + _Password.toStdString() +
                                   uri.substr(uri.find('@', user)));
     ZEMLeakCheckedTest::SetUp();
     _pWindow = std::make_unique<ZEMDeskMainWindow>();
@@ -77,6 +79,7 @@ class DeskRepository : public ZEMLeakCheckedTest {
   QTemporaryDir _Prefs;
   std::unique_ptr<ZEMTestDatabase> _pDatabase;
   QString _Uri;
+  QString _Password;
   std::unique_ptr<ZEMDeskMainWindow> _pWindow;
 };
 
@@ -102,9 +105,9 @@ TEST_F(DeskRepository, TheUriIsRememberedWithoutItsPassword) {
   Import(Sample(), "bicycle");
   QString error;
   ASSERT_TRUE(_pWindow->openStructure(_Uri, error, "bicycle")) << error.toStdString();
-  EXPECT_FALSE(_pWindow->documentPath().contains("S3cretPw"))
+  EXPECT_FALSE(_pWindow->documentPath().contains(_Password))
       << _pWindow->documentPath().toStdString();
-  EXPECT_FALSE(_pWindow->windowTitle().contains("S3cretPw"));
+  EXPECT_FALSE(_pWindow->windowTitle().contains(_Password));
   _pWindow.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   // Nothing the window kept on disk holds it.
@@ -114,7 +117,7 @@ TEST_F(DeskRepository, TheUriIsRememberedWithoutItsPassword) {
     QFile file(dir.filePath(name));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    EXPECT_FALSE(text.contains("S3cretPw")) << name.toStdString();
+    EXPECT_FALSE(text.contains(_Password.toUtf8())) << name.toStdString();
     if (name == "desk.ini") {
       EXPECT_TRUE(text.contains("postgres@")) << "the URI is in the recent list";
     }

@@ -37,6 +37,22 @@ class ZEMTestPostgres {
     return uri.substr(0, slash) + "/" + database +
            (query == std::string::npos ? "" : uri.substr(query));
   }
+  // The URI with more query parameters ("a=1&b=2"): the server's URI has one already (its
+  // password file).
+  static std::string WithParameters(const std::string& uri, const std::string& parameters) {
+    return uri + (uri.find('?') == std::string::npos ? "?" : "&") + parameters;
+  }
+  // The superuser's password, from the password file the server's URI names (empty when
+  // it names none).
+  static std::string SuperuserPassword(const std::string& uri) {
+    const std::size_t at = uri.find("passfile=");
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + 9;
+    std::ifstream in(uri.substr(start, uri.find('&', start) - start));
+    std::string line;
+    std::getline(in, line);
+    return line.substr(line.rfind(':') + 1);
+  }
   // Runs SQL as the server's superuser on `uri`; the server's message when it fails.
   static std::string Exec(const std::string& uri, const std::string& sql) {
     PGconn* conn = PQconnectdb(uri.c_str());

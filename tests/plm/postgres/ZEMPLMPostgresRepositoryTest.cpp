@@ -240,7 +240,8 @@ TEST_F(PostgresRepository, ConnectionFaultsAreOneClearLineWithoutThePassword) {
       {ZEMTestPostgres::WithDatabase(_Server, "no_such_database"),
        "database \"no_such_database\" does not exist"},
       {WithUser(_Server, "nobody:Wr0ngPass"), "password authentication failed for user \"nobody\""},
-      {_Server + "?password=Wr0ngPass&structure=x", "invalid URI query parameter"},
+      {ZEMTestPostgres::WithParameters(_Server, "password=Wr0ngPass&structure=x"),
+       "invalid URI query parameter"},
       {"postgresql://postgres:Wr0ngPass@127.0.0.1:1/postgres", "Connection refused"},
       {"postgresql://postgres:Wr0ngPass@127.0.0.1:port/postgres", "invalid"},
   };
