@@ -5,7 +5,9 @@
 // type, known types and gates, references to existing objects, unique keys, UTF-8 texts,
 // and the tree: every node once, parents before children in tree order, no deeper than
 // ZEMPLMRepository::MaxDepth, each node's gate and each object's gate and number as the
-// writer gives them. Memory: about 24 bytes a node and 9 an object, for the check's time.
+// writer gives them. Memory: about 24 bytes a node and 9 an object, for the check's time;
+// given the nodes in tree order, one bit a node and 9 bytes an object. The keys given are
+// held too, to tell one given twice.
 //
 // Rows are given in any order (objects of a gate before its values); Finish checks the
 // tree. The first problem stops the check and names the table, the row and the problem.
@@ -22,12 +24,21 @@ class ZEMPLMDictionary;
 
 class ZEMPLMRepositoryCheck {
  public:
+  // How the rows come. Whole: every row (Object, Value, Node, Finish), nodes in any order.
+  // InTreeOrder: the same, nodes by increasing seq (ForEachNodeAll's order), each checked
+  // against the tree as it comes, so that no record of a node is kept. ByBranch: one branch
+  // at a time as a session reads them (ObjectAsRead, ValueAsRead, NodeAsRead), and the check
+  // keeps nothing by node or object.
+  enum Rows { Rows_Whole, Rows_InTreeOrder, Rows_ByBranch };
+
   // nodeCount and maxObjectId as the repository states them; both were checked for range.
-  // `whole`: every row will be given (Object, Value, Node, Finish); otherwise rows are checked
-  // one branch at a time as a session reads them (ObjectAsRead, ValueAsRead, NodeAsRead), and
-  // the check keeps nothing by node or object.
   ZEMPLMRepositoryCheck(ZEMPLMRepository& repository, const ZEMPLMDictionary& dictionary,
-                        std::int64_t nodeCount, std::int64_t maxObjectId, bool whole = true);
+                        std::int64_t nodeCount, std::int64_t maxObjectId, Rows rows);
+  // `whole`: Rows_Whole, else Rows_ByBranch.
+  ZEMPLMRepositoryCheck(ZEMPLMRepository& repository, const ZEMPLMDictionary& dictionary,
+                        std::int64_t nodeCount, std::int64_t maxObjectId, bool whole = true)
+      : ZEMPLMRepositoryCheck(repository, dictionary, nodeCount, maxObjectId,
+                              whole ? Rows_Whole : Rows_ByBranch) {}
 
   // Each is false once a problem is found (this row's or an earlier one).
   bool Object(const ZEMPLMRepository::ObjectRow& row);
@@ -81,6 +92,11 @@ class ZEMPLMRepositoryCheck {
   bool NodeRowSound(const ZEMPLMRepository::NodeRow& row);
   // The gate a node brings of its own: its reference's type when lazy, else its other object's.
   std::uint32_t OwnGate(const NodeRec& node) const;
+  // The checks of node `seq` against the nodes before it in tree order, its parent among
+  // them, and the objects used so far.
+  bool InTree(std::uint32_t seq, const NodeRec& node);
+  // A node with an id at `target`, which `seq` stands for: known once the target was given.
+  bool StandsForAKey(std::uint32_t seq, const NodeRec& node);
 
   ZEMPLMRepository& _Repository;
   const ZEMPLMDictionary& _Dictionary;
@@ -94,7 +110,21 @@ class ZEMPLMRepositoryCheck {
   std::vector<std::uint32_t> _ObjectType;     // by id; 0 while no row was given
   std::vector<std::uint32_t> _ObjectGate;     // by id
   std::vector<bool> _ObjectUsed;              // by id, while Finish walks the tree
-  std::vector<NodeRec> _Nodes;                // by seq
+  std::vector<NodeRec> _Nodes;                // by seq (whole, not in tree order)
+  bool _InTreeOrder = false;
+  std::uint32_t _NextSeq = 1;                 // in tree order: the seq the next node should have
+  std::vector<bool> _HasKey;                  // in tree order: by seq, of the nodes given
+  // In tree order: fake-identifier nodes that stand for a later node, checked by Finish.
+  struct Later {
+    std::uint32_t Seq, Gate, Target;
+  };
+  std::vector<Later> _LaterTargets;
+  // The ancestors of the node before, the root first, with their gates.
+  struct Ancestor {
+    std::uint32_t Seq, Gate;
+  };
+  std::vector<Ancestor> _Path;
+  std::uint32_t _LastObject = 0;  // objects are numbered in the order of their first use
   std::unordered_set<std::string> _NodeKeys, _ObjectKeys;
   ZEMUnicodeString _Error;
   bool _Failed = false;

@@ -86,7 +86,7 @@ bool ZEMPLMRepositoryCopy::Copy(ZEMPLMRepository& source, ZEMPLMRepository& targ
   }
   // Objects before their values, both before the nodes that use them: the order the check
   // takes them in. Finish then checks the tree the nodes make.
-  ZEMPLMRepositoryCheck check(source, dictionary, nodeCount, maxObject);
+  ZEMPLMRepositoryCheck check(source, dictionary, nodeCount, maxObject, ZEMPLMRepositoryCheck::Rows_InTreeOrder);
   ZEMProgress progress(ZEMUnicodeString("importing"), nodeCount + maxObject);
   RowCopy copy(source, target, check, progress);
   if (!copy.Read(source.ForEachObjectAll([&](const ZEMPLMRepository::ObjectRow& row) { copy.Object(row); }),

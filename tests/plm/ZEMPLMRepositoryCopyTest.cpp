@@ -116,7 +116,7 @@ std::string Attribute(const char* name) {
 
 TEST_F(RepositoryCopy, ABadSourceIsRefusedAndTheTargetKeepsWhatItHeld) {
   // Node 3 ("Top Tube") is an occurrence under node 2, using instance 5 and reference 4;
-  // the sample has 220 nodes.
+  // the sample has 220 nodes. The nodes are checked as they come, in tree order.
   struct Case {
     const char* sql;
     const char* row;  // the start of the row's name in the message
@@ -142,7 +142,13 @@ TEST_F(RepositoryCopy, ABadSourceIsRefusedAndTheTargetKeepsWhatItHeld) {
       {"UPDATE info SET value = 'V_nobody' WHERE key = 'reservedByAttribute'", "table info",
        "no type has an attribute \"V_nobody\""},
       {"UPDATE types SET super = 99 WHERE id = 7", "", "a super type number is unknown"},
+      // Node 19 stands for node 25 ("front-wheel"), which comes later.
+      {"UPDATE nodes SET target = 3 WHERE seq = 19", "table nodes, row (gate 0, seq 19)",
+       "it stands for no node with an id"},
+      {"DELETE FROM nodes WHERE seq = 3", "table nodes", "no row for node 3 of 220"},
       // Found only once every row was written.
+      {"UPDATE nodes SET key = NULL WHERE seq = 25", "table nodes, row (gate 0, seq 19)",
+       "it stands for no node with an id"},
       {"INSERT INTO objects SELECT 0, max(id) + 1, 8, NULL FROM objects", "table objects, row (gate 0, id ",
        "no node uses the object"},
       {"UPDATE info SET value = '221' WHERE key = 'nodeCount'", "table nodes", "no row for node 221 of 221"},
