@@ -1,6 +1,8 @@
 #include "host/plm/ZEMPLMRepositoryCheck.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "host/plm/ZEMPLMDictionary.h"
@@ -145,7 +147,7 @@ bool ZEMPLMRepositoryCheck::ObjectRowSound(const ZEMPLMRepository::ObjectRow& ro
   if (!IsGate(row.Gate)) return Damaged(at(), "the gate is not a lazy type");
   if (!row.Key.empty()) {
     if (!IsUtf8(row.Key)) return Damaged(at(), "the key is not UTF-8");
-    if (!_ObjectKeys.emplace(row.Key).second)
+    if (!FreshKey(_ObjectKeys, _ObjectKeyHashes, row.Key))
       return Damaged(at(), "key " + Quote(row.Key) + " is given twice");
   }
   return true;
@@ -239,7 +241,7 @@ bool ZEMPLMRepositoryCheck::NodeRowSound(const ZEMPLMRepository::NodeRow& row) {
   if (!IsUtf8(row.Label)) return Damaged(at(), "the label is not UTF-8");
   if (!row.Key.empty()) {
     if (!IsUtf8(row.Key)) return Damaged(at(), "the key is not UTF-8");
-    if (!_NodeKeys.emplace(row.Key).second)
+    if (!FreshKey(_NodeKeys, _NodeKeyHashes, row.Key))
       return Damaged(at(), "key " + Quote(row.Key) + " is given twice");
   }
   return true;
@@ -435,6 +437,51 @@ bool ZEMPLMRepositoryCheck::StandsForAKey(std::uint32_t seq, const NodeRec& node
   return true;
 }
 
+bool ZEMPLMRepositoryCheck::FreshKey(std::unordered_set<std::string>& keys,
+                                     std::vector<std::uint64_t>& hashes, std::string_view key) {
+  if (!_InTreeOrder) return keys.emplace(key).second;
+  hashes.push_back(std::hash<std::string_view>()(key));
+  return true;
+}
+
+bool ZEMPLMRepositoryCheck::KeysOnce() {
+  // The hashes given twice; almost always none, and then no key is read again.
+  auto twice = [](std::vector<std::uint64_t>& hashes) {
+    std::sort(hashes.begin(), hashes.end());
+    std::unordered_set<std::uint64_t> found;
+    for (std::size_t i = 1; i < hashes.size(); ++i)
+      if (hashes[i] == hashes[i - 1]) found.insert(hashes[i]);
+    hashes.clear();
+    hashes.shrink_to_fit();
+    return found;
+  };
+  const std::unordered_set<std::uint64_t> objects = twice(_ObjectKeyHashes);
+  const std::unordered_set<std::uint64_t> nodes = twice(_NodeKeyHashes);
+  // The keys of those hashes, in the order of the first reading: the second of two equal
+  // ones is named, as when it was given.
+  std::unordered_set<std::string> seen;
+  auto again = [&](const std::unordered_set<std::uint64_t>& hashes, std::string_view key) {
+    return !key.empty() && hashes.count(std::hash<std::string_view>()(key)) &&
+           !seen.emplace(key).second;
+  };
+  bool read = true;
+  if (!objects.empty()) {
+    read = _Repository.ForEachObjectAll([&](const ZEMPLMRepository::ObjectRow& row) {
+      if (again(objects, row.Key))
+        Damaged(ObjectRowName(row.Gate, row.Id), "key " + Quote(row.Key) + " is given twice");
+    });
+    seen.clear();
+  }
+  if (read && !_Failed && !nodes.empty()) {
+    read = _Repository.ForEachNodeAll([&](const ZEMPLMRepository::NodeRow& row) {
+      if (again(nodes, row.Key))
+        Damaged(NodeRowName(row.Gate, row.Seq), "key " + Quote(row.Key) + " is given twice");
+    });
+  }
+  if (_Failed) return false;
+  return read || ReadFailed();
+}
+
 bool ZEMPLMRepositoryCheck::Finish() {
   if (_Failed) return false;
   if (_InTreeOrder) {
@@ -444,6 +491,7 @@ bool ZEMPLMRepositoryCheck::Finish() {
     for (const Later& later : _LaterTargets)
       if (!_HasKey[later.Target])
         return Damaged(NodeRowName(later.Gate, later.Seq), "it stands for no node with an id");
+    if (!KeysOnce()) return false;
   } else {
     _ObjectUsed.assign(_ObjectType.size(), false);
     _LastObject = 0;

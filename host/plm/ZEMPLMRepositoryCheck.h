@@ -7,12 +7,14 @@
 // ZEMPLMRepository::MaxDepth, each node's gate and each object's gate and number as the
 // writer gives them. Memory: about 24 bytes a node and 9 an object, for the check's time;
 // given the nodes in tree order, one bit a node and 9 bytes an object. The keys given are
-// held too, to tell one given twice.
+// held too, to tell one given twice: as texts, or in tree order as 8 bytes of hash a key
+// (Finish reads the keys again to name one given twice when two hashes meet).
 //
 // Rows are given in any order (objects of a gate before its values); Finish checks the
 // tree. The first problem stops the check and names the table, the row and the problem.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -97,6 +99,11 @@ class ZEMPLMRepositoryCheck {
   bool InTree(std::uint32_t seq, const NodeRec& node);
   // A node with an id at `target`, which `seq` stands for: known once the target was given.
   bool StandsForAKey(std::uint32_t seq, const NodeRec& node);
+  // False when the key was given before in its table (in tree order: left to Finish).
+  bool FreshKey(std::unordered_set<std::string>& keys, std::vector<std::uint64_t>& hashes,
+                std::string_view key);
+  // In tree order: the keys given twice, found by their hashes and named by a second read.
+  bool KeysOnce();
 
   ZEMPLMRepository& _Repository;
   const ZEMPLMDictionary& _Dictionary;
@@ -125,7 +132,8 @@ class ZEMPLMRepositoryCheck {
   };
   std::vector<Ancestor> _Path;
   std::uint32_t _LastObject = 0;  // objects are numbered in the order of their first use
-  std::unordered_set<std::string> _NodeKeys, _ObjectKeys;
+  std::unordered_set<std::string> _NodeKeys, _ObjectKeys;  // not in tree order
+  std::vector<std::uint64_t> _NodeKeyHashes, _ObjectKeyHashes;  // in tree order
   ZEMUnicodeString _Error;
   bool _Failed = false;
 };

@@ -130,6 +130,8 @@ TEST_F(RepositoryCopy, ABadSourceIsRefusedAndTheTargetKeepsWhatItHeld) {
        "the id is given twice"},
       {"UPDATE nodes SET key = 'bicycle' WHERE seq = 3", "table nodes, row (gate 0, seq 3)",
        "key \"bicycle\" is given twice"},
+      {"UPDATE objects SET key = 'tyre' WHERE id = 4", "table objects, row (gate 0, id 42)",
+       "key \"tyre\" is given twice"},
       {"UPDATE objects SET type = 99 WHERE id = 4", "table objects, row (gate 0, id 4)",
        "type 99 is not a type of the dictionary"},
       {"INSERT INTO object_values VALUES(0, 5, 999, 'x')", "table object_values, row (gate 0, object 5",
