@@ -2,8 +2,8 @@
 // Copies one repository into another being created, row by row: each row read from the
 // source is checked (ZEMPLMRepositoryCheck, the checks a session and the export apply) and
 // handed to the target's writer at once, so the copy holds no structure of its own. What the
-// check keeps to see the whole tree is all it holds: about 24 bytes a node and 9 an object,
-// plus the node and object keys given (see ZEMPLMRepositoryCheck).
+// check keeps to see the whole tree is all it holds (nodes come in tree order): a bit a
+// node, 9 bytes an object and 8 a key (see ZEMPLMRepositoryCheck).
 //
 // The copy keeps the document's name, the dictionary (and its reserved-by attribute) and
 // every node, object and value as stored; its export is the source's. A source that fails a
