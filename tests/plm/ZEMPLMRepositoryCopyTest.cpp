@@ -64,15 +64,23 @@ TEST_F(RepositoryCopy, TheCopyHoldsTheSourcesRowsAndExportsAsTheSource) {
 class CountingSource : public ZEMPLMSQLiteRepository {
  public:
   bool ForEachObjectAll(const std::function<void(const ObjectRow&)>& visit) override {
-    return ZEMPLMSQLiteRepository::ForEachObjectAll([&](const ObjectRow& row) { Given(), visit(row); });
+    return ZEMPLMSQLiteRepository::ForEachObjectAll([&](const ObjectRow& row) {
+      ++Rows;
+      visit(row);
+    });
   }
   bool ForEachValueAll(const std::function<void(const ValueRow&)>& visit) override {
-    return ZEMPLMSQLiteRepository::ForEachValueAll([&](const ValueRow& row) { Given(), visit(row); });
+    return ZEMPLMSQLiteRepository::ForEachValueAll([&](const ValueRow& row) {
+      ++Rows;
+      visit(row);
+    });
   }
   bool ForEachNodeAll(const std::function<void(const NodeRow&)>& visit) override {
-    return ZEMPLMSQLiteRepository::ForEachNodeAll([&](const NodeRow& row) { Given(), visit(row); });
+    return ZEMPLMSQLiteRepository::ForEachNodeAll([&](const NodeRow& row) {
+      ++Rows;
+      visit(row);
+    });
   }
-  void Given() { ++Rows; }
   std::int64_t Rows = 0;
 };
 
@@ -107,11 +115,6 @@ TEST_F(RepositoryCopy, EachRowIsWrittenBeforeTheNextIsRead) {
   std::string copied;
   ASSERT_TRUE(ZEMPLMJsonExport::ExportText(target, copied, error)) << error.ToUtf8();
   EXPECT_EQ(copied, ExportedText(Generated()));
-}
-
-// Attribute numbers by name, so that the cases read as what they damage.
-std::string Attribute(const char* name) {
-  return std::string("(SELECT min(id) FROM attributes WHERE name = '") + name + "')";
 }
 
 TEST_F(RepositoryCopy, ABadSourceIsRefusedAndTheTargetKeepsWhatItHeld) {
