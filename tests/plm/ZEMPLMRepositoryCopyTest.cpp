@@ -13,6 +13,7 @@
 #include "host/plm/ZEMPLMRepositoryCopy.h"
 #include "host/plm/memory/ZEMPLMMemoryRepository.h"
 #include "host/plm/sqlite/ZEMPLMSQLiteRepository.h"
+#include "host/sys/ZEMProgress.h"
 #include "tests/plm/ZEMPLMCopyTestSupport.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
 
@@ -115,6 +116,27 @@ TEST_F(RepositoryCopy, EachRowIsWrittenBeforeTheNextIsRead) {
   std::string copied;
   ASSERT_TRUE(ZEMPLMJsonExport::ExportText(target, copied, error)) << error.ToUtf8();
   EXPECT_EQ(copied, ExportedText(Generated()));
+}
+
+// Asks the work to stop as soon as it begins, as the desktop's Cancel does.
+class CancelAtOnceSink : public ZEMProgress::Sink {
+ public:
+  void OnProgressBegin(const ZEMUnicodeString&, std::int64_t) override { ZEMProgress::RequestCancel(); }
+  void OnProgressUpdate(const ZEMUnicodeString&, std::int64_t, std::int64_t) override {}
+  void OnProgressEnd() override {}
+};
+
+TEST_F(RepositoryCopy, ACanceledImportLeavesNothing) {
+  const QString target = ScratchPath("copy-canceled.db");
+  QFile::remove(target);
+  CancelAtOnceSink sink;
+  ZEMProgress::ScopedSink scoped(&sink);
+  ZEMProgress task(ZEMUnicodeString("importing"), 0, true);
+  ZEMUnicodeString error;
+  EXPECT_FALSE(ZEMPLMStructureFile::ImportToFile(Generated(), target, {}, error, nullptr));
+  EXPECT_EQ(error.ToUtf8(), Generated().toStdString() + ": canceled");
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_FALSE(QFile::exists(target + ".part"));
 }
 
 TEST_F(RepositoryCopy, ABadSourceIsRefusedAndTheTargetKeepsWhatItHeld) {
