@@ -47,6 +47,7 @@ class ZEMPLMRepositoryCheck {
   bool Value(const ZEMPLMRepository::ValueRow& row);
   bool Node(const ZEMPLMRepository::NodeRow& row);
   // Reads and checks the rows of every gate but `gate` (the caller gave those of `gate`).
+  // Whole only: the other gates' nodes do not come in tree order.
   bool CheckOtherGates(std::int64_t gate);
   // Reads and checks every row.
   bool CheckAll();
