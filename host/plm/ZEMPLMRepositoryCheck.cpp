@@ -1,6 +1,8 @@
 #include "host/plm/ZEMPLMRepositoryCheck.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "host/plm/ZEMPLMDictionary.h"
@@ -58,7 +60,7 @@ std::string NodeRowName(std::int64_t gate, std::int64_t seq) {
 ZEMPLMRepositoryCheck::ZEMPLMRepositoryCheck(ZEMPLMRepository& repository,
                                              const ZEMPLMDictionary& dictionary,
                                              std::int64_t nodeCount, std::int64_t maxObjectId,
-                                             bool whole)
+                                             Rows rows)
     : _Repository(repository),
       _Dictionary(dictionary),
       _NodeCount(nodeCount),
@@ -90,10 +92,17 @@ ZEMPLMRepositoryCheck::ZEMPLMRepositoryCheck(ZEMPLMRepository& repository,
     const auto& d = _Attributes[a]->GetDefinition();
     _Checked[a] = d.Kind != AttrType_String || d.IsEnumeration;
   }
-  if (!whole) return;
+  if (rows == Rows_ByBranch) return;
   _ObjectType.assign(static_cast<std::size_t>(maxObjectId) + 1, 0);
   _ObjectGate.assign(static_cast<std::size_t>(maxObjectId) + 1, 0);
-  _Nodes.resize(static_cast<std::size_t>(nodeCount) + 1);
+  _Path.reserve(ZEMPLMRepository::MaxDepth + 2);
+  if (rows == Rows_Whole) {
+    _Nodes.resize(static_cast<std::size_t>(nodeCount) + 1);
+    return;
+  }
+  _InTreeOrder = true;
+  _HasKey.assign(static_cast<std::size_t>(nodeCount) + 1, false);
+  _ObjectUsed.assign(_ObjectType.size(), false);
 }
 
 bool ZEMPLMRepositoryCheck::Damaged(const std::string& row, const std::string& problem) {
@@ -138,7 +147,7 @@ bool ZEMPLMRepositoryCheck::ObjectRowSound(const ZEMPLMRepository::ObjectRow& ro
   if (!IsGate(row.Gate)) return Damaged(at(), "the gate is not a lazy type");
   if (!row.Key.empty()) {
     if (!IsUtf8(row.Key)) return Damaged(at(), "the key is not UTF-8");
-    if (!_ObjectKeys.emplace(row.Key).second)
+    if (!FreshKey(_ObjectKeys, _ObjectKeyHashes, row.Key))
       return Damaged(at(), "key " + Quote(row.Key) + " is given twice");
   }
   return true;
@@ -191,7 +200,14 @@ bool ZEMPLMRepositoryCheck::Node(const ZEMPLMRepository::NodeRow& row) {
   auto at = [&] { return NodeRowName(row.Gate, row.Seq); };
   if (row.Seq < 1 || row.Seq > _NodeCount)
     return Damaged(at(), "seq is outside 1.." + std::to_string(_NodeCount) + " (the node count)");
-  NodeRec& node = _Nodes[static_cast<std::size_t>(row.Seq)];
+  NodeRec given;
+  NodeRec& node = _InTreeOrder ? given : _Nodes[static_cast<std::size_t>(row.Seq)];
+  if (_InTreeOrder) {
+    if (row.Seq < _NextSeq) return Damaged(at(), "seq is given twice");
+    if (row.Seq > _NextSeq)
+      return Damaged("table nodes", "no row for node " + std::to_string(_NextSeq) + " of " +
+                                        std::to_string(_NodeCount));
+  }
   if (node.Present) return Damaged(at(), "seq is given twice");
   if (!NodeRowSound(row)) return false;
   // Links are kept only when in range; Finish tells which are wrong.
@@ -207,7 +223,11 @@ bool ZEMPLMRepositoryCheck::Node(const ZEMPLMRepository::NodeRow& row) {
   node.Kind = static_cast<std::uint8_t>(row.Kind);
   node.Present = true;
   node.HasKey = !row.Key.empty();
-  return true;
+  if (!_InTreeOrder) return true;
+  const auto seq = static_cast<std::uint32_t>(row.Seq);
+  _HasKey[seq] = node.HasKey;
+  ++_NextSeq;
+  return InTree(seq, node);
 }
 
 bool ZEMPLMRepositoryCheck::NodeRowSound(const ZEMPLMRepository::NodeRow& row) {
@@ -221,7 +241,7 @@ bool ZEMPLMRepositoryCheck::NodeRowSound(const ZEMPLMRepository::NodeRow& row) {
   if (!IsUtf8(row.Label)) return Damaged(at(), "the label is not UTF-8");
   if (!row.Key.empty()) {
     if (!IsUtf8(row.Key)) return Damaged(at(), "the key is not UTF-8");
-    if (!_NodeKeys.emplace(row.Key).second)
+    if (!FreshKey(_NodeKeys, _NodeKeyHashes, row.Key))
       return Damaged(at(), "key " + Quote(row.Key) + " is given twice");
   }
   return true;
@@ -332,90 +352,156 @@ std::uint32_t ZEMPLMRepositoryCheck::OwnGate(const NodeRec& node) const {
   return 0;
 }
 
+bool ZEMPLMRepositoryCheck::InTree(std::uint32_t seq, const NodeRec& node) {
+  constexpr std::uint32_t Bad = 0xFFFFFFFFu;
+  auto at = [&] { return NodeRowName(node.Gate, static_cast<std::int64_t>(seq)); };
+  // Tree order: the parent is the node before or one of its ancestors.
+  if (seq == 1) {
+    if (node.Parent != 0) return Damaged(at(), "the root has a parent");
+  } else {
+    while (!_Path.empty() && _Path.back().Seq != node.Parent) _Path.pop_back();
+    if (_Path.empty())
+      return Damaged(at(), "the parent is not an ancestor of the node before it (tree order)");
+  }
+  if (_Path.size() > static_cast<std::size_t>(ZEMPLMRepository::MaxDepth)) {
+    // Not damage as such: a structure this program does not read.
+    std::string what = "the structure is deeper than " +
+                       std::to_string(ZEMPLMRepository::MaxDepth) +
+                       " levels, the most this program reads (" + at() + ")";
+    _Error = _Repository.Problem(what.c_str());
+    _Failed = true;
+    return false;
+  }
+
+  if (node.First == Bad || node.Second == Bad)
+    return Damaged(at(), "an object number is out of range");
+  for (std::uint32_t object : {node.First, node.Second})
+    if (object && !_ObjectType[object])
+      return Damaged(at(), "object " + std::to_string(object) + " has no row");
+  const bool hasFirst = node.First != 0, hasSecond = node.Second != 0;
+  bool shaped = false;
+  switch (node.Kind) {
+    case ZEMPLMRepository::Node_Occurrence:
+      shaped = hasSecond && hasFirst == (seq != 1);
+      break;
+    case ZEMPLMRepository::Node_RepOccurrence:
+    case ZEMPLMRepository::Node_Component:
+      shaped = hasFirst && !hasSecond;
+      break;
+    default:
+      shaped = !hasFirst && !hasSecond;
+      break;
+  }
+  if (seq == 1 && node.Kind != ZEMPLMRepository::Node_Occurrence)
+    return Damaged(at(), "the root is not the document's occurrence");
+  if (!shaped) return Damaged(at(), "the objects do not fit the node's kind");
+  if (node.Kind == ZEMPLMRepository::Node_FakeIdentifier) {
+    if (!StandsForAKey(seq, node)) return Damaged(at(), "it stands for no node with an id");
+  } else if (node.Target != 0) {
+    return Damaged(at(), "only a fake-identifier node stands for another");
+  }
+
+  const std::uint32_t own = OwnGate(node);
+  if (seq == 1 && own) return Damaged(at(), "the root's reference is of a lazy type");
+  const std::uint32_t gate = own ? own : seq == 1 ? 0 : _Path.back().Gate;
+  if (node.Gate != gate) return Damaged(at(), "the gate should be " + std::to_string(gate));
+  _Path.push_back({seq, gate});
+
+  std::uint32_t fresh[2] = {0, 0};
+  int count = 0;
+  for (std::uint32_t object : {node.Second, node.First})
+    if (object && !_ObjectUsed[object] && (count == 0 || fresh[0] != object))
+      fresh[count++] = object;
+  if (count == 2 && fresh[1] < fresh[0]) std::swap(fresh[0], fresh[1]);
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t object = fresh[i];
+    if (object != _LastObject + 1)
+      return Damaged(at(), "object " + std::to_string(object) + " is used first here, but " +
+                               std::to_string(_LastObject + 1) + " comes next");
+    if (_ObjectGate[object] != gate)
+      return Damaged(
+          ObjectRowName(_ObjectGate[object], object),
+          "the gate should be " + std::to_string(gate) + ", that of node " + std::to_string(seq));
+    _ObjectUsed[object] = true;
+    _LastObject = object;
+  }
+  return true;
+}
+
+bool ZEMPLMRepositoryCheck::StandsForAKey(std::uint32_t seq, const NodeRec& node) {
+  const std::uint32_t target = node.Target;
+  if (target == 0xFFFFFFFFu || target == 0 || target == seq) return false;
+  if (!_InTreeOrder) return _Nodes[target].HasKey;
+  if (target < seq) return _HasKey[target];
+  _LaterTargets.push_back({seq, node.Gate, target});
+  return true;
+}
+
+bool ZEMPLMRepositoryCheck::FreshKey(std::unordered_set<std::string>& keys,
+                                     std::vector<std::uint64_t>& hashes, std::string_view key) {
+  if (!_InTreeOrder) return keys.emplace(key).second;
+  hashes.push_back(std::hash<std::string_view>()(key));
+  return true;
+}
+
+bool ZEMPLMRepositoryCheck::KeysOnce() {
+  // The hashes given twice; almost always none, and then no key is read again.
+  auto twice = [](std::vector<std::uint64_t>& hashes) {
+    std::sort(hashes.begin(), hashes.end());
+    std::unordered_set<std::uint64_t> found;
+    for (std::size_t i = 1; i < hashes.size(); ++i)
+      if (hashes[i] == hashes[i - 1]) found.insert(hashes[i]);
+    hashes.clear();
+    hashes.shrink_to_fit();
+    return found;
+  };
+  const std::unordered_set<std::uint64_t> objects = twice(_ObjectKeyHashes);
+  const std::unordered_set<std::uint64_t> nodes = twice(_NodeKeyHashes);
+  // The keys of those hashes, in the order of the first reading: the second of two equal
+  // ones is named, as when it was given.
+  std::unordered_set<std::string> seen;
+  auto again = [&](const std::unordered_set<std::uint64_t>& hashes, std::string_view key) {
+    return !key.empty() && hashes.count(std::hash<std::string_view>()(key)) &&
+           !seen.emplace(key).second;
+  };
+  bool read = true;
+  if (!objects.empty()) {
+    read = _Repository.ForEachObjectAll([&](const ZEMPLMRepository::ObjectRow& row) {
+      if (again(objects, row.Key))
+        Damaged(ObjectRowName(row.Gate, row.Id), "key " + Quote(row.Key) + " is given twice");
+    });
+    seen.clear();
+  }
+  if (read && !_Failed && !nodes.empty()) {
+    read = _Repository.ForEachNodeAll([&](const ZEMPLMRepository::NodeRow& row) {
+      if (again(nodes, row.Key))
+        Damaged(NodeRowName(row.Gate, row.Seq), "key " + Quote(row.Key) + " is given twice");
+    });
+  }
+  if (_Failed) return false;
+  return read || ReadFailed();
+}
+
 bool ZEMPLMRepositoryCheck::Finish() {
   if (_Failed) return false;
-  constexpr std::uint32_t Bad = 0xFFFFFFFFu;
-  _ObjectUsed.assign(_ObjectType.size(), false);
-  std::uint32_t lastObject = 0;     // objects are numbered in the order of their first use
-  std::vector<std::uint32_t> path;  // the ancestors of the node before, the root first
-  path.reserve(ZEMPLMRepository::MaxDepth + 2);
-  for (std::size_t seq = 1; seq < _Nodes.size(); ++seq) {
-    const NodeRec& node = _Nodes[seq];
-    if (!node.Present)
-      return Damaged("table nodes", "no row for node " + std::to_string(seq) + " of " +
+  if (_InTreeOrder) {
+    if (_NextSeq <= _NodeCount)
+      return Damaged("table nodes", "no row for node " + std::to_string(_NextSeq) + " of " +
                                         std::to_string(_NodeCount));
-    auto at = [&] { return NodeRowName(node.Gate, static_cast<std::int64_t>(seq)); };
-    // Tree order: the parent is the node before or one of its ancestors.
-    if (seq == 1) {
-      if (node.Parent != 0) return Damaged(at(), "the root has a parent");
-    } else {
-      while (!path.empty() && path.back() != node.Parent) path.pop_back();
-      if (path.empty())
-        return Damaged(at(), "the parent is not an ancestor of the node before it (tree order)");
-    }
-    if (path.size() > static_cast<std::size_t>(ZEMPLMRepository::MaxDepth)) {
-      // Not damage as such: a structure this program does not read.
-      std::string what = "the structure is deeper than " +
-                         std::to_string(ZEMPLMRepository::MaxDepth) +
-                         " levels, the most this program reads (" + at() + ")";
-      _Error = _Repository.Problem(what.c_str());
-      _Failed = true;
-      return false;
-    }
-    path.push_back(static_cast<std::uint32_t>(seq));
-
-    if (node.First == Bad || node.Second == Bad)
-      return Damaged(at(), "an object number is out of range");
-    for (std::uint32_t object : {node.First, node.Second})
-      if (object && !_ObjectType[object])
-        return Damaged(at(), "object " + std::to_string(object) + " has no row");
-    const bool hasFirst = node.First != 0, hasSecond = node.Second != 0;
-    bool shaped = false;
-    switch (node.Kind) {
-      case ZEMPLMRepository::Node_Occurrence:
-        shaped = hasSecond && hasFirst == (seq != 1);
-        break;
-      case ZEMPLMRepository::Node_RepOccurrence:
-      case ZEMPLMRepository::Node_Component:
-        shaped = hasFirst && !hasSecond;
-        break;
-      default:
-        shaped = !hasFirst && !hasSecond;
-        break;
-    }
-    if (seq == 1 && node.Kind != ZEMPLMRepository::Node_Occurrence)
-      return Damaged(at(), "the root is not the document's occurrence");
-    if (!shaped) return Damaged(at(), "the objects do not fit the node's kind");
-    if (node.Kind == ZEMPLMRepository::Node_FakeIdentifier) {
-      if (node.Target == Bad || node.Target == 0 || node.Target == seq ||
-          !_Nodes[node.Target].HasKey)
-        return Damaged(at(), "it stands for no node with an id");
-    } else if (node.Target != 0) {
-      return Damaged(at(), "only a fake-identifier node stands for another");
-    }
-
-    const std::uint32_t own = OwnGate(node);
-    if (seq == 1 && own) return Damaged(at(), "the root's reference is of a lazy type");
-    const std::uint32_t gate = own ? own : seq == 1 ? 0 : _Nodes[node.Parent].Gate;
-    if (node.Gate != gate) return Damaged(at(), "the gate should be " + std::to_string(gate));
-
-    std::uint32_t fresh[2] = {0, 0};
-    int count = 0;
-    for (std::uint32_t object : {node.Second, node.First})
-      if (object && !_ObjectUsed[object] && (count == 0 || fresh[0] != object))
-        fresh[count++] = object;
-    if (count == 2 && fresh[1] < fresh[0]) std::swap(fresh[0], fresh[1]);
-    for (int i = 0; i < count; ++i) {
-      const std::uint32_t object = fresh[i];
-      if (object != lastObject + 1)
-        return Damaged(at(), "object " + std::to_string(object) + " is used first here, but " +
-                                 std::to_string(lastObject + 1) + " comes next");
-      if (_ObjectGate[object] != gate)
-        return Damaged(
-            ObjectRowName(_ObjectGate[object], object),
-            "the gate should be " + std::to_string(gate) + ", that of node " + std::to_string(seq));
-      _ObjectUsed[object] = true;
-      lastObject = object;
+    for (const Later& later : _LaterTargets)
+      if (!_HasKey[later.Target])
+        return Damaged(NodeRowName(later.Gate, later.Seq), "it stands for no node with an id");
+    if (!KeysOnce()) return false;
+  } else {
+    _ObjectUsed.assign(_ObjectType.size(), false);
+    _LastObject = 0;
+    _Path.clear();
+    for (std::size_t seq = 1; seq < _Nodes.size(); ++seq) {
+      const NodeRec& node = _Nodes[seq];
+      if (!node.Present)
+        return Damaged("table nodes", "no row for node " + std::to_string(seq) + " of " +
+                                          std::to_string(_NodeCount));
+      if (!InTree(static_cast<std::uint32_t>(seq), node)) return false;
     }
   }
   for (std::size_t id = 1; id < _ObjectType.size(); ++id)

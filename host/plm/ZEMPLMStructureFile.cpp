@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
 
-#include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryCopy.h"
 #include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/csv/ZEMPLMCsvReader.h"
 #include "host/plm/memory/ZEMPLMMemoryRepository.h"
@@ -49,13 +49,6 @@ ZEMUnicodeString Named(const QString& path, const std::string& problem) {
   return ZEMUnicodeString(path.toStdString() + ": " + problem);
 }
 
-// A repository read through the exchange format into one being created (for a copy).
-bool CopyRepository(const QString& path, ZEMPLMRepository& target, ZEMUnicodeString& oError) {
-  std::unique_ptr<ZEMPLMRepository> source = ZEMPLMRepositoryFactory::OpenForReading(path, {}, oError);
-  std::string text;
-  return source && ZEMPLMJsonExport::ExportText(*source, text, oError) &&
-         ZEMPLMJsonImport::ImportText(text, path, target, oError);
-}
 }  // namespace
 
 ZEMPLMStructureFile::Format ZEMPLMStructureFile::Detect(std::string_view head, const QString& path) {
@@ -138,7 +131,9 @@ bool ZEMPLMStructureFile::ImportToFile(const QString& path, const QString& dbPat
                                        ZEMUnicodeString& oError, std::vector<std::string>* oWarnings) {
   ZEMPLMCsvOptions csv;
   csv.Strict = options.Strict;
-  const Format format = DetectFile(path, oError);
+  // A server's structure is a repository too: it is copied as a file's is.
+  const Format format =
+      ZEMPLMRepositoryFactory::IsServerLocation(path) ? Format_Repository : DetectFile(path, oError);
   // A file target has the readers' own ways in; a server's takes every format through the
   // exchange document.
   const bool server = ZEMPLMRepositoryFactory::IsServerLocation(dbPath);
@@ -157,6 +152,15 @@ bool ZEMPLMStructureFile::ImportToFile(const QString& path, const QString& dbPat
   nlohmann::json document;
   if (format == Format_Step && !ZEMPLMStepReader::ReadFile(path, document, oError)) return false;
   if (format == Format_Csv && !ZEMPLMCsvReader::ReadFile(path, csv, document, oError, oWarnings)) return false;
+  // A repository is opened before the target is created, so one that cannot be read leaves
+  // nothing at dbPath either; its rows then go to the target as they are read.
+  std::unique_ptr<ZEMPLMRepository> source;
+  if (format == Format_Repository) {
+    // A file holds one structure; of a server's, the one named is read and written.
+    const bool fromServer = ZEMPLMRepositoryFactory::IsServerLocation(path);
+    source = ZEMPLMRepositoryFactory::OpenForReading(path, fromServer ? options.Structure : QString(), oError);
+    if (!source) return false;
+  }
   std::unique_ptr<ZEMPLMRepository> repository = ZEMPLMRepositoryFactory::Create(dbPath, options.Structure, oError);
   if (!repository) return false;
   bool written = false;
@@ -164,9 +168,12 @@ bool ZEMPLMStructureFile::ImportToFile(const QString& path, const QString& dbPat
     case Format_Json: written = ZEMPLMJsonImport::ImportFile(path, *repository, oError); break;
     case Format_Step:
     case Format_Csv: written = ZEMPLMJsonImport::ImportDocument(document, path, *repository, oError); break;
-    case Format_Repository: written = CopyRepository(path, *repository, oError); break;
+    case Format_Repository: written = ZEMPLMRepositoryCopy::Copy(*source, *repository, oError); break;
     case Format_Unknown: break;
   }
+  // The source is let go before the target replaces what is at dbPath, which may be the
+  // source itself.
+  source.reset();
   if (!written) {
     repository->Close();
     return false;

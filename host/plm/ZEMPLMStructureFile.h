@@ -52,9 +52,10 @@ class ZEMPLMStructureFile {
   static bool ImportToMemory(const QString& path, const Options& options,
                              std::unique_ptr<ZEMPLMRepository>& oRepository, ZEMUnicodeString& oError,
                              std::vector<std::string>* oWarnings);
-  // Creates the repository `dbPath` (a file, or a server's URI) from the file (a repository
-  // is copied through the exchange format, so the copy passes the import's checks). Nothing
-  // is left at dbPath on failure.
+  // Creates the repository `dbPath` (a file, or a server's URI) from the file. A repository
+  // (a file, or a server's URI: of a server's structures the one options.Structure names)
+  // is copied row by row as it is read, each row passing the checks a session's rows pass
+  // (ZEMPLMRepositoryCopy). Nothing is left at dbPath on failure.
   static bool ImportToFile(const QString& path, const QString& dbPath, const Options& options,
                            ZEMUnicodeString& oError, std::vector<std::string>* oWarnings);
 };

@@ -11,6 +11,7 @@
 #include "host/plm/ZEMPLMJsonImport.h"
 #include "host/plm/ZEMPLMRepositoryCheck.h"
 #include "host/plm/ZEMPLMRepositoryFactory.h"
+#include "host/plm/ZEMPLMStructureFile.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
 
 namespace {
@@ -196,6 +197,13 @@ TEST_F(RepositoryCheck, DeeperThanTheImportsLimitIsRefusedAtTheDoor) {
       std::to_string(levels + 2) + "))";
   EXPECT_EQ(OpenError(deeper), wanted);
   EXPECT_EQ(ExportError(deeper), wanted);
+  // An import checks the nodes as they come, in tree order: the same limit, the same message.
+  const QString copy = ScratchPath("chain-copy.db");
+  ZEMUnicodeString error;
+  EXPECT_TRUE(ZEMPLMStructureFile::ImportToFile(deepest, copy, {}, error, nullptr)) << error.ToUtf8();
+  EXPECT_FALSE(ZEMPLMStructureFile::ImportToFile(deeper, copy, {}, error, nullptr));
+  EXPECT_EQ(error.ToUtf8(), wanted);
+  QFile::remove(copy);
   QFile::remove(deepest);
   QFile::remove(deeper);
 }
