@@ -52,6 +52,20 @@ std::string ValueRowName(const ZEMPLMRepository::ValueRow& row) {
          std::to_string(row.Object) + ", attribute " + std::to_string(row.Attribute) + ")";
 }
 
+// Whether a node row names the objects its kind needs: an occurrence its reference (and,
+// below the root, its instance), a component or representation occurrence its object, the
+// others none.
+template <class Row>
+bool ShapedAsItsKind(const Row& row, bool root) {
+  const bool hasFirst = row.First != 0, hasSecond = row.Second != 0;
+  switch (row.Kind) {
+    case ZEMPLMRepository::Node_Occurrence: return hasSecond && hasFirst == !root;
+    case ZEMPLMRepository::Node_RepOccurrence:
+    case ZEMPLMRepository::Node_Component: return hasFirst && !hasSecond;
+    default: return !hasFirst && !hasSecond;
+  }
+}
+
 std::string NodeRowName(std::int64_t gate, std::int64_t seq) {
   return "table nodes, row (gate " + std::to_string(gate) + ", seq " + std::to_string(seq) + ")";
 }
@@ -277,20 +291,7 @@ bool ZEMPLMRepositoryCheck::NodeAsRead(const ZEMPLMRepository::NodeRow& row, std
     return Damaged(at(), "object " + std::to_string(row.First) + " has no row");
   if (row.Second && !secondType)
     return Damaged(at(), "object " + std::to_string(row.Second) + " has no row");
-  const bool hasFirst = row.First != 0, hasSecond = row.Second != 0;
-  bool shaped = false;
-  switch (row.Kind) {
-    case ZEMPLMRepository::Node_Occurrence:
-      shaped = hasSecond && hasFirst == !root;
-      break;
-    case ZEMPLMRepository::Node_RepOccurrence:
-    case ZEMPLMRepository::Node_Component:
-      shaped = hasFirst && !hasSecond;
-      break;
-    default:
-      shaped = !hasFirst && !hasSecond;
-      break;
-  }
+  const bool shaped = ShapedAsItsKind(row, root);
   if (root && row.Kind != ZEMPLMRepository::Node_Occurrence)
     return Damaged(at(), "the root is not the document's occurrence");
   if (!shaped) return Damaged(at(), "the objects do not fit the node's kind");
@@ -378,20 +379,7 @@ bool ZEMPLMRepositoryCheck::InTree(std::uint32_t seq, const NodeRec& node) {
   for (std::uint32_t object : {node.First, node.Second})
     if (object && !_ObjectType[object])
       return Damaged(at(), "object " + std::to_string(object) + " has no row");
-  const bool hasFirst = node.First != 0, hasSecond = node.Second != 0;
-  bool shaped = false;
-  switch (node.Kind) {
-    case ZEMPLMRepository::Node_Occurrence:
-      shaped = hasSecond && hasFirst == (seq != 1);
-      break;
-    case ZEMPLMRepository::Node_RepOccurrence:
-    case ZEMPLMRepository::Node_Component:
-      shaped = hasFirst && !hasSecond;
-      break;
-    default:
-      shaped = !hasFirst && !hasSecond;
-      break;
-  }
+  const bool shaped = ShapedAsItsKind(node, seq == 1);
   if (seq == 1 && node.Kind != ZEMPLMRepository::Node_Occurrence)
     return Damaged(at(), "the root is not the document's occurrence");
   if (!shaped) return Damaged(at(), "the objects do not fit the node's kind");
