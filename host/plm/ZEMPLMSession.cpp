@@ -803,6 +803,18 @@ ZEMListValZEMBaseUnknown_var* ZEMPLMSession::NodeChildren(std::uint32_t index) {
       return nullptr;
     }
     children->Append(ZEMBaseUnknown_var(host));
+    // A walk that lists a node's children asks each of them for its objects next, and in a
+    // large structure their hosts and rows lie anywhere in memory: their reads are started
+    // now, so that they overlap instead of each waiting in turn. Both lines of a host: its
+    // count and its interfaces' tables lie at either end.
+    for (std::uint32_t object : {_Nodes[child].First, _Nodes[child].Second}) {
+      if (!object || object > _Objects.size()) continue;
+      if (const ZEMPLMObject* objectHost = _ObjectHosts[object - 1]) {
+        __builtin_prefetch(objectHost);
+        __builtin_prefetch(reinterpret_cast<const char*>(objectHost) + sizeof(ZEMPLMObject) - 1);
+      }
+      __builtin_prefetch(&_Objects[object - 1]);
+    }
   }
   return children;
 }
