@@ -19,8 +19,12 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
   explicit ZEMPathElement(const std::vector<ZEMBaseUnknown*>& topToLeaf);
 
   int GetSize() const { return static_cast<int>(_Elements.size()); }
-  // The object at `position` (0 = top), borrowed; null outside the path.
-  ZEMBaseUnknown* operator[](int position) const;
+  // The object at `position` (0 = top), borrowed; null outside the path. Inline, as the
+  // cursor below: a walk reads paths element by element at every node.
+  ZEMBaseUnknown* operator[](int position) const {
+    if (position < 0 || position >= GetSize()) return nullptr;
+    return _Elements[position].get();
+  }
   ZEMBaseUnknown* GetLeaf() const { return _Elements.isEmpty() ? nullptr : _Elements.back().get(); }
   // Position of the first element that is `object`, or -1.
   int Locate(const ZEMBaseUnknown* object) const;
@@ -28,8 +32,11 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
   // Walking up: InitToLeafElement puts the cursor on the leaf; each NextFatherElement then
   // gives the object under the cursor (borrowed) and moves one up: the leaf first, then each
   // father, then null past the top.
-  void InitToLeafElement();
-  ZEMBaseUnknown* NextFatherElement();
+  void InitToLeafElement() { _Cursor = GetSize() - 1; }
+  ZEMBaseUnknown* NextFatherElement() {
+    if (_Cursor < 0 || _Cursor >= GetSize()) return nullptr;
+    return _Elements[_Cursor--].get();
+  }
 
   // Inserts `object` as father of `reference` (directly above it); with a null reference, at
   // the top. An object is never made its own father: when the element that would end up
