@@ -824,6 +824,15 @@ HRESULT ZEMPLMSession::NodeObject(std::uint32_t index, int which, ZEMBaseUnknown
   if (index >= _Nodes.size()) return E_FAIL;
   std::uint32_t object = which == 0 ? _Nodes[index].First : _Nodes[index].Second;
   if (!object) return S_FALSE;
+  // The object's values are what a walk reads of it next, after its type: their rows are
+  // started now (its own row was when its node was listed).
+  if (object <= _Objects.size()) {
+    const ObjectRec& rec = _Objects[object - 1];
+    if (rec.ValueCount) {
+      __builtin_prefetch(&_Values[rec.FirstValue]);
+      __builtin_prefetch(&_Values[rec.FirstValue + rec.ValueCount - 1]);
+    }
+  }
   oObject = ObjectHost(object - 1);
   return oObject ? S_OK : E_OUTOFMEMORY;
 }
