@@ -63,9 +63,9 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
   HRESULT InsertAt(std::size_t index, ZEMBaseUnknown* object);
 
   // Counted, top first. Paths of ordinary depth keep their objects inside the path, so a clone
-  // (one per node of a walk) costs a single allocation: twelve hold the document, the root
-  // and ten levels below it (a million nodes with eight children each need seven), with the
-  // room a clone keeps for a child.
+  // (one per node of a walk) costs a single allocation. Twelve, the room a clone keeps for a
+  // child included: in a tree of a million nodes most paths ran past eight, and each clone of
+  // those went to malloc.
   QVarLengthArray<ZEMBaseUnknown_var, 12> _Elements;
   int _Cursor = -1;                           // position NextFatherElement gives next
 };
