@@ -19,9 +19,11 @@ constexpr std::size_t kStep = 16;  // also the alignment of every slot
 constexpr std::size_t kClasses = ZEMSmallObjectPool::kLargest / kStep;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
+// The slots given back are linked through their first word (every slot holds a pointer):
+// handing one out or taking it back is two moves, with nothing to grow or to fail.
 struct SizeClass {
-  std::vector<void*> Given;  // slots given back, the last one handed out first
-  char* Next = nullptr;      // the untouched rest of this class's current chunk
+  void* Given = nullptr;  // slots given back, the last one first; null when none
+  char* Next = nullptr;   // the untouched rest of this class's current chunk
   char* End = nullptr;
 };
 
@@ -37,18 +39,19 @@ struct Pool {
       std::free(chunk);
     }
     Chunks.clear();
-    for (SizeClass& c : Classes) {
-      c.Given.clear();
-      c.Next = c.End = nullptr;
-    }
+    for (SizeClass& c : Classes) c = SizeClass();
   }
 };
 
 // Made on first use and never destroyed: objects may be given back from other static
-// destructors; its chunks are released whenever the last object goes.
-Pool& ThePool() {
-  static Pool* pool = new Pool;
-  return *pool;
+// destructors; its chunks are released whenever the last object goes. A plain pointer, not a
+// function's static: one thread only, and no guard to test on every call.
+Pool* g_pPool = nullptr;
+
+inline Pool& ThePool() {
+  if (!g_pPool) [[unlikely]]
+    g_pPool = new Pool;
+  return *g_pPool;
 }
 
 }  // namespace
@@ -59,10 +62,10 @@ void* ZEMSmallObjectPool::Allocate(std::size_t size) noexcept {
   Pool& pool = ThePool();
   const std::size_t slotSize = (size + kStep - 1) / kStep * kStep;
   SizeClass& c = pool.Classes[slotSize / kStep - 1];
-  void* slot = nullptr;
-  if (!c.Given.empty()) {
-    slot = c.Given.back();
-    c.Given.pop_back();
+  void* slot = c.Given;
+  if (slot) {
+    ZEM_UNPOISON(slot, slotSize);
+    c.Given = *static_cast<void**>(slot);
   } else {
     if (c.Next == c.End) {
       void* chunk = std::malloc(kChunkBytes);
@@ -98,11 +101,8 @@ void ZEMSmallObjectPool::Free(void* p, std::size_t size) noexcept {
     pool.Release();
     return;
   }
-  try {
-    c.Given.push_back(p);
-  } catch (const std::bad_alloc&) {
-    return;  // the slot stays unused until the chunks are released
-  }
+  *static_cast<void**>(p) = c.Given;
+  c.Given = p;
   ZEM_POISON(p, slotSize);
 }
 

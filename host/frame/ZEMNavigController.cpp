@@ -92,6 +92,12 @@ ZEMListValZEMBaseUnknown_var* ZEMNavigController::GetAssociatedElements(
   auto* list = new ZEMListValZEMBaseUnknown_var();
   if (!list) return nullptr;
   for (ZEMNavigGraphNode* g = first; g; g = g->_pNextShown) list->Append(ZEMBaseUnknown_var(g));
+  // A walk asks next for the graph nodes of the node's children, which in a large tree lie
+  // anywhere in memory: their reads are started now, so that they overlap.
+  for (const ZEMVar<ZEMNavigGraphNode>& child : first->_Children) {
+    __builtin_prefetch(child.get());
+    __builtin_prefetch(reinterpret_cast<const char*>(child.get()) + sizeof(ZEMNavigGraphNode) - 1);
+  }
   return list;
 }
 

@@ -10,22 +10,10 @@ ZEMPathElement::ZEMPathElement(const std::vector<ZEMBaseUnknown*>& topToLeaf) {
     if (object) _Elements.append(ZEMBaseUnknown_var(object));
 }
 
-ZEMBaseUnknown* ZEMPathElement::operator[](int position) const {
-  if (position < 0 || position >= GetSize()) return nullptr;
-  return _Elements[position].get();
-}
-
 int ZEMPathElement::Locate(const ZEMBaseUnknown* object) const {
   for (qsizetype i = 0; i < _Elements.size(); ++i)
     if (_Elements[i].get() == object) return static_cast<int>(i);
   return -1;
-}
-
-void ZEMPathElement::InitToLeafElement() { _Cursor = GetSize() - 1; }
-
-ZEMBaseUnknown* ZEMPathElement::NextFatherElement() {
-  if (_Cursor < 0 || _Cursor >= GetSize()) return nullptr;
-  return _Elements[_Cursor--].get();
 }
 
 HRESULT ZEMPathElement::InsertAt(std::size_t at, ZEMBaseUnknown* object) {

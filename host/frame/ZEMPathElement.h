@@ -19,8 +19,12 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
   explicit ZEMPathElement(const std::vector<ZEMBaseUnknown*>& topToLeaf);
 
   int GetSize() const { return static_cast<int>(_Elements.size()); }
-  // The object at `position` (0 = top), borrowed; null outside the path.
-  ZEMBaseUnknown* operator[](int position) const;
+  // The object at `position` (0 = top), borrowed; null outside the path. Inline, as the
+  // cursor below: a walk reads paths element by element at every node.
+  ZEMBaseUnknown* operator[](int position) const {
+    if (position < 0 || position >= GetSize()) return nullptr;
+    return _Elements[position].get();
+  }
   ZEMBaseUnknown* GetLeaf() const { return _Elements.isEmpty() ? nullptr : _Elements.back().get(); }
   // Position of the first element that is `object`, or -1.
   int Locate(const ZEMBaseUnknown* object) const;
@@ -28,8 +32,11 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
   // Walking up: InitToLeafElement puts the cursor on the leaf; each NextFatherElement then
   // gives the object under the cursor (borrowed) and moves one up: the leaf first, then each
   // father, then null past the top.
-  void InitToLeafElement();
-  ZEMBaseUnknown* NextFatherElement();
+  void InitToLeafElement() { _Cursor = GetSize() - 1; }
+  ZEMBaseUnknown* NextFatherElement() {
+    if (_Cursor < 0 || _Cursor >= GetSize()) return nullptr;
+    return _Elements[_Cursor--].get();
+  }
 
   // Inserts `object` as father of `reference` (directly above it); with a null reference, at
   // the top. An object is never made its own father: when the element that would end up
@@ -56,7 +63,9 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
   HRESULT InsertAt(std::size_t index, ZEMBaseUnknown* object);
 
   // Counted, top first. Paths of ordinary depth keep their objects inside the path, so a clone
-  // (one per node of a walk) costs a single allocation.
-  QVarLengthArray<ZEMBaseUnknown_var, 8> _Elements;
+  // (one per node of a walk) costs a single allocation. Twelve, the room a clone keeps for a
+  // child included: in a tree of a million nodes most paths ran past eight, and each clone of
+  // those went to malloc.
+  QVarLengthArray<ZEMBaseUnknown_var, 12> _Elements;
   int _Cursor = -1;                           // position NextFatherElement gives next
 };

@@ -148,10 +148,6 @@ std::uint32_t ZEMPLMDictionary::TypeNumber(const ZEMPLMType* type) const {
   return it == _TypeNumbersByObject.end() ? 0 : it->second;
 }
 
-ZEMPLMAttribute* ZEMPLMDictionary::AttributeByNumber(std::uint32_t number) const {
-  return number >= 1 && number <= _Attributes.size() ? _Attributes[number - 1] : nullptr;
-}
-
 std::uint32_t ZEMPLMDictionary::AttributeNumber(const ZEMPLMAttribute* attribute) const {
   auto it = _AttributeNumbers.find(attribute);
   return it == _AttributeNumbers.end() ? 0 : it->second;

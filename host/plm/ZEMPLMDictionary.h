@@ -35,7 +35,10 @@ class ZEMPLMDictionary {
   // Core types are numbered 1..6.
   static bool IsCoreNumber(std::uint32_t number) { return number >= 1 && number <= 6; }
 
-  ZEMPLMAttribute* AttributeByNumber(std::uint32_t number) const;
+  // Inline: a session asks it for every value it hands out.
+  ZEMPLMAttribute* AttributeByNumber(std::uint32_t number) const {
+    return number >= 1 && number <= _Attributes.size() ? _Attributes[number - 1] : nullptr;
+  }
   std::uint32_t AttributeNumber(const ZEMPLMAttribute* attribute) const;
   std::uint32_t AttributeCount() const { return static_cast<std::uint32_t>(_Attributes.size()); }
   // The type that declares the attribute (borrowed).

@@ -803,6 +803,18 @@ ZEMListValZEMBaseUnknown_var* ZEMPLMSession::NodeChildren(std::uint32_t index) {
       return nullptr;
     }
     children->Append(ZEMBaseUnknown_var(host));
+    // A walk that lists a node's children asks each of them for its objects next, and in a
+    // large structure their hosts and rows lie anywhere in memory: their reads are started
+    // now, so that they overlap instead of each waiting in turn. Both lines of a host: its
+    // count and its interfaces' tables lie at either end.
+    for (std::uint32_t object : {_Nodes[child].First, _Nodes[child].Second}) {
+      if (!object || object > _Objects.size()) continue;
+      if (const ZEMPLMObject* objectHost = _ObjectHosts[object - 1]) {
+        __builtin_prefetch(objectHost);
+        __builtin_prefetch(reinterpret_cast<const char*>(objectHost) + sizeof(ZEMPLMObject) - 1);
+      }
+      __builtin_prefetch(&_Objects[object - 1]);
+    }
   }
   return children;
 }
@@ -812,6 +824,15 @@ HRESULT ZEMPLMSession::NodeObject(std::uint32_t index, int which, ZEMBaseUnknown
   if (index >= _Nodes.size()) return E_FAIL;
   std::uint32_t object = which == 0 ? _Nodes[index].First : _Nodes[index].Second;
   if (!object) return S_FALSE;
+  // The object's values are what a walk reads of it next, after its type: their rows are
+  // started now (its own row was when its node was listed).
+  if (object <= _Objects.size()) {
+    const ObjectRec& rec = _Objects[object - 1];
+    if (rec.ValueCount) {
+      __builtin_prefetch(&_Values[rec.FirstValue]);
+      __builtin_prefetch(&_Values[rec.FirstValue + rec.ValueCount - 1]);
+    }
+  }
   oObject = ObjectHost(object - 1);
   return oObject ? S_OK : E_OUTOFMEMORY;
 }

@@ -15,10 +15,12 @@ ZEMPLMTypeH::ZEMPLMTypeH(const ZEMString& name, const ZEMPLMRepositoryName&) {
 }
 
 ZEMPLMTypeH::ZEMPLMTypeH(const ZEMPLMTypeId& id, const ZEMPLMRepositoryName& repository) {
-  // A type of the current dictionary is the one its name finds there: names are unique.
+  // A type of the current dictionary is the one its name finds there: names are unique. An
+  // identifier that a type gave names that type (neither changes afterwards), so its name
+  // need not be compared again.
   const ZEMPLMType* type = id.GetType();
   ZEMPLMDictionary* dictionary = ZEMPLMDictionary::GetCurrent();
-  if (type && dictionary && type->Dictionary() == dictionary && type->GetName() == id.GetName())
+  if (type && dictionary && type->Dictionary() == dictionary)
     _pType = const_cast<ZEMPLMType*>(type);
   else
     *this = ZEMPLMTypeH(id.GetName(), repository);
