@@ -128,6 +128,15 @@ bool ZEMPLMRepositoryCheck::Damaged(const std::string& row, const std::string& p
   return false;
 }
 
+bool ZEMPLMRepositoryCheck::TooDeep(const std::string& row) {
+  // Not damage as such: a structure this program does not read.
+  const std::string what = "the structure is deeper than " + std::to_string(ZEMPLMRepository::MaxDepth) +
+                           " levels, the most this program reads (" + row + ")";
+  _Error = _Repository.Problem(what.c_str());
+  _Failed = true;
+  return false;
+}
+
 bool ZEMPLMRepositoryCheck::ReadFailed() {
   if (!_Failed) {
     _Error = _Repository.Problem();
@@ -276,14 +285,7 @@ bool ZEMPLMRepositoryCheck::NodeAsRead(const ZEMPLMRepository::NodeRow& row, std
   // Tree order: a parent comes before its children.
   if (!root && row.Seq <= parent)
     return Damaged(at(), "the parent is not an ancestor of the node before it (tree order)");
-  if (depth > ZEMPLMRepository::MaxDepth) {
-    std::string what = "the structure is deeper than " +
-                       std::to_string(ZEMPLMRepository::MaxDepth) +
-                       " levels, the most this program reads (" + at() + ")";
-    _Error = _Repository.Problem(what.c_str());
-    _Failed = true;
-    return false;
-  }
+  if (depth > ZEMPLMRepository::MaxDepth) return TooDeep(at());
   for (std::int64_t object : {row.First, row.Second})
     if (object < 0 || object > _MaxObjectId)
       return Damaged(at(), "an object number is out of range");
@@ -364,15 +366,7 @@ bool ZEMPLMRepositoryCheck::InTree(std::uint32_t seq, const NodeRec& node) {
     if (_Path.empty())
       return Damaged(at(), "the parent is not an ancestor of the node before it (tree order)");
   }
-  if (_Path.size() > static_cast<std::size_t>(ZEMPLMRepository::MaxDepth)) {
-    // Not damage as such: a structure this program does not read.
-    std::string what = "the structure is deeper than " +
-                       std::to_string(ZEMPLMRepository::MaxDepth) +
-                       " levels, the most this program reads (" + at() + ")";
-    _Error = _Repository.Problem(what.c_str());
-    _Failed = true;
-    return false;
-  }
+  if (_Path.size() > static_cast<std::size_t>(ZEMPLMRepository::MaxDepth)) return TooDeep(at());
 
   if (node.First == Bad || node.Second == Bad)
     return Damaged(at(), "an object number is out of range");

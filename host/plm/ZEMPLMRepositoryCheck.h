@@ -88,6 +88,7 @@ class ZEMPLMRepositoryCheck {
 
   bool Damaged(const std::string& row, const std::string& problem);
   bool ReadFailed();
+  bool TooDeep(const std::string& row);
   bool IsGate(std::int64_t gate) const;
   // What Object, Value and Node check of the row alone.
   bool ObjectRowSound(const ZEMPLMRepository::ObjectRow& row);
