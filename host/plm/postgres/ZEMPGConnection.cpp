@@ -107,9 +107,14 @@ ZEMPGResult ZEMPGConnection::Run(const ZEMPGStatement& statement) {
     _Error = "not connected";
     return ZEMPGResult();
   }
+  if (!Prepare(statement)) return ZEMPGResult();
   Params params(statement);
-  ZEMPGResult result(PQexecParams(_pConn, statement.Sql(), params.Count(), nullptr,
-                                  params.Values.data(), params.Lengths.data(), nullptr, 1));
+  ZEMPGResult result(
+      statement.Name()
+          ? PQexecPrepared(_pConn, statement.Name(), params.Count(), params.Values.data(),
+                           params.Lengths.data(), nullptr, 1)
+          : PQexecParams(_pConn, statement.Sql(), params.Count(), nullptr, params.Values.data(),
+                         params.Lengths.data(), nullptr, 1));
   if (!result.IsOk()) {
     _Error = result.IsNull() ? "out of memory" : result.Error();
     if (IsBad()) TakeError();

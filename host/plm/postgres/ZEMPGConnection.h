@@ -30,7 +30,8 @@ class ZEMPGConnection {
 
   // Runs a fixed command without parameters; false with Error() set.
   bool Exec(const char* sql);
-  // Runs a statement and gives its whole result (rows in binary).
+  // Runs a statement and gives its whole result (rows in binary); a named one is prepared
+  // on the connection first.
   ZEMPGResult Run(const ZEMPGStatement& statement);
   // Runs a query in single-row mode: `each` sees one row at a time (row 0 of the result it
   // is given), so a big read never sits whole in memory. False with Error() set.

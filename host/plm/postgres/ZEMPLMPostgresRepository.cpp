@@ -115,43 +115,44 @@ class Cursor : public ZEMPLMRowCursor {
   int _Row = -1;
 };
 
-std::string_view Key(const ZEMPGResult& r, int column) {
-  return r.IsNull(0, column) ? std::string_view() : r.Text(0, column);
+std::string_view Key(const ZEMPGResult& r, int i, int column) {
+  return r.IsNull(i, column) ? std::string_view() : r.Text(i, column);
 }
 
-void Read(const ZEMPGResult& r, ZEMPLMRepository::NodeRow& row) {
-  row.Gate = r.Int(0, 0);
-  row.Seq = r.Int(0, 1);
-  row.Parent = r.Int(0, 2);
-  row.Kind = static_cast<int>(std::clamp<std::int64_t>(r.Int(0, 3), -1, 255));
-  row.Label = r.Text(0, 4);
-  row.Key = Key(r, 5);
-  row.Flags = static_cast<int>(std::clamp<std::int64_t>(r.Int(0, 6), -1, 255));
-  row.First = r.Int(0, 7);
-  row.Second = r.Int(0, 8);
-  row.Target = r.Int(0, 9);
+// Row `i` of a result with the columns of each kind of row as the reads select them.
+void Read(const ZEMPGResult& r, int i, ZEMPLMRepository::NodeRow& row) {
+  row.Gate = r.Int(i, 0);
+  row.Seq = r.Int(i, 1);
+  row.Parent = r.Int(i, 2);
+  row.Kind = static_cast<int>(std::clamp<std::int64_t>(r.Int(i, 3), -1, 255));
+  row.Label = r.Text(i, 4);
+  row.Key = Key(r, i, 5);
+  row.Flags = static_cast<int>(std::clamp<std::int64_t>(r.Int(i, 6), -1, 255));
+  row.First = r.Int(i, 7);
+  row.Second = r.Int(i, 8);
+  row.Target = r.Int(i, 9);
 }
 
-void Read(const ZEMPGResult& r, ZEMPLMRepository::ObjectRow& row) {
-  row.Gate = r.Int(0, 0);
-  row.Id = r.Int(0, 1);
-  row.Type = r.Int(0, 2);
-  row.Key = Key(r, 3);
+void Read(const ZEMPGResult& r, int i, ZEMPLMRepository::ObjectRow& row) {
+  row.Gate = r.Int(i, 0);
+  row.Id = r.Int(i, 1);
+  row.Type = r.Int(i, 2);
+  row.Key = Key(r, i, 3);
 }
 
-void Read(const ZEMPGResult& r, ZEMPLMRepository::ValueRow& row) {
-  row.Gate = r.Int(0, 0);
-  row.Object = r.Int(0, 1);
-  row.Attribute = r.Int(0, 2);
-  row.Value = r.Text(0, 3);
+void Read(const ZEMPGResult& r, int i, ZEMPLMRepository::ValueRow& row) {
+  row.Gate = r.Int(i, 0);
+  row.Object = r.Int(i, 1);
+  row.Attribute = r.Int(i, 2);
+  row.Value = r.Text(i, 3);
 }
 
 template <class Row>
-std::function<void(const ZEMPGResult&)> Rows(const std::function<void(const Row&)>& visit,
-                                             bool& oGaveRows) {
-  return [&visit, &oGaveRows](const ZEMPGResult& r) {
+std::function<void(const ZEMPGResult&, int)> Rows(const std::function<void(const Row&)>& visit,
+                                                  bool& oGaveRows) {
+  return [&visit, &oGaveRows](const ZEMPGResult& r, int i) {
     Row row;
-    Read(r, row);
+    Read(r, i, row);
     oGaveRows = true;
     visit(row);
   };
@@ -494,8 +495,20 @@ bool ZEMPLMPostgresRepository::Read(const std::function<bool(bool& oGaveRows)>& 
 }
 
 bool ZEMPLMPostgresRepository::Stream(const ZEMPGStatement& statement,
-                                      const std::function<void(const ZEMPGResult&)>& each) {
-  return _Reader.Stream(statement, each);
+                                      const std::function<void(const ZEMPGResult&, int)>& each) {
+  return _Reader.Stream(statement, [&each](const ZEMPGResult& row) { each(row, 0); });
+}
+
+bool ZEMPLMPostgresRepository::Paged(
+    const std::function<ZEMPGStatement(const ZEMPGResult* pLast)>& page,
+    const std::function<void(const ZEMPGResult&, int)>& each) {
+  ZEMPGResult result;
+  for (ZEMPGStatement statement = page(nullptr);; statement = page(&result)) {
+    if (!Query(statement, result)) return false;
+    const int rows = result.Rows();
+    for (int i = 0; i < rows; ++i) each(result, i);
+    if (rows < _PageRows) return true;
+  }
 }
 
 bool ZEMPLMPostgresRepository::Query(const ZEMPGStatement& statement, ZEMPGResult& oResult) {
@@ -708,28 +721,34 @@ bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id,
                                           const std::function<void(const ObjectRow&)>& visitObject,
                                           const std::function<void(const ValueRow&)>& visitValue) {
   bool found = false;
-  std::int64_t gate = 0;
-  const bool read = Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND id = $2");
-    query.Bind(_Version).Bind(id);
-    return Stream(query, [&](const ZEMPGResult& r) {
-      if (found) return;
-      ObjectRow row;
-      ::Read(r, row);
-      found = oGave = true;
-      gate = row.Gate;
-      visitObject(row);
-    });
-  });
-  if (!read || !found) return false;
   return Read([&](bool& oGave) {
+    // The object and its values in one round trip (an object without values gives one row
+    // with nulls for them).
     ZEMPGStatement query(
-        "SELECT gate, object, attribute, value FROM selectunder.object_values"
-        " WHERE version = $1 AND gate = $2 AND object = $3 ORDER BY gate, object, attribute");
-    query.Bind(_Version).Bind(gate).Bind(id);
-    return Stream(query, Rows(visitValue, oGave));
-  });
+        "SELECT o.gate, o.id, o.type, o.key, v.attribute, v.value FROM selectunder.objects o"
+        " LEFT JOIN selectunder.object_values v"
+        " ON v.version = o.version AND v.gate = o.gate AND v.object = o.id"
+        " WHERE o.version = $1 AND o.id = $2 ORDER BY v.attribute");
+    query.Prepared("su_object").Bind(_Version).Bind(id);
+    ZEMPGResult result;
+    if (!Query(query, result)) return false;
+    for (int i = 0; i < result.Rows(); ++i) {
+      if (i == 0) {
+        ObjectRow row;
+        ::Read(result, 0, row);
+        found = oGave = true;
+        visitObject(row);
+      }
+      if (result.IsNull(i, 4)) continue;
+      ValueRow value;
+      value.Gate = result.Int(i, 0);
+      value.Object = result.Int(i, 1);
+      value.Attribute = result.Int(i, 4);
+      value.Value = result.Text(i, 5);
+      visitValue(value);
+    }
+    return true;
+  }) && found;
 }
 
 int ZEMPLMPostgresRepository::ChangeSocket() const { return _Listener.Socket(); }
@@ -779,26 +798,54 @@ bool ZEMPLMPostgresRepository::HasChildIndex() {
   return _ChildIndex == 1;
 }
 
+// The by-branch reads come in pages (Paged), each page after the last key of the one before.
 bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t parent,
                                             const std::function<void(const NodeRow&)>& visit) {
   return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
-        "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3 ORDER BY seq");
-    query.Prepared("su_children").Bind(_Version).Bind(gate).Bind(parent);
-    return Stream(query, Rows(visit, oGave));
+    return Paged(
+        [&](const ZEMPGResult* pLast) {
+          if (!pLast) {
+            ZEMPGStatement first(
+                "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+                "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3"
+                " ORDER BY seq LIMIT $4");
+            first.Prepared("su_children").Bind(_Version).Bind(gate).Bind(parent).Bind(_PageRows);
+            return first;
+          }
+          ZEMPGStatement next(
+              "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+              "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3 AND seq > $4"
+              " ORDER BY seq LIMIT $5");
+          next.Prepared("su_children_after")
+              .Bind(_Version)
+              .Bind(gate)
+              .Bind(parent)
+              .Bind(pLast->Int(pLast->Rows() - 1, 1))
+              .Bind(_PageRows);
+          return next;
+        },
+        Rows(visit, oGave));
   });
 }
 
 bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
                                              const std::function<void(const NodeRow&)>& visit) {
   return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
-        "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
-        " ORDER BY gate, seq");
-    query.Prepared("su_nodes_in").Bind(_Version).Bind(gate).Bind(from).Bind(to);
-    return Stream(query, Rows(visit, oGave));
+    return Paged(
+        [&](const ZEMPGResult* pLast) {
+          ZEMPGStatement query(
+              "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+              "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
+              " ORDER BY gate, seq LIMIT $5");
+          query.Prepared("su_nodes_in")
+              .Bind(_Version)
+              .Bind(gate)
+              .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 1) + 1 : from)
+              .Bind(to)
+              .Bind(_PageRows);
+          return query;
+        },
+        Rows(visit, oGave));
   });
 }
 
@@ -806,11 +853,20 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
                                                std::int64_t to,
                                                const std::function<void(const ObjectRow&)>& visit) {
   return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
-        " AND id BETWEEN $3 AND $4 ORDER BY gate, id");
-    query.Prepared("su_objects_in").Bind(_Version).Bind(gate).Bind(from).Bind(to);
-    return Stream(query, Rows(visit, oGave));
+    return Paged(
+        [&](const ZEMPGResult* pLast) {
+          ZEMPGStatement query(
+              "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
+              " AND id BETWEEN $3 AND $4 ORDER BY gate, id LIMIT $5");
+          query.Prepared("su_objects_in")
+              .Bind(_Version)
+              .Bind(gate)
+              .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 1) + 1 : from)
+              .Bind(to)
+              .Bind(_PageRows);
+          return query;
+        },
+        Rows(visit, oGave));
   });
 }
 
@@ -818,11 +874,33 @@ bool ZEMPLMPostgresRepository::ForEachValueIn(std::int64_t gate, std::int64_t fr
                                               std::int64_t to,
                                               const std::function<void(const ValueRow&)>& visit) {
   return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1"
-        " AND gate = $2 AND object BETWEEN $3 AND $4 ORDER BY gate, object, attribute");
-    query.Prepared("su_values_in").Bind(_Version).Bind(gate).Bind(from).Bind(to);
-    return Stream(query, Rows(visit, oGave));
+    return Paged(
+        [&](const ZEMPGResult* pLast) {
+          if (!pLast) {
+            ZEMPGStatement first(
+                "SELECT gate, object, attribute, value FROM selectunder.object_values"
+                " WHERE version = $1 AND gate = $2 AND object BETWEEN $3 AND $4"
+                " ORDER BY gate, object, attribute LIMIT $5");
+            first.Prepared("su_values_in").Bind(_Version).Bind(gate).Bind(from).Bind(to).Bind(
+                _PageRows);
+            return first;
+          }
+          // An object's values may span two pages: the next one starts after the last key.
+          ZEMPGStatement next(
+              "SELECT gate, object, attribute, value FROM selectunder.object_values"
+              " WHERE version = $1 AND gate = $2 AND (object, attribute) > ($3, $4) AND object <= $5"
+              " ORDER BY gate, object, attribute LIMIT $6");
+          const int last = pLast->Rows() - 1;
+          next.Prepared("su_values_after")
+              .Bind(_Version)
+              .Bind(gate)
+              .Bind(pLast->Int(last, 1))
+              .Bind(pLast->Int(last, 2))
+              .Bind(to)
+              .Bind(_PageRows);
+          return next;
+        },
+        Rows(visit, oGave));
   });
 }
 
@@ -830,14 +908,23 @@ bool ZEMPLMPostgresRepository::ForEachChildCount(
     std::int64_t gate, std::int64_t from, std::int64_t to,
     const std::function<void(std::int64_t parent, std::int64_t count)>& visit) {
   return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT parent, count(*) FROM selectunder.nodes WHERE version = $1 AND gate = $2"
-        " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent");
-    query.Prepared("su_child_counts").Bind(_Version).Bind(gate).Bind(from).Bind(to);
-    return Stream(query, [&](const ZEMPGResult& r) {
-      oGave = true;
-      visit(r.Int(0, 0), r.Int(0, 1));
-    });
+    return Paged(
+        [&](const ZEMPGResult* pLast) {
+          ZEMPGStatement query(
+              "SELECT parent, count(*) FROM selectunder.nodes WHERE version = $1 AND gate = $2"
+              " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent LIMIT $5");
+          query.Prepared("su_child_counts")
+              .Bind(_Version)
+              .Bind(gate)
+              .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
+              .Bind(to)
+              .Bind(_PageRows);
+          return query;
+        },
+        [&](const ZEMPGResult& r, int i) {
+          oGave = true;
+          visit(r.Int(i, 0), r.Int(i, 1));
+        });
   });
 }
 
@@ -850,11 +937,14 @@ bool ZEMPLMPostgresRepository::ReadNode(std::int64_t gate, std::int64_t seq,
         "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
         "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq = $3");
     query.Prepared("su_node").Bind(_Version).Bind(gate).Bind(seq);
-    return Stream(query, [&](const ZEMPGResult& r) {
+    ZEMPGResult result;
+    if (!Query(query, result)) return false;
+    if (result.Rows() > 0) {
       NodeRow row;
-      ::Read(r, row);
+      ::Read(result, 0, row);
       oFound = oGave = true;
       visit(row);
-    });
+    }
+    return true;
   });
 }

@@ -23,6 +23,8 @@ class ZEMPGResult;
 
 class ZEMPLMPostgresRepository : public ZEMPLMRepository {
  public:
+  // The most rows the reads of one branch take from the server in one result.
+  static constexpr int PageRows = 8192;
   static constexpr const char* ChangeChannel = "selectunder_structure_replaced";
 
   // `structure` names the structure to read or write: empty reads the only one and writes
@@ -44,6 +46,9 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   const QString& GetPath() const override { return _Display; }
   ZEMUnicodeString Problem(const char* what = nullptr) const override;
   const std::string& GetStructure() const { return _Structure; }
+  // Pages of fewer rows than PageRows (at least 1), so that a test's small structure spans
+  // several pages.
+  void SetPageRows(int rows) { _PageRows = rows < 1 ? 1 : rows; }
 
   bool WriteDictionary(const ZEMPLMDictionary& dictionary, ZEMUnicodeString& oError) override;
   bool WriteInfo(const char* key, std::string_view value) override;
@@ -102,7 +107,14 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // Runs a read; when it fails before giving a row because the connection went away,
   // reconnects and runs it once more.
   bool Read(const std::function<bool(bool& oGaveRows)>& read);
-  bool Stream(const ZEMPGStatement& statement, const std::function<void(const ZEMPGResult&)>& each);
+  bool Stream(const ZEMPGStatement& statement,
+              const std::function<void(const ZEMPGResult&, int row)>& each);
+  // Runs a read in pages of at most _PageRows rows, each one whole result: far less work a
+  // row than single-row mode, and memory bounded by the page whatever the read's size.
+  // `page` gives the statement for the first page (pLast null) or for the rows after the
+  // last one of pLast.
+  bool Paged(const std::function<ZEMPGStatement(const ZEMPGResult* pLast)>& page,
+             const std::function<void(const ZEMPGResult&, int row)>& each);
   bool Query(const ZEMPGStatement& statement, ZEMPGResult& oResult);
   bool FlushIfFull(ZEMPGCopy& copy);
 
@@ -115,6 +127,7 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   ZEMPGConnection _Reader;    // reads and, while creating, writes
   ZEMPGConnection _Listener;  // LISTENs outside the reader's long transaction
   std::string _Error;
+  int _PageRows = PageRows;
   int _ChildIndex = -1;  // whether the schema has the index of children: -1 not yet looked
   std::unique_ptr<ZEMPGCopy> _pInfo, _pNodes, _pObjects, _pValues, _pDictionary[4];
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -382,6 +383,54 @@ TEST_F(PostgresRepository, ReadsOfOneBranchGiveWhatTheWholeReadsGive) {
   for (ZEMPLMSession* session : {wholeSession, branchSession}) {
     session->Close();
     session->Release();
+  }
+}
+
+// Every by-branch read of the sample, as text: each parent's children, a gate's positions,
+// child counts, objects and values, and single objects with their values.
+std::string BranchReads(ZEMPLMRepository& repository) {
+  std::map<std::int64_t, std::set<std::int64_t>> parents;  // by gate
+  std::string text;
+  const bool all = repository.ForEachNodeAll([&](const ZEMPLMRepository::NodeRow& row) {
+    parents[row.Gate].insert(row.Parent);
+  });
+  if (!all) return "error: " + repository.Problem().ToUtf8();
+  auto line = [&text](const ZEMPLMRepository::NodeRow& row) { text += Line(row); };
+  auto object = [&text](const ZEMPLMRepository::ObjectRow& row) {
+    text += std::to_string(row.Gate) + "/" + std::to_string(row.Id) + ":" +
+            std::to_string(row.Type) + ":" + std::string(row.Key) + "\n";
+  };
+  auto value = [&text](const ZEMPLMRepository::ValueRow& row) {
+    text += std::to_string(row.Gate) + "/" + std::to_string(row.Object) + ":" +
+            std::to_string(row.Attribute) + "=" + std::string(row.Value) + "\n";
+  };
+  bool ok = true;
+  for (const auto& [gate, ofGate] : parents) {
+    for (std::int64_t parent : ofGate) ok = ok && repository.ForEachChild(gate, parent, line);
+    ok = ok && repository.ForEachNodeIn(gate, 0, 1 << 30, line);
+    ok = ok && repository.ForEachChildCount(gate, 0, 1 << 30, [&](std::int64_t parent, std::int64_t count) {
+      text += std::to_string(parent) + "#" + std::to_string(count) + "\n";
+    });
+    ok = ok && repository.ForEachObjectIn(gate, 0, 1 << 30, object) &&
+         repository.ForEachValueIn(gate, 0, 1 << 30, value);
+  }
+  for (std::int64_t id = 1; ok && id <= 40; ++id) ok = repository.ReadObject(id, object, value);
+  return ok ? text : "error: " + repository.Problem().ToUtf8();
+}
+
+// The reads of one branch come from the server in pages: whatever the page's size, and
+// where a parent's children or an object's values span pages, they give the same rows.
+TEST_F(PostgresRepository, ReadsOfOneBranchGiveTheSameRowsInPagesOfAnySize) {
+  ASSERT_EQ(Import(Bicycle(), "bike"), "");
+  ZEMPLMPostgresRepository repository("bike");
+  ZEMUnicodeString error;
+  ASSERT_TRUE(repository.OpenForReading(_Uri, error)) << error.ToUtf8();
+  const std::string expected = BranchReads(repository);
+  ASSERT_EQ(expected.find("error:"), std::string::npos) << expected;
+  for (int rows : {1, 2, 3, 7}) {
+    SCOPED_TRACE("pages of " + std::to_string(rows));
+    repository.SetPageRows(rows);
+    EXPECT_EQ(BranchReads(repository), expected);
   }
 }
 
