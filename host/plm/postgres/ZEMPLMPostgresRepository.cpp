@@ -1,6 +1,7 @@
 #include "host/plm/postgres/ZEMPLMPostgresRepository.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "host/plm/ZEMPLMDictionary.h"
@@ -366,6 +367,7 @@ void ZEMPLMPostgresRepository::Close() {
   _Creating = false;
   _Version = 0;
   _ChildIndex = -1;
+  _Ahead = Ahead();
   _Error.clear();
   _Document.clear();
   _pInfo.reset();
@@ -501,14 +503,34 @@ bool ZEMPLMPostgresRepository::Stream(const ZEMPGStatement& statement,
 
 bool ZEMPLMPostgresRepository::Paged(
     const std::function<ZEMPGStatement(const ZEMPGResult* pLast)>& page,
-    const std::function<void(const ZEMPGResult&, int)>& each) {
-  ZEMPGResult result;
-  for (ZEMPGStatement statement = page(nullptr);; statement = page(&result)) {
-    if (!Query(statement, result)) return false;
+    const std::function<void(const ZEMPGResult&, int)>& each, ZEMPGResult first) {
+  ZEMPGResult result = std::move(first);
+  if (result.IsNull() && !Query(page(nullptr), result)) return false;
+  for (;;) {
     const int rows = result.Rows();
     for (int i = 0; i < rows; ++i) each(result, i);
     if (rows < _PageRows) return true;
+    if (!Query(page(&result), result)) return false;
   }
+}
+
+bool ZEMPLMPostgresRepository::SendAhead(const ZEMPGStatement& asked, const ZEMPGStatement& ahead,
+                                         const Ahead& what, ZEMPGResult& oFirst) {
+  _Ahead = Ahead();
+  if (!_Reader.Send({&asked, &ahead})) return false;
+  oFirst = _Reader.Next();
+  if (!oFirst.IsOk()) return false;
+  _Ahead = what;
+  return true;
+}
+
+ZEMPGResult ZEMPLMPostgresRepository::TakeAhead(const Ahead& what) {
+  const bool sent = _Ahead.Name && std::strcmp(_Ahead.Name, what.Name) == 0 &&
+                    _Ahead.Gate == what.Gate && _Ahead.From == what.From && _Ahead.To == what.To;
+  _Ahead = Ahead();
+  // Anything run on the connection since let the result go.
+  if (!sent || _Reader.Pending() != 1) return ZEMPGResult();
+  return _Reader.Next();
 }
 
 bool ZEMPLMPostgresRepository::Query(const ZEMPGStatement& statement, ZEMPGResult& oResult) {
@@ -828,24 +850,30 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
   });
 }
 
+// A range of positions is asked for with the child counts of the same parents sent along
+// (what a session holds the range against), and a range of objects with their values: the
+// server reads the second while the client works on the first's rows.
 bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
                                              const std::function<void(const NodeRow&)>& visit) {
   return Read([&](bool& oGave) {
-    return Paged(
-        [&](const ZEMPGResult* pLast) {
-          ZEMPGStatement query(
-              "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
-              "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
-              " ORDER BY gate, seq LIMIT $5");
-          query.Prepared("su_nodes_in")
-              .Bind(_Version)
-              .Bind(gate)
-              .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 1) + 1 : from)
-              .Bind(to)
-              .Bind(_PageRows);
-          return query;
-        },
-        Rows(visit, oGave));
+    auto page = [&](const ZEMPGResult* pLast) {
+      ZEMPGStatement query(
+          "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+          "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
+          " ORDER BY gate, seq LIMIT $5");
+      query.Prepared("su_nodes_in")
+          .Bind(_Version)
+          .Bind(gate)
+          .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 1) + 1 : from)
+          .Bind(to)
+          .Bind(_PageRows);
+      return query;
+    };
+    ZEMPGResult first;
+    if (!SendAhead(page(nullptr), CountsPage(gate, from - 1, to, nullptr),
+                   Ahead{"counts", gate, from - 1, to}, first))
+      return false;
+    return Paged(page, Rows(visit, oGave), std::move(first));
   });
 }
 
@@ -853,78 +881,89 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
                                                std::int64_t to,
                                                const std::function<void(const ObjectRow&)>& visit) {
   return Read([&](bool& oGave) {
-    return Paged(
-        [&](const ZEMPGResult* pLast) {
-          ZEMPGStatement query(
-              "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
-              " AND id BETWEEN $3 AND $4 ORDER BY gate, id LIMIT $5");
-          query.Prepared("su_objects_in")
-              .Bind(_Version)
-              .Bind(gate)
-              .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 1) + 1 : from)
-              .Bind(to)
-              .Bind(_PageRows);
-          return query;
-        },
-        Rows(visit, oGave));
+    auto page = [&](const ZEMPGResult* pLast) {
+      ZEMPGStatement query(
+          "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
+          " AND id BETWEEN $3 AND $4 ORDER BY gate, id LIMIT $5");
+      query.Prepared("su_objects_in")
+          .Bind(_Version)
+          .Bind(gate)
+          .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 1) + 1 : from)
+          .Bind(to)
+          .Bind(_PageRows);
+      return query;
+    };
+    ZEMPGResult first;
+    if (!SendAhead(page(nullptr), ValuesPage(gate, from, to, nullptr),
+                   Ahead{"values", gate, from, to}, first))
+      return false;
+    return Paged(page, Rows(visit, oGave), std::move(first));
   });
+}
+
+ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int64_t from,
+                                                    std::int64_t to, const ZEMPGResult* pLast) const {
+  if (!pLast) {
+    ZEMPGStatement first(
+        "SELECT gate, object, attribute, value FROM selectunder.object_values"
+        " WHERE version = $1 AND gate = $2 AND object BETWEEN $3 AND $4"
+        " ORDER BY gate, object, attribute LIMIT $5");
+    first.Prepared("su_values_in").Bind(_Version).Bind(gate).Bind(from).Bind(to).Bind(_PageRows);
+    return first;
+  }
+  // An object's values may span two pages: the next one starts after the last key.
+  ZEMPGStatement next(
+      "SELECT gate, object, attribute, value FROM selectunder.object_values"
+      " WHERE version = $1 AND gate = $2 AND (object, attribute) > ($3, $4) AND object <= $5"
+      " ORDER BY gate, object, attribute LIMIT $6");
+  const int last = pLast->Rows() - 1;
+  next.Prepared("su_values_after")
+      .Bind(_Version)
+      .Bind(gate)
+      .Bind(pLast->Int(last, 1))
+      .Bind(pLast->Int(last, 2))
+      .Bind(to)
+      .Bind(_PageRows);
+  return next;
 }
 
 bool ZEMPLMPostgresRepository::ForEachValueIn(std::int64_t gate, std::int64_t from,
                                               std::int64_t to,
                                               const std::function<void(const ValueRow&)>& visit) {
   return Read([&](bool& oGave) {
-    return Paged(
-        [&](const ZEMPGResult* pLast) {
-          if (!pLast) {
-            ZEMPGStatement first(
-                "SELECT gate, object, attribute, value FROM selectunder.object_values"
-                " WHERE version = $1 AND gate = $2 AND object BETWEEN $3 AND $4"
-                " ORDER BY gate, object, attribute LIMIT $5");
-            first.Prepared("su_values_in").Bind(_Version).Bind(gate).Bind(from).Bind(to).Bind(
-                _PageRows);
-            return first;
-          }
-          // An object's values may span two pages: the next one starts after the last key.
-          ZEMPGStatement next(
-              "SELECT gate, object, attribute, value FROM selectunder.object_values"
-              " WHERE version = $1 AND gate = $2 AND (object, attribute) > ($3, $4) AND object <= $5"
-              " ORDER BY gate, object, attribute LIMIT $6");
-          const int last = pLast->Rows() - 1;
-          next.Prepared("su_values_after")
-              .Bind(_Version)
-              .Bind(gate)
-              .Bind(pLast->Int(last, 1))
-              .Bind(pLast->Int(last, 2))
-              .Bind(to)
-              .Bind(_PageRows);
-          return next;
-        },
-        Rows(visit, oGave));
+    ZEMPGResult first = TakeAhead(Ahead{"values", gate, from, to});
+    if (!first.IsNull() && !first.IsOk()) return false;
+    return Paged([&](const ZEMPGResult* pLast) { return ValuesPage(gate, from, to, pLast); },
+                 Rows(visit, oGave), std::move(first));
   });
+}
+
+ZEMPGStatement ZEMPLMPostgresRepository::CountsPage(std::int64_t gate, std::int64_t from,
+                                                    std::int64_t to, const ZEMPGResult* pLast) const {
+  ZEMPGStatement query(
+      "SELECT parent, count(*) FROM selectunder.nodes WHERE version = $1 AND gate = $2"
+      " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent LIMIT $5");
+  query.Prepared("su_child_counts")
+      .Bind(_Version)
+      .Bind(gate)
+      .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
+      .Bind(to)
+      .Bind(_PageRows);
+  return query;
 }
 
 bool ZEMPLMPostgresRepository::ForEachChildCount(
     std::int64_t gate, std::int64_t from, std::int64_t to,
     const std::function<void(std::int64_t parent, std::int64_t count)>& visit) {
   return Read([&](bool& oGave) {
-    return Paged(
-        [&](const ZEMPGResult* pLast) {
-          ZEMPGStatement query(
-              "SELECT parent, count(*) FROM selectunder.nodes WHERE version = $1 AND gate = $2"
-              " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent LIMIT $5");
-          query.Prepared("su_child_counts")
-              .Bind(_Version)
-              .Bind(gate)
-              .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
-              .Bind(to)
-              .Bind(_PageRows);
-          return query;
-        },
-        [&](const ZEMPGResult& r, int i) {
-          oGave = true;
-          visit(r.Int(i, 0), r.Int(i, 1));
-        });
+    ZEMPGResult first = TakeAhead(Ahead{"counts", gate, from, to});
+    if (!first.IsNull() && !first.IsOk()) return false;
+    return Paged([&](const ZEMPGResult* pLast) { return CountsPage(gate, from, to, pLast); },
+                 [&](const ZEMPGResult& r, int i) {
+                   oGave = true;
+                   visit(r.Int(i, 0), r.Int(i, 1));
+                 },
+                 std::move(first));
   });
 }
 

@@ -16,10 +16,10 @@
 
 #include "host/plm/ZEMPLMRepository.h"
 #include "host/plm/postgres/ZEMPGConnection.h"
+#include "host/plm/postgres/ZEMPGResult.h"
+#include "host/plm/postgres/ZEMPGStatement.h"
 
 class ZEMPGCopy;
-class ZEMPGStatement;
-class ZEMPGResult;
 
 class ZEMPLMPostgresRepository : public ZEMPLMRepository {
  public:
@@ -113,8 +113,26 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // row than single-row mode, and memory bounded by the page whatever the read's size.
   // `page` gives the statement for the first page (pLast null) or for the rows after the
   // last one of pLast.
+  // `first`, when given, is the first page's result, already received.
   bool Paged(const std::function<ZEMPGStatement(const ZEMPGResult* pLast)>& page,
-             const std::function<void(const ZEMPGResult&, int row)>& each);
+             const std::function<void(const ZEMPGResult&, int row)>& each,
+             ZEMPGResult first = ZEMPGResult());
+  // A read sent ahead of the session's asking, by its kind and arguments.
+  struct Ahead {
+    const char* Name = nullptr;
+    std::int64_t Gate = 0, From = 0, To = 0;
+  };
+  // Sends the statement asked for and the one likely asked for next in one pipeline, and
+  // gives the first's result; the second's waits on the connection for TakeAhead.
+  bool SendAhead(const ZEMPGStatement& asked, const ZEMPGStatement& ahead, const Ahead& what,
+                 ZEMPGResult& oFirst);
+  // The result sent ahead as `what`; a null one when it was another or is gone.
+  ZEMPGResult TakeAhead(const Ahead& what);
+  // The pages of child counts and of values (after pLast's last row when given).
+  ZEMPGStatement CountsPage(std::int64_t gate, std::int64_t from, std::int64_t to,
+                            const ZEMPGResult* pLast) const;
+  ZEMPGStatement ValuesPage(std::int64_t gate, std::int64_t from, std::int64_t to,
+                            const ZEMPGResult* pLast) const;
   bool Query(const ZEMPGStatement& statement, ZEMPGResult& oResult);
   bool FlushIfFull(ZEMPGCopy& copy);
 
@@ -128,6 +146,7 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   ZEMPGConnection _Listener;  // LISTENs outside the reader's long transaction
   std::string _Error;
   int _PageRows = PageRows;
+  Ahead _Ahead;  // what the reader's connection holds a result of, not taken yet
   int _ChildIndex = -1;  // whether the schema has the index of children: -1 not yet looked
   std::unique_ptr<ZEMPGCopy> _pInfo, _pNodes, _pObjects, _pValues, _pDictionary[4];
 };
