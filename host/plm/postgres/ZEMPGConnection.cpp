@@ -116,9 +116,9 @@ ZEMPGResult ZEMPGConnection::Run(const ZEMPGStatement& statement) {
   ZEMPGResult result(
       statement.Name()
           ? PQexecPrepared(_pConn, statement.Name(), params.Count(), params.Values.data(),
-                           params.Lengths.data(), nullptr, 1)
+                           params.Lengths.data(), nullptr, statement.ResultFormat())
           : PQexecParams(_pConn, statement.Sql(), params.Count(), nullptr, params.Values.data(),
-                         params.Lengths.data(), nullptr, 1));
+                         params.Lengths.data(), nullptr, statement.ResultFormat()));
   if (!result.IsOk()) {
     _Error = result.IsNull() ? "out of memory" : result.Error();
     if (IsBad()) TakeError();
@@ -138,9 +138,9 @@ bool ZEMPGConnection::Stream(const ZEMPGStatement& statement,
   const bool sent =
       statement.Name()
           ? PQsendQueryPrepared(_pConn, statement.Name(), params.Count(), params.Values.data(),
-                                params.Lengths.data(), nullptr, 1)
+                                params.Lengths.data(), nullptr, statement.ResultFormat())
           : PQsendQueryParams(_pConn, statement.Sql(), params.Count(), nullptr,
-                              params.Values.data(), params.Lengths.data(), nullptr, 1);
+                              params.Values.data(), params.Lengths.data(), nullptr, statement.ResultFormat());
   if (!sent || !PQsetSingleRowMode(_pConn)) {
     TakeError();
     // Drain whatever was sent, so the connection is ready for the next query.
@@ -180,7 +180,7 @@ bool ZEMPGConnection::Send(std::initializer_list<const ZEMPGStatement*> statemen
   for (const ZEMPGStatement* statement : statements) {
     Params params(*statement);
     if (!PQsendQueryPrepared(_pConn, statement->Name(), params.Count(), params.Values.data(),
-                             params.Lengths.data(), nullptr, 1)) {
+                             params.Lengths.data(), nullptr, statement->ResultFormat())) {
       TakeError();
       EndPipeline();
       return false;

@@ -831,7 +831,8 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
                 "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
                 "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3"
                 " ORDER BY seq LIMIT $4");
-            first.Prepared("su_children").Bind(_Version).Bind(gate).Bind(parent).Bind(_PageRows);
+            first.Prepared("su_children")
+              .TextResults().Bind(_Version).Bind(gate).Bind(parent).Bind(_PageRows);
             return first;
           }
           ZEMPGStatement next(
@@ -839,6 +840,7 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
               "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3 AND seq > $4"
               " ORDER BY seq LIMIT $5");
           next.Prepared("su_children_after")
+              .TextResults()
               .Bind(_Version)
               .Bind(gate)
               .Bind(parent)
@@ -862,6 +864,7 @@ bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t fro
           "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
           " ORDER BY gate, seq LIMIT $5");
       query.Prepared("su_nodes_in")
+              .TextResults()
           .Bind(_Version)
           .Bind(gate)
           .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 1) + 1 : from)
@@ -886,6 +889,7 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
           "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
           " AND id BETWEEN $3 AND $4 ORDER BY gate, id LIMIT $5");
       query.Prepared("su_objects_in")
+              .TextResults()
           .Bind(_Version)
           .Bind(gate)
           .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 1) + 1 : from)
@@ -908,7 +912,8 @@ ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int6
         "SELECT gate, object, attribute, value FROM selectunder.object_values"
         " WHERE version = $1 AND gate = $2 AND object BETWEEN $3 AND $4"
         " ORDER BY gate, object, attribute LIMIT $5");
-    first.Prepared("su_values_in").Bind(_Version).Bind(gate).Bind(from).Bind(to).Bind(_PageRows);
+    first.Prepared("su_values_in")
+              .TextResults().Bind(_Version).Bind(gate).Bind(from).Bind(to).Bind(_PageRows);
     return first;
   }
   // An object's values may span two pages: the next one starts after the last key.
@@ -918,6 +923,7 @@ ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int6
       " ORDER BY gate, object, attribute LIMIT $6");
   const int last = pLast->Rows() - 1;
   next.Prepared("su_values_after")
+              .TextResults()
       .Bind(_Version)
       .Bind(gate)
       .Bind(pLast->Int(last, 1))
@@ -944,6 +950,7 @@ ZEMPGStatement ZEMPLMPostgresRepository::CountsPage(std::int64_t gate, std::int6
       "SELECT parent, count(*) FROM selectunder.nodes WHERE version = $1 AND gate = $2"
       " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent LIMIT $5");
   query.Prepared("su_child_counts")
+              .TextResults()
       .Bind(_Version)
       .Bind(gate)
       .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
