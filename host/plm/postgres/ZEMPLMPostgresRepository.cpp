@@ -120,40 +120,55 @@ std::string_view Key(const ZEMPGResult& r, int i, int column) {
   return r.IsNull(i, column) ? std::string_view() : r.Text(i, column);
 }
 
-// Row `i` of a result with the columns of each kind of row as the reads select them.
-void Read(const ZEMPGResult& r, int i, ZEMPLMRepository::NodeRow& row) {
-  row.Gate = r.Int(i, 0);
-  row.Seq = r.Int(i, 1);
-  row.Parent = r.Int(i, 2);
-  row.Kind = static_cast<int>(std::clamp<std::int64_t>(r.Int(i, 3), -1, 255));
-  row.Label = r.Text(i, 4);
-  row.Key = Key(r, i, 5);
-  row.Flags = static_cast<int>(std::clamp<std::int64_t>(r.Int(i, 6), -1, 255));
-  row.First = r.Int(i, 7);
-  row.Second = r.Int(i, 8);
-  row.Target = r.Int(i, 9);
+// Row `i` of a result with the columns of each kind of row as the reads select them, from
+// column `c` on; the gate is the first column of a read of several gates, and left out of
+// the reads of one (the caller knows it).
+void Read(const ZEMPGResult& r, int i, int c, ZEMPLMRepository::NodeRow& row) {
+  row.Seq = r.Int(i, c);
+  row.Parent = r.Int(i, c + 1);
+  row.Kind = static_cast<int>(std::clamp<std::int64_t>(r.Int(i, c + 2), -1, 255));
+  row.Label = r.Text(i, c + 3);
+  row.Key = Key(r, i, c + 4);
+  row.Flags = static_cast<int>(std::clamp<std::int64_t>(r.Int(i, c + 5), -1, 255));
+  row.First = r.Int(i, c + 6);
+  row.Second = r.Int(i, c + 7);
+  row.Target = r.Int(i, c + 8);
 }
 
-void Read(const ZEMPGResult& r, int i, ZEMPLMRepository::ObjectRow& row) {
-  row.Gate = r.Int(i, 0);
-  row.Id = r.Int(i, 1);
-  row.Type = r.Int(i, 2);
-  row.Key = Key(r, i, 3);
+void Read(const ZEMPGResult& r, int i, int c, ZEMPLMRepository::ObjectRow& row) {
+  row.Id = r.Int(i, c);
+  row.Type = r.Int(i, c + 1);
+  row.Key = Key(r, i, c + 2);
 }
 
-void Read(const ZEMPGResult& r, int i, ZEMPLMRepository::ValueRow& row) {
-  row.Gate = r.Int(i, 0);
-  row.Object = r.Int(i, 1);
-  row.Attribute = r.Int(i, 2);
-  row.Value = r.Text(i, 3);
+void Read(const ZEMPGResult& r, int i, int c, ZEMPLMRepository::ValueRow& row) {
+  row.Object = r.Int(i, c);
+  row.Attribute = r.Int(i, c + 1);
+  row.Value = r.Text(i, c + 2);
 }
 
+// Rows with their gate in column 0.
 template <class Row>
 std::function<void(const ZEMPGResult&, int)> Rows(const std::function<void(const Row&)>& visit,
                                                   bool& oGaveRows) {
   return [&visit, &oGaveRows](const ZEMPGResult& r, int i) {
     Row row;
-    Read(r, i, row);
+    row.Gate = r.Int(i, 0);
+    Read(r, i, 1, row);
+    oGaveRows = true;
+    visit(row);
+  };
+}
+
+// Rows of the one gate `gate`, without the column.
+template <class Row>
+std::function<void(const ZEMPGResult&, int)> RowsOf(std::int64_t gate,
+                                                    const std::function<void(const Row&)>& visit,
+                                                    bool& oGaveRows) {
+  return [gate, &visit, &oGaveRows](const ZEMPGResult& r, int i) {
+    Row row;
+    row.Gate = gate;
+    Read(r, i, 0, row);
     oGaveRows = true;
     visit(row);
   };
@@ -757,7 +772,8 @@ bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id,
     for (int i = 0; i < result.Rows(); ++i) {
       if (i == 0) {
         ObjectRow row;
-        ::Read(result, 0, row);
+        row.Gate = result.Int(0, 0);
+        ::Read(result, 0, 1, row);
         found = oGave = true;
         visitObject(row);
       }
@@ -828,7 +844,7 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
         [&](const ZEMPGResult* pLast) {
           if (!pLast) {
             ZEMPGStatement first(
-                "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+                "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
                 "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3"
                 " ORDER BY seq LIMIT $4");
             first.Prepared("su_children")
@@ -836,7 +852,7 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
             return first;
           }
           ZEMPGStatement next(
-              "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+              "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
               "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3 AND seq > $4"
               " ORDER BY seq LIMIT $5");
           next.Prepared("su_children_after")
@@ -844,11 +860,11 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
               .Bind(_Version)
               .Bind(gate)
               .Bind(parent)
-              .Bind(pLast->Int(pLast->Rows() - 1, 1))
+              .Bind(pLast->Int(pLast->Rows() - 1, 0))
               .Bind(_PageRows);
           return next;
         },
-        Rows(visit, oGave));
+        RowsOf(gate, visit, oGave));
   });
 }
 
@@ -860,14 +876,14 @@ bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t fro
   return Read([&](bool& oGave) {
     auto page = [&](const ZEMPGResult* pLast) {
       ZEMPGStatement query(
-          "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+          "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
           "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
           " ORDER BY gate, seq LIMIT $5");
       query.Prepared("su_nodes_in")
               .TextResults()
           .Bind(_Version)
           .Bind(gate)
-          .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 1) + 1 : from)
+          .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
           .Bind(to)
           .Bind(_PageRows);
       return query;
@@ -876,7 +892,7 @@ bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t fro
     if (!SendAhead(page(nullptr), CountsPage(gate, from - 1, to, nullptr),
                    Ahead{"counts", gate, from - 1, to}, first))
       return false;
-    return Paged(page, Rows(visit, oGave), std::move(first));
+    return Paged(page, RowsOf(gate, visit, oGave), std::move(first));
   });
 }
 
@@ -886,13 +902,13 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
   return Read([&](bool& oGave) {
     auto page = [&](const ZEMPGResult* pLast) {
       ZEMPGStatement query(
-          "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
+          "SELECT id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
           " AND id BETWEEN $3 AND $4 ORDER BY gate, id LIMIT $5");
       query.Prepared("su_objects_in")
               .TextResults()
           .Bind(_Version)
           .Bind(gate)
-          .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 1) + 1 : from)
+          .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
           .Bind(to)
           .Bind(_PageRows);
       return query;
@@ -901,7 +917,7 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
     if (!SendAhead(page(nullptr), ValuesPage(gate, from, to, nullptr),
                    Ahead{"values", gate, from, to}, first))
       return false;
-    return Paged(page, Rows(visit, oGave), std::move(first));
+    return Paged(page, RowsOf(gate, visit, oGave), std::move(first));
   });
 }
 
@@ -909,7 +925,7 @@ ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int6
                                                     std::int64_t to, const ZEMPGResult* pLast) const {
   if (!pLast) {
     ZEMPGStatement first(
-        "SELECT gate, object, attribute, value FROM selectunder.object_values"
+        "SELECT object, attribute, value FROM selectunder.object_values"
         " WHERE version = $1 AND gate = $2 AND object BETWEEN $3 AND $4"
         " ORDER BY gate, object, attribute LIMIT $5");
     first.Prepared("su_values_in")
@@ -918,7 +934,7 @@ ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int6
   }
   // An object's values may span two pages: the next one starts after the last key.
   ZEMPGStatement next(
-      "SELECT gate, object, attribute, value FROM selectunder.object_values"
+      "SELECT object, attribute, value FROM selectunder.object_values"
       " WHERE version = $1 AND gate = $2 AND (object, attribute) > ($3, $4) AND object <= $5"
       " ORDER BY gate, object, attribute LIMIT $6");
   const int last = pLast->Rows() - 1;
@@ -926,8 +942,8 @@ ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int6
               .TextResults()
       .Bind(_Version)
       .Bind(gate)
+      .Bind(pLast->Int(last, 0))
       .Bind(pLast->Int(last, 1))
-      .Bind(pLast->Int(last, 2))
       .Bind(to)
       .Bind(_PageRows);
   return next;
@@ -940,7 +956,7 @@ bool ZEMPLMPostgresRepository::ForEachValueIn(std::int64_t gate, std::int64_t fr
     ZEMPGResult first = TakeAhead(Ahead{"values", gate, from, to});
     if (!first.IsNull() && !first.IsOk()) return false;
     return Paged([&](const ZEMPGResult* pLast) { return ValuesPage(gate, from, to, pLast); },
-                 Rows(visit, oGave), std::move(first));
+                 RowsOf(gate, visit, oGave), std::move(first));
   });
 }
 
@@ -980,14 +996,15 @@ bool ZEMPLMPostgresRepository::ReadNode(std::int64_t gate, std::int64_t seq,
   oFound = false;
   return Read([&](bool& oGave) {
     ZEMPGStatement query(
-        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+        "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
         "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq = $3");
     query.Prepared("su_node").Bind(_Version).Bind(gate).Bind(seq);
     ZEMPGResult result;
     if (!Query(query, result)) return false;
     if (result.Rows() > 0) {
       NodeRow row;
-      ::Read(result, 0, row);
+      row.Gate = gate;
+      ::Read(result, 0, 0, row);
       oFound = oGave = true;
       visit(row);
     }
