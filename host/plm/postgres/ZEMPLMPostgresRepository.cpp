@@ -383,6 +383,7 @@ void ZEMPLMPostgresRepository::Close() {
   _Version = 0;
   _ChildIndex = -1;
   _Ahead = Ahead();
+  LetHelperGo();
   _Error.clear();
   _Document.clear();
   _pInfo.reset();
@@ -484,7 +485,8 @@ bool ZEMPLMPostgresRepository::WriteValue(const ValueRow& row) {
 
 bool ZEMPLMPostgresRepository::Reconnect() {
   // The listener is not touched here: a front end may be waiting on its socket, and
-  // TakeChange lets a lost one go and listens again.
+  // TakeChange lets a lost one go and listens again. A helper opens again when needed.
+  LetHelperGo();
   if (!_Reader.Reset()) {
     _Error = "the server went away and does not answer (" + _Reader.Error() + ")";
     return false;
@@ -529,9 +531,45 @@ bool ZEMPLMPostgresRepository::Paged(
   }
 }
 
+bool ZEMPLMPostgresRepository::OpenHelper() {
+  if (_HelperState != 0) return _HelperState == 1;
+  _HelperState = -1;
+  // The helper reads the same rows as the reader when its own snapshot finds the
+  // structure at the version read: a version's rows are written by the commit that names
+  // it and deleted by the one that replaces it, never changed in between.
+  bool ok = _Helper.Open(_Location) &&
+            _Helper.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  if (ok) {
+    ZEMPGStatement find("SELECT version FROM selectunder.structures WHERE name = $1");
+    find.Bind(_Structure);
+    ZEMPGResult found = _Helper.Run(find);
+    ok = found.IsOk() && found.Rows() == 1 && found.Int(0, 0) == _Version;
+  }
+  if (!ok) {
+    _Helper.Close();
+    return false;
+  }
+  _HelperState = 1;
+  return true;
+}
+
+void ZEMPLMPostgresRepository::LetHelperGo() {
+  _Helper.Close();
+  _HelperState = 0;
+}
+
 bool ZEMPLMPostgresRepository::SendAhead(const ZEMPGStatement& asked, const ZEMPGStatement& ahead,
                                          const Ahead& what, ZEMPGResult& oFirst) {
   _Ahead = Ahead();
+  // On the helper the server reads both at once, on two backends.
+  if (OpenHelper()) {
+    if (_Helper.Send({&ahead})) {
+      _Ahead = what;
+      _Ahead.OnHelper = true;
+      return Query(asked, oFirst);
+    }
+    LetHelperGo();
+  }
   if (!_Reader.Send({&asked, &ahead})) return false;
   oFirst = _Reader.Next();
   if (!oFirst.IsOk()) return false;
@@ -542,10 +580,18 @@ bool ZEMPLMPostgresRepository::SendAhead(const ZEMPGStatement& asked, const ZEMP
 ZEMPGResult ZEMPLMPostgresRepository::TakeAhead(const Ahead& what) {
   const bool sent = _Ahead.Name && std::strcmp(_Ahead.Name, what.Name) == 0 &&
                     _Ahead.Gate == what.Gate && _Ahead.From == what.From && _Ahead.To == what.To;
+  const bool onHelper = _Ahead.OnHelper;
   _Ahead = Ahead();
   // Anything run on the connection since let the result go.
-  if (!sent || _Reader.Pending() != 1) return ZEMPGResult();
-  return _Reader.Next();
+  ZEMPGConnection& connection = onHelper ? _Helper : _Reader;
+  if (!sent || connection.Pending() != 1) return ZEMPGResult();
+  ZEMPGResult result = connection.Next();
+  if (onHelper && !result.IsOk()) {
+    // The reader reads it again, with its own reconnect and message.
+    LetHelperGo();
+    return ZEMPGResult();
+  }
+  return result;
 }
 
 bool ZEMPLMPostgresRepository::Query(const ZEMPGStatement& statement, ZEMPGResult& oResult) {

@@ -121,9 +121,15 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   struct Ahead {
     const char* Name = nullptr;
     std::int64_t Gate = 0, From = 0, To = 0;
+    bool OnHelper = false;
   };
-  // Sends the statement asked for and the one likely asked for next in one pipeline, and
-  // gives the first's result; the second's waits on the connection for TakeAhead.
+  // Opens the helper connection once (again after a reconnect); false when it cannot or
+  // its snapshot sees another version of the structure: the reader then reads alone.
+  bool OpenHelper();
+  void LetHelperGo();
+  // Sends the statement likely asked for next on the helper and runs the one asked for on
+  // the reader (both in one pipeline on the reader without a helper), and gives the
+  // first's result; the second's waits on its connection for TakeAhead.
   bool SendAhead(const ZEMPGStatement& asked, const ZEMPGStatement& ahead, const Ahead& what,
                  ZEMPGResult& oFirst);
   // The result sent ahead as `what`; a null one when it was another or is gone.
@@ -144,6 +150,10 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   std::string _Document;      // the document's name, written under "document"
   ZEMPGConnection _Reader;    // reads and, while creating, writes
   ZEMPGConnection _Listener;  // LISTENs outside the reader's long transaction
+  // Reads sent ahead, so that the server works on two at once, in a snapshot that sees the
+  // reader's version.
+  ZEMPGConnection _Helper;
+  int _HelperState = 0;  // 0 not opened yet, 1 open, -1 could not be opened
   std::string _Error;
   int _PageRows = PageRows;
   Ahead _Ahead;  // what the reader's connection holds a result of, not taken yet
