@@ -147,6 +147,11 @@ void Read(const ZEMPGResult& r, int i, int c, ZEMPLMRepository::ValueRow& row) {
   row.Value = r.Text(i, c + 2);
 }
 
+// The last key of the first half of [from, to] (from < to), without overflow.
+std::int64_t Middle(std::int64_t from, std::int64_t to) {
+  return from + static_cast<std::int64_t>((static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from)) / 2);
+}
+
 // Rows with their gate in column 0.
 template <class Row>
 std::function<void(const ZEMPGResult&, int)> Rows(const std::function<void(const Row&)>& visit,
@@ -558,40 +563,62 @@ void ZEMPLMPostgresRepository::LetHelperGo() {
   _HelperState = 0;
 }
 
-bool ZEMPLMPostgresRepository::SendAhead(const ZEMPGStatement& asked, const ZEMPGStatement& ahead,
-                                         const Ahead& what, ZEMPGResult& oFirst) {
+bool ZEMPLMPostgresRepository::ReadInHalves(const RangePage& page, std::int64_t from,
+                                            std::int64_t to, const Ahead& ahead,
+                                            const RangePage& aheadPage,
+                                            const std::function<void(const ZEMPGResult&, int)>& each) {
   _Ahead = Ahead();
-  // On the helper the server reads both at once, on two backends.
-  if (OpenHelper()) {
-    if (_Helper.Send({&ahead})) {
-      _Ahead = what;
-      _Ahead.OnHelper = true;
-      return Query(asked, oFirst);
-    }
+  auto rest = [&](std::int64_t a, std::int64_t b) {
+    return [&page, a, b](const ZEMPGResult* pLast) { return page(a, b, pLast); };
+  };
+  if (to <= from || !OpenHelper()) return Paged(rest(from, to), each);
+  const std::int64_t mid = Middle(from, to), aheadMid = Middle(ahead.From, ahead.To);
+  const ZEMPGStatement second = page(mid + 1, to, nullptr),
+                       aheadSecond = aheadPage(aheadMid + 1, ahead.To, nullptr);
+  if (!_Helper.Send({&second, &aheadSecond})) {
     LetHelperGo();
+    return Paged(rest(from, to), each);
   }
-  if (!_Reader.Send({&asked, &ahead})) return false;
-  oFirst = _Reader.Next();
-  if (!oFirst.IsOk()) return false;
-  _Ahead = what;
-  return true;
+  const ZEMPGStatement first = page(from, mid, nullptr),
+                       aheadFirst = aheadPage(ahead.From, aheadMid, nullptr);
+  if (!_Reader.Send({&first, &aheadFirst})) return false;
+  _Ahead = ahead;
+  _Ahead.Mid = aheadMid;
+  ZEMPGResult firstPage = _Reader.Next();
+  if (!firstPage.IsOk()) return false;
+  return Paged(rest(from, mid), each, std::move(firstPage)) &&
+         Paged(rest(mid + 1, to), each, TakeFromHelper());
 }
 
-ZEMPGResult ZEMPLMPostgresRepository::TakeAhead(const Ahead& what) {
-  const bool sent = _Ahead.Name && std::strcmp(_Ahead.Name, what.Name) == 0 &&
-                    _Ahead.Gate == what.Gate && _Ahead.From == what.From && _Ahead.To == what.To;
-  const bool onHelper = _Ahead.OnHelper;
+ZEMPGResult ZEMPLMPostgresRepository::TakeFromHelper() {
+  if (_HelperState != 1 || _Helper.Pending() == 0) return ZEMPGResult();
+  ZEMPGResult result = _Helper.Next();
+  if (result.IsOk()) return result;
+  // The reader reads it again, with its own reconnect and message.
+  LetHelperGo();
+  return ZEMPGResult();
+}
+
+bool ZEMPLMPostgresRepository::ReadAhead(const RangePage& page, const Ahead& what,
+                                         const std::function<void(const ZEMPGResult&, int)>& each) {
+  const Ahead sent = _Ahead;
   _Ahead = Ahead();
-  // Anything run on the connection since let the result go.
-  ZEMPGConnection& connection = onHelper ? _Helper : _Reader;
-  if (!sent || connection.Pending() != 1) return ZEMPGResult();
-  ZEMPGResult result = connection.Next();
-  if (onHelper && !result.IsOk()) {
-    // The reader reads it again, with its own reconnect and message.
-    LetHelperGo();
-    return ZEMPGResult();
+  auto rest = [&](std::int64_t a, std::int64_t b) {
+    return [&page, a, b](const ZEMPGResult* pLast) { return page(a, b, pLast); };
+  };
+  if (!sent.Name || std::strcmp(sent.Name, what.Name) != 0 || sent.Gate != what.Gate ||
+      sent.From != what.From || sent.To != what.To)
+    return Paged(rest(what.From, what.To), each);
+  // Each half is still on its connection unless something else ran there since.
+  ZEMPGResult firstPage;
+  if (_Reader.Pending() == 1) {
+    firstPage = _Reader.Next();
+    if (!firstPage.IsOk()) return false;
   }
-  return result;
+  const bool helperHasIt = _HelperState == 1 && _Helper.Pending() == 1;
+  return Paged(rest(what.From, sent.Mid), each, std::move(firstPage)) &&
+         Paged(rest(sent.Mid + 1, what.To), each,
+               helperHasIt ? TakeFromHelper() : ZEMPGResult());
 }
 
 bool ZEMPLMPostgresRepository::Query(const ZEMPGStatement& statement, ZEMPGResult& oResult) {
@@ -914,31 +941,22 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
   });
 }
 
-// A range of positions is asked for with the child counts of the same parents sent along
-// (what a session holds the range against), and a range of objects with their values: the
-// server reads the second while the client works on the first's rows.
+// A range of positions is asked for with the child counts of the same parents (what a
+// session holds the range against), and a range of objects with their values: each in two
+// halves, one on the reader and one on the helper, so that two backends of the server read
+// at once and the client works on the first half's rows while the second comes.
 bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
                                              const std::function<void(const NodeRow&)>& visit) {
   return Read([&](bool& oGave) {
-    auto page = [&](const ZEMPGResult* pLast) {
-      ZEMPGStatement query(
-          "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
-          "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
-          " ORDER BY gate, seq LIMIT $5");
-      query.Prepared("su_nodes_in")
-              .TextResults()
-          .Bind(_Version)
-          .Bind(gate)
-          .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
-          .Bind(to)
-          .Bind(_PageRows);
-      return query;
-    };
-    ZEMPGResult first;
-    if (!SendAhead(page(nullptr), CountsPage(gate, from - 1, to, nullptr),
-                   Ahead{"counts", gate, from - 1, to}, first))
-      return false;
-    return Paged(page, RowsOf(gate, visit, oGave), std::move(first));
+    return ReadInHalves(
+        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
+          return NodesPage(gate, a, b, pLast);
+        },
+        from, to, Ahead{"counts", gate, from - 1, to},
+        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
+          return CountsPage(gate, a, b, pLast);
+        },
+        RowsOf(gate, visit, oGave));
   });
 }
 
@@ -946,25 +964,75 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
                                                std::int64_t to,
                                                const std::function<void(const ObjectRow&)>& visit) {
   return Read([&](bool& oGave) {
-    auto page = [&](const ZEMPGResult* pLast) {
-      ZEMPGStatement query(
-          "SELECT id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
-          " AND id BETWEEN $3 AND $4 ORDER BY gate, id LIMIT $5");
-      query.Prepared("su_objects_in")
-              .TextResults()
-          .Bind(_Version)
-          .Bind(gate)
-          .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
-          .Bind(to)
-          .Bind(_PageRows);
-      return query;
-    };
-    ZEMPGResult first;
-    if (!SendAhead(page(nullptr), ValuesPage(gate, from, to, nullptr),
-                   Ahead{"values", gate, from, to}, first))
-      return false;
-    return Paged(page, RowsOf(gate, visit, oGave), std::move(first));
+    return ReadInHalves(
+        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
+          return ObjectsPage(gate, a, b, pLast);
+        },
+        from, to, Ahead{"values", gate, from, to},
+        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
+          return ValuesPage(gate, a, b, pLast);
+        },
+        RowsOf(gate, visit, oGave));
   });
+}
+
+bool ZEMPLMPostgresRepository::ForEachValueIn(std::int64_t gate, std::int64_t from,
+                                              std::int64_t to,
+                                              const std::function<void(const ValueRow&)>& visit) {
+  return Read([&](bool& oGave) {
+    return ReadAhead(
+        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
+          return ValuesPage(gate, a, b, pLast);
+        },
+        Ahead{"values", gate, from, to}, RowsOf(gate, visit, oGave));
+  });
+}
+
+bool ZEMPLMPostgresRepository::ForEachChildCount(
+    std::int64_t gate, std::int64_t from, std::int64_t to,
+    const std::function<void(std::int64_t parent, std::int64_t count)>& visit) {
+  return Read([&](bool& oGave) {
+    return ReadAhead(
+        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
+          return CountsPage(gate, a, b, pLast);
+        },
+        Ahead{"counts", gate, from, to}, [&](const ZEMPGResult& r, int i) {
+          oGave = true;
+          visit(r.Int(i, 0), r.Int(i, 1));
+        });
+  });
+}
+
+ZEMPGStatement ZEMPLMPostgresRepository::NodesPage(std::int64_t gate, std::int64_t from,
+                                                   std::int64_t to, const ZEMPGResult* pLast) const {
+  ZEMPGStatement query(
+      "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
+      "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
+      " ORDER BY gate, seq LIMIT $5");
+  query.Prepared("su_nodes_in")
+      .TextResults()
+      .Bind(_Version)
+      .Bind(gate)
+      .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
+      .Bind(to)
+      .Bind(_PageRows);
+  return query;
+}
+
+ZEMPGStatement ZEMPLMPostgresRepository::ObjectsPage(std::int64_t gate, std::int64_t from,
+                                                     std::int64_t to,
+                                                     const ZEMPGResult* pLast) const {
+  ZEMPGStatement query(
+      "SELECT id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
+      " AND id BETWEEN $3 AND $4 ORDER BY gate, id LIMIT $5");
+  query.Prepared("su_objects_in")
+      .TextResults()
+      .Bind(_Version)
+      .Bind(gate)
+      .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
+      .Bind(to)
+      .Bind(_PageRows);
+  return query;
 }
 
 ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int64_t from,
@@ -975,7 +1043,12 @@ ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int6
         " WHERE version = $1 AND gate = $2 AND object BETWEEN $3 AND $4"
         " ORDER BY gate, object, attribute LIMIT $5");
     first.Prepared("su_values_in")
-              .TextResults().Bind(_Version).Bind(gate).Bind(from).Bind(to).Bind(_PageRows);
+        .TextResults()
+        .Bind(_Version)
+        .Bind(gate)
+        .Bind(from)
+        .Bind(to)
+        .Bind(_PageRows);
     return first;
   }
   // An object's values may span two pages: the next one starts after the last key.
@@ -985,7 +1058,7 @@ ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int6
       " ORDER BY gate, object, attribute LIMIT $6");
   const int last = pLast->Rows() - 1;
   next.Prepared("su_values_after")
-              .TextResults()
+      .TextResults()
       .Bind(_Version)
       .Bind(gate)
       .Bind(pLast->Int(last, 0))
@@ -995,45 +1068,19 @@ ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int6
   return next;
 }
 
-bool ZEMPLMPostgresRepository::ForEachValueIn(std::int64_t gate, std::int64_t from,
-                                              std::int64_t to,
-                                              const std::function<void(const ValueRow&)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGResult first = TakeAhead(Ahead{"values", gate, from, to});
-    if (!first.IsNull() && !first.IsOk()) return false;
-    return Paged([&](const ZEMPGResult* pLast) { return ValuesPage(gate, from, to, pLast); },
-                 RowsOf(gate, visit, oGave), std::move(first));
-  });
-}
-
 ZEMPGStatement ZEMPLMPostgresRepository::CountsPage(std::int64_t gate, std::int64_t from,
                                                     std::int64_t to, const ZEMPGResult* pLast) const {
   ZEMPGStatement query(
       "SELECT parent, count(*) FROM selectunder.nodes WHERE version = $1 AND gate = $2"
       " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent LIMIT $5");
   query.Prepared("su_child_counts")
-              .TextResults()
+      .TextResults()
       .Bind(_Version)
       .Bind(gate)
       .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
       .Bind(to)
       .Bind(_PageRows);
   return query;
-}
-
-bool ZEMPLMPostgresRepository::ForEachChildCount(
-    std::int64_t gate, std::int64_t from, std::int64_t to,
-    const std::function<void(std::int64_t parent, std::int64_t count)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGResult first = TakeAhead(Ahead{"counts", gate, from, to});
-    if (!first.IsNull() && !first.IsOk()) return false;
-    return Paged([&](const ZEMPGResult* pLast) { return CountsPage(gate, from, to, pLast); },
-                 [&](const ZEMPGResult& r, int i) {
-                   oGave = true;
-                   visit(r.Int(i, 0), r.Int(i, 1));
-                 },
-                 std::move(first));
-  });
 }
 
 bool ZEMPLMPostgresRepository::ReadNode(std::int64_t gate, std::int64_t seq,

@@ -117,24 +117,34 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   bool Paged(const std::function<ZEMPGStatement(const ZEMPGResult* pLast)>& page,
              const std::function<void(const ZEMPGResult&, int row)>& each,
              ZEMPGResult first = ZEMPGResult());
-  // A read sent ahead of the session's asking, by its kind and arguments.
+  // A page of a read of the keys [from, to] (after pLast's last row when given).
+  using RangePage =
+      std::function<ZEMPGStatement(std::int64_t from, std::int64_t to, const ZEMPGResult* pLast)>;
+  // A read sent ahead of the session's asking, by its kind and keys, in two halves: up to
+  // Mid on the reader, after it on the helper.
   struct Ahead {
     const char* Name = nullptr;
-    std::int64_t Gate = 0, From = 0, To = 0;
-    bool OnHelper = false;
+    std::int64_t Gate = 0, From = 0, To = 0, Mid = 0;
   };
   // Opens the helper connection once (again after a reconnect); false when it cannot or
   // its snapshot sees another version of the structure: the reader then reads alone.
   bool OpenHelper();
   void LetHelperGo();
-  // Sends the statement likely asked for next on the helper and runs the one asked for on
-  // the reader (both in one pipeline on the reader without a helper), and gives the
-  // first's result; the second's waits on its connection for TakeAhead.
-  bool SendAhead(const ZEMPGStatement& asked, const ZEMPGStatement& ahead, const Ahead& what,
-                 ZEMPGResult& oFirst);
-  // The result sent ahead as `what`; a null one when it was another or is gone.
-  ZEMPGResult TakeAhead(const Ahead& what);
-  // The pages of child counts and of values (after pLast's last row when given).
+  // Reads [from, to] in two halves, the first on the reader and the second on the helper,
+  // with the halves of `ahead` (the read likely asked for next) sent behind them; without
+  // a helper, on the reader alone and nothing ahead.
+  bool ReadInHalves(const RangePage& page, std::int64_t from, std::int64_t to, const Ahead& ahead,
+                    const RangePage& aheadPage,
+                    const std::function<void(const ZEMPGResult&, int row)>& each);
+  // Reads `what`, from the halves sent ahead where they are still on their connections.
+  bool ReadAhead(const RangePage& page, const Ahead& what,
+                 const std::function<void(const ZEMPGResult&, int row)>& each);
+  // The helper's next result; a null one (the reader reads it then) when it failed.
+  ZEMPGResult TakeFromHelper();
+  ZEMPGStatement NodesPage(std::int64_t gate, std::int64_t from, std::int64_t to,
+                           const ZEMPGResult* pLast) const;
+  ZEMPGStatement ObjectsPage(std::int64_t gate, std::int64_t from, std::int64_t to,
+                             const ZEMPGResult* pLast) const;
   ZEMPGStatement CountsPage(std::int64_t gate, std::int64_t from, std::int64_t to,
                             const ZEMPGResult* pLast) const;
   ZEMPGStatement ValuesPage(std::int64_t gate, std::int64_t from, std::int64_t to,
