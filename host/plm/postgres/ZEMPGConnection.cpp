@@ -162,7 +162,7 @@ bool ZEMPGConnection::Stream(const ZEMPGStatement& statement,
   return ok;
 }
 
-bool ZEMPGConnection::Send(std::initializer_list<const ZEMPGStatement*> statements) {
+bool ZEMPGConnection::Send(const std::vector<const ZEMPGStatement*>& statements) {
   if (!_pConn) {
     _Error = "not connected";
     return false;

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <set>
 #include <string>
+#include <vector>
 
 class ZEMPGResult;
 class ZEMPGStatement;
@@ -44,7 +44,7 @@ class ZEMPGConnection {
   // later statement while the client works on an earlier one's rows. Whatever else runs on
   // the connection first lets the results not taken go. False or a failed result with
   // Error() set.
-  bool Send(std::initializer_list<const ZEMPGStatement*> statements);
+  bool Send(const std::vector<const ZEMPGStatement*>& statements);
   ZEMPGResult Next();
   // How many results sent are still to be taken by Next.
   int Pending() const { return _Pending; }

@@ -147,9 +147,21 @@ void Read(const ZEMPGResult& r, int i, int c, ZEMPLMRepository::ValueRow& row) {
   row.Value = r.Text(i, c + 2);
 }
 
-// The last key of the first half of [from, to] (from < to), without overflow.
-std::int64_t Middle(std::int64_t from, std::int64_t to) {
-  return from + static_cast<std::int64_t>((static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from)) / 2);
+// [from, to] cut in ZEMPLMPostgresRepository::Parts ranges of keys of about one size (fewer
+// for a short one), in order.
+std::vector<std::pair<std::int64_t, std::int64_t>> Split(std::int64_t from, std::int64_t to) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> parts;
+  if (to < from) return {{from, to}};
+  const std::uint64_t span = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+  const std::uint64_t count = std::min<std::uint64_t>(ZEMPLMPostgresRepository::Parts, span + 1);
+  std::int64_t start = from;
+  for (std::uint64_t i = 1; i <= count; ++i) {
+    const std::int64_t end =
+        i == count ? to : from + static_cast<std::int64_t>(span / count * i + span % count * i / count);
+    parts.emplace_back(start, end);
+    start = end + 1;
+  }
+  return parts;
 }
 
 // Rows with their gate in column 0.
@@ -563,62 +575,79 @@ void ZEMPLMPostgresRepository::LetHelperGo() {
   _HelperState = 0;
 }
 
-bool ZEMPLMPostgresRepository::ReadInHalves(const RangePage& page, std::int64_t from,
-                                            std::int64_t to, const Ahead& ahead,
-                                            const RangePage& aheadPage,
-                                            const std::function<void(const ZEMPGResult&, int)>& each) {
+bool ZEMPLMPostgresRepository::ReadInParts(const RangePage& page, std::int64_t from,
+                                           std::int64_t to, const Ahead& ahead,
+                                           const RangePage& aheadPage,
+                                           const std::function<void(const ZEMPGResult&, int)>& each) {
   _Ahead = Ahead();
-  auto rest = [&](std::int64_t a, std::int64_t b) {
-    return [&page, a, b](const ZEMPGResult* pLast) { return page(a, b, pLast); };
+  auto rest = [&page](const std::pair<std::int64_t, std::int64_t>& part) {
+    return [&page, part](const ZEMPGResult* pLast) { return page(part.first, part.second, pLast); };
   };
-  if (to <= from || !OpenHelper()) return Paged(rest(from, to), each);
-  const std::int64_t mid = Middle(from, to), aheadMid = Middle(ahead.From, ahead.To);
-  const ZEMPGStatement second = page(mid + 1, to, nullptr),
-                       aheadSecond = aheadPage(aheadMid + 1, ahead.To, nullptr);
-  if (!_Helper.Send({&second, &aheadSecond})) {
+  if (to <= from || !OpenHelper()) return Paged(rest({from, to}), each);
+  const auto parts = Split(from, to), aheadParts = Split(ahead.From, ahead.To);
+  // Even parts on the reader, odd ones on the helper, the parts of `ahead` behind them.
+  std::vector<ZEMPGStatement> statements[2];
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    statements[i % 2].push_back(page(parts[i].first, parts[i].second, nullptr));
+  for (std::size_t i = 0; i < aheadParts.size(); ++i)
+    statements[i % 2].push_back(aheadPage(aheadParts[i].first, aheadParts[i].second, nullptr));
+  std::vector<const ZEMPGStatement*> sent[2];
+  for (int c = 0; c < 2; ++c)
+    for (const ZEMPGStatement& statement : statements[c]) sent[c].push_back(&statement);
+  if (!_Helper.Send(sent[1])) {
     LetHelperGo();
-    return Paged(rest(from, to), each);
+    return Paged(rest({from, to}), each);
   }
-  const ZEMPGStatement first = page(from, mid, nullptr),
-                       aheadFirst = aheadPage(ahead.From, aheadMid, nullptr);
-  if (!_Reader.Send({&first, &aheadFirst})) return false;
+  if (!_Reader.Send(sent[0])) return false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    ZEMPGResult first;
+    if (!TakePart(i % 2 == 1, first) || !Paged(rest(parts[i]), each, std::move(first)))
+      return false;
+  }
   _Ahead = ahead;
-  _Ahead.Mid = aheadMid;
-  ZEMPGResult firstPage = _Reader.Next();
-  if (!firstPage.IsOk()) return false;
-  return Paged(rest(from, mid), each, std::move(firstPage)) &&
-         Paged(rest(mid + 1, to), each, TakeFromHelper());
+  return true;
 }
 
-ZEMPGResult ZEMPLMPostgresRepository::TakeFromHelper() {
-  if (_HelperState != 1 || _Helper.Pending() == 0) return ZEMPGResult();
-  ZEMPGResult result = _Helper.Next();
-  if (result.IsOk()) return result;
+bool ZEMPLMPostgresRepository::TakePart(bool onHelper, ZEMPGResult& oFirst) {
+  // Whatever ran on a connection since its parts were sent let them go: the reader reads
+  // such a part again.
+  oFirst = ZEMPGResult();
+  if (!onHelper) {
+    if (_Reader.Pending() == 0) return true;
+    oFirst = _Reader.Next();
+    return oFirst.IsOk();
+  }
+  if (_HelperState != 1 || _Helper.Pending() == 0) return true;
+  oFirst = _Helper.Next();
+  if (oFirst.IsOk()) return true;
   // The reader reads it again, with its own reconnect and message.
+  oFirst = ZEMPGResult();
   LetHelperGo();
-  return ZEMPGResult();
+  return true;
 }
 
 bool ZEMPLMPostgresRepository::ReadAhead(const RangePage& page, const Ahead& what,
                                          const std::function<void(const ZEMPGResult&, int)>& each) {
   const Ahead sent = _Ahead;
   _Ahead = Ahead();
-  auto rest = [&](std::int64_t a, std::int64_t b) {
-    return [&page, a, b](const ZEMPGResult* pLast) { return page(a, b, pLast); };
+  auto rest = [&page](const std::pair<std::int64_t, std::int64_t>& part) {
+    return [&page, part](const ZEMPGResult* pLast) { return page(part.first, part.second, pLast); };
   };
   if (!sent.Name || std::strcmp(sent.Name, what.Name) != 0 || sent.Gate != what.Gate ||
       sent.From != what.From || sent.To != what.To)
-    return Paged(rest(what.From, what.To), each);
-  // Each half is still on its connection unless something else ran there since.
-  ZEMPGResult firstPage;
-  if (_Reader.Pending() == 1) {
-    firstPage = _Reader.Next();
-    if (!firstPage.IsOk()) return false;
+    return Paged(rest({what.From, what.To}), each);
+  const auto parts = Split(what.From, what.To);
+  // A connection holds its parts when it holds as many results as it was sent of them.
+  const int readerParts = static_cast<int>((parts.size() + 1) / 2),
+            helperParts = static_cast<int>(parts.size() / 2);
+  bool held[2] = {_Reader.Pending() == readerParts,
+                  _HelperState == 1 && _Helper.Pending() == helperParts};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    ZEMPGResult first;
+    if (held[i % 2] && !TakePart(i % 2 == 1, first)) return false;
+    if (!Paged(rest(parts[i]), each, std::move(first))) return false;
   }
-  const bool helperHasIt = _HelperState == 1 && _Helper.Pending() == 1;
-  return Paged(rest(what.From, sent.Mid), each, std::move(firstPage)) &&
-         Paged(rest(sent.Mid + 1, what.To), each,
-               helperHasIt ? TakeFromHelper() : ZEMPGResult());
+  return true;
 }
 
 bool ZEMPLMPostgresRepository::Query(const ZEMPGStatement& statement, ZEMPGResult& oResult) {
@@ -948,7 +977,7 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
 bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
                                              const std::function<void(const NodeRow&)>& visit) {
   return Read([&](bool& oGave) {
-    return ReadInHalves(
+    return ReadInParts(
         [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
           return NodesPage(gate, a, b, pLast);
         },
@@ -964,7 +993,7 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
                                                std::int64_t to,
                                                const std::function<void(const ObjectRow&)>& visit) {
   return Read([&](bool& oGave) {
-    return ReadInHalves(
+    return ReadInParts(
         [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
           return ObjectsPage(gate, a, b, pLast);
         },

@@ -25,6 +25,9 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
  public:
   // The most rows the reads of one branch take from the server in one result.
   static constexpr int PageRows = 8192;
+  // A range read by branch goes to the server in this many parts, on two connections in
+  // turn: the client works on a part's rows while the server reads the next ones.
+  static constexpr int Parts = 4;
   static constexpr const char* ChangeChannel = "selectunder_structure_replaced";
 
   // `structure` names the structure to read or write: empty reads the only one and writes
@@ -120,27 +123,27 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // A page of a read of the keys [from, to] (after pLast's last row when given).
   using RangePage =
       std::function<ZEMPGStatement(std::int64_t from, std::int64_t to, const ZEMPGResult* pLast)>;
-  // A read sent ahead of the session's asking, by its kind and keys, in two halves: up to
-  // Mid on the reader, after it on the helper.
+  // A read sent ahead of the session's asking, by its kind and keys, in Parts parts.
   struct Ahead {
     const char* Name = nullptr;
-    std::int64_t Gate = 0, From = 0, To = 0, Mid = 0;
+    std::int64_t Gate = 0, From = 0, To = 0;
   };
   // Opens the helper connection once (again after a reconnect); false when it cannot or
   // its snapshot sees another version of the structure: the reader then reads alone.
   bool OpenHelper();
   void LetHelperGo();
-  // Reads [from, to] in two halves, the first on the reader and the second on the helper,
-  // with the halves of `ahead` (the read likely asked for next) sent behind them; without
-  // a helper, on the reader alone and nothing ahead.
-  bool ReadInHalves(const RangePage& page, std::int64_t from, std::int64_t to, const Ahead& ahead,
-                    const RangePage& aheadPage,
-                    const std::function<void(const ZEMPGResult&, int row)>& each);
-  // Reads `what`, from the halves sent ahead where they are still on their connections.
+  // Reads [from, to] in Parts parts, the even ones on the reader and the odd ones on the
+  // helper, with the parts of `ahead` (the read likely asked for next) sent behind them;
+  // without a helper, on the reader alone and nothing ahead.
+  bool ReadInParts(const RangePage& page, std::int64_t from, std::int64_t to, const Ahead& ahead,
+                   const RangePage& aheadPage,
+                   const std::function<void(const ZEMPGResult&, int row)>& each);
+  // Reads `what`, from the parts sent ahead where they are still on their connections.
   bool ReadAhead(const RangePage& page, const Ahead& what,
                  const std::function<void(const ZEMPGResult&, int row)>& each);
-  // The helper's next result; a null one (the reader reads it then) when it failed.
-  ZEMPGResult TakeFromHelper();
+  // The next part's first page from its connection, or a null one when the connection
+  // let it go (or the helper failed): the reader then reads it. False when the reader failed.
+  bool TakePart(bool onHelper, ZEMPGResult& oFirst);
   ZEMPGStatement NodesPage(std::int64_t gate, std::int64_t from, std::int64_t to,
                            const ZEMPGResult* pLast) const;
   ZEMPGStatement ObjectsPage(std::int64_t gate, std::int64_t from, std::int64_t to,
