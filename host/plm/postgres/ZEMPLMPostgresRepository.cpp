@@ -573,13 +573,72 @@ bool ZEMPLMPostgresRepository::OpenHelper() {
 void ZEMPLMPostgresRepository::LetHelperGo() {
   _Helper.Close();
   _HelperState = 0;
+  ForgetObjectsAhead();
+}
+
+void ZEMPLMPostgresRepository::ForgetObjectsAhead() {
+  _ObjectsAhead.clear();
+  _ObjectsAheadSent = false;
+  _ObjectsRead = ZEMPGResult();
+}
+
+bool ZEMPLMPostgresRepository::ReadObjectAhead(std::int64_t id,
+                                               const std::function<void(const ObjectRow&)>& visitObject,
+                                               const std::function<void(const ValueRow&)>& visitValue,
+                                               bool& oFound) {
+  oFound = false;
+  if (!std::binary_search(_ObjectsAhead.begin(), _ObjectsAhead.end(), id)) return false;
+  if (_ObjectsAheadSent) {
+    // The result is the helper's last: what is before it was not taken and goes.
+    _ObjectsAheadSent = false;
+    while (_HelperState == 1 && _Helper.Pending() > 1) _Helper.Next();
+    if (_HelperState == 1 && _Helper.Pending() == 1) _ObjectsRead = _Helper.Next();
+    if (!_ObjectsRead.IsOk()) {
+      const bool failed = !_ObjectsRead.IsNull();
+      ForgetObjectsAhead();
+      if (failed) LetHelperGo();
+      return false;
+    }
+  }
+  if (_ObjectsRead.IsNull()) return false;
+  // Rows by id, then attribute; an id asked for and absent has no object.
+  const ZEMPGResult& r = _ObjectsRead;
+  int low = 0, high = r.Rows();
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (r.Int(mid, 0) < id)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  for (int i = low; i < r.Rows() && r.Int(i, 0) == id; ++i) {
+    if (i == low) {
+      ObjectRow row;
+      row.Id = id;
+      row.Gate = r.Int(i, 1);
+      row.Type = r.Int(i, 2);
+      row.Key = Key(r, i, 3);
+      oFound = true;
+      visitObject(row);
+    }
+    if (r.IsNull(i, 4)) continue;
+    ValueRow value;
+    value.Gate = r.Int(i, 1);
+    value.Object = id;
+    value.Attribute = r.Int(i, 4);
+    value.Value = r.Text(i, 5);
+    visitValue(value);
+  }
+  return true;
 }
 
 bool ZEMPLMPostgresRepository::ReadInParts(const RangePage& page, std::int64_t from,
                                            std::int64_t to, const Ahead& ahead,
                                            const RangePage& aheadPage,
-                                           const std::function<void(const ZEMPGResult&, int)>& each) {
+                                           const std::function<void(const ZEMPGResult&, int)>& each,
+                                           const ZEMPGStatement* pAlso) {
   _Ahead = Ahead();
+  ForgetObjectsAhead();
   auto rest = [&page](const std::pair<std::int64_t, std::int64_t>& part) {
     return [&page, part](const ZEMPGResult* pLast) { return page(part.first, part.second, pLast); };
   };
@@ -594,6 +653,7 @@ bool ZEMPLMPostgresRepository::ReadInParts(const RangePage& page, std::int64_t f
   std::vector<const ZEMPGStatement*> sent[2];
   for (int c = 0; c < 2; ++c)
     for (const ZEMPGStatement& statement : statements[c]) sent[c].push_back(&statement);
+  if (pAlso) sent[1].push_back(pAlso);
   if (!_Helper.Send(sent[1])) {
     LetHelperGo();
     return Paged(rest({from, to}), each);
@@ -605,6 +665,8 @@ bool ZEMPLMPostgresRepository::ReadInParts(const RangePage& page, std::int64_t f
       return false;
   }
   _Ahead = ahead;
+  _Ahead.Also = pAlso ? 1 : 0;
+  _ObjectsAheadSent = pAlso != nullptr;
   return true;
 }
 
@@ -641,7 +703,7 @@ bool ZEMPLMPostgresRepository::ReadAhead(const RangePage& page, const Ahead& wha
   const int readerParts = static_cast<int>((parts.size() + 1) / 2),
             helperParts = static_cast<int>(parts.size() / 2);
   bool held[2] = {_Reader.Pending() == readerParts,
-                  _HelperState == 1 && _Helper.Pending() == helperParts};
+                  _HelperState == 1 && _Helper.Pending() == helperParts + sent.Also};
   for (std::size_t i = 0; i < parts.size(); ++i) {
     ZEMPGResult first;
     if (held[i % 2] && !TakePart(i % 2 == 1, first)) return false;
@@ -860,6 +922,7 @@ bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id,
                                           const std::function<void(const ObjectRow&)>& visitObject,
                                           const std::function<void(const ValueRow&)>& visitValue) {
   bool found = false;
+  if (ReadObjectAhead(id, visitObject, visitValue, found)) return found;
   return Read([&](bool& oGave) {
     // The object and its values in one round trip (an object without values gives one row
     // with nulls for them).
@@ -941,7 +1004,21 @@ bool ZEMPLMPostgresRepository::HasChildIndex() {
 // The by-branch reads come in pages (Paged), each page after the last key of the one before.
 bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t parent,
                                             const std::function<void(const NodeRow&)>& visit) {
-  return Read([&](bool& oGave) {
+  // A session asks for the objects of the children one by one next: once the helper is
+  // open (a walk read a subtree before), they are sent ahead on it in one statement.
+  std::vector<std::int64_t> named;
+  bool all = true;
+  const std::function<void(const NodeRow&)> keep = [&](const NodeRow& row) {
+    for (std::int64_t id : {row.First, row.Second})
+      if (id > 0 && all) {
+        all = named.size() < MaxObjectsAhead;
+        if (all) named.push_back(id);
+      }
+    visit(row);
+  };
+  const bool read = Read([&](bool& oGave) {
+    named.clear();
+    all = true;
     return Paged(
         [&](const ZEMPGResult* pLast) {
           if (!pLast) {
@@ -966,8 +1043,20 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
               .Bind(_PageRows);
           return next;
         },
-        RowsOf(gate, visit, oGave));
+        RowsOf(gate, keep, oGave));
   });
+  if (read && all && _HelperState == 1) {
+    ForgetObjectsAhead();
+    const ZEMPGStatement objects = ObjectsNamed(named, 1, 0);
+    if (named.empty()) return true;
+    if (_Helper.Send({&objects})) {
+      _ObjectsAhead = std::move(named);
+      _ObjectsAheadSent = true;
+    } else {
+      LetHelperGo();
+    }
+  }
+  return read;
 }
 
 // A range of positions is asked for with the child counts of the same parents (what a
@@ -976,7 +1065,21 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
 // at once and the client works on the first half's rows while the second comes.
 bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
                                              const std::function<void(const NodeRow&)>& visit) {
-  return Read([&](bool& oGave) {
+  // The objects the rows name: those not in the range of objects asked for next are likely
+  // asked for one by one after it.
+  _Named.clear();
+  bool named = true;
+  const std::function<void(const NodeRow&)> keep = [&](const NodeRow& row) {
+    for (std::int64_t id : {row.First, row.Second})
+      if (id > 0 && named) {
+        named = _Named.size() < MaxObjectsAhead;
+        if (named) _Named.push_back(id);
+      }
+    visit(row);
+  };
+  const bool read = Read([&](bool& oGave) {
+    _Named.clear();
+    named = true;
     return ReadInParts(
         [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
           return NodesPage(gate, a, b, pLast);
@@ -985,14 +1088,21 @@ bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t fro
         [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
           return CountsPage(gate, a, b, pLast);
         },
-        RowsOf(gate, visit, oGave));
+        RowsOf(gate, keep, oGave));
   });
+  if (!read || !named) _Named.clear();
+  return read;
 }
 
 bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t from,
                                                std::int64_t to,
                                                const std::function<void(const ObjectRow&)>& visit) {
-  return Read([&](bool& oGave) {
+  // The objects the last range of positions named outside this range, sent behind it on
+  // the helper in one statement (those the session holds already come for nothing).
+  std::vector<std::int64_t> named;
+  named.swap(_Named);
+  const ZEMPGStatement objects = ObjectsNamed(named, from, to);
+  const bool read = Read([&](bool& oGave) {
     return ReadInParts(
         [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
           return ObjectsPage(gate, a, b, pLast);
@@ -1001,8 +1111,10 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
         [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
           return ValuesPage(gate, a, b, pLast);
         },
-        RowsOf(gate, visit, oGave));
+        RowsOf(gate, visit, oGave), named.empty() ? nullptr : &objects);
   });
+  if (read && _ObjectsAheadSent) _ObjectsAhead = std::move(named);
+  return read;
 }
 
 bool ZEMPLMPostgresRepository::ForEachValueIn(std::int64_t gate, std::int64_t from,
@@ -1030,6 +1142,27 @@ bool ZEMPLMPostgresRepository::ForEachChildCount(
           visit(r.Int(i, 0), r.Int(i, 1));
         });
   });
+}
+
+ZEMPGStatement ZEMPLMPostgresRepository::ObjectsNamed(std::vector<std::int64_t>& ioIds,
+                                                      std::int64_t exceptFrom,
+                                                      std::int64_t exceptTo) const {
+  std::sort(ioIds.begin(), ioIds.end());
+  ioIds.erase(std::unique(ioIds.begin(), ioIds.end()), ioIds.end());
+  ioIds.erase(std::remove_if(ioIds.begin(), ioIds.end(),
+                             [&](std::int64_t id) { return id >= exceptFrom && id <= exceptTo; }),
+              ioIds.end());
+  // The ids as one array parameter.
+  std::string list = "{";
+  for (std::int64_t id : ioIds) list += (list.size() > 1 ? "," : "") + std::to_string(id);
+  list += "}";
+  ZEMPGStatement objects(
+      "SELECT o.id, o.gate, o.type, o.key, v.attribute, v.value FROM selectunder.objects o"
+      " LEFT JOIN selectunder.object_values v"
+      " ON v.version = o.version AND v.gate = o.gate AND v.object = o.id"
+      " WHERE o.version = $1 AND o.id = ANY($2::bigint[]) ORDER BY o.id, v.attribute");
+  objects.Prepared("su_objects_named").TextResults().Bind(_Version).Bind(std::string_view(list));
+  return objects;
 }
 
 ZEMPGStatement ZEMPLMPostgresRepository::NodesPage(std::int64_t gate, std::int64_t from,

@@ -28,6 +28,8 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // A range read by branch goes to the server in this many parts, on two connections in
   // turn: the client works on a part's rows while the server reads the next ones.
   static constexpr int Parts = 4;
+  // The most objects read ahead for the objects one range of positions names.
+  static constexpr std::size_t MaxObjectsAhead = 8192;
   static constexpr const char* ChangeChannel = "selectunder_structure_replaced";
 
   // `structure` names the structure to read or write: empty reads the only one and writes
@@ -127,6 +129,7 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   struct Ahead {
     const char* Name = nullptr;
     std::int64_t Gate = 0, From = 0, To = 0;
+    int Also = 0;  // results sent behind its parts on the helper
   };
   // Opens the helper connection once (again after a reconnect); false when it cannot or
   // its snapshot sees another version of the structure: the reader then reads alone.
@@ -135,9 +138,20 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // Reads [from, to] in Parts parts, the even ones on the reader and the odd ones on the
   // helper, with the parts of `ahead` (the read likely asked for next) sent behind them;
   // without a helper, on the reader alone and nothing ahead.
+  // `pAlso`, when given, goes on the helper behind them.
   bool ReadInParts(const RangePage& page, std::int64_t from, std::int64_t to, const Ahead& ahead,
                    const RangePage& aheadPage,
-                   const std::function<void(const ZEMPGResult&, int row)>& each);
+                   const std::function<void(const ZEMPGResult&, int row)>& each,
+                   const ZEMPGStatement* pAlso = nullptr);
+  // Gives object `id` and its values from the objects read ahead; false when it was not
+  // among them (or their read failed): it is read alone then.
+  bool ReadObjectAhead(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
+                       const std::function<void(const ValueRow&)>& visitValue, bool& oFound);
+  void ForgetObjectsAhead();
+  // The statement that reads the objects `ioIds` names with their values; the ids come
+  // back in order and without those in [exceptFrom, exceptTo].
+  ZEMPGStatement ObjectsNamed(std::vector<std::int64_t>& ioIds, std::int64_t exceptFrom,
+                              std::int64_t exceptTo) const;
   // Reads `what`, from the parts sent ahead where they are still on their connections.
   bool ReadAhead(const RangePage& page, const Ahead& what,
                  const std::function<void(const ZEMPGResult&, int row)>& each);
@@ -167,6 +181,12 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // reader's version.
   ZEMPGConnection _Helper;
   int _HelperState = 0;  // 0 not opened yet, 1 open, -1 could not be opened
+  // The objects the last range of positions named (up to MaxObjectsAhead), and those of
+  // them read ahead: their ids in order, whether the result still waits on the helper, and
+  // the result once taken.
+  std::vector<std::int64_t> _Named, _ObjectsAhead;
+  bool _ObjectsAheadSent = false;
+  ZEMPGResult _ObjectsRead;
   std::string _Error;
   int _PageRows = PageRows;
   Ahead _Ahead;  // what the reader's connection holds a result of, not taken yet
