@@ -693,6 +693,76 @@ TEST(PostgresRestart, ABranchIsReadAfterTheServerComesBack) {
   EXPECT_EQ(ZEMBaseUnknown::GetLiveObjectCount(), live);
 }
 
+// The objects that a range of positions or a parent's children name are read ahead; one by
+// one they give what a plain read gives, also for an object whose row is missing.
+TEST_F(PostgresRepository, ObjectsReadAheadGiveWhatAPlainReadGives) {
+  ASSERT_EQ(Import(Bicycle(), "bike"), "");
+  ZEMPLMPostgresRepository ahead("bike"), plain("bike");
+  ZEMUnicodeString error;
+  ASSERT_TRUE(ahead.OpenForReading(_Uri, error)) << error.ToUtf8();
+  ASSERT_TRUE(plain.OpenForReading(_Uri, error)) << error.ToUtf8();
+  // Nodes of gate 0 that name objects, and the highest id.
+  std::vector<ZEMPLMRepository::NodeRow> rows;
+  std::vector<std::string> labels;
+  ASSERT_TRUE(ahead.ForEachNodeAll([&](const ZEMPLMRepository::NodeRow& row) {
+    if (row.Gate == 0 && row.First > 0 && row.Second > 0) {
+      rows.push_back(row);
+      labels.emplace_back(row.Label);
+    }
+  }));
+  ASSERT_GE(rows.size(), 4u);
+  std::int64_t maxId = 0;
+  ASSERT_TRUE(ahead.ReadMaxObjectId(maxId));
+  auto object = [](ZEMPLMRepository& repository, std::int64_t id) {
+    std::string text;
+    const bool found = repository.ReadObject(
+        id,
+        [&](const ZEMPLMRepository::ObjectRow& row) {
+          text += std::to_string(row.Gate) + "/" + std::to_string(row.Id) + ":" +
+                  std::to_string(row.Type) + ":" + std::string(row.Key) + "\n";
+        },
+        [&](const ZEMPLMRepository::ValueRow& row) {
+          text += std::to_string(row.Gate) + "/" + std::to_string(row.Object) + ":" +
+                  std::to_string(row.Attribute) + "=" + std::string(row.Value) + "\n";
+        });
+    return (found ? "found\n" : "absent\n") + text;
+  };
+  auto none = [](const auto&) {};
+  const ZEMPLMRepository::NodeRow& node = rows[rows.size() / 2];
+  // A range of positions names the node's objects; the objects read next are another range.
+  ASSERT_TRUE(ahead.ForEachNodeIn(0, node.Seq, node.Seq + 1, none));
+  const std::int64_t from = std::max(node.First, node.Second) + 1;
+  ASSERT_TRUE(ahead.ForEachObjectIn(0, from, std::max(from + 1, maxId), none));
+  for (std::int64_t id : {node.First, node.Second, node.First, from}) {
+    SCOPED_TRACE("object " + std::to_string(id) + " after a range");
+    EXPECT_EQ(object(ahead, id), object(plain, id));
+  }
+  // A parent's children name theirs; one of them has lost its row.
+  const ZEMPLMRepository::NodeRow& child = rows.back();
+  std::vector<std::int64_t> named;
+  ASSERT_TRUE(ahead.ForEachChild(0, child.Parent, [&](const ZEMPLMRepository::NodeRow& row) {
+    for (std::int64_t id : {row.First, row.Second})
+      if (id > 0) named.push_back(id);
+  }));
+  ASSERT_EQ(ZEMTestPostgres::Exec(_pDatabase->Uri(), "DELETE FROM selectunder.objects WHERE id = " +
+                                                           std::to_string(child.First)),
+            "");
+  ZEMPLMPostgresRepository late("bike"), latePlain("bike");
+  ASSERT_TRUE(late.OpenForReading(_Uri, error)) << error.ToUtf8();
+  ASSERT_TRUE(latePlain.OpenForReading(_Uri, error)) << error.ToUtf8();
+  ASSERT_TRUE(late.ForEachObjectIn(0, 1, 2, none));  // opens the helper
+  ASSERT_TRUE(late.ForEachChild(0, child.Parent, none));
+  EXPECT_EQ(object(late, child.First), "absent\n");
+  for (std::int64_t id : named) {
+    SCOPED_TRACE("object " + std::to_string(id) + " after children");
+    EXPECT_EQ(object(late, id), object(latePlain, id));
+  }
+  // The readers opened before see the row in their snapshot, read ahead or not.
+  ASSERT_TRUE(ahead.ForEachChild(0, child.Parent, none));
+  EXPECT_EQ(object(ahead, child.First), object(plain, child.First));
+  EXPECT_NE(object(plain, child.First), "absent\n");
+}
+
 // A server restarted between a range read and the read sent ahead of it: the results
 // left on the two connections are gone, and the read is made again after the reconnect.
 TEST(PostgresRestart, AReadSentAheadIsReadAgainAfterTheServerComesBack) {
