@@ -744,23 +744,25 @@ TEST_F(PostgresRepository, ObjectsReadAheadGiveWhatAPlainReadGives) {
     for (std::int64_t id : {row.First, row.Second})
       if (id > 0) named.push_back(id);
   }));
-  ASSERT_EQ(ZEMTestPostgres::Exec(_pDatabase->Uri(), "DELETE FROM selectunder.objects WHERE id = " +
-                                                           std::to_string(child.First)),
+  // The lowest, so that objects read ahead follow it.
+  const std::int64_t lost = *std::min_element(named.begin(), named.end());
+  ASSERT_EQ(ZEMTestPostgres::Exec(_pDatabase->Uri(),
+                                  "DELETE FROM selectunder.objects WHERE id = " + std::to_string(lost)),
             "");
   ZEMPLMPostgresRepository late("bike"), latePlain("bike");
   ASSERT_TRUE(late.OpenForReading(_Uri, error)) << error.ToUtf8();
   ASSERT_TRUE(latePlain.OpenForReading(_Uri, error)) << error.ToUtf8();
   ASSERT_TRUE(late.ForEachObjectIn(0, 1, 2, none));  // opens the helper
   ASSERT_TRUE(late.ForEachChild(0, child.Parent, none));
-  EXPECT_EQ(object(late, child.First), "absent\n");
+  EXPECT_EQ(object(late, lost), "absent\n");
   for (std::int64_t id : named) {
     SCOPED_TRACE("object " + std::to_string(id) + " after children");
     EXPECT_EQ(object(late, id), object(latePlain, id));
   }
   // The readers opened before see the row in their snapshot, read ahead or not.
   ASSERT_TRUE(ahead.ForEachChild(0, child.Parent, none));
-  EXPECT_EQ(object(ahead, child.First), object(plain, child.First));
-  EXPECT_NE(object(plain, child.First), "absent\n");
+  EXPECT_EQ(object(ahead, lost), object(plain, lost));
+  EXPECT_NE(object(plain, lost), "absent\n");
 }
 
 // A server restarted between a range read and the read sent ahead of it: the results
