@@ -140,7 +140,8 @@ bool ZEMPGConnection::Stream(const ZEMPGStatement& statement,
           ? PQsendQueryPrepared(_pConn, statement.Name(), params.Count(), params.Values.data(),
                                 params.Lengths.data(), nullptr, statement.ResultFormat())
           : PQsendQueryParams(_pConn, statement.Sql(), params.Count(), nullptr,
-                              params.Values.data(), params.Lengths.data(), nullptr, statement.ResultFormat());
+                              params.Values.data(), params.Lengths.data(), nullptr,
+                              statement.ResultFormat());
   if (!sent || !PQsetSingleRowMode(_pConn)) {
     TakeError();
     // Drain whatever was sent, so the connection is ready for the next query.

@@ -157,7 +157,8 @@ std::vector<std::pair<std::int64_t, std::int64_t>> Split(std::int64_t from, std:
   std::int64_t start = from;
   for (std::uint64_t i = 1; i <= count; ++i) {
     const std::int64_t end =
-        i == count ? to : from + static_cast<std::int64_t>(span / count * i + span % count * i / count);
+        i == count ? to
+                   : from + static_cast<std::int64_t>(span / count * i + span % count * i / count);
     parts.emplace_back(start, end);
     start = end + 1;
   }
@@ -554,8 +555,8 @@ bool ZEMPLMPostgresRepository::OpenHelper() {
   // The helper reads the same rows as the reader when its own snapshot finds the
   // structure at the version read: a version's rows are written by the commit that names
   // it and deleted by the one that replaces it, never changed in between.
-  bool ok = _Helper.Open(_Location) &&
-            _Helper.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  bool ok =
+      _Helper.Open(_Location) && _Helper.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   if (ok) {
     ZEMPGStatement find("SELECT version FROM selectunder.structures WHERE name = $1");
     find.Bind(_Structure);
@@ -582,10 +583,9 @@ void ZEMPLMPostgresRepository::ForgetObjectsAhead() {
   _ObjectsRead = ZEMPGResult();
 }
 
-bool ZEMPLMPostgresRepository::ReadObjectAhead(std::int64_t id,
-                                               const std::function<void(const ObjectRow&)>& visitObject,
-                                               const std::function<void(const ValueRow&)>& visitValue,
-                                               bool& oFound) {
+bool ZEMPLMPostgresRepository::ReadObjectAhead(
+    std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
+    const std::function<void(const ValueRow&)>& visitValue, bool& oFound) {
   oFound = false;
   if (!std::binary_search(_ObjectsAhead.begin(), _ObjectsAhead.end(), id)) return false;
   if (_ObjectsAheadSent) {
@@ -923,7 +923,7 @@ bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id,
                                           const std::function<void(const ValueRow&)>& visitValue) {
   bool found = false;
   if (ReadObjectAhead(id, visitObject, visitValue, found)) return found;
-  return Read([&](bool& oGave) {
+  const bool read = Read([&](bool& oGave) {
     // The object and its values in one round trip (an object without values gives one row
     // with nulls for them).
     ZEMPGStatement query(
@@ -951,7 +951,8 @@ bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id,
       visitValue(value);
     }
     return true;
-  }) && found;
+  });
+  return read && found;
 }
 
 int ZEMPLMPostgresRepository::ChangeSocket() const { return _Listener.Socket(); }
@@ -1027,7 +1028,11 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
                 "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3"
                 " ORDER BY seq LIMIT $4");
             first.Prepared("su_children")
-              .TextResults().Bind(_Version).Bind(gate).Bind(parent).Bind(_PageRows);
+                .TextResults()
+                .Bind(_Version)
+                .Bind(gate)
+                .Bind(parent)
+                .Bind(_PageRows);
             return first;
           }
           ZEMPGStatement next(
@@ -1080,15 +1085,13 @@ bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t fro
   const bool read = Read([&](bool& oGave) {
     _Named.clear();
     named = true;
-    return ReadInParts(
-        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
-          return NodesPage(gate, a, b, pLast);
-        },
-        from, to, Ahead{"counts", gate, from - 1, to},
-        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
-          return CountsPage(gate, a, b, pLast);
-        },
-        RowsOf(gate, keep, oGave));
+    return ReadInParts([&](std::int64_t a, std::int64_t b,
+                           const ZEMPGResult* pLast) { return NodesPage(gate, a, b, pLast); },
+                       from, to, Ahead{"counts", gate, from - 1, to},
+                       [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
+                         return CountsPage(gate, a, b, pLast);
+                       },
+                       RowsOf(gate, keep, oGave));
   });
   if (!read || !named) _Named.clear();
   return read;
@@ -1103,15 +1106,13 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
   named.swap(_Named);
   const ZEMPGStatement objects = ObjectsNamed(named, from, to);
   const bool read = Read([&](bool& oGave) {
-    return ReadInParts(
-        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
-          return ObjectsPage(gate, a, b, pLast);
-        },
-        from, to, Ahead{"values", gate, from, to},
-        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
-          return ValuesPage(gate, a, b, pLast);
-        },
-        RowsOf(gate, visit, oGave), named.empty() ? nullptr : &objects);
+    return ReadInParts([&](std::int64_t a, std::int64_t b,
+                           const ZEMPGResult* pLast) { return ObjectsPage(gate, a, b, pLast); },
+                       from, to, Ahead{"values", gate, from, to},
+                       [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
+                         return ValuesPage(gate, a, b, pLast);
+                       },
+                       RowsOf(gate, visit, oGave), named.empty() ? nullptr : &objects);
   });
   if (read && _ObjectsAheadSent) _ObjectsAhead = std::move(named);
   return read;
@@ -1121,11 +1122,9 @@ bool ZEMPLMPostgresRepository::ForEachValueIn(std::int64_t gate, std::int64_t fr
                                               std::int64_t to,
                                               const std::function<void(const ValueRow&)>& visit) {
   return Read([&](bool& oGave) {
-    return ReadAhead(
-        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
-          return ValuesPage(gate, a, b, pLast);
-        },
-        Ahead{"values", gate, from, to}, RowsOf(gate, visit, oGave));
+    return ReadAhead([&](std::int64_t a, std::int64_t b,
+                         const ZEMPGResult* pLast) { return ValuesPage(gate, a, b, pLast); },
+                     Ahead{"values", gate, from, to}, RowsOf(gate, visit, oGave));
   });
 }
 
@@ -1133,14 +1132,13 @@ bool ZEMPLMPostgresRepository::ForEachChildCount(
     std::int64_t gate, std::int64_t from, std::int64_t to,
     const std::function<void(std::int64_t parent, std::int64_t count)>& visit) {
   return Read([&](bool& oGave) {
-    return ReadAhead(
-        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
-          return CountsPage(gate, a, b, pLast);
-        },
-        Ahead{"counts", gate, from, to}, [&](const ZEMPGResult& r, int i) {
-          oGave = true;
-          visit(r.Int(i, 0), r.Int(i, 1));
-        });
+    return ReadAhead([&](std::int64_t a, std::int64_t b,
+                         const ZEMPGResult* pLast) { return CountsPage(gate, a, b, pLast); },
+                     Ahead{"counts", gate, from, to},
+                     [&](const ZEMPGResult& r, int i) {
+                       oGave = true;
+                       visit(r.Int(i, 0), r.Int(i, 1));
+                     });
   });
 }
 
@@ -1166,7 +1164,8 @@ ZEMPGStatement ZEMPLMPostgresRepository::ObjectsNamed(std::vector<std::int64_t>&
 }
 
 ZEMPGStatement ZEMPLMPostgresRepository::NodesPage(std::int64_t gate, std::int64_t from,
-                                                   std::int64_t to, const ZEMPGResult* pLast) const {
+                                                   std::int64_t to,
+                                                   const ZEMPGResult* pLast) const {
   ZEMPGStatement query(
       "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
       "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
@@ -1198,7 +1197,8 @@ ZEMPGStatement ZEMPLMPostgresRepository::ObjectsPage(std::int64_t gate, std::int
 }
 
 ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int64_t from,
-                                                    std::int64_t to, const ZEMPGResult* pLast) const {
+                                                    std::int64_t to,
+                                                    const ZEMPGResult* pLast) const {
   if (!pLast) {
     ZEMPGStatement first(
         "SELECT object, attribute, value FROM selectunder.object_values"
@@ -1231,7 +1231,8 @@ ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int6
 }
 
 ZEMPGStatement ZEMPLMPostgresRepository::CountsPage(std::int64_t gate, std::int64_t from,
-                                                    std::int64_t to, const ZEMPGResult* pLast) const {
+                                                    std::int64_t to,
+                                                    const ZEMPGResult* pLast) const {
   ZEMPGStatement query(
       "SELECT parent, count(*) FROM selectunder.nodes WHERE version = $1 AND gate = $2"
       " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent LIMIT $5");

@@ -189,7 +189,7 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   ZEMPGResult _ObjectsRead;
   std::string _Error;
   int _PageRows = PageRows;
-  Ahead _Ahead;  // what the reader's connection holds a result of, not taken yet
+  Ahead _Ahead;          // what the reader's connection holds a result of, not taken yet
   int _ChildIndex = -1;  // whether the schema has the index of children: -1 not yet looked
   std::unique_ptr<ZEMPGCopy> _pInfo, _pNodes, _pObjects, _pValues, _pDictionary[4];
 };

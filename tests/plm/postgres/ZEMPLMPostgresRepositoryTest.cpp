@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -392,9 +392,8 @@ TEST_F(PostgresRepository, ReadsOfOneBranchGiveWhatTheWholeReadsGive) {
 std::string BranchReads(ZEMPLMRepository& repository) {
   std::map<std::int64_t, std::set<std::int64_t>> parents;  // by gate
   std::string text;
-  const bool all = repository.ForEachNodeAll([&](const ZEMPLMRepository::NodeRow& row) {
-    parents[row.Gate].insert(row.Parent);
-  });
+  const bool all = repository.ForEachNodeAll(
+      [&](const ZEMPLMRepository::NodeRow& row) { parents[row.Gate].insert(row.Parent); });
   if (!all) return "error: " + repository.Problem().ToUtf8();
   auto line = [&text](const ZEMPLMRepository::NodeRow& row) { text += Line(row); };
   auto object = [&text](const ZEMPLMRepository::ObjectRow& row) {
@@ -412,9 +411,10 @@ std::string BranchReads(ZEMPLMRepository& repository) {
   for (const auto& [gate, ofGate] : parents) {
     for (std::int64_t parent : ofGate) ok = ok && repository.ForEachChild(gate, parent, line);
     ok = ok && repository.ForEachNodeIn(gate, 1, high + 1, line);
-    ok = ok && repository.ForEachChildCount(gate, 0, high, [&](std::int64_t parent, std::int64_t count) {
-      text += std::to_string(parent) + "#" + std::to_string(count) + "\n";
-    });
+    ok = ok &&
+         repository.ForEachChildCount(gate, 0, high, [&](std::int64_t parent, std::int64_t count) {
+           text += std::to_string(parent) + "#" + std::to_string(count) + "\n";
+         });
     ok = ok && repository.ForEachObjectIn(gate, 1, maxId, object) &&
          repository.ForEachValueIn(gate, 1, maxId, value);
   }
@@ -487,9 +487,8 @@ TEST_F(PostgresRepository, AReadSentAheadGivesWhatAPlainReadGives) {
   }));
   std::string text;
   auto nodes = [&](std::int64_t from, std::int64_t to) {
-    return repository.ForEachNodeIn(0, from, to, [&](const ZEMPLMRepository::NodeRow& row) {
-      text += Line(row);
-    });
+    return repository.ForEachNodeIn(
+        0, from, to, [&](const ZEMPLMRepository::NodeRow& row) { text += Line(row); });
   };
   auto counts = [&](std::int64_t from, std::int64_t to) {
     return repository.ForEachChildCount(0, from, to, [&](std::int64_t parent, std::int64_t count) {
@@ -532,8 +531,8 @@ TEST_F(PostgresRepository, AReadSentAheadGivesWhatAPlainReadGives) {
   }
   const struct {
     const char* what;
-    std::function<bool()> ahead;   // sends a read ahead
-    const char* asked;             // then asked for
+    std::function<bool()> ahead;  // sends a read ahead
+    const char* asked;            // then asked for
   } cases[] = {
       {"the counts asked for next", [&] { return nodes(mid, high); }, "counts"},
       {"the values asked for next", [&] { return objects(2, 30); }, "values"},
@@ -746,8 +745,8 @@ TEST_F(PostgresRepository, ObjectsReadAheadGiveWhatAPlainReadGives) {
   }));
   // The lowest, so that objects read ahead follow it.
   const std::int64_t lost = *std::min_element(named.begin(), named.end());
-  ASSERT_EQ(ZEMTestPostgres::Exec(_pDatabase->Uri(),
-                                  "DELETE FROM selectunder.objects WHERE id = " + std::to_string(lost)),
+  ASSERT_EQ(ZEMTestPostgres::Exec(_pDatabase->Uri(), "DELETE FROM selectunder.objects WHERE id = " +
+                                                         std::to_string(lost)),
             "");
   ZEMPLMPostgresRepository late("bike"), latePlain("bike");
   ASSERT_TRUE(late.OpenForReading(_Uri, error)) << error.ToUtf8();
