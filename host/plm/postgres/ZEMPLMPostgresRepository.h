@@ -9,6 +9,10 @@
 // When a read finds the connection gone, the repository resets it with back-off and
 // retries the read once; the snapshot is then a new one, and the read is refused when the
 // structure was replaced meanwhile. A listener that went away is replaced by TakeChange.
+//
+// The reads of one branch come in pages of whole results; a range goes in parts on the
+// reader and on a helper connection, with the reads a session asks for next sent behind
+// it (docs/postgres.md, "How the rows come").
 #include <QString>
 #include <memory>
 #include <string>
@@ -117,8 +121,7 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // Runs a read in pages of at most _PageRows rows, each one whole result: far less work a
   // row than single-row mode, and memory bounded by the page whatever the read's size.
   // `page` gives the statement for the first page (pLast null) or for the rows after the
-  // last one of pLast.
-  // `first`, when given, is the first page's result, already received.
+  // last one of pLast; `first`, when given, is the first page's result, already received.
   bool Paged(const std::function<ZEMPGStatement(const ZEMPGResult* pLast)>& page,
              const std::function<void(const ZEMPGResult&, int row)>& each,
              ZEMPGResult first = ZEMPGResult());
@@ -137,8 +140,8 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   void LetHelperGo();
   // Reads [from, to] in Parts parts, the even ones on the reader and the odd ones on the
   // helper, with the parts of `ahead` (the read likely asked for next) sent behind them;
-  // without a helper, on the reader alone and nothing ahead.
-  // `pAlso`, when given, goes on the helper behind them.
+  // without a helper, on the reader alone and nothing ahead. `pAlso`, when given, goes on
+  // the helper behind them.
   bool ReadInParts(const RangePage& page, std::int64_t from, std::int64_t to, const Ahead& ahead,
                    const RangePage& aheadPage,
                    const std::function<void(const ZEMPGResult&, int row)>& each,
@@ -177,8 +180,8 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   std::string _Document;      // the document's name, written under "document"
   ZEMPGConnection _Reader;    // reads and, while creating, writes
   ZEMPGConnection _Listener;  // LISTENs outside the reader's long transaction
-  // Reads sent ahead, so that the server works on two at once, in a snapshot that sees the
-  // reader's version.
+  // A second reader for parts of the ranges and reads sent ahead, so that two backends of
+  // the server read at once; used while its snapshot sees the reader's version.
   ZEMPGConnection _Helper;
   int _HelperState = 0;  // 0 not opened yet, 1 open, -1 could not be opened
   // The objects the last range of positions named (up to MaxObjectsAhead), and those of
@@ -189,7 +192,7 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   ZEMPGResult _ObjectsRead;
   std::string _Error;
   int _PageRows = PageRows;
-  Ahead _Ahead;          // what the reader's connection holds a result of, not taken yet
+  Ahead _Ahead;          // the read sent ahead whose parts wait on the two connections
   int _ChildIndex = -1;  // whether the schema has the index of children: -1 not yet looked
   std::unique_ptr<ZEMPGCopy> _pInfo, _pNodes, _pObjects, _pValues, _pDictionary[4];
 };
