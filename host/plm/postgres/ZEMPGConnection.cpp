@@ -46,10 +46,12 @@ void ZEMPGConnection::Close() {
   if (_pConn) PQfinish(_pConn);
   _pConn = nullptr;
   _Prepared.clear();
+  _Pending = 0;
 }
 
 bool ZEMPGConnection::Prepare(const ZEMPGStatement& statement) {
   if (!statement.Name() || _Prepared.count(statement.Name())) return true;
+  EndPipeline();
   ZEMPGResult result(PQprepare(_pConn, statement.Name(), statement.Sql(),
                                static_cast<int>(statement.Values().size()), nullptr));
   if (!result.IsOk()) {
@@ -95,6 +97,7 @@ bool ZEMPGConnection::Exec(const char* sql) {
     _Error = "not connected";
     return false;
   }
+  EndPipeline();
   ZEMPGResult result(PQexec(_pConn, sql));
   if (result.IsOk()) return true;
   _Error = result.IsNull() ? "out of memory" : result.Error();
@@ -107,9 +110,15 @@ ZEMPGResult ZEMPGConnection::Run(const ZEMPGStatement& statement) {
     _Error = "not connected";
     return ZEMPGResult();
   }
+  if (!Prepare(statement)) return ZEMPGResult();
+  EndPipeline();
   Params params(statement);
-  ZEMPGResult result(PQexecParams(_pConn, statement.Sql(), params.Count(), nullptr,
-                                  params.Values.data(), params.Lengths.data(), nullptr, 1));
+  ZEMPGResult result(
+      statement.Name()
+          ? PQexecPrepared(_pConn, statement.Name(), params.Count(), params.Values.data(),
+                           params.Lengths.data(), nullptr, statement.ResultFormat())
+          : PQexecParams(_pConn, statement.Sql(), params.Count(), nullptr, params.Values.data(),
+                         params.Lengths.data(), nullptr, statement.ResultFormat()));
   if (!result.IsOk()) {
     _Error = result.IsNull() ? "out of memory" : result.Error();
     if (IsBad()) TakeError();
@@ -124,13 +133,15 @@ bool ZEMPGConnection::Stream(const ZEMPGStatement& statement,
     return false;
   }
   if (!Prepare(statement)) return false;
+  EndPipeline();
   Params params(statement);
   const bool sent =
       statement.Name()
           ? PQsendQueryPrepared(_pConn, statement.Name(), params.Count(), params.Values.data(),
-                                params.Lengths.data(), nullptr, 1)
+                                params.Lengths.data(), nullptr, statement.ResultFormat())
           : PQsendQueryParams(_pConn, statement.Sql(), params.Count(), nullptr,
-                              params.Values.data(), params.Lengths.data(), nullptr, 1);
+                              params.Values.data(), params.Lengths.data(), nullptr,
+                              statement.ResultFormat());
   if (!sent || !PQsetSingleRowMode(_pConn)) {
     TakeError();
     // Drain whatever was sent, so the connection is ready for the next query.
@@ -152,10 +163,83 @@ bool ZEMPGConnection::Stream(const ZEMPGStatement& statement,
   return ok;
 }
 
+bool ZEMPGConnection::Send(const std::vector<const ZEMPGStatement*>& statements) {
+  if (!_pConn) {
+    _Error = "not connected";
+    return false;
+  }
+  for (const ZEMPGStatement* statement : statements)
+    if (!statement->Name() || !Prepare(*statement)) {
+      if (!statement->Name()) _Error = "a pipelined statement is a prepared one";
+      return false;
+    }
+  EndPipeline();
+  if (!PQenterPipelineMode(_pConn)) {
+    TakeError();
+    return false;
+  }
+  for (const ZEMPGStatement* statement : statements) {
+    Params params(*statement);
+    if (!PQsendQueryPrepared(_pConn, statement->Name(), params.Count(), params.Values.data(),
+                             params.Lengths.data(), nullptr, statement->ResultFormat())) {
+      TakeError();
+      EndPipeline();
+      return false;
+    }
+    ++_Pending;
+  }
+  if (!PQpipelineSync(_pConn)) {
+    TakeError();
+    EndPipeline();
+    return false;
+  }
+  return true;
+}
+
+ZEMPGResult ZEMPGConnection::Next() {
+  if (_Pending <= 0 || !_pConn) {
+    _Error = "no result is pending";
+    return ZEMPGResult();
+  }
+  ZEMPGResult result(PQgetResult(_pConn));
+  // Each statement's results end with a null; a whole result is one.
+  if (!result.IsNull())
+    while (PGresult* rest = PQgetResult(_pConn)) PQclear(rest);
+  --_Pending;
+  if (!result.IsOk()) {
+    _Error = result.IsNull() ? "no result" : result.Error();
+    // The rest of the pipeline was not run; taking it also finds a connection that the
+    // server closed after its last message.
+    _Pending = result.IsNull() ? 0 : _Pending;
+    EndPipeline();
+    if (IsBad()) TakeError();
+  } else if (_Pending == 0) {
+    EndPipeline();
+  }
+  return result;
+}
+
+void ZEMPGConnection::EndPipeline() {
+  if (!_pConn || PQpipelineStatus(_pConn) == PQ_PIPELINE_OFF) {
+    _Pending = 0;
+    return;
+  }
+  // The statements' results, then the sync's; a lost connection gives no more of them.
+  for (; _Pending > 0 && !IsBad(); --_Pending)
+    while (PGresult* rest = PQgetResult(_pConn)) PQclear(rest);
+  _Pending = 0;
+  while (!IsBad()) {
+    ZEMPGResult sync(PQgetResult(_pConn));
+    if (sync.IsNull() || sync.Status() == PGRES_PIPELINE_SYNC) break;
+  }
+  PQexitPipelineMode(_pConn);
+}
+
 bool ZEMPGConnection::Reset(int longestWaitMs) {
   if (!_pConn) return false;
   int wait = 50;
   _Prepared.clear();  // the server's session, and what it had prepared, is a new one
+  _Pending = 0;
   for (;;) {
     PQreset(_pConn);
     if (PQstatus(_pConn) == CONNECTION_OK) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 class ZEMPGResult;
 class ZEMPGStatement;
@@ -30,12 +31,23 @@ class ZEMPGConnection {
 
   // Runs a fixed command without parameters; false with Error() set.
   bool Exec(const char* sql);
-  // Runs a statement and gives its whole result (rows in binary).
+  // Runs a statement and gives its whole result (rows in binary); a named one is prepared
+  // on the connection first.
   ZEMPGResult Run(const ZEMPGStatement& statement);
   // Runs a query in single-row mode: `each` sees one row at a time (row 0 of the result it
   // is given), so a big read never sits whole in memory. False with Error() set.
   bool Stream(const ZEMPGStatement& statement,
               const std::function<void(const ZEMPGResult& row)>& each);
+
+  // Pipelined reads: Send queues the statements (whole results, in binary) and sends them
+  // at once; Next gives the result of the oldest one not taken yet. The server works on a
+  // later statement while the client works on an earlier one's rows. Whatever else runs on
+  // the connection first lets the results not taken go. False or a failed result with
+  // Error() set.
+  bool Send(const std::vector<const ZEMPGStatement*>& statements);
+  ZEMPGResult Next();
+  // How many results sent are still to be taken by Next.
+  int Pending() const { return _Pending; }
 
   // Tries to get the connection back (PQreset) after it went bad: the first try at once,
   // then after waits of 50 ms doubling up to `longestWaitMs`. True once it is back.
@@ -51,8 +63,11 @@ class ZEMPGConnection {
   void TakeError();
   // Prepares the statement's text under its name once per session of the server.
   bool Prepare(const ZEMPGStatement& statement);
+  // Takes and drops the results not taken and leaves pipeline mode.
+  void EndPipeline();
 
   PGconn* _pConn = nullptr;
   std::string _Error;
   std::set<std::string> _Prepared;  // names prepared on this connection (gone with a reset)
+  int _Pending = 0;                 // results sent in pipeline mode and not taken yet
 };

@@ -22,6 +22,15 @@ bool ZEMPGResult::IsOk() const {
 std::int64_t ZEMPGResult::Int(int row, int column) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(_pResult, row, column));
   const int length = PQgetlength(_pResult, row, column);
+  if (PQfformat(_pResult, column) == 0) {
+    // Decimal text; anything else ends the number.
+    int i = 0;
+    const bool negative = length > 0 && bytes[0] == '-';
+    std::uint64_t value = 0;
+    for (i = negative ? 1 : 0; i < length && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+      value = value * 10 + (bytes[i] - '0');
+    return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+  }
   std::uint64_t value = 0;
   for (int i = 0; i < length && i < 8; ++i) value = value << 8 | bytes[i];
   // Sign-extend the narrower integers.

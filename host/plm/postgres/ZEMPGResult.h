@@ -1,6 +1,7 @@
 #pragma once
-// Owns one libpq result. Rows are asked for in binary: integers arrive as big-endian
-// numbers of 2, 4 or 8 bytes, texts as their UTF-8 bytes.
+// Owns one libpq result. Rows come in binary (integers as big-endian numbers of 2, 4 or 8
+// bytes) or, where a statement asks for it, as texts (integers in decimal); texts are their
+// UTF-8 bytes either way, and Int reads a column in the format it came in.
 #include <libpq-fe.h>
 
 #include <cstdint>

@@ -31,12 +31,21 @@ class ZEMPGStatement {
     return *this;
   }
 
+  // Rows come as texts (integers in decimal) instead of binary: the server writes a small
+  // integer in fewer bytes and with less work, which tells on reads of many rows.
+  ZEMPGStatement& TextResults() {
+    _Format = 0;
+    return *this;
+  }
+
   const char* Sql() const { return _Sql; }
+  int ResultFormat() const { return _Format; }
   const char* Name() const { return _Name; }
   const std::vector<std::optional<std::string>>& Values() const { return _Values; }
 
  private:
   const char* _Sql;  // a literal: statements are never built from data
   const char* _Name = nullptr;
+  int _Format = 1;  // libpq's result format: 1 binary, 0 text
   std::vector<std::optional<std::string>> _Values;
 };

@@ -1,6 +1,7 @@
 #include "host/plm/postgres/ZEMPLMPostgresRepository.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "host/plm/ZEMPLMDictionary.h"
@@ -115,43 +116,77 @@ class Cursor : public ZEMPLMRowCursor {
   int _Row = -1;
 };
 
-std::string_view Key(const ZEMPGResult& r, int column) {
-  return r.IsNull(0, column) ? std::string_view() : r.Text(0, column);
+std::string_view Key(const ZEMPGResult& r, int i, int column) {
+  return r.IsNull(i, column) ? std::string_view() : r.Text(i, column);
 }
 
-void Read(const ZEMPGResult& r, ZEMPLMRepository::NodeRow& row) {
-  row.Gate = r.Int(0, 0);
-  row.Seq = r.Int(0, 1);
-  row.Parent = r.Int(0, 2);
-  row.Kind = static_cast<int>(std::clamp<std::int64_t>(r.Int(0, 3), -1, 255));
-  row.Label = r.Text(0, 4);
-  row.Key = Key(r, 5);
-  row.Flags = static_cast<int>(std::clamp<std::int64_t>(r.Int(0, 6), -1, 255));
-  row.First = r.Int(0, 7);
-  row.Second = r.Int(0, 8);
-  row.Target = r.Int(0, 9);
+// Row `i` of a result with the columns of each kind of row as the reads select them, from
+// column `c` on; the gate is the first column of a read of several gates, and left out of
+// the reads of one (the caller knows it).
+void Read(const ZEMPGResult& r, int i, int c, ZEMPLMRepository::NodeRow& row) {
+  row.Seq = r.Int(i, c);
+  row.Parent = r.Int(i, c + 1);
+  row.Kind = static_cast<int>(std::clamp<std::int64_t>(r.Int(i, c + 2), -1, 255));
+  row.Label = r.Text(i, c + 3);
+  row.Key = Key(r, i, c + 4);
+  row.Flags = static_cast<int>(std::clamp<std::int64_t>(r.Int(i, c + 5), -1, 255));
+  row.First = r.Int(i, c + 6);
+  row.Second = r.Int(i, c + 7);
+  row.Target = r.Int(i, c + 8);
 }
 
-void Read(const ZEMPGResult& r, ZEMPLMRepository::ObjectRow& row) {
-  row.Gate = r.Int(0, 0);
-  row.Id = r.Int(0, 1);
-  row.Type = r.Int(0, 2);
-  row.Key = Key(r, 3);
+void Read(const ZEMPGResult& r, int i, int c, ZEMPLMRepository::ObjectRow& row) {
+  row.Id = r.Int(i, c);
+  row.Type = r.Int(i, c + 1);
+  row.Key = Key(r, i, c + 2);
 }
 
-void Read(const ZEMPGResult& r, ZEMPLMRepository::ValueRow& row) {
-  row.Gate = r.Int(0, 0);
-  row.Object = r.Int(0, 1);
-  row.Attribute = r.Int(0, 2);
-  row.Value = r.Text(0, 3);
+void Read(const ZEMPGResult& r, int i, int c, ZEMPLMRepository::ValueRow& row) {
+  row.Object = r.Int(i, c);
+  row.Attribute = r.Int(i, c + 1);
+  row.Value = r.Text(i, c + 2);
 }
 
+// [from, to] cut in ZEMPLMPostgresRepository::Parts ranges of keys of about one size (fewer
+// for a short one), in order.
+std::vector<std::pair<std::int64_t, std::int64_t>> Split(std::int64_t from, std::int64_t to) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> parts;
+  if (to < from) return {{from, to}};
+  const std::uint64_t span = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+  const std::uint64_t count = std::min<std::uint64_t>(ZEMPLMPostgresRepository::Parts, span + 1);
+  std::int64_t start = from;
+  for (std::uint64_t i = 1; i <= count; ++i) {
+    const std::int64_t end =
+        i == count ? to
+                   : from + static_cast<std::int64_t>(span / count * i + span % count * i / count);
+    parts.emplace_back(start, end);
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Rows with their gate in column 0.
 template <class Row>
-std::function<void(const ZEMPGResult&)> Rows(const std::function<void(const Row&)>& visit,
-                                             bool& oGaveRows) {
-  return [&visit, &oGaveRows](const ZEMPGResult& r) {
+std::function<void(const ZEMPGResult&, int)> Rows(const std::function<void(const Row&)>& visit,
+                                                  bool& oGaveRows) {
+  return [&visit, &oGaveRows](const ZEMPGResult& r, int i) {
     Row row;
-    Read(r, row);
+    row.Gate = r.Int(i, 0);
+    Read(r, i, 1, row);
+    oGaveRows = true;
+    visit(row);
+  };
+}
+
+// Rows of the one gate `gate`, without the column.
+template <class Row>
+std::function<void(const ZEMPGResult&, int)> RowsOf(std::int64_t gate,
+                                                    const std::function<void(const Row&)>& visit,
+                                                    bool& oGaveRows) {
+  return [gate, &visit, &oGaveRows](const ZEMPGResult& r, int i) {
+    Row row;
+    row.Gate = gate;
+    Read(r, i, 0, row);
     oGaveRows = true;
     visit(row);
   };
@@ -365,6 +400,8 @@ void ZEMPLMPostgresRepository::Close() {
   _Creating = false;
   _Version = 0;
   _ChildIndex = -1;
+  _Ahead = Ahead();
+  LetHelperGo();
   _Error.clear();
   _Document.clear();
   _pInfo.reset();
@@ -466,7 +503,8 @@ bool ZEMPLMPostgresRepository::WriteValue(const ValueRow& row) {
 
 bool ZEMPLMPostgresRepository::Reconnect() {
   // The listener is not touched here: a front end may be waiting on its socket, and
-  // TakeChange lets a lost one go and listens again.
+  // TakeChange lets a lost one go and listens again. A helper opens again when needed.
+  LetHelperGo();
   if (!_Reader.Reset()) {
     _Error = "the server went away and does not answer (" + _Reader.Error() + ")";
     return false;
@@ -494,8 +532,184 @@ bool ZEMPLMPostgresRepository::Read(const std::function<bool(bool& oGaveRows)>& 
 }
 
 bool ZEMPLMPostgresRepository::Stream(const ZEMPGStatement& statement,
-                                      const std::function<void(const ZEMPGResult&)>& each) {
-  return _Reader.Stream(statement, each);
+                                      const std::function<void(const ZEMPGResult&, int)>& each) {
+  return _Reader.Stream(statement, [&each](const ZEMPGResult& row) { each(row, 0); });
+}
+
+bool ZEMPLMPostgresRepository::Paged(
+    const std::function<ZEMPGStatement(const ZEMPGResult* pLast)>& page,
+    const std::function<void(const ZEMPGResult&, int)>& each, ZEMPGResult first) {
+  ZEMPGResult result = std::move(first);
+  if (result.IsNull() && !Query(page(nullptr), result)) return false;
+  for (;;) {
+    const int rows = result.Rows();
+    for (int i = 0; i < rows; ++i) each(result, i);
+    if (rows < _PageRows) return true;
+    if (!Query(page(&result), result)) return false;
+  }
+}
+
+bool ZEMPLMPostgresRepository::OpenHelper() {
+  if (_HelperState != 0) return _HelperState == 1;
+  _HelperState = -1;
+  // The helper reads the same rows as the reader when its own snapshot finds the
+  // structure at the version read: a version's rows are written by the commit that names
+  // it and deleted by the one that replaces it, never changed in between.
+  bool ok =
+      _Helper.Open(_Location) && _Helper.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  if (ok) {
+    ZEMPGStatement find("SELECT version FROM selectunder.structures WHERE name = $1");
+    find.Bind(_Structure);
+    ZEMPGResult found = _Helper.Run(find);
+    ok = found.IsOk() && found.Rows() == 1 && found.Int(0, 0) == _Version;
+  }
+  if (!ok) {
+    _Helper.Close();
+    return false;
+  }
+  _HelperState = 1;
+  return true;
+}
+
+void ZEMPLMPostgresRepository::LetHelperGo() {
+  _Helper.Close();
+  _HelperState = 0;
+  ForgetObjectsAhead();
+}
+
+void ZEMPLMPostgresRepository::ForgetObjectsAhead() {
+  _ObjectsAhead.clear();
+  _ObjectsAheadSent = false;
+  _ObjectsRead = ZEMPGResult();
+}
+
+bool ZEMPLMPostgresRepository::ReadObjectAhead(
+    std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
+    const std::function<void(const ValueRow&)>& visitValue, bool& oFound) {
+  oFound = false;
+  if (!std::binary_search(_ObjectsAhead.begin(), _ObjectsAhead.end(), id)) return false;
+  if (_ObjectsAheadSent) {
+    // The result is the helper's last: what is before it was not taken and goes.
+    _ObjectsAheadSent = false;
+    while (_HelperState == 1 && _Helper.Pending() > 1) _Helper.Next();
+    if (_HelperState == 1 && _Helper.Pending() == 1) _ObjectsRead = _Helper.Next();
+    if (!_ObjectsRead.IsOk()) {
+      const bool failed = !_ObjectsRead.IsNull();
+      ForgetObjectsAhead();
+      if (failed) LetHelperGo();
+      return false;
+    }
+  }
+  if (_ObjectsRead.IsNull()) return false;
+  // Rows by id, then attribute; an id asked for and absent has no object.
+  const ZEMPGResult& r = _ObjectsRead;
+  int low = 0, high = r.Rows();
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (r.Int(mid, 0) < id)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  for (int i = low; i < r.Rows() && r.Int(i, 0) == id; ++i) {
+    if (i == low) {
+      ObjectRow row;
+      row.Id = id;
+      row.Gate = r.Int(i, 1);
+      row.Type = r.Int(i, 2);
+      row.Key = Key(r, i, 3);
+      oFound = true;
+      visitObject(row);
+    }
+    if (r.IsNull(i, 4)) continue;
+    ValueRow value;
+    value.Gate = r.Int(i, 1);
+    value.Object = id;
+    value.Attribute = r.Int(i, 4);
+    value.Value = r.Text(i, 5);
+    visitValue(value);
+  }
+  return true;
+}
+
+bool ZEMPLMPostgresRepository::ReadInParts(const RangePage& page, std::int64_t from,
+                                           std::int64_t to, const Ahead& ahead,
+                                           const RangePage& aheadPage,
+                                           const std::function<void(const ZEMPGResult&, int)>& each,
+                                           const ZEMPGStatement* pAlso) {
+  _Ahead = Ahead();
+  ForgetObjectsAhead();
+  auto rest = [&page](const std::pair<std::int64_t, std::int64_t>& part) {
+    return [&page, part](const ZEMPGResult* pLast) { return page(part.first, part.second, pLast); };
+  };
+  if (to <= from || !OpenHelper()) return Paged(rest({from, to}), each);
+  const auto parts = Split(from, to), aheadParts = Split(ahead.From, ahead.To);
+  // Even parts on the reader, odd ones on the helper, the parts of `ahead` behind them.
+  std::vector<ZEMPGStatement> statements[2];
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    statements[i % 2].push_back(page(parts[i].first, parts[i].second, nullptr));
+  for (std::size_t i = 0; i < aheadParts.size(); ++i)
+    statements[i % 2].push_back(aheadPage(aheadParts[i].first, aheadParts[i].second, nullptr));
+  std::vector<const ZEMPGStatement*> sent[2];
+  for (int c = 0; c < 2; ++c)
+    for (const ZEMPGStatement& statement : statements[c]) sent[c].push_back(&statement);
+  if (pAlso) sent[1].push_back(pAlso);
+  if (!_Helper.Send(sent[1])) {
+    LetHelperGo();
+    return Paged(rest({from, to}), each);
+  }
+  if (!_Reader.Send(sent[0])) return false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    ZEMPGResult first;
+    if (!TakePart(i % 2 == 1, first) || !Paged(rest(parts[i]), each, std::move(first)))
+      return false;
+  }
+  _Ahead = ahead;
+  _Ahead.Also = pAlso ? 1 : 0;
+  _ObjectsAheadSent = pAlso != nullptr;
+  return true;
+}
+
+bool ZEMPLMPostgresRepository::TakePart(bool onHelper, ZEMPGResult& oFirst) {
+  // Whatever ran on a connection since its parts were sent let them go: the reader reads
+  // such a part again.
+  oFirst = ZEMPGResult();
+  if (!onHelper) {
+    if (_Reader.Pending() == 0) return true;
+    oFirst = _Reader.Next();
+    return oFirst.IsOk();
+  }
+  if (_HelperState != 1 || _Helper.Pending() == 0) return true;
+  oFirst = _Helper.Next();
+  if (oFirst.IsOk()) return true;
+  // The reader reads it again, with its own reconnect and message.
+  oFirst = ZEMPGResult();
+  LetHelperGo();
+  return true;
+}
+
+bool ZEMPLMPostgresRepository::ReadAhead(const RangePage& page, const Ahead& what,
+                                         const std::function<void(const ZEMPGResult&, int)>& each) {
+  const Ahead sent = _Ahead;
+  _Ahead = Ahead();
+  auto rest = [&page](const std::pair<std::int64_t, std::int64_t>& part) {
+    return [&page, part](const ZEMPGResult* pLast) { return page(part.first, part.second, pLast); };
+  };
+  if (!sent.Name || std::strcmp(sent.Name, what.Name) != 0 || sent.Gate != what.Gate ||
+      sent.From != what.From || sent.To != what.To)
+    return Paged(rest({what.From, what.To}), each);
+  const auto parts = Split(what.From, what.To);
+  // A connection holds its parts when it holds as many results as it was sent of them.
+  const int readerParts = static_cast<int>((parts.size() + 1) / 2),
+            helperParts = static_cast<int>(parts.size() / 2);
+  bool held[2] = {_Reader.Pending() == readerParts,
+                  _HelperState == 1 && _Helper.Pending() == helperParts + sent.Also};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    ZEMPGResult first;
+    if (held[i % 2] && !TakePart(i % 2 == 1, first)) return false;
+    if (!Paged(rest(parts[i]), each, std::move(first))) return false;
+  }
+  return true;
 }
 
 bool ZEMPLMPostgresRepository::Query(const ZEMPGStatement& statement, ZEMPGResult& oResult) {
@@ -708,28 +922,37 @@ bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id,
                                           const std::function<void(const ObjectRow&)>& visitObject,
                                           const std::function<void(const ValueRow&)>& visitValue) {
   bool found = false;
-  std::int64_t gate = 0;
+  if (ReadObjectAhead(id, visitObject, visitValue, found)) return found;
   const bool read = Read([&](bool& oGave) {
+    // The object and its values in one round trip (an object without values gives one row
+    // with nulls for them).
     ZEMPGStatement query(
-        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND id = $2");
-    query.Bind(_Version).Bind(id);
-    return Stream(query, [&](const ZEMPGResult& r) {
-      if (found) return;
-      ObjectRow row;
-      ::Read(r, row);
-      found = oGave = true;
-      gate = row.Gate;
-      visitObject(row);
-    });
+        "SELECT o.gate, o.id, o.type, o.key, v.attribute, v.value FROM selectunder.objects o"
+        " LEFT JOIN selectunder.object_values v"
+        " ON v.version = o.version AND v.gate = o.gate AND v.object = o.id"
+        " WHERE o.version = $1 AND o.id = $2 ORDER BY v.attribute");
+    query.Prepared("su_object").Bind(_Version).Bind(id);
+    ZEMPGResult result;
+    if (!Query(query, result)) return false;
+    for (int i = 0; i < result.Rows(); ++i) {
+      if (i == 0) {
+        ObjectRow row;
+        row.Gate = result.Int(0, 0);
+        ::Read(result, 0, 1, row);
+        found = oGave = true;
+        visitObject(row);
+      }
+      if (result.IsNull(i, 4)) continue;
+      ValueRow value;
+      value.Gate = result.Int(i, 0);
+      value.Object = result.Int(i, 1);
+      value.Attribute = result.Int(i, 4);
+      value.Value = result.Text(i, 5);
+      visitValue(value);
+    }
+    return true;
   });
-  if (!read || !found) return false;
-  return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, object, attribute, value FROM selectunder.object_values"
-        " WHERE version = $1 AND gate = $2 AND object = $3 ORDER BY gate, object, attribute");
-    query.Bind(_Version).Bind(gate).Bind(id);
-    return Stream(query, Rows(visitValue, oGave));
-  });
+  return read && found;
 }
 
 int ZEMPLMPostgresRepository::ChangeSocket() const { return _Listener.Socket(); }
@@ -779,50 +1002,129 @@ bool ZEMPLMPostgresRepository::HasChildIndex() {
   return _ChildIndex == 1;
 }
 
+// The by-branch reads come in pages (Paged), each page after the last key of the one before.
 bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t parent,
                                             const std::function<void(const NodeRow&)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
-        "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3 ORDER BY seq");
-    query.Prepared("su_children").Bind(_Version).Bind(gate).Bind(parent);
-    return Stream(query, Rows(visit, oGave));
+  // A session asks for the objects of the children one by one next: once the helper is
+  // open (a walk read a subtree before), they are sent ahead on it in one statement.
+  std::vector<std::int64_t> named;
+  bool all = true;
+  const std::function<void(const NodeRow&)> keep = [&](const NodeRow& row) {
+    for (std::int64_t id : {row.First, row.Second})
+      if (id > 0 && all) {
+        all = named.size() < MaxObjectsAhead;
+        if (all) named.push_back(id);
+      }
+    visit(row);
+  };
+  const bool read = Read([&](bool& oGave) {
+    named.clear();
+    all = true;
+    return Paged(
+        [&](const ZEMPGResult* pLast) {
+          if (!pLast) {
+            ZEMPGStatement first(
+                "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
+                "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3"
+                " ORDER BY seq LIMIT $4");
+            first.Prepared("su_children")
+                .TextResults()
+                .Bind(_Version)
+                .Bind(gate)
+                .Bind(parent)
+                .Bind(_PageRows);
+            return first;
+          }
+          ZEMPGStatement next(
+              "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
+              "selectunder.nodes WHERE version = $1 AND gate = $2 AND parent = $3 AND seq > $4"
+              " ORDER BY seq LIMIT $5");
+          next.Prepared("su_children_after")
+              .TextResults()
+              .Bind(_Version)
+              .Bind(gate)
+              .Bind(parent)
+              .Bind(pLast->Int(pLast->Rows() - 1, 0))
+              .Bind(_PageRows);
+          return next;
+        },
+        RowsOf(gate, keep, oGave));
   });
+  if (read && all && _HelperState == 1) {
+    ForgetObjectsAhead();
+    const ZEMPGStatement objects = ObjectsNamed(named, 1, 0);
+    if (named.empty()) return true;
+    if (_Helper.Send({&objects})) {
+      _ObjectsAhead = std::move(named);
+      _ObjectsAheadSent = true;
+    } else {
+      LetHelperGo();
+    }
+  }
+  return read;
 }
 
+// A range of positions is asked for with the child counts of the same parents (what a
+// session holds the range against), and a range of objects with their values: each in two
+// halves, one on the reader and one on the helper, so that two backends of the server read
+// at once and the client works on the first half's rows while the second comes.
 bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
                                              const std::function<void(const NodeRow&)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
-        "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
-        " ORDER BY gate, seq");
-    query.Prepared("su_nodes_in").Bind(_Version).Bind(gate).Bind(from).Bind(to);
-    return Stream(query, Rows(visit, oGave));
+  // The objects the rows name: those not in the range of objects asked for next are likely
+  // asked for one by one after it.
+  _Named.clear();
+  bool named = true;
+  const std::function<void(const NodeRow&)> keep = [&](const NodeRow& row) {
+    for (std::int64_t id : {row.First, row.Second})
+      if (id > 0 && named) {
+        named = _Named.size() < MaxObjectsAhead;
+        if (named) _Named.push_back(id);
+      }
+    visit(row);
+  };
+  const bool read = Read([&](bool& oGave) {
+    _Named.clear();
+    named = true;
+    return ReadInParts([&](std::int64_t a, std::int64_t b,
+                           const ZEMPGResult* pLast) { return NodesPage(gate, a, b, pLast); },
+                       from, to, Ahead{"counts", gate, from - 1, to},
+                       [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
+                         return CountsPage(gate, a, b, pLast);
+                       },
+                       RowsOf(gate, keep, oGave));
   });
+  if (!read || !named) _Named.clear();
+  return read;
 }
 
 bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t from,
                                                std::int64_t to,
                                                const std::function<void(const ObjectRow&)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
-        " AND id BETWEEN $3 AND $4 ORDER BY gate, id");
-    query.Prepared("su_objects_in").Bind(_Version).Bind(gate).Bind(from).Bind(to);
-    return Stream(query, Rows(visit, oGave));
+  // The objects the last range of positions named outside this range, sent behind it on
+  // the helper in one statement (those the session holds already come for nothing).
+  std::vector<std::int64_t> named;
+  named.swap(_Named);
+  const ZEMPGStatement objects = ObjectsNamed(named, from, to);
+  const bool read = Read([&](bool& oGave) {
+    return ReadInParts([&](std::int64_t a, std::int64_t b,
+                           const ZEMPGResult* pLast) { return ObjectsPage(gate, a, b, pLast); },
+                       from, to, Ahead{"values", gate, from, to},
+                       [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
+                         return ValuesPage(gate, a, b, pLast);
+                       },
+                       RowsOf(gate, visit, oGave), named.empty() ? nullptr : &objects);
   });
+  if (read && _ObjectsAheadSent) _ObjectsAhead = std::move(named);
+  return read;
 }
 
 bool ZEMPLMPostgresRepository::ForEachValueIn(std::int64_t gate, std::int64_t from,
                                               std::int64_t to,
                                               const std::function<void(const ValueRow&)>& visit) {
   return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1"
-        " AND gate = $2 AND object BETWEEN $3 AND $4 ORDER BY gate, object, attribute");
-    query.Prepared("su_values_in").Bind(_Version).Bind(gate).Bind(from).Bind(to);
-    return Stream(query, Rows(visit, oGave));
+    return ReadAhead([&](std::int64_t a, std::int64_t b,
+                         const ZEMPGResult* pLast) { return ValuesPage(gate, a, b, pLast); },
+                     Ahead{"values", gate, from, to}, RowsOf(gate, visit, oGave));
   });
 }
 
@@ -830,15 +1132,118 @@ bool ZEMPLMPostgresRepository::ForEachChildCount(
     std::int64_t gate, std::int64_t from, std::int64_t to,
     const std::function<void(std::int64_t parent, std::int64_t count)>& visit) {
   return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT parent, count(*) FROM selectunder.nodes WHERE version = $1 AND gate = $2"
-        " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent");
-    query.Prepared("su_child_counts").Bind(_Version).Bind(gate).Bind(from).Bind(to);
-    return Stream(query, [&](const ZEMPGResult& r) {
-      oGave = true;
-      visit(r.Int(0, 0), r.Int(0, 1));
-    });
+    return ReadAhead([&](std::int64_t a, std::int64_t b,
+                         const ZEMPGResult* pLast) { return CountsPage(gate, a, b, pLast); },
+                     Ahead{"counts", gate, from, to},
+                     [&](const ZEMPGResult& r, int i) {
+                       oGave = true;
+                       visit(r.Int(i, 0), r.Int(i, 1));
+                     });
   });
+}
+
+ZEMPGStatement ZEMPLMPostgresRepository::ObjectsNamed(std::vector<std::int64_t>& ioIds,
+                                                      std::int64_t exceptFrom,
+                                                      std::int64_t exceptTo) const {
+  std::sort(ioIds.begin(), ioIds.end());
+  ioIds.erase(std::unique(ioIds.begin(), ioIds.end()), ioIds.end());
+  ioIds.erase(std::remove_if(ioIds.begin(), ioIds.end(),
+                             [&](std::int64_t id) { return id >= exceptFrom && id <= exceptTo; }),
+              ioIds.end());
+  // The ids as one array parameter.
+  std::string list = "{";
+  for (std::int64_t id : ioIds) list += (list.size() > 1 ? "," : "") + std::to_string(id);
+  list += "}";
+  ZEMPGStatement objects(
+      "SELECT o.id, o.gate, o.type, o.key, v.attribute, v.value FROM selectunder.objects o"
+      " LEFT JOIN selectunder.object_values v"
+      " ON v.version = o.version AND v.gate = o.gate AND v.object = o.id"
+      " WHERE o.version = $1 AND o.id = ANY($2::bigint[]) ORDER BY o.id, v.attribute");
+  objects.Prepared("su_objects_named").TextResults().Bind(_Version).Bind(std::string_view(list));
+  return objects;
+}
+
+ZEMPGStatement ZEMPLMPostgresRepository::NodesPage(std::int64_t gate, std::int64_t from,
+                                                   std::int64_t to,
+                                                   const ZEMPGResult* pLast) const {
+  ZEMPGStatement query(
+      "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
+      "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
+      " ORDER BY gate, seq LIMIT $5");
+  query.Prepared("su_nodes_in")
+      .TextResults()
+      .Bind(_Version)
+      .Bind(gate)
+      .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
+      .Bind(to)
+      .Bind(_PageRows);
+  return query;
+}
+
+ZEMPGStatement ZEMPLMPostgresRepository::ObjectsPage(std::int64_t gate, std::int64_t from,
+                                                     std::int64_t to,
+                                                     const ZEMPGResult* pLast) const {
+  ZEMPGStatement query(
+      "SELECT id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
+      " AND id BETWEEN $3 AND $4 ORDER BY gate, id LIMIT $5");
+  query.Prepared("su_objects_in")
+      .TextResults()
+      .Bind(_Version)
+      .Bind(gate)
+      .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
+      .Bind(to)
+      .Bind(_PageRows);
+  return query;
+}
+
+ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int64_t from,
+                                                    std::int64_t to,
+                                                    const ZEMPGResult* pLast) const {
+  if (!pLast) {
+    ZEMPGStatement first(
+        "SELECT object, attribute, value FROM selectunder.object_values"
+        " WHERE version = $1 AND gate = $2 AND object BETWEEN $3 AND $4"
+        " ORDER BY gate, object, attribute LIMIT $5");
+    first.Prepared("su_values_in")
+        .TextResults()
+        .Bind(_Version)
+        .Bind(gate)
+        .Bind(from)
+        .Bind(to)
+        .Bind(_PageRows);
+    return first;
+  }
+  // An object's values may span two pages: the next one starts after the last key.
+  ZEMPGStatement next(
+      "SELECT object, attribute, value FROM selectunder.object_values"
+      " WHERE version = $1 AND gate = $2 AND (object, attribute) > ($3, $4) AND object <= $5"
+      " ORDER BY gate, object, attribute LIMIT $6");
+  const int last = pLast->Rows() - 1;
+  next.Prepared("su_values_after")
+      .TextResults()
+      .Bind(_Version)
+      .Bind(gate)
+      .Bind(pLast->Int(last, 0))
+      .Bind(pLast->Int(last, 1))
+      .Bind(to)
+      .Bind(_PageRows);
+  return next;
+}
+
+ZEMPGStatement ZEMPLMPostgresRepository::CountsPage(std::int64_t gate, std::int64_t from,
+                                                    std::int64_t to,
+                                                    const ZEMPGResult* pLast) const {
+  ZEMPGStatement query(
+      "SELECT parent, count(*) FROM selectunder.nodes WHERE version = $1 AND gate = $2"
+      " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent LIMIT $5");
+  query.Prepared("su_child_counts")
+      .TextResults()
+      .Bind(_Version)
+      .Bind(gate)
+      .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
+      .Bind(to)
+      .Bind(_PageRows);
+  return query;
 }
 
 bool ZEMPLMPostgresRepository::ReadNode(std::int64_t gate, std::int64_t seq,
@@ -847,14 +1252,18 @@ bool ZEMPLMPostgresRepository::ReadNode(std::int64_t gate, std::int64_t seq,
   oFound = false;
   return Read([&](bool& oGave) {
     ZEMPGStatement query(
-        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+        "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
         "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq = $3");
     query.Prepared("su_node").Bind(_Version).Bind(gate).Bind(seq);
-    return Stream(query, [&](const ZEMPGResult& r) {
+    ZEMPGResult result;
+    if (!Query(query, result)) return false;
+    if (result.Rows() > 0) {
       NodeRow row;
-      ::Read(r, row);
+      row.Gate = gate;
+      ::Read(result, 0, 0, row);
       oFound = oGave = true;
       visit(row);
-    });
+    }
+    return true;
   });
 }

@@ -9,6 +9,10 @@
 // When a read finds the connection gone, the repository resets it with back-off and
 // retries the read once; the snapshot is then a new one, and the read is refused when the
 // structure was replaced meanwhile. A listener that went away is replaced by TakeChange.
+//
+// The reads of one branch come in pages of whole results; a range goes in parts on the
+// reader and on a helper connection, with the reads a session asks for next sent behind
+// it (docs/postgres.md, "How the rows come").
 #include <QString>
 #include <memory>
 #include <string>
@@ -16,13 +20,20 @@
 
 #include "host/plm/ZEMPLMRepository.h"
 #include "host/plm/postgres/ZEMPGConnection.h"
+#include "host/plm/postgres/ZEMPGResult.h"
+#include "host/plm/postgres/ZEMPGStatement.h"
 
 class ZEMPGCopy;
-class ZEMPGStatement;
-class ZEMPGResult;
 
 class ZEMPLMPostgresRepository : public ZEMPLMRepository {
  public:
+  // The most rows the reads of one branch take from the server in one result.
+  static constexpr int PageRows = 8192;
+  // A range read by branch goes to the server in this many parts, on two connections in
+  // turn: the client works on a part's rows while the server reads the next ones.
+  static constexpr int Parts = 4;
+  // The most objects read ahead for the objects one range of positions names.
+  static constexpr std::size_t MaxObjectsAhead = 8192;
   static constexpr const char* ChangeChannel = "selectunder_structure_replaced";
 
   // `structure` names the structure to read or write: empty reads the only one and writes
@@ -44,6 +55,9 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   const QString& GetPath() const override { return _Display; }
   ZEMUnicodeString Problem(const char* what = nullptr) const override;
   const std::string& GetStructure() const { return _Structure; }
+  // Pages of fewer rows than PageRows (at least 1), so that a test's small structure spans
+  // several pages.
+  void SetPageRows(int rows) { _PageRows = rows < 1 ? 1 : rows; }
 
   bool WriteDictionary(const ZEMPLMDictionary& dictionary, ZEMUnicodeString& oError) override;
   bool WriteInfo(const char* key, std::string_view value) override;
@@ -102,7 +116,59 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // Runs a read; when it fails before giving a row because the connection went away,
   // reconnects and runs it once more.
   bool Read(const std::function<bool(bool& oGaveRows)>& read);
-  bool Stream(const ZEMPGStatement& statement, const std::function<void(const ZEMPGResult&)>& each);
+  bool Stream(const ZEMPGStatement& statement,
+              const std::function<void(const ZEMPGResult&, int row)>& each);
+  // Runs a read in pages of at most _PageRows rows, each one whole result: far less work a
+  // row than single-row mode, and memory bounded by the page whatever the read's size.
+  // `page` gives the statement for the first page (pLast null) or for the rows after the
+  // last one of pLast; `first`, when given, is the first page's result, already received.
+  bool Paged(const std::function<ZEMPGStatement(const ZEMPGResult* pLast)>& page,
+             const std::function<void(const ZEMPGResult&, int row)>& each,
+             ZEMPGResult first = ZEMPGResult());
+  // A page of a read of the keys [from, to] (after pLast's last row when given).
+  using RangePage =
+      std::function<ZEMPGStatement(std::int64_t from, std::int64_t to, const ZEMPGResult* pLast)>;
+  // A read sent ahead of the session's asking, by its kind and keys, in Parts parts.
+  struct Ahead {
+    const char* Name = nullptr;
+    std::int64_t Gate = 0, From = 0, To = 0;
+    int Also = 0;  // results sent behind its parts on the helper
+  };
+  // Opens the helper connection once (again after a reconnect); false when it cannot or
+  // its snapshot sees another version of the structure: the reader then reads alone.
+  bool OpenHelper();
+  void LetHelperGo();
+  // Reads [from, to] in Parts parts, the even ones on the reader and the odd ones on the
+  // helper, with the parts of `ahead` (the read likely asked for next) sent behind them;
+  // without a helper, on the reader alone and nothing ahead. `pAlso`, when given, goes on
+  // the helper behind them.
+  bool ReadInParts(const RangePage& page, std::int64_t from, std::int64_t to, const Ahead& ahead,
+                   const RangePage& aheadPage,
+                   const std::function<void(const ZEMPGResult&, int row)>& each,
+                   const ZEMPGStatement* pAlso = nullptr);
+  // Gives object `id` and its values from the objects read ahead; false when it was not
+  // among them (or their read failed): it is read alone then.
+  bool ReadObjectAhead(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
+                       const std::function<void(const ValueRow&)>& visitValue, bool& oFound);
+  void ForgetObjectsAhead();
+  // The statement that reads the objects `ioIds` names with their values; the ids come
+  // back in order and without those in [exceptFrom, exceptTo].
+  ZEMPGStatement ObjectsNamed(std::vector<std::int64_t>& ioIds, std::int64_t exceptFrom,
+                              std::int64_t exceptTo) const;
+  // Reads `what`, from the parts sent ahead where they are still on their connections.
+  bool ReadAhead(const RangePage& page, const Ahead& what,
+                 const std::function<void(const ZEMPGResult&, int row)>& each);
+  // The next part's first page from its connection, or a null one when the connection
+  // let it go (or the helper failed): the reader then reads it. False when the reader failed.
+  bool TakePart(bool onHelper, ZEMPGResult& oFirst);
+  ZEMPGStatement NodesPage(std::int64_t gate, std::int64_t from, std::int64_t to,
+                           const ZEMPGResult* pLast) const;
+  ZEMPGStatement ObjectsPage(std::int64_t gate, std::int64_t from, std::int64_t to,
+                             const ZEMPGResult* pLast) const;
+  ZEMPGStatement CountsPage(std::int64_t gate, std::int64_t from, std::int64_t to,
+                            const ZEMPGResult* pLast) const;
+  ZEMPGStatement ValuesPage(std::int64_t gate, std::int64_t from, std::int64_t to,
+                            const ZEMPGResult* pLast) const;
   bool Query(const ZEMPGStatement& statement, ZEMPGResult& oResult);
   bool FlushIfFull(ZEMPGCopy& copy);
 
@@ -114,7 +180,19 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   std::string _Document;      // the document's name, written under "document"
   ZEMPGConnection _Reader;    // reads and, while creating, writes
   ZEMPGConnection _Listener;  // LISTENs outside the reader's long transaction
+  // A second reader for parts of the ranges and reads sent ahead, so that two backends of
+  // the server read at once; used while its snapshot sees the reader's version.
+  ZEMPGConnection _Helper;
+  int _HelperState = 0;  // 0 not opened yet, 1 open, -1 could not be opened
+  // The objects the last range of positions named (up to MaxObjectsAhead), and those of
+  // them read ahead: their ids in order, whether the result still waits on the helper, and
+  // the result once taken.
+  std::vector<std::int64_t> _Named, _ObjectsAhead;
+  bool _ObjectsAheadSent = false;
+  ZEMPGResult _ObjectsRead;
   std::string _Error;
+  int _PageRows = PageRows;
+  Ahead _Ahead;          // the read sent ahead whose parts wait on the two connections
   int _ChildIndex = -1;  // whether the schema has the index of children: -1 not yet looked
   std::unique_ptr<ZEMPGCopy> _pInfo, _pNodes, _pObjects, _pValues, _pDictionary[4];
 };

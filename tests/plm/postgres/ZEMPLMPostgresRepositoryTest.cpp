@@ -8,8 +8,10 @@
 
 #include <QFile>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -386,6 +388,172 @@ TEST_F(PostgresRepository, ReadsOfOneBranchGiveWhatTheWholeReadsGive) {
   }
 }
 
+// Every by-branch read of the sample, as text: each parent's children, a gate's positions,
+// child counts, objects and values, and single objects with their values.
+std::string BranchReads(ZEMPLMRepository& repository) {
+  std::map<std::int64_t, std::set<std::int64_t>> parents;  // by gate
+  std::string text;
+  const bool all = repository.ForEachNodeAll(
+      [&](const ZEMPLMRepository::NodeRow& row) { parents[row.Gate].insert(row.Parent); });
+  if (!all) return "error: " + repository.Problem().ToUtf8();
+  auto line = [&text](const ZEMPLMRepository::NodeRow& row) { text += Line(row); };
+  auto object = [&text](const ZEMPLMRepository::ObjectRow& row) {
+    text += std::to_string(row.Gate) + "/" + std::to_string(row.Id) + ":" +
+            std::to_string(row.Type) + ":" + std::string(row.Key) + "\n";
+  };
+  auto value = [&text](const ZEMPLMRepository::ValueRow& row) {
+    text += std::to_string(row.Gate) + "/" + std::to_string(row.Object) + ":" +
+            std::to_string(row.Attribute) + "=" + std::string(row.Value) + "\n";
+  };
+  // Ranges over the keys stored, so that each of the parts a range is read in holds rows.
+  std::int64_t high = 0, maxId = 0;
+  for (const auto& [gate, ofGate] : parents) high = std::max(high, *ofGate.rbegin());
+  bool ok = repository.ReadMaxObjectId(maxId);
+  for (const auto& [gate, ofGate] : parents) {
+    for (std::int64_t parent : ofGate) ok = ok && repository.ForEachChild(gate, parent, line);
+    ok = ok && repository.ForEachNodeIn(gate, 1, high + 1, line);
+    ok = ok &&
+         repository.ForEachChildCount(gate, 0, high, [&](std::int64_t parent, std::int64_t count) {
+           text += std::to_string(parent) + "#" + std::to_string(count) + "\n";
+         });
+    ok = ok && repository.ForEachObjectIn(gate, 1, maxId, object) &&
+         repository.ForEachValueIn(gate, 1, maxId, value);
+  }
+  for (std::int64_t id = 1; ok && id <= 40; ++id) ok = repository.ReadObject(id, object, value);
+  return ok ? text : "error: " + repository.Problem().ToUtf8();
+}
+
+// The reads of one branch come from the server in pages: whatever the page's size, and
+// where a parent's children or an object's values span pages, they give the same rows.
+TEST_F(PostgresRepository, ReadsOfOneBranchGiveTheSameRowsInPagesOfAnySize) {
+  ASSERT_EQ(Import(Bicycle(), "bike"), "");
+  ZEMPLMPostgresRepository repository("bike");
+  ZEMUnicodeString error;
+  ASSERT_TRUE(repository.OpenForReading(_Uri, error)) << error.ToUtf8();
+  const std::string expected = BranchReads(repository);
+  ASSERT_EQ(expected.find("error:"), std::string::npos) << expected;
+  for (int rows : {1, 2, 3, 7}) {
+    SCOPED_TRACE("pages of " + std::to_string(rows));
+    repository.SetPageRows(rows);
+    EXPECT_EQ(BranchReads(repository), expected);
+  }
+}
+
+// A range is read in parts on two connections, with the read likely asked for next sent
+// behind it. The second connection takes its own snapshot: opened after the structure was
+// replaced, it is not used, and the reader still gives the rows it opened on.
+TEST_F(PostgresRepository, ReadsOfOneBranchKeepTheReadersVersionWhenTheStructureIsReplaced) {
+  ASSERT_EQ(Import(Bicycle(), "bike"), "");
+  ZEMPLMPostgresRepository early("bike"), late("bike");
+  ZEMUnicodeString error;
+  ASSERT_TRUE(early.OpenForReading(_Uri, error)) << error.ToUtf8();
+  ASSERT_TRUE(late.OpenForReading(_Uri, error)) << error.ToUtf8();
+  const std::string before = BranchReads(early);  // its second connection opens now
+  ASSERT_EQ(before.find("error:"), std::string::npos) << before;
+  ASSERT_EQ(Import(Bike(), "bike"), "");
+  EXPECT_EQ(BranchReads(late), before) << "a connection opened after the replacement";
+  EXPECT_EQ(BranchReads(early), before) << "a connection opened before it";
+}
+
+// The second connection lost alone (its backend ended): its parts are read on the reader,
+// and a new one is opened for the next range.
+TEST_F(PostgresRepository, ReadsOfOneBranchGoOnWhenTheSecondConnectionIsLost) {
+  ASSERT_EQ(Import(Bicycle(), "bike"), "");
+  ZEMPLMPostgresRepository repository("bike");
+  ZEMUnicodeString error;
+  ASSERT_TRUE(repository.OpenForReading(_Uri, error)) << error.ToUtf8();
+  const std::string expected = BranchReads(repository);
+  ASSERT_EQ(expected.find("error:"), std::string::npos) << expected;
+  // The reader, the listener and the helper: the helper is the last one in a transaction.
+  const std::string endHelper =
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database()"
+      " AND state = 'idle in transaction' AND pid <> pg_backend_pid()"
+      " ORDER BY backend_start DESC LIMIT 1";
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(ZEMTestPostgres::Exec(_pDatabase->Uri(), endHelper), "");
+    EXPECT_EQ(BranchReads(repository), expected) << "round " << round;
+  }
+}
+
+// What was sent ahead and is asked for after other reads, with other keys, or not at all,
+// gives the rows a plain read gives.
+TEST_F(PostgresRepository, AReadSentAheadGivesWhatAPlainReadGives) {
+  ASSERT_EQ(Import(Bicycle(), "bike"), "");
+  ZEMPLMPostgresRepository repository("bike");
+  ZEMUnicodeString error;
+  ASSERT_TRUE(repository.OpenForReading(_Uri, error)) << error.ToUtf8();
+  std::int64_t high = 0;
+  ASSERT_TRUE(repository.ForEachNodeAll([&](const ZEMPLMRepository::NodeRow& row) {
+    if (row.Gate == 0) high = std::max(high, row.Seq);
+  }));
+  std::string text;
+  auto nodes = [&](std::int64_t from, std::int64_t to) {
+    return repository.ForEachNodeIn(
+        0, from, to, [&](const ZEMPLMRepository::NodeRow& row) { text += Line(row); });
+  };
+  auto counts = [&](std::int64_t from, std::int64_t to) {
+    return repository.ForEachChildCount(0, from, to, [&](std::int64_t parent, std::int64_t count) {
+      text += std::to_string(parent) + "#" + std::to_string(count) + "\n";
+    });
+  };
+  auto objects = [&](std::int64_t from, std::int64_t to) {
+    return repository.ForEachObjectIn(0, from, to, [&](const ZEMPLMRepository::ObjectRow& row) {
+      text += std::to_string(row.Id) + ":" + std::to_string(row.Type) + "\n";
+    });
+  };
+  auto values = [&](std::int64_t from, std::int64_t to) {
+    return repository.ForEachValueIn(0, from, to, [&](const ZEMPLMRepository::ValueRow& row) {
+      text += std::to_string(row.Object) + ":" + std::to_string(row.Attribute) + "=" +
+              std::string(row.Value) + "\n";
+    });
+  };
+  auto object = [&](std::int64_t id) {
+    return repository.ReadObject(
+        id, [&](const ZEMPLMRepository::ObjectRow& row) { text += std::to_string(row.Id) + "\n"; },
+        [&](const ZEMPLMRepository::ValueRow& row) { text += std::string(row.Value) + "\n"; });
+  };
+  // Each read alone, where nothing was sent ahead of it.
+  const std::int64_t mid = high / 2;
+  std::map<std::string, std::string> plain;
+  const struct {
+    const char* name;
+    std::function<bool()> read;
+  } reads[] = {
+      {"counts", [&] { return counts(mid - 1, high); }},
+      {"values", [&] { return values(2, 30); }},
+      {"nodes", [&] { return nodes(2, mid); }},
+      {"object", [&] { return object(3); }},
+  };
+  for (const auto& read : reads) {
+    text.clear();
+    ASSERT_TRUE(read.read()) << read.name << ": " << repository.Problem().ToUtf8();
+    ASSERT_FALSE(text.empty()) << read.name;
+    plain[read.name] = text;
+  }
+  const struct {
+    const char* what;
+    std::function<bool()> ahead;  // sends a read ahead
+    const char* asked;            // then asked for
+  } cases[] = {
+      {"the counts asked for next", [&] { return nodes(mid, high); }, "counts"},
+      {"the values asked for next", [&] { return objects(2, 30); }, "values"},
+      {"other counts", [&] { return nodes(mid + 1, high - 1); }, "counts"},
+      {"other values", [&] { return objects(3, 30); }, "values"},
+      {"a read between", [&] { return objects(2, 30) && object(3); }, "values"},
+      {"another range", [&] { return nodes(mid, high); }, "nodes"},
+      {"an object", [&] { return objects(2, 30); }, "object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.ahead()) << repository.Problem().ToUtf8();
+    text.clear();
+    for (const auto& read : reads) {
+      if (std::string(read.name) == c.asked) ASSERT_TRUE(read.read());
+    }
+    EXPECT_EQ(text, plain[c.asked]);
+  }
+}
+
 // The stated node count is held against the highest position stored (which a session
 // sizes its tables by): up to it the structure opens, beyond it it is refused.
 TEST_F(PostgresRepository, AStatedNodeCountBeyondTheRowsIsRefused) {
@@ -524,6 +692,132 @@ TEST(PostgresRestart, ABranchIsReadAfterTheServerComesBack) {
   }
   run("stop");
   EXPECT_EQ(ZEMBaseUnknown::GetLiveObjectCount(), live);
+}
+
+// The objects that a range of positions or a parent's children name are read ahead; one by
+// one they give what a plain read gives, also for an object whose row is missing.
+TEST_F(PostgresRepository, ObjectsReadAheadGiveWhatAPlainReadGives) {
+  ASSERT_EQ(Import(Bicycle(), "bike"), "");
+  ZEMPLMPostgresRepository ahead("bike"), plain("bike");
+  ZEMUnicodeString error;
+  ASSERT_TRUE(ahead.OpenForReading(_Uri, error)) << error.ToUtf8();
+  ASSERT_TRUE(plain.OpenForReading(_Uri, error)) << error.ToUtf8();
+  // Nodes of gate 0 that name objects, and the highest id.
+  std::vector<ZEMPLMRepository::NodeRow> rows;
+  std::vector<std::string> labels;
+  ASSERT_TRUE(ahead.ForEachNodeAll([&](const ZEMPLMRepository::NodeRow& row) {
+    if (row.Gate == 0 && row.First > 0 && row.Second > 0) {
+      rows.push_back(row);
+      labels.emplace_back(row.Label);
+    }
+  }));
+  ASSERT_GE(rows.size(), 4u);
+  std::int64_t maxId = 0;
+  ASSERT_TRUE(ahead.ReadMaxObjectId(maxId));
+  auto object = [](ZEMPLMRepository& repository, std::int64_t id) {
+    std::string text;
+    const bool found = repository.ReadObject(
+        id,
+        [&](const ZEMPLMRepository::ObjectRow& row) {
+          text += std::to_string(row.Gate) + "/" + std::to_string(row.Id) + ":" +
+                  std::to_string(row.Type) + ":" + std::string(row.Key) + "\n";
+        },
+        [&](const ZEMPLMRepository::ValueRow& row) {
+          text += std::to_string(row.Gate) + "/" + std::to_string(row.Object) + ":" +
+                  std::to_string(row.Attribute) + "=" + std::string(row.Value) + "\n";
+        });
+    return (found ? "found\n" : "absent\n") + text;
+  };
+  auto none = [](const auto&) {};
+  const ZEMPLMRepository::NodeRow& node = rows[rows.size() / 2];
+  // A range of positions names the node's objects; the objects read next are another range.
+  ASSERT_TRUE(ahead.ForEachNodeIn(0, node.Seq, node.Seq + 1, none));
+  const std::int64_t from = std::max(node.First, node.Second) + 1;
+  ASSERT_TRUE(ahead.ForEachObjectIn(0, from, std::max(from + 1, maxId), none));
+  for (std::int64_t id : {node.First, node.Second, node.First, from}) {
+    SCOPED_TRACE("object " + std::to_string(id) + " after a range");
+    EXPECT_EQ(object(ahead, id), object(plain, id));
+  }
+  // A parent's children name theirs; one of them has lost its row.
+  const ZEMPLMRepository::NodeRow& child = rows.back();
+  std::vector<std::int64_t> named;
+  ASSERT_TRUE(ahead.ForEachChild(0, child.Parent, [&](const ZEMPLMRepository::NodeRow& row) {
+    for (std::int64_t id : {row.First, row.Second})
+      if (id > 0) named.push_back(id);
+  }));
+  // The lowest, so that objects read ahead follow it.
+  const std::int64_t lost = *std::min_element(named.begin(), named.end());
+  ASSERT_EQ(ZEMTestPostgres::Exec(_pDatabase->Uri(), "DELETE FROM selectunder.objects WHERE id = " +
+                                                         std::to_string(lost)),
+            "");
+  ZEMPLMPostgresRepository late("bike"), latePlain("bike");
+  ASSERT_TRUE(late.OpenForReading(_Uri, error)) << error.ToUtf8();
+  ASSERT_TRUE(latePlain.OpenForReading(_Uri, error)) << error.ToUtf8();
+  ASSERT_TRUE(late.ForEachObjectIn(0, 1, 2, none));  // opens the helper
+  ASSERT_TRUE(late.ForEachChild(0, child.Parent, none));
+  EXPECT_EQ(object(late, lost), "absent\n");
+  for (std::int64_t id : named) {
+    SCOPED_TRACE("object " + std::to_string(id) + " after children");
+    EXPECT_EQ(object(late, id), object(latePlain, id));
+  }
+  // The readers opened before see the row in their snapshot, read ahead or not.
+  ASSERT_TRUE(ahead.ForEachChild(0, child.Parent, none));
+  EXPECT_EQ(object(ahead, lost), object(plain, lost));
+  EXPECT_NE(object(plain, lost), "absent\n");
+}
+
+// A server restarted between a range read and the read sent ahead of it: the results
+// left on the two connections are gone, and the read is made again after the reconnect.
+TEST(PostgresRestart, AReadSentAheadIsReadAgainAfterTheServerComesBack) {
+  if (ZEMTestPostgres::Skipped()) GTEST_SKIP() << "SU_NO_POSTGRES=1";
+  const ZEMTestOwnServer own("su-pg-ahead");
+  ASSERT_TRUE(own.IsValid()) << own.Problem();
+  auto run = [&](const char* action) { return own.Run(action); };
+  const std::string uri = run("start");
+  ASSERT_EQ(uri.rfind("postgresql://", 0), 0u) << uri;
+  const QString server = QString::fromStdString(uri);
+  ZEMPLMStructureFile::Options options;
+  ZEMUnicodeString error;
+  ASSERT_TRUE(ZEMPLMStructureFile::ImportToFile(Bicycle(), server, options, error, nullptr))
+      << error.ToUtf8();
+  ZEMPLMPostgresRepository repository("");
+  ASSERT_TRUE(repository.OpenForReading(server, error)) << error.ToUtf8();
+  std::string text;
+  auto nodes = [&] {
+    return repository.ForEachNodeIn(0, 2, 60, [](const ZEMPLMRepository::NodeRow&) {});
+  };
+  auto counts = [&] {
+    return repository.ForEachChildCount(0, 1, 60, [&](std::int64_t parent, std::int64_t count) {
+      text += std::to_string(parent) + "#" + std::to_string(count) + "\n";
+    });
+  };
+  auto objects = [&] {
+    return repository.ForEachObjectIn(0, 1, 40, [](const ZEMPLMRepository::ObjectRow&) {});
+  };
+  auto values = [&] {
+    return repository.ForEachValueIn(0, 1, 40, [&](const ZEMPLMRepository::ValueRow& row) {
+      text += std::to_string(row.Object) + "=" + std::string(row.Value) + "\n";
+    });
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> ahead, asked;
+  } cases[] = {{"counts", nodes, counts}, {"values", objects, values}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    text.clear();
+    ASSERT_TRUE(c.ahead() && c.asked()) << repository.Problem().ToUtf8();
+    const std::string expected = text;
+    ASSERT_FALSE(expected.empty());
+    text.clear();
+    ASSERT_TRUE(c.ahead()) << repository.Problem().ToUtf8();
+    run("stop");
+    run("start");
+    EXPECT_TRUE(c.asked()) << repository.Problem().ToUtf8();
+    EXPECT_EQ(text, expected);
+  }
+  repository.Close();
+  run("stop");
 }
 
 }  // namespace
