@@ -548,7 +548,9 @@ TEST_F(PostgresRepository, AReadSentAheadGivesWhatAPlainReadGives) {
     ASSERT_TRUE(c.ahead()) << repository.Problem().ToUtf8();
     text.clear();
     for (const auto& read : reads) {
-      if (std::string(read.name) == c.asked) ASSERT_TRUE(read.read());
+      if (std::string(read.name) == c.asked) {
+        ASSERT_TRUE(read.read());
+      }
     }
     EXPECT_EQ(text, plain[c.asked]);
   }
