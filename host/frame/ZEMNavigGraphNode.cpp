@@ -24,6 +24,18 @@ ZEMIGraphNode* ZEMNavigGraphNode::GetChildGraphNode(int position) {
   return _Children[static_cast<std::size_t>(position - 1)].get();
 }
 
+int ZEMNavigGraphNode::GetPosition() {
+  if (!_pFather) return 0;
+  const auto& siblings = _pFather->_Children;
+  const auto at = static_cast<std::size_t>(_Position - 1);
+  if (_Position > 0 && at < siblings.size() && siblings[at].get() == this) return _Position;
+  // Numbers all the siblings in one pass, so that asking each of them then costs one check.
+  // A node the father dropped is not among them and keeps its last place.
+  for (std::size_t i = 0; i < siblings.size(); ++i)
+    siblings[i]->_Position = static_cast<int>(i + 1);
+  return _Position;
+}
+
 HRESULT ZEMNavigGraphNode::Expand() {
   if (_Expanded) return S_FALSE;
   if (!_ChildrenListed && _pController) _pController->ListChildren(this);

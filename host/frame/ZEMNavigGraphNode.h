@@ -33,6 +33,9 @@ class ZEMNavigGraphNode final : public ZEMIGraphNode {
 
   // False once the node left its tree (a new root, or its tree node left its father).
   bool IsInTree() const { return _pController != nullptr; }
+  // The node's place among its father's children, from 1 (GetChildGraphNode's position); 0
+  // for a root. A node its father no longer holds keeps the place it had last.
+  int GetPosition();
 
  protected:
   ~ZEMNavigGraphNode() override = default;
@@ -47,6 +50,9 @@ class ZEMNavigGraphNode final : public ZEMIGraphNode {
   ZEMBaseUnknown_var _pNode;                         // counted: the tree node shown
   std::vector<ZEMVar<ZEMNavigGraphNode>> _Children;  // counted
   ZEMNavigGraphNode* _pNextShown = nullptr;          // borrowed: the next that shows _pNode
+  // Place among the father's children, found by GetPosition and checked at each call: the
+  // controller fills and refills the father's children without telling.
+  int _Position = 0;
   bool _ChildrenListed = false;
   bool _Expanded = false;
   bool _MarkArmed = false;

@@ -168,6 +168,33 @@ TEST_F(NavigTree, RefreshKeepsTheChildrenThatStayAndForgetsTheOthers) {
   EXPECT_TRUE(recorder.events.empty());
 }
 
+// A graph node's place among its father's children follows a refresh that moves it; one the
+// father dropped keeps the place it had.
+TEST_F(NavigTree, AGraphNodeKnowsItsPlaceAmongItsFathersChildren) {
+  Expand(root);
+  auto position = [](ZEMIGraphNode* g) {
+    return dynamic_cast<ZEMNavigGraphNode*>(g)->GetPosition();
+  };
+  ZEMVar<ZEMIGraphNode> occAGraph = Shown(occA), occBGraph = Shown(occB);
+  EXPECT_EQ(position(Tree()->GetRootGraphNode()), 0);
+  EXPECT_EQ(position(occAGraph), 1);
+  EXPECT_EQ(position(occBGraph), 2);
+  root->RemoveChildAt(0);  // occA goes, occB moves up
+  ZEMTestTreeNode* added = root->AddChild("added");
+  ASSERT_EQ(Tree()->RefreshChildren(root), S_OK);
+  const struct {
+    const char* What;
+    ZEMIGraphNode* Graph;
+    int Position;
+  } cases[] = {
+      {"moved up", occBGraph, 1},
+      {"new", Shown(added), 2},
+      {"dropped", occAGraph, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(position(c.Graph), c.Position) << c.What;
+  EXPECT_EQ(Tree()->GetRootGraphNode()->GetChildGraphNode(1), occBGraph.get());
+}
+
 TEST_F(NavigTree, OneMarkAtATime) {
   Expand(root);
   ZEMIGraphNode* a = Shown(occA);
