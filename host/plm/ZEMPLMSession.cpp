@@ -108,13 +108,15 @@ HRESULT ZEMPLMSession::MakeCurrent() {
 
 void ZEMPLMSession::Close() {
   if (g_pCurrent == this) g_pCurrent = nullptr;
-  for (ZEMPLMNavNode*& host : _NodeHosts) {
+  for (std::size_t i = 0; i < _NodeHosts.size(); ++i) {
+    ZEMPLMNavNode*& host = _NodeHosts[i];
     if (!host) continue;
     host->ForgetSession();
     host->Release();
     host = nullptr;
   }
-  for (ZEMPLMObject*& host : _ObjectHosts) {
+  for (std::size_t i = 0; i < _ObjectHosts.size(); ++i) {
+    ZEMPLMObject*& host = _ObjectHosts[i];
     if (!host) continue;
     host->ForgetSession();
     host->Release();
@@ -208,8 +210,6 @@ bool ZEMPLMSession::LoadWhole(std::int64_t nodes, ZEMUnicodeString& oError) {
     return false;
   };
   const std::int64_t maxObject = static_cast<std::int64_t>(_IdToObject.Size()) - 1;
-  _Nodes.reserve(static_cast<std::size_t>(nodes));
-  _NodeHosts.reserve(static_cast<std::size_t>(nodes));
 
   ZEMProgress loaded(ZEMUnicodeString(), nodes);  // counts the nodes under the opening's text
   // The rows of gate 0 are checked as they are loaded, those of the lazy gates by reading
@@ -846,10 +846,9 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
 }
 
 std::size_t ZEMPLMSession::GetMemoryBytes() const {
-  return _Nodes.capacity() * sizeof(NodeRec) + _NodeHosts.capacity() * sizeof(void*) +
-         _SeqToNode.GetMemoryBytes() + _Objects.capacity() * sizeof(ObjectRec) +
-         _ObjectHosts.capacity() * sizeof(void*) + _IdToObject.GetMemoryBytes() +
-         _Values.capacity() * sizeof(ValueRec) + _Texts.capacity() + _ValueTexts.GetMemoryBytes();
+  return _Nodes.GetMemoryBytes() + _NodeHosts.GetMemoryBytes() + _SeqToNode.GetMemoryBytes() +
+         _Objects.GetMemoryBytes() + _ObjectHosts.GetMemoryBytes() + _IdToObject.GetMemoryBytes() +
+         _Values.GetMemoryBytes() + _Texts.capacity() + _ValueTexts.GetMemoryBytes();
 }
 
 HRESULT ZEMPLMSession::ShowInWindow(ZEMFrmWindow* window, ZEMFrmEditor* editor) {

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/base/ZEMChunkedArray.h"
 #include "host/base/ZEMList.h"
 #include "host/base/ZEMPagedTable.h"
 #include "host/base/ZEMTextBlock.h"
@@ -203,15 +204,17 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ReadFailedHandler _OnReadFailed;
   std::unique_ptr<ZEMPLMDictionary> _pDictionary;
   ZEMUnicodeString _DocumentLabel;
-  std::vector<NodeRec> _Nodes;
-  std::vector<ZEMPLMNavNode*> _NodeHosts;  // counted, made on demand (null until then)
+  // The arrays grow by chunks: a large structure read branch by branch holds no doubled
+  // arrays, and growing them moves nothing.
+  ZEMChunkedArray<NodeRec> _Nodes;
+  ZEMChunkedArray<ZEMPLMNavNode*> _NodeHosts;  // counted, made on demand (null until then)
   // Index + 1 of the node of each Seq, 0 while not loaded; paged, so that a structure read
   // by branch holds pages only where nodes were read.
   ZEMPagedTable _SeqToNode;
-  std::vector<ObjectRec> _Objects;
-  std::vector<ZEMPLMObject*> _ObjectHosts;  // counted, made on demand
+  ZEMChunkedArray<ObjectRec> _Objects;
+  ZEMChunkedArray<ZEMPLMObject*> _ObjectHosts;  // counted, made on demand
   ZEMPagedTable _IdToObject;  // index + 1 of the object of each id, paged the same way
-  std::vector<ValueRec> _Values;
+  ZEMChunkedArray<ValueRec> _Values;
   std::string _Texts;                       // labels, back to back
   // The values' texts, handed out as slices of it: a value kept after the session closes
   // keeps its part of the block.
