@@ -193,6 +193,19 @@ TEST_F(NavigTree, AGraphNodeKnowsItsPlaceAmongItsFathersChildren) {
   };
   for (const auto& c : cases) EXPECT_EQ(position(c.Graph), c.Position) << c.What;
   EXPECT_EQ(Tree()->GetRootGraphNode()->GetChildGraphNode(1), occBGraph.get());
+  // Grown well past the room a refresh starts with: every child in its place.
+  std::vector<ZEMTestTreeNode*> more;
+  for (int i = 0; i < 20; ++i)
+    more.push_back(root->AddChild(("more " + std::to_string(i)).c_str()));
+  ASSERT_EQ(Tree()->RefreshChildren(root), S_OK);
+  ZEMIGraphNode* top = Tree()->GetRootGraphNode();
+  ASSERT_EQ(top->GetChildCount(), 22);
+  EXPECT_EQ(top->GetChildGraphNode(1), occBGraph.get());
+  for (int i = 0; i < 20; ++i) {
+    ZEMIGraphNode* g = top->GetChildGraphNode(3 + i);
+    EXPECT_EQ(g->GetNode(), more[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(position(g), 3 + i);
+  }
 }
 
 TEST_F(NavigTree, OneMarkAtATime) {
