@@ -31,6 +31,35 @@ class ZEMChunkedArray {
     chunk.push_back(value);
     ++_Size;
   }
+  // Appends n elements, which may straddle chunks (read them back with Run or Copy).
+  void append(const T* data, std::size_t n) {
+    while (n > 0) {
+      if (_Chunks.empty() || _Chunks.back().size() == ChunkSize) {
+        push_back(*data++);
+        --n;
+        continue;
+      }
+      std::vector<T>& chunk = _Chunks.back();
+      const std::size_t room = ChunkSize - chunk.size();
+      const std::size_t take = std::min(n, room);
+      if (chunk.capacity() < chunk.size() + take)
+        chunk.reserve(std::min(std::max(2 * chunk.capacity(), chunk.size() + take), ChunkSize));
+      chunk.insert(chunk.end(), data, data + take);
+      _Size += take;
+      data += take;
+      n -= take;
+    }
+  }
+  // The elements [from, from + n) in place when they lie in one chunk, else null (and null
+  // for n of 0).
+  const T* Run(std::size_t from, std::size_t n) const {
+    if (n == 0 || ((from ^ (from + n - 1)) >> Shift) != 0) return nullptr;
+    return &(*this)[from];
+  }
+  // Copies the elements [from, from + n) to `out`.
+  void Copy(std::size_t from, std::size_t n, T* out) const {
+    for (std::size_t i = 0; i < n; ++i) out[i] = (*this)[from + i];
+  }
   // Keeps the first n elements, or adds value-initialised ones up to n.
   void resize(std::size_t n) {
     while (_Size < n) push_back(T());

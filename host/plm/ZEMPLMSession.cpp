@@ -137,7 +137,8 @@ void ZEMPLMSession::Close() {
   _ObjectHosts.clear();
   _IdToObject.Clear();
   _Values.clear();
-  _Texts.clear();
+  _Labels.clear();
+  _Targets.clear();
   _ValueTexts.Clear();
   _Pending.clear();
   _PendingParents.clear();
@@ -257,11 +258,16 @@ bool ZEMPLMSession::LoadWhole(std::int64_t nodes, ZEMUnicodeString& oError) {
   return true;
 }
 
-bool ZEMPLMSession::AddText(std::string_view text, std::uint32_t& oOffset) {
-  if (_Texts.size() + text.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
-  oOffset = static_cast<std::uint32_t>(_Texts.size());
-  _Texts.append(text);
+bool ZEMPLMSession::AddLabel(std::string_view text, std::uint32_t& oOffset) {
+  if (_Labels.size() + text.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
+  oOffset = static_cast<std::uint32_t>(_Labels.size());
+  _Labels.append(text.data(), text.size());
   return true;
+}
+
+std::size_t ZEMPLMSession::LabelLength(std::uint32_t index) const {
+  const std::size_t end = index + 1 < _Nodes.size() ? _Nodes[index + 1].Label : _Labels.size();
+  return end - _Nodes[index].Label;
 }
 
 std::uint32_t ZEMPLMSession::ObjectIndex(std::int64_t id) const {
@@ -338,7 +344,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
     }
   // Not while opening: then exactly what the tree shows is read.
   const bool subtree = !root && !_Opening && end - parentSeq - 1 <= SubtreeReadUpTo;
-  const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Texts.size();
+  const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Labels.size();
   const qsizetype valueTexts = _ValueTexts.Size();
   std::vector<std::int64_t> addedIds;
   std::vector<PendingNode> rows;
@@ -459,7 +465,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
     _Objects.resize(objects);
     _ObjectHosts.resize(objects);
     _Values.resize(values);
-    _Texts.resize(texts);
+    _Labels.resize(texts);
     _ValueTexts.Truncate(valueTexts);
     ReadFailed(message);
     return false;
@@ -550,11 +556,9 @@ bool ZEMPLMSession::InsertNode(const PendingNode& row) {
   rec.Seq = static_cast<std::uint32_t>(row.Seq);
   rec.Parent = parent;
   rec.FirstChild = rec.NextSibling = rec.LastChild = None;
-  if (!AddText(row.Label, rec.Label)) return false;
-  rec.LabelLength = static_cast<std::uint32_t>(row.Label.size());
   rec.First = first;
   rec.Second = second;
-  rec.Target = static_cast<std::uint32_t>(std::clamp<std::int64_t>(row.Target, 0, None - 1));
+  const auto target = static_cast<std::uint32_t>(std::clamp<std::int64_t>(row.Target, 0, None - 1));
   rec.Kind = static_cast<std::uint8_t>(row.Kind);
   rec.Flags = static_cast<std::uint8_t>(row.Flags & ~Flag_ChildrenRead);
   rec.Depth = parent == None ? 0 : static_cast<std::uint16_t>(_Nodes[parent].Depth + 1);
@@ -562,7 +566,14 @@ bool ZEMPLMSession::InsertNode(const PendingNode& row) {
   // whose parent was not loaded yet.
   if (parent != None && _Nodes[parent].Depth >= ZEMPLMRepository::MaxDepth) return false;
   auto index = static_cast<std::uint32_t>(_Nodes.size());
-  if (!_SeqToNode.Set(static_cast<std::size_t>(row.Seq), index + 1)) return false;
+  // The label last: a node that does not come in leaves none behind (the labels' lengths
+  // follow from where the next one begins).
+  if (!AddLabel(row.Label, rec.Label)) return false;
+  if (!_SeqToNode.Set(static_cast<std::size_t>(row.Seq), index + 1)) {
+    _Labels.resize(rec.Label);
+    return false;
+  }
+  if (target) _Targets[index] = target;
   _Nodes.push_back(rec);
   _NodeHosts.push_back(nullptr);
   if (parent == None) return true;
@@ -625,7 +636,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
 
   ZEMProgress progress(ZEMUnicodeString("loading objects"), 0);
   // Read everything first; on a failure, put the arrays back as they were.
-  const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Texts.size();
+  const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Labels.size();
   const qsizetype valueTexts = _ValueTexts.Size();
   std::vector<std::int64_t> addedIds;
   std::vector<PendingNode> rows;
@@ -709,7 +720,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
     _Objects.resize(objects);
     _ObjectHosts.resize(objects);
     _Values.resize(values);
-    _Texts.resize(texts);
+    _Labels.resize(texts);
     _ValueTexts.Truncate(valueTexts);
     return E_FAIL;
   }
@@ -785,7 +796,15 @@ ZEMListValZEMUnicodeString* ZEMPLMSession::NodeTexts(std::uint32_t index) {
   if (index >= _Nodes.size()) return nullptr;
   const NodeRec& rec = _Nodes[index];
   auto* texts = new ZEMListValZEMUnicodeString;
-  texts->Append(ZEMUnicodeString(QString::fromUtf8(_Texts.data() + rec.Label, static_cast<qsizetype>(rec.LabelLength))));
+  const std::size_t length = LabelLength(index);
+  if (const char* label = _Labels.Run(rec.Label, length)) {
+    texts->Append(ZEMUnicodeString(QString::fromUtf8(label, static_cast<qsizetype>(length))));
+  } else {
+    std::string across(length, '\0');  // a label across two chunks, or empty
+    _Labels.Copy(rec.Label, length, across.data());
+    texts->Append(
+        ZEMUnicodeString(QString::fromUtf8(across.data(), static_cast<qsizetype>(length))));
+  }
   return texts;
 }
 
@@ -819,7 +838,8 @@ HRESULT ZEMPLMSession::NodeObject(std::uint32_t index, int which, ZEMBaseUnknown
 HRESULT ZEMPLMSession::NodeTarget(std::uint32_t index, ZEMBaseUnknown_var& oNode) {
   oNode = nullptr;
   if (index >= _Nodes.size()) return E_FAIL;
-  std::uint32_t seq = _Nodes[index].Target;
+  const auto found = _Targets.find(index);
+  const std::uint32_t seq = found == _Targets.end() ? 0 : found->second;
   if (_ByBranch && !IsSeqLoaded(seq)) ReadPathTo(seq);
   std::uint32_t target = seq < _SeqToNode.Size() ? _SeqToNode.Get(seq) : 0;
   if (!target) return E_FAIL;  // not loaded (yet)
@@ -848,7 +868,9 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
 std::size_t ZEMPLMSession::GetMemoryBytes() const {
   return _Nodes.GetMemoryBytes() + _NodeHosts.GetMemoryBytes() + _SeqToNode.GetMemoryBytes() +
          _Objects.GetMemoryBytes() + _ObjectHosts.GetMemoryBytes() + _IdToObject.GetMemoryBytes() +
-         _Values.GetMemoryBytes() + _Texts.capacity() + _ValueTexts.GetMemoryBytes();
+         _Values.GetMemoryBytes() + _Labels.GetMemoryBytes() +
+         _Targets.size() * (2 * sizeof(std::uint32_t) + 2 * sizeof(void*)) +
+         _ValueTexts.GetMemoryBytes();
 }
 
 HRESULT ZEMPLMSession::ShowInWindow(ZEMFrmWindow* window, ZEMFrmEditor* editor) {

@@ -153,11 +153,9 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
     std::uint32_t FirstChild;   // index, or None
     std::uint32_t NextSibling;  // index, or None
     std::uint32_t LastChild;    // index, or None
-    std::uint32_t Label;        // offset in _Texts
-    std::uint32_t LabelLength;
+    std::uint32_t Label;        // offset in _Labels; the next node's label follows it
     std::uint32_t First;        // object index + 1, 0 for none
     std::uint32_t Second;
-    std::uint32_t Target;       // Seq of the identified node
     std::uint8_t Kind;
     std::uint8_t Flags;   // NodeFlags, and Flag_ChildrenRead
     std::uint16_t Depth;  // levels below the root
@@ -188,7 +186,8 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ZEMPLMObject* ObjectHost(std::uint32_t index);
   bool AddObject(std::int64_t id, std::int64_t type);
   bool AddValue(std::int64_t object, std::int64_t attribute, std::string_view text);
-  bool AddText(std::string_view text, std::uint32_t& oOffset);
+  bool AddLabel(std::string_view text, std::uint32_t& oOffset);
+  std::size_t LabelLength(std::uint32_t index) const;
   bool EnsureObject(std::int64_t id);
   bool IsSeqLoaded(std::int64_t seq) const;
   std::uint32_t ObjectIndex(std::int64_t id) const;
@@ -215,7 +214,10 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ZEMChunkedArray<ZEMPLMObject*> _ObjectHosts;  // counted, made on demand
   ZEMPagedTable _IdToObject;  // index + 1 of the object of each id, paged the same way
   ZEMChunkedArray<ValueRec> _Values;
-  std::string _Texts;                       // labels, back to back
+  // The nodes' labels, back to back in node order: a label ends where the next node's begins.
+  ZEMChunkedArray<char, 14> _Labels;
+  // Seq of the node a fake identifier identifies, by node index: the few nodes that have one.
+  std::unordered_map<std::uint32_t, std::uint32_t> _Targets;
   // The values' texts, handed out as slices of it: a value kept after the session closes
   // keeps its part of the block.
   ZEMTextBlock _ValueTexts;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/base/ZEMChunkedArray.h"
@@ -68,6 +70,38 @@ TEST(ChunkedArray, GrowingMovesNothingAndLeavesAtMostOneChunkUnused) {
   array.clear();
   EXPECT_EQ(array.size(), 0u);
   EXPECT_EQ(array.GetMemoryBytes(), 0u);
+}
+
+// Runs appended back to back: each reads back whole, in place when it lies in one chunk.
+TEST(ChunkedArray, RunsAppendedAcrossChunksReadBackWhole) {
+  const struct {
+    const char* Text;
+    bool InOneChunk;
+  } runs[] = {
+      {"abc", true},                  // 0-2
+      {"defghi", false},              // 3-8: over the first boundary
+      {"jk", true},                   // 9-10
+      {"", false},                    // nothing: no place
+      {"lmnopqrstuvwxyzABC", false},  // 11-28: over three chunks
+      {"DE", true},                   // 29-30
+  };
+  ZEMChunkedArray<char, 3> array;
+  std::vector<std::size_t> starts;
+  for (const auto& run : runs) {
+    starts.push_back(array.size());
+    array.append(run.Text, std::strlen(run.Text));
+  }
+  for (std::size_t i = 0; i < std::size(runs); ++i) {
+    SCOPED_TRACE(runs[i].Text);
+    const std::size_t n = std::strlen(runs[i].Text);
+    const char* inPlace = array.Run(starts[i], n);
+    EXPECT_EQ(inPlace != nullptr, runs[i].InOneChunk);
+    if (inPlace) EXPECT_EQ(std::string(inPlace, n), runs[i].Text);
+    std::string copied(n, '?');
+    array.Copy(starts[i], n, copied.data());
+    EXPECT_EQ(copied, runs[i].Text);
+  }
+  EXPECT_EQ(array.size(), 31u);
 }
 
 }  // namespace

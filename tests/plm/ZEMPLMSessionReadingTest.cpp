@@ -229,6 +229,40 @@ TEST_F(SessionReading, AWalkBelowCollapsedNodesSeesWhatAWholeReadSees) {
   }
 }
 
+// The labels lie back to back in chunks, each ending where the next node's begins: over a
+// structure whose labels fill several chunks, every label reads back whole, in both reads,
+// also the one a completion brings in after the others.
+TEST_F(SessionReading, EveryLabelReadsBackWholeAcrossTheChunksOfLabels) {
+  const QString path = ScratchPath("reading-labels.db");
+  ZEMUnicodeString error;
+  ZEMPLMGenerator::Settings settings{6000, 6, 6, 11};
+  settings.ExpandedLevels = 2;
+  ASSERT_TRUE(ZEMPLMGenerator::Generate(path, settings, error)) << error.ToUtf8();
+  OpenBoth(path);
+  for (ZEMPLMSession* session : {_pWhole, _pBranch}) {
+    SCOPED_TRACE(session == _pWhole ? "read whole" : "read by branch");
+    ASSERT_EQ(session->Complete({"GenShape"}, {}), S_OK);
+    // Tree order is the order of the positions the labels name: "Root", then
+    // "Instance.<seq>" or "Shape.<seq>" with seq rising by one a node.
+    std::vector<ZEMBaseUnknown_var> stack{Root(session)};
+    std::int64_t seq = 0;
+    while (!stack.empty()) {
+      ZEMBaseUnknown_var node = stack.back();
+      stack.pop_back();
+      ++seq;
+      const std::string label = Label(node);
+      const std::string expected = seq == 1 ? "Root"
+                                   : label.rfind("Shape.", 0) == 0
+                                       ? "Shape." + std::to_string(seq)
+                                       : "Instance." + std::to_string(seq);
+      ASSERT_EQ(label, expected);
+      std::vector<ZEMBaseUnknown_var> children = Children(node);
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    EXPECT_EQ(seq, 6000);
+  }
+}
+
 TEST_F(SessionReading, AFakeIdentifiersNodeInACollapsedBranchIsReadWhenAskedFor) {
   // The link under Frame made to stand for the first node under Brakes (collapsed).
   QString path = Sample("reading-link.db");
