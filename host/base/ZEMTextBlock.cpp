@@ -4,17 +4,9 @@
 #include <limits>
 
 bool ZEMTextBlock::MakeRoom(std::uint64_t units, std::uint32_t& oOffset) {
-  std::uint64_t chunk = _End >> ChunkShift, unit = _End & (ChunkUnits - 1);
-  if (unit != 0 && unit + units > ChunkUnits) {
-    ++chunk;  // what is left of this chunk stays unused
-    unit = 0;
-  }
-  const std::uint64_t start = (chunk << ChunkShift) + unit;
-  // A long text takes the places of as many chunks as it fills.
-  const std::uint64_t end = units > ChunkUnits
-                                ? (chunk + (units + ChunkUnits - 1) / ChunkUnits) << ChunkShift
-                                : start + units;
+  const std::uint64_t start = PlaceAfter(_End, units), end = EndOf(start, units);
   if (end > std::numeric_limits<std::uint32_t>::max()) return false;
+  const std::uint64_t chunk = start >> ChunkShift, unit = start & (ChunkUnits - 1);
   if (_Chunks.size() <= chunk) _Chunks.resize(static_cast<std::size_t>(chunk + 1));
   QString& buffer = _Chunks[static_cast<std::size_t>(chunk)];
   const auto needed = static_cast<qsizetype>(unit + units);
@@ -65,7 +57,7 @@ bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
     // Most values: widened and lowered here, without a text of their own.
     length = static_cast<qsizetype>(text.size());
     hasLower = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    if (!MakeRoom(static_cast<std::uint64_t>(length + 1) * (hasLower ? 2 : 1), start)) return false;
+    if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), hasLower), start)) return false;
     QString& units = _Chunks[start >> ChunkShift];
     units.append(QLatin1StringView(text.data(), length));
     units.append(QChar(u'\0'));
@@ -81,7 +73,7 @@ bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
     lower.ToLower();
     length = decoded.size();
     hasLower = lower.Qt().size() == length && lower.Qt() != decoded;
-    if (!MakeRoom(static_cast<std::uint64_t>(length + 1) * (hasLower ? 2 : 1), start)) return false;
+    if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), hasLower), start)) return false;
     QString& units = _Chunks[start >> ChunkShift];
     units.append(decoded);
     units.append(QChar(u'\0'));

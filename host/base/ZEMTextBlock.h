@@ -25,6 +25,15 @@ class ZEMTextBlock {
     bool HasLower = false;  // its lower-case form follows it
   };
 
+  // Where Add puts a text of `length` (with its lower-case form when `hasLower`) that comes
+  // right after the text of `previous`: the texts added one after the other need not each
+  // keep their place.
+  static Entry Next(const Entry& previous, std::uint32_t length, bool hasLower) {
+    const std::uint64_t end = EndOf(previous.Offset, UnitsOf(previous.Length, previous.HasLower));
+    return {static_cast<std::uint32_t>(PlaceAfter(end, UnitsOf(length, hasLower))), length,
+            hasLower};
+  }
+
   // Appends the UTF-8 `text` (bytes that are not UTF-8 are decoded as QString::fromUtf8 does).
   // False, with the block unchanged, when the block would outgrow 32-bit offsets.
   bool Add(std::string_view text, Entry& oEntry);
@@ -50,6 +59,22 @@ class ZEMTextBlock {
   static constexpr std::uint64_t ChunkUnits = std::uint64_t{1} << ChunkShift;
 
  private:
+  static std::uint64_t UnitsOf(std::uint64_t length, bool hasLower) {
+    return (length + 1) * (hasLower ? 2 : 1);
+  }
+  // The place of a text of `units` units when the last text ended at `end`: there, or the
+  // start of the next chunk when what is left of this one is too short.
+  static std::uint64_t PlaceAfter(std::uint64_t end, std::uint64_t units) {
+    const std::uint64_t unit = end & (ChunkUnits - 1);
+    return unit != 0 && unit + units > ChunkUnits ? ((end >> ChunkShift) + 1) << ChunkShift : end;
+  }
+  // Where the next text may start after one of `units` units at `start`: a long text takes
+  // the places of as many chunks as it fills.
+  static std::uint64_t EndOf(std::uint64_t start, std::uint64_t units) {
+    return units > ChunkUnits
+               ? ((start >> ChunkShift) + (units + ChunkUnits - 1) / ChunkUnits) << ChunkShift
+               : start + units;
+  }
   // Room for `units` more units in one chunk: the place where they go in oOffset. False
   // when the block would outgrow 32-bit places.
   bool MakeRoom(std::uint64_t units, std::uint32_t& oOffset);

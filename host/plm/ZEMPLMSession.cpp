@@ -280,21 +280,33 @@ bool ZEMPLMSession::AddObject(std::int64_t id, std::int64_t type) {
   if (!_pDictionary->TypeByNumber(static_cast<std::uint32_t>(type)) || type <= 0) return false;
   // The table first: a page it cannot make leaves the arrays as they were.
   if (!_IdToObject.Set(static_cast<std::size_t>(id), static_cast<std::uint32_t>(_Objects.size() + 1))) return false;
-  _Objects.push_back({static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(_Values.size()), 0});
+  _Objects.push_back(
+      {static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(_Values.size()), 0, 0});
   _ObjectHosts.push_back(nullptr);
   return true;
 }
 
 bool ZEMPLMSession::AddValue(std::int64_t object, std::int64_t attribute, std::string_view text) {
   std::uint32_t index = ObjectIndex(object);
-  if (!index || attribute <= 0 || !_pDictionary->AttributeByNumber(static_cast<std::uint32_t>(attribute))) return false;
+  if (!index || attribute <= 0 || attribute >= (std::int64_t{1} << 31) ||
+      !_pDictionary->AttributeByNumber(static_cast<std::uint32_t>(attribute)))
+    return false;
   ObjectRec& rec = _Objects[index - 1];
   // Values come sorted by object, so each object's values are contiguous.
-  if (rec.ValueCount == 0) rec.FirstValue = static_cast<std::uint32_t>(_Values.size());
-  else if (rec.FirstValue + rec.ValueCount != _Values.size()) return false;
+  if (rec.ValueCount != 0 && rec.FirstValue + rec.ValueCount != _Values.size()) return false;
   ZEMTextBlock::Entry entry;
   if (text.size() >= (std::uint32_t{1} << 31) || !_ValueTexts.Add(text, entry)) return false;
-  _Values.push_back({static_cast<std::uint32_t>(attribute), entry.Offset, entry.Length, entry.HasLower ? 1u : 0u});
+  // The block's texts come in the order of the values, and an object's values one after
+  // the other: its first text's place is enough to find the others (ObjectValues).
+  if (rec.ValueCount == 0) {
+    rec.FirstValue = static_cast<std::uint32_t>(_Values.size());
+    rec.FirstText = entry.Offset;
+  }
+  ValueRec value{};
+  value.Attribute = static_cast<std::uint32_t>(attribute);
+  value.Lower = entry.HasLower ? 1u : 0u;
+  value.Length = entry.Length;
+  _Values.push_back(value);
   ++rec.ValueCount;
   return true;
 }
@@ -857,10 +869,13 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
   const ObjectRec& rec = _Objects[index];
   oNames.Reserve(oNames.Size() + static_cast<int>(rec.ValueCount));
   oValues.Reserve(oValues.Size() + static_cast<int>(rec.ValueCount));
+  ZEMTextBlock::Entry text;
   for (std::uint32_t v = rec.FirstValue; v < rec.FirstValue + rec.ValueCount; ++v) {
     const ValueRec& value = _Values[v];
+    text = v == rec.FirstValue ? ZEMTextBlock::Entry{rec.FirstText, value.Length, value.Lower != 0}
+                               : ZEMTextBlock::Next(text, value.Length, value.Lower != 0);
     oNames.Append(_pDictionary->AttributeByNumber(value.Attribute)->UnicodeId());
-    oValues.Append(_ValueTexts.Get({value.Text, value.Length, value.Lower != 0}));
+    oValues.Append(_ValueTexts.Get(text));
   }
   return S_OK;
 }

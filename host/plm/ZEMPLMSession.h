@@ -165,12 +165,14 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
     std::uint32_t Type;  // dictionary number
     std::uint32_t FirstValue;
     std::uint32_t ValueCount;
+    // Place of the first value's text in _ValueTexts; each next value's text follows it
+    // there (ZEMTextBlock::Next), as an object's values are added one after the other.
+    std::uint32_t FirstText;
   };
   struct ValueRec {
-    std::uint32_t Attribute;  // dictionary number
-    std::uint32_t Text;       // offset in _ValueTexts
-    std::uint32_t Length : 31;
-    std::uint32_t Lower : 1;  // its lower-case form follows it there
+    std::uint32_t Attribute : 31;  // dictionary number
+    std::uint32_t Lower : 1;       // its lower-case form follows it in _ValueTexts
+    std::uint32_t Length;
   };
   // A node row read from the repository, kept until its parent is loaded.
   struct PendingNode {

@@ -212,6 +212,11 @@ TEST_F(TextBlock, TextsAroundTheChunksEndsReadBackWhole) {
     entries.push_back(entry);
     slices.push_back(block.Get(entry));
   }
+  // Each text lies where Next says it follows the one before.
+  for (std::size_t i = 1; i < entries.size(); ++i)
+    EXPECT_EQ(ZEMTextBlock::Next(entries[i - 1], entries[i].Length, entries[i].HasLower).Offset,
+              entries[i].Offset)
+        << "text " << i;
   EXPECT_EQ(entries[2].Offset, C) << "a full chunk is followed by the next";
   EXPECT_EQ(entries[3].Offset, 2 * C) << "a text that does not fit starts a chunk";
   auto check = [&](std::size_t i, const ZEMUnicodeString& slice, const char* when) {

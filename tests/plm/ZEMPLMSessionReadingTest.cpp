@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -229,10 +230,11 @@ TEST_F(SessionReading, AWalkBelowCollapsedNodesSeesWhatAWholeReadSees) {
   }
 }
 
-// The labels lie back to back in chunks, each ending where the next node's begins: over a
-// structure whose labels fill several chunks, every label reads back whole, in both reads,
-// also the one a completion brings in after the others.
-TEST_F(SessionReading, EveryLabelReadsBackWholeAcrossTheChunksOfLabels) {
+// The labels lie back to back in chunks, each ending where the next node's begins, and an
+// object's values follow its first one in the chunks of value texts: over a structure whose
+// texts fill many chunks, every label and every value reads back whole, in both reads, also
+// those a completion brings in after the others.
+TEST_F(SessionReading, EveryLabelAndValueReadsBackWholeAcrossTheChunks) {
   const QString path = ScratchPath("reading-labels.db");
   ZEMUnicodeString error;
   ZEMPLMGenerator::Settings settings{6000, 6, 6, 11};
@@ -256,6 +258,18 @@ TEST_F(SessionReading, EveryLabelReadsBackWholeAcrossTheChunksOfLabels) {
                                        ? "Shape." + std::to_string(seq)
                                        : "Instance." + std::to_string(seq);
       ASSERT_EQ(label, expected);
+      // The generator's values: the name first, then numbers and a maturity.
+      if (auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(node); occurrence && seq > 1) {
+        ZEMBaseUnknown_var first, second;
+        occurrence->GetFirstRelatedObject(first);
+        occurrence->GetSecondRelatedObject(second);
+        ASSERT_EQ(ObjectValuesText(first), "V_Name=" + label + ";");
+        const std::string values = ObjectValuesText(second);
+        const QRegularExpression shape(
+            "^V_Name=(Product|Part) \\d+;V_number=\\d+;V_maturity=(IN_WORK|FROZEN|RELEASED);"
+            "V_modified=\\d+;(V_mass=\\d+(\\.\\d+)?;)?$");
+        ASSERT_TRUE(shape.match(QString::fromStdString(values)).hasMatch()) << values;
+      }
       std::vector<ZEMBaseUnknown_var> children = Children(node);
       for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
