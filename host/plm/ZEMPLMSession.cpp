@@ -140,6 +140,8 @@ void ZEMPLMSession::Close() {
   _Labels.clear();
   _Targets.clear();
   _ValueTexts.Clear();
+  _SharedTexts = std::vector<ZEMTextBlock::Entry>();
+  _SharedIndex.clear();
   _Pending.clear();
   _PendingParents.clear();
   _pCheck.reset();
@@ -281,7 +283,7 @@ bool ZEMPLMSession::AddObject(std::int64_t id, std::int64_t type) {
   // The table first: a page it cannot make leaves the arrays as they were.
   if (!_IdToObject.Set(static_cast<std::size_t>(id), static_cast<std::uint32_t>(_Objects.size() + 1))) return false;
   _Objects.push_back(
-      {static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(_Values.size()), 0, 0});
+      {static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(_Values.size()), 0, None});
   _ObjectHosts.push_back(nullptr);
   return true;
 }
@@ -294,21 +296,45 @@ bool ZEMPLMSession::AddValue(std::int64_t object, std::int64_t attribute, std::s
   ObjectRec& rec = _Objects[index - 1];
   // Values come sorted by object, so each object's values are contiguous.
   if (rec.ValueCount != 0 && rec.FirstValue + rec.ValueCount != _Values.size()) return false;
-  ZEMTextBlock::Entry entry;
-  if (text.size() >= (std::uint32_t{1} << 31) || !_ValueTexts.Add(text, entry)) return false;
-  // The block's texts come in the order of the values, and an object's values one after
-  // the other: its first text's place is enough to find the others (ObjectValues).
-  if (rec.ValueCount == 0) {
-    rec.FirstValue = static_cast<std::uint32_t>(_Values.size());
-    rec.FirstText = entry.Offset;
-  }
   ValueRec value{};
   value.Attribute = static_cast<std::uint32_t>(attribute);
-  value.Lower = entry.HasLower ? 1u : 0u;
-  value.Length = entry.Length;
+  const bool shareable = !text.empty() && text.size() <= SharedTextUpTo &&
+                         std::all_of(text.begin(), text.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::unordered_map<std::string, std::uint32_t>::const_iterator shared;
+  if (shareable && (shared = _SharedIndex.find(std::string(text))) != _SharedIndex.end()) {
+    value.Shared = 1;
+    value.Length = shared->second;
+    value.Lower = _SharedTexts[shared->second].HasLower ? 1u : 0u;
+  } else {
+    ZEMTextBlock::Entry entry;
+    if (text.size() >= (std::uint32_t{1} << 31) || !_ValueTexts.Add(text, entry)) return false;
+    // The block's texts come in the order of the values, and an object's values one after
+    // the other: its first text's place is enough to find the others (ObjectValues).
+    if (rec.FirstText == None) rec.FirstText = entry.Offset;
+    value.Lower = entry.HasLower ? 1u : 0u;
+    value.Length = entry.Length;
+    if (shareable && _SharedTexts.size() < SharedTextCount) {
+      _SharedIndex.emplace(std::string(text), static_cast<std::uint32_t>(_SharedTexts.size()));
+      _SharedTexts.push_back(entry);
+    }
+  }
+  if (rec.ValueCount == 0) rec.FirstValue = static_cast<std::uint32_t>(_Values.size());
   _Values.push_back(value);
   ++rec.ValueCount;
   return true;
+}
+
+void ZEMPLMSession::DropValues(std::size_t values, qsizetype valueTexts, std::size_t labels) {
+  _Values.resize(values);
+  _Labels.resize(labels);
+  // Shared texts lie in the block in the order they came: those past the mark go with it.
+  while (!_SharedTexts.empty() &&
+         _SharedTexts.back().Offset >= static_cast<std::uint64_t>(valueTexts)) {
+    _SharedIndex.erase(_ValueTexts.Get(_SharedTexts.back()).ToUtf8());
+    _SharedTexts.pop_back();
+  }
+  _ValueTexts.Truncate(valueTexts);
 }
 
 bool ZEMPLMSession::EnsureObject(std::int64_t id) {
@@ -476,9 +502,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
     for (std::int64_t id : addedIds) _IdToObject.Set(static_cast<std::size_t>(id), 0);
     _Objects.resize(objects);
     _ObjectHosts.resize(objects);
-    _Values.resize(values);
-    _Labels.resize(texts);
-    _ValueTexts.Truncate(valueTexts);
+    DropValues(values, valueTexts, texts);
     ReadFailed(message);
     return false;
   }
@@ -731,9 +755,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
       if (id > 0 && static_cast<std::uint64_t>(id) < _IdToObject.Size()) _IdToObject.Set(static_cast<std::size_t>(id), 0);
     _Objects.resize(objects);
     _ObjectHosts.resize(objects);
-    _Values.resize(values);
-    _Labels.resize(texts);
-    _ValueTexts.Truncate(valueTexts);
+    DropValues(values, valueTexts, texts);
     return E_FAIL;
   }
   for (std::uint32_t gate : gates) _CompletedTypes[gate] = true;
@@ -869,13 +891,19 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
   const ObjectRec& rec = _Objects[index];
   oNames.Reserve(oNames.Size() + static_cast<int>(rec.ValueCount));
   oValues.Reserve(oValues.Size() + static_cast<int>(rec.ValueCount));
-  ZEMTextBlock::Entry text;
+  ZEMTextBlock::Entry chained;
+  bool first = true;
   for (std::uint32_t v = rec.FirstValue; v < rec.FirstValue + rec.ValueCount; ++v) {
     const ValueRec& value = _Values[v];
-    text = v == rec.FirstValue ? ZEMTextBlock::Entry{rec.FirstText, value.Length, value.Lower != 0}
-                               : ZEMTextBlock::Next(text, value.Length, value.Lower != 0);
     oNames.Append(_pDictionary->AttributeByNumber(value.Attribute)->UnicodeId());
-    oValues.Append(_ValueTexts.Get(text));
+    if (value.Shared) {
+      oValues.Append(_ValueTexts.Get(_SharedTexts[value.Length]));
+      continue;
+    }
+    chained = first ? ZEMTextBlock::Entry{rec.FirstText, value.Length, value.Lower != 0}
+                    : ZEMTextBlock::Next(chained, value.Length, value.Lower != 0);
+    first = false;
+    oValues.Append(_ValueTexts.Get(chained));
   }
   return S_OK;
 }

@@ -165,14 +165,16 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
     std::uint32_t Type;  // dictionary number
     std::uint32_t FirstValue;
     std::uint32_t ValueCount;
-    // Place of the first value's text in _ValueTexts; each next value's text follows it
-    // there (ZEMTextBlock::Next), as an object's values are added one after the other.
+    // Place of the first value's text in _ValueTexts (None while it has none there); the
+    // texts of its next values follow it there (ZEMTextBlock::Next), as an object's values
+    // are added one after the other. Shared values are not among them.
     std::uint32_t FirstText;
   };
   struct ValueRec {
     std::uint32_t Attribute : 31;  // dictionary number
     std::uint32_t Lower : 1;       // its lower-case form follows it in _ValueTexts
-    std::uint32_t Length;
+    std::uint32_t Length : 31;     // of the text; for a shared value its index in _SharedTexts
+    std::uint32_t Shared : 1;      // a short text met before: its text is that one
   };
   // A node row read from the repository, kept until its parent is loaded.
   struct PendingNode {
@@ -188,6 +190,9 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ZEMPLMObject* ObjectHost(std::uint32_t index);
   bool AddObject(std::int64_t id, std::int64_t type);
   bool AddValue(std::int64_t object, std::int64_t attribute, std::string_view text);
+  // Takes back the values and texts added after the marks (a branch or a completion that
+  // could not be read).
+  void DropValues(std::size_t values, qsizetype valueTexts, std::size_t labels);
   bool AddLabel(std::string_view text, std::uint32_t& oOffset);
   std::size_t LabelLength(std::uint32_t index) const;
   bool EnsureObject(std::int64_t id);
@@ -223,6 +228,12 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // The values' texts, handed out as slices of it: a value kept after the session closes
   // keeps its part of the block.
   ZEMTextBlock _ValueTexts;
+  // Short texts that recur (a state, a number), each stored once in _ValueTexts: a value
+  // that meets one again refers to it. Up to SharedTextCount of them, the first ones met.
+  static constexpr std::size_t SharedTextUpTo = 12;  // bytes, ASCII
+  static constexpr std::size_t SharedTextCount = 65536;
+  std::vector<ZEMTextBlock::Entry> _SharedTexts;
+  std::unordered_map<std::string, std::uint32_t> _SharedIndex;  // text to its index there
   std::vector<PendingNode> _Pending;
   std::vector<bool> _CompletedTypes;        // by dictionary number
   std::unordered_map<std::string, int> _CompletionsByType;

@@ -277,6 +277,46 @@ TEST_F(SessionReading, EveryLabelAndValueReadsBackWholeAcrossTheChunks) {
   }
 }
 
+// A short text that recurs is stored once and shared by the values that meet it again. A
+// branch refused after its values came in takes its texts back, shared ones included: a
+// later branch with the same text stores it anew and reads it back.
+TEST_F(SessionReading, ASharedTextOfARefusedBranchIsNotSharedAfterIt) {
+  auto instanceUnder = [](const char* label) {
+    return "(SELECT first FROM nodes WHERE seq = (SELECT min(seq) FROM nodes WHERE parent = "
+           "(SELECT seq "
+           "FROM nodes WHERE label = '" +
+           std::string(label) + "')))";
+  };
+  QString path = Sample("reading-shared.db");
+  for (const char* label : {"Fork", "Brakes"})
+    Sql(path, "UPDATE object_values SET value = 'Zq7' WHERE object = " + instanceUnder(label));
+  // Fork's first child is refused after its objects were read.
+  Sql(path,
+      "UPDATE nodes SET kind = 9 WHERE seq = (SELECT min(seq) FROM nodes WHERE parent = (SELECT "
+      "seq FROM "
+      "nodes WHERE label = 'Fork'))");
+  ZEMUnicodeString error;
+  ASSERT_EQ(ZEMPLMSession::Open(path, Reading(ZEMPLMStructureFile::Reading_ByBranch), _pBranch,
+                                error, nullptr),
+            S_OK)
+      << error.ToUtf8();
+  ZEMBaseUnknown_var root = Root(_pBranch);
+  EXPECT_TRUE(Children(Child(root, "Fork")).empty());
+  ASSERT_FALSE(_pBranch->GetReadError().IsEmpty());
+  std::vector<ZEMBaseUnknown_var> brakes = Children(Child(root, "Brakes"));
+  ASSERT_FALSE(brakes.empty());
+  auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(brakes.front());
+  ASSERT_TRUE(occurrence);
+  ZEMBaseUnknown_var instance;
+  occurrence->GetFirstRelatedObject(instance);
+  const std::string values = ObjectValuesText(instance);
+  EXPECT_NE(values.find("=Zq7;"), std::string::npos) << values;
+  root = nullptr;
+  brakes.clear();
+  occurrence = nullptr;
+  instance = nullptr;
+}
+
 TEST_F(SessionReading, AFakeIdentifiersNodeInACollapsedBranchIsReadWhenAskedFor) {
   // The link under Frame made to stand for the first node under Brakes (collapsed).
   QString path = Sample("reading-link.db");
