@@ -142,6 +142,7 @@ void ZEMPLMSession::Close() {
   _ValueTexts.Clear();
   _SharedTexts = std::vector<ZEMTextBlock::Entry>();
   _SharedIndex.clear();
+  _ShareTries.clear();
   _Pending.clear();
   _PendingParents.clear();
   _pCheck.reset();
@@ -298,11 +299,17 @@ bool ZEMPLMSession::AddValue(std::int64_t object, std::int64_t attribute, std::s
   if (rec.ValueCount != 0 && rec.FirstValue + rec.ValueCount != _Values.size()) return false;
   ValueRec value{};
   value.Attribute = static_cast<std::uint32_t>(attribute);
+  if (_ShareTries.size() <= value.Attribute)
+    _ShareTries.resize(std::max<std::size_t>(_pDictionary->AttributeCount(), value.Attribute) + 1);
+  ShareTries& tries = _ShareTries[value.Attribute];
   const bool shareable = !text.empty() && text.size() <= SharedTextUpTo &&
+                         (tries.Tries < SharedTextTries || tries.Hits * 4 >= tries.Tries) &&
                          std::all_of(text.begin(), text.end(),
                                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   std::unordered_map<std::string, std::uint32_t>::const_iterator shared;
+  if (shareable) ++tries.Tries;
   if (shareable && (shared = _SharedIndex.find(std::string(text))) != _SharedIndex.end()) {
+    ++tries.Hits;
     value.Shared = 1;
     value.Length = shared->second;
     value.Lower = _SharedTexts[shared->second].HasLower ? 1u : 0u;

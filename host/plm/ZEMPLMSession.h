@@ -228,10 +228,17 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // The values' texts, handed out as slices of it: a value kept after the session closes
   // keeps its part of the block.
   ZEMTextBlock _ValueTexts;
-  // Short texts that recur (a state, a number), each stored once in _ValueTexts: a value
+  // Short texts that recur (a state, a format), each stored once in _ValueTexts: a value
   // that meets one again refers to it. Up to SharedTextCount of them, the first ones met.
+  // An attribute whose first SharedTextTries short values met a stored one less than once in
+  // four (names, numbers) is not looked up any more.
   static constexpr std::size_t SharedTextUpTo = 12;  // bytes, ASCII
   static constexpr std::size_t SharedTextCount = 65536;
+  static constexpr std::uint32_t SharedTextTries = 256;
+  struct ShareTries {
+    std::uint32_t Tries = 0, Hits = 0;
+  };
+  std::vector<ShareTries> _ShareTries;  // by attribute number
   std::vector<ZEMTextBlock::Entry> _SharedTexts;
   std::unordered_map<std::string, std::uint32_t> _SharedIndex;  // text to its index there
   std::vector<PendingNode> _Pending;
