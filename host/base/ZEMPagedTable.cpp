@@ -4,16 +4,17 @@
 #include <new>
 
 void ZEMPagedTable::Assign(std::size_t size) {
-  for (std::uint32_t* block : _Pages) delete[] block;
-  _Pages.clear();
-  _Counts.clear();
-  _Pages.shrink_to_fit();
-  _Counts.shrink_to_fit();
+  for (Group* group : _Groups) {
+    if (!group) continue;
+    for (std::uint32_t* block : group->Pages) delete[] block;
+    delete group;
+  }
+  _Groups.clear();
+  _Groups.shrink_to_fit();
   const std::size_t pages = (size + PageSize - 1) >> PageShift;
-  _Pages.assign(pages, nullptr);
-  _Counts.assign(pages, 0);
+  _Groups.assign((pages + GroupPages - 1) >> GroupShift, nullptr);
   _Size = size;
-  _PageCount = _DenseCount = _Bytes = 0;
+  _PageCount = _DenseCount = _Bytes = _GroupCount = 0;
 }
 
 std::size_t ZEMPagedTable::Room(std::size_t count) {
@@ -39,8 +40,15 @@ bool ZEMPagedTable::Set(std::size_t position, std::uint32_t value) {
   if (position >= _Size) return false;
   const std::size_t page = position >> PageShift;
   const auto offset = static_cast<std::uint32_t>(position & (PageSize - 1));
-  std::uint32_t*& block = _Pages[page];
-  std::uint16_t& count = _Counts[page];
+  Group*& group = _Groups[page >> GroupShift];
+  if (!group) {
+    if (value == 0) return true;  // reads 0 already
+    group = new (std::nothrow) Group();
+    if (!group) return false;
+    ++_GroupCount;
+  }
+  std::uint32_t*& block = group->Pages[page & (GroupPages - 1)];
+  std::uint16_t& count = group->Counts[page & (GroupPages - 1)];
   if (block && count == Dense) {
     block[offset] = value;
     return true;

@@ -3,9 +3,52 @@
 #include <algorithm>
 #include <limits>
 
+bool ZEMTextBlock::MakeRoom(std::uint64_t units, std::uint32_t& oOffset) {
+  const std::uint64_t start = PlaceAfter(_End, units), end = EndOf(start, units);
+  if (end > std::numeric_limits<std::uint32_t>::max()) return false;
+  const std::uint64_t chunk = start >> ChunkShift, unit = start & (ChunkUnits - 1);
+  if (_Chunks.size() <= chunk) _Chunks.resize(static_cast<std::size_t>(chunk + 1));
+  QString& buffer = _Chunks[static_cast<std::size_t>(chunk)];
+  const auto needed = static_cast<qsizetype>(unit + units);
+  if (buffer.capacity() < needed) {
+    // The first chunk doubles, so that a small block stays small; the others are made whole.
+    const std::uint64_t room =
+        units > ChunkUnits ? units
+        : chunk == 0       ? std::min<std::uint64_t>(
+                           std::max<std::uint64_t>(
+                               2 * static_cast<std::uint64_t>(buffer.capacity()), unit + units),
+                           ChunkUnits)
+                     : ChunkUnits;
+    buffer.reserve(static_cast<qsizetype>(room));
+  }
+  oOffset = static_cast<std::uint32_t>(start);
+  _End = end;
+  return true;
+}
+
+void ZEMTextBlock::Truncate(qsizetype size) {
+  if (size < 0 || static_cast<std::uint64_t>(size) >= _End) return;
+  const auto mark = static_cast<std::uint64_t>(size);
+  const auto chunk = static_cast<std::size_t>(mark >> ChunkShift);
+  const auto unit = static_cast<qsizetype>(mark & (ChunkUnits - 1));
+  if (unit == 0) {
+    _Chunks.resize(chunk);
+  } else {
+    _Chunks.resize(chunk + 1);
+    _Chunks[chunk].truncate(unit);
+  }
+  _End = mark;
+}
+
+std::size_t ZEMTextBlock::GetMemoryBytes() const {
+  std::size_t bytes = _Chunks.capacity() * sizeof(QString);
+  for (const QString& chunk : _Chunks)
+    bytes += static_cast<std::size_t>(chunk.capacity()) * sizeof(QChar);
+  return bytes;
+}
+
 bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
-  const qsizetype start = _Units.size();
-  const auto limit = static_cast<qsizetype>(std::numeric_limits<std::uint32_t>::max());
+  std::uint32_t start = 0;
   const bool ascii = std::all_of(text.begin(), text.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   qsizetype length = 0;
@@ -14,12 +57,13 @@ bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
     // Most values: widened and lowered here, without a text of their own.
     length = static_cast<qsizetype>(text.size());
     hasLower = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    if (start + (length + 1) * (hasLower ? 2 : 1) > limit) return false;
-    _Units.append(QLatin1StringView(text.data(), length));
-    _Units.append(QChar(u'\0'));
+    if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), hasLower), start)) return false;
+    QString& units = _Chunks[start >> ChunkShift];
+    units.append(QLatin1StringView(text.data(), length));
+    units.append(QChar(u'\0'));
     if (hasLower) {
-      for (char c : text) _Units.append(QChar(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-      _Units.append(QChar(u'\0'));
+      for (char c : text) units.append(QChar(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+      units.append(QChar(u'\0'));
     }
   } else {
     const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -29,15 +73,16 @@ bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
     lower.ToLower();
     length = decoded.size();
     hasLower = lower.Qt().size() == length && lower.Qt() != decoded;
-    if (start + (length + 1) * (hasLower ? 2 : 1) > limit) return false;
-    _Units.append(decoded);
-    _Units.append(QChar(u'\0'));
+    if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), hasLower), start)) return false;
+    QString& units = _Chunks[start >> ChunkShift];
+    units.append(decoded);
+    units.append(QChar(u'\0'));
     if (hasLower) {
-      _Units.append(lower.Qt());
-      _Units.append(QChar(u'\0'));
+      units.append(lower.Qt());
+      units.append(QChar(u'\0'));
     }
   }
-  oEntry.Offset = static_cast<std::uint32_t>(start);
+  oEntry.Offset = start;
   oEntry.Length = static_cast<std::uint32_t>(length);
   oEntry.HasLower = hasLower;
   return true;

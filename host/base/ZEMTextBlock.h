@@ -1,12 +1,18 @@
 #pragma once
-// Texts stored back to back in one UTF-16 buffer, each ended by a '\0' and, when lower-casing
+// Texts stored back to back in UTF-16 buffers, each ended by a '\0' and, when lower-casing
 // changes it, followed by its lower-case form: the values of a session's objects. A text is
-// handed out as a slice that shares the buffer (ZEMUnicodeString::Slice) instead of a copy,
+// handed out as a slice that shares its buffer (ZEMUnicodeString::Slice) instead of a copy,
 // so a walk that reads every value of every object makes no text; a slice holds a count on
 // the buffer, so it stays valid after the block has changed or gone.
+// The buffers are chunks of ChunkUnits (the first grows by doubling up to that), so a large
+// block holds at most one chunk it does not use, and adding to a block whose texts are
+// handed out copies at most one chunk. A text never straddles two chunks: one that does not
+// fit in what is left of a chunk starts the next, and one longer than a chunk has a buffer of
+// its own that takes the places of as many chunks.
 #include <QString>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "host/base/ZEMUnicodeString.h"
 
@@ -19,24 +25,60 @@ class ZEMTextBlock {
     bool HasLower = false;  // its lower-case form follows it
   };
 
+  // Where Add puts a text of `length` (with its lower-case form when `hasLower`) that comes
+  // right after the text of `previous`: the texts added one after the other need not each
+  // keep their place.
+  static Entry Next(const Entry& previous, std::uint32_t length, bool hasLower) {
+    const std::uint64_t end = EndOf(previous.Offset, UnitsOf(previous.Length, previous.HasLower));
+    return {static_cast<std::uint32_t>(PlaceAfter(end, UnitsOf(length, hasLower))), length,
+            hasLower};
+  }
+
   // Appends the UTF-8 `text` (bytes that are not UTF-8 are decoded as QString::fromUtf8 does).
   // False, with the block unchanged, when the block would outgrow 32-bit offsets.
   bool Add(std::string_view text, Entry& oEntry);
   // The text of `entry`, sharing the block's characters; ToLower on it shares its lower-case form.
   ZEMUnicodeString Get(const Entry& entry) const {
-    return ZEMUnicodeString::Slice(_Units, entry.Offset, entry.Length,
+    const std::size_t chunk = entry.Offset >> ChunkShift;
+    if (chunk >= _Chunks.size()) return ZEMUnicodeString();
+    return ZEMUnicodeString::Slice(_Chunks[chunk], entry.Offset & (ChunkUnits - 1), entry.Length,
                                    entry.HasLower ? entry.Length + 1 : 0);
   }
 
-  // Units stored so far: a mark for Truncate.
-  qsizetype Size() const { return _Units.size(); }
+  // The place of the next text: a mark for Truncate.
+  qsizetype Size() const { return static_cast<qsizetype>(_End); }
   // Drops what was added after Size() was `size`.
-  void Truncate(qsizetype size) { _Units.truncate(size); }
-  void Clear() { _Units = QString(); }
-  std::size_t GetMemoryBytes() const {
-    return static_cast<std::size_t>(_Units.capacity()) * sizeof(QChar);
+  void Truncate(qsizetype size);
+  void Clear() {
+    _Chunks = std::vector<QString>();
+    _End = 0;
   }
+  std::size_t GetMemoryBytes() const;
+
+  static constexpr unsigned ChunkShift = 13;
+  static constexpr std::uint64_t ChunkUnits = std::uint64_t{1} << ChunkShift;
 
  private:
-  QString _Units;
+  static std::uint64_t UnitsOf(std::uint64_t length, bool hasLower) {
+    return (length + 1) * (hasLower ? 2 : 1);
+  }
+  // The place of a text of `units` units when the last text ended at `end`: there, or the
+  // start of the next chunk when what is left of this one is too short.
+  static std::uint64_t PlaceAfter(std::uint64_t end, std::uint64_t units) {
+    const std::uint64_t unit = end & (ChunkUnits - 1);
+    return unit != 0 && unit + units > ChunkUnits ? ((end >> ChunkShift) + 1) << ChunkShift : end;
+  }
+  // Where the next text may start after one of `units` units at `start`: a long text takes
+  // the places of as many chunks as it fills.
+  static std::uint64_t EndOf(std::uint64_t start, std::uint64_t units) {
+    return units > ChunkUnits
+               ? ((start >> ChunkShift) + (units + ChunkUnits - 1) / ChunkUnits) << ChunkShift
+               : start + units;
+  }
+  // Room for `units` more units in one chunk: the place where they go in oOffset. False
+  // when the block would outgrow 32-bit places.
+  bool MakeRoom(std::uint64_t units, std::uint32_t& oOffset);
+
+  std::vector<QString> _Chunks;  // a long text's buffer is followed by empty places
+  std::uint64_t _End = 0;        // place of the next text (chunk << ChunkShift | unit)
 };

@@ -124,7 +124,7 @@ HRESULT ZEMNavigController::RefreshChildren(ZEMBaseUnknown* node) {
   if (showing.empty()) return S_FALSE;
   for (auto& g : showing) {
     if (g->_pController != this) continue;
-    std::vector<ZEMVar<ZEMNavigGraphNode>> old = std::move(g->_Children);
+    ZEMNavigGraphNode::ChildList old = std::move(g->_Children);
     g->_Children.clear();
     auto navigate = ZEMQueryVar<ZEMINavigateObject>(g->_pNode);
     std::unique_ptr<ZEMListValZEMBaseUnknown_var> children(navigate ? navigate->ListChildren()

@@ -1,5 +1,9 @@
 #include "host/frame/ZEMNavigGraphNode.h"
 
+#include <new>
+#include <utility>
+
+#include "host/base/ZEMSmallObjectPool.h"
 #include "host/frame/ZEMINavigateObject.h"
 #include "host/frame/ZEMInterfaceTable.h"
 #include "host/frame/ZEMNavigController.h"
@@ -22,6 +26,59 @@ HRESULT ZEMNavigGraphNode::QueryInterface(const IID& iid, void** ppv) {
 ZEMIGraphNode* ZEMNavigGraphNode::GetChildGraphNode(int position) {
   if (position < 1 || position > GetChildCount()) return nullptr;
   return _Children[static_cast<std::size_t>(position - 1)].get();
+}
+
+ZEMNavigGraphNode::ChildList::ChildList(ChildList&& other) noexcept
+    : _pItems(std::exchange(other._pItems, nullptr)),
+      _Size(std::exchange(other._Size, 0)),
+      _Capacity(std::exchange(other._Capacity, 0)) {}
+
+ZEMNavigGraphNode::ChildList& ZEMNavigGraphNode::ChildList::operator=(ChildList&& other) noexcept {
+  if (this != &other) {
+    clear();
+    _pItems = std::exchange(other._pItems, nullptr);
+    _Size = std::exchange(other._Size, 0);
+    _Capacity = std::exchange(other._Capacity, 0);
+  }
+  return *this;
+}
+
+void ZEMNavigGraphNode::ChildList::reserve(std::size_t n) {
+  if (n <= _Capacity) return;
+  if (n > UINT32_MAX) throw std::bad_alloc();
+  auto* items = static_cast<Child*>(ZEMSmallObjectPool::Allocate(n * sizeof(Child)));
+  if (!items) throw std::bad_alloc();
+  // A counted pointer moved from is null: the old block needs no destruction after.
+  for (std::uint32_t i = 0; i < _Size; ++i) new (items + i) Child(std::move(_pItems[i]));
+  if (_pItems) ZEMSmallObjectPool::Free(_pItems, _Capacity * sizeof(Child));
+  _pItems = items;
+  _Capacity = static_cast<std::uint32_t>(n);
+}
+
+void ZEMNavigGraphNode::ChildList::push_back(const Child& child) {
+  if (_Size == _Capacity) reserve(_Capacity ? 2 * static_cast<std::size_t>(_Capacity) : 4);
+  new (_pItems + _Size) Child(child);
+  ++_Size;
+}
+
+void ZEMNavigGraphNode::ChildList::clear() {
+  // Taken out first: releasing a child may reach this list again.
+  Child* items = std::exchange(_pItems, nullptr);
+  const std::uint32_t size = std::exchange(_Size, 0), capacity = std::exchange(_Capacity, 0);
+  for (std::uint32_t i = 0; i < size; ++i) items[i].~Child();
+  if (items) ZEMSmallObjectPool::Free(items, capacity * sizeof(Child));
+}
+
+int ZEMNavigGraphNode::GetPosition() {
+  if (!_pFather) return 0;
+  const auto& siblings = _pFather->_Children;
+  const auto at = static_cast<std::size_t>(_Position - 1);
+  if (_Position > 0 && at < siblings.size() && siblings[at].get() == this) return _Position;
+  // Numbers all the siblings in one pass, so that asking each of them then costs one check.
+  // A node the father dropped is not among them and keeps its last place.
+  for (std::size_t i = 0; i < siblings.size(); ++i)
+    siblings[i]->_Position = static_cast<int>(i + 1);
+  return _Position;
 }
 
 HRESULT ZEMNavigGraphNode::Expand() {

@@ -2,7 +2,7 @@
 // The graph nodes of ZEMNavigController's trees. Built by the controller only: the root when
 // the tree gets its root, the children of a node when it is first expanded, so a large
 // product structure costs only what the user has opened.
-#include <vector>
+#include <cstdint>
 
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/om/ZEMBaseUnknown_var.h"
@@ -33,6 +33,9 @@ class ZEMNavigGraphNode final : public ZEMIGraphNode {
 
   // False once the node left its tree (a new root, or its tree node left its father).
   bool IsInTree() const { return _pController != nullptr; }
+  // The node's place among its father's children, from 1 (GetChildGraphNode's position); 0
+  // for a root. A node its father no longer holds keeps the place it had last.
+  int GetPosition();
 
  protected:
   ~ZEMNavigGraphNode() override = default;
@@ -42,11 +45,46 @@ class ZEMNavigGraphNode final : public ZEMIGraphNode {
   ZEMNavigGraphNode(ZEMNavigController* controller, ZEMNavigGraphNode* father,
                     ZEMBaseUnknown* node);
 
+  // The children, counted: a vector's operations in two words and a count, its block from
+  // the small-object pool, as every expanded node of a large tree holds one.
+  class ChildList {
+   public:
+    using Child = ZEMVar<ZEMNavigGraphNode>;
+    ChildList() = default;
+    ChildList(const ChildList&) = delete;
+    ChildList& operator=(const ChildList&) = delete;
+    ChildList(ChildList&& other) noexcept;
+    ChildList& operator=(ChildList&& other) noexcept;
+    ~ChildList() { clear(); }
+
+    std::size_t size() const { return _Size; }
+    bool empty() const { return _Size == 0; }
+    Child& operator[](std::size_t i) { return _pItems[i]; }
+    const Child& operator[](std::size_t i) const { return _pItems[i]; }
+    Child* begin() { return _pItems; }
+    Child* end() { return _pItems + _Size; }
+    const Child* begin() const { return _pItems; }
+    const Child* end() const { return _pItems + _Size; }
+    // Room for n children in all; throws std::bad_alloc, as a vector does, when memory is out.
+    void reserve(std::size_t n);
+    void push_back(const Child& child);
+    // Releases the children and gives the block back.
+    void clear();
+
+   private:
+    Child* _pItems = nullptr;
+    std::uint32_t _Size = 0;
+    std::uint32_t _Capacity = 0;
+  };
+
   ZEMNavigController* _pController;                  // back-pointer, null once out of the tree
   ZEMNavigGraphNode* _pFather;                       // back-pointer; the father holds this node
   ZEMBaseUnknown_var _pNode;                         // counted: the tree node shown
-  std::vector<ZEMVar<ZEMNavigGraphNode>> _Children;  // counted
+  ChildList _Children;                               // counted
   ZEMNavigGraphNode* _pNextShown = nullptr;          // borrowed: the next that shows _pNode
+  // Place among the father's children, found by GetPosition and checked at each call: the
+  // controller fills and refills the father's children without telling.
+  int _Position = 0;
   bool _ChildrenListed = false;
   bool _Expanded = false;
   bool _MarkArmed = false;

@@ -108,13 +108,15 @@ HRESULT ZEMPLMSession::MakeCurrent() {
 
 void ZEMPLMSession::Close() {
   if (g_pCurrent == this) g_pCurrent = nullptr;
-  for (ZEMPLMNavNode*& host : _NodeHosts) {
+  for (std::size_t i = 0; i < _NodeHosts.size(); ++i) {
+    ZEMPLMNavNode*& host = _NodeHosts[i];
     if (!host) continue;
     host->ForgetSession();
     host->Release();
     host = nullptr;
   }
-  for (ZEMPLMObject*& host : _ObjectHosts) {
+  for (std::size_t i = 0; i < _ObjectHosts.size(); ++i) {
+    ZEMPLMObject*& host = _ObjectHosts[i];
     if (!host) continue;
     host->ForgetSession();
     host->Release();
@@ -135,8 +137,12 @@ void ZEMPLMSession::Close() {
   _ObjectHosts.clear();
   _IdToObject.Clear();
   _Values.clear();
-  _Texts.clear();
+  _Labels.clear();
+  _Targets.clear();
   _ValueTexts.Clear();
+  _SharedTexts = std::vector<ZEMTextBlock::Entry>();
+  _SharedIndex.clear();
+  _ShareTries.clear();
   _Pending.clear();
   _PendingParents.clear();
   _pCheck.reset();
@@ -208,8 +214,6 @@ bool ZEMPLMSession::LoadWhole(std::int64_t nodes, ZEMUnicodeString& oError) {
     return false;
   };
   const std::int64_t maxObject = static_cast<std::int64_t>(_IdToObject.Size()) - 1;
-  _Nodes.reserve(static_cast<std::size_t>(nodes));
-  _NodeHosts.reserve(static_cast<std::size_t>(nodes));
 
   ZEMProgress loaded(ZEMUnicodeString(), nodes);  // counts the nodes under the opening's text
   // The rows of gate 0 are checked as they are loaded, those of the lazy gates by reading
@@ -257,11 +261,16 @@ bool ZEMPLMSession::LoadWhole(std::int64_t nodes, ZEMUnicodeString& oError) {
   return true;
 }
 
-bool ZEMPLMSession::AddText(std::string_view text, std::uint32_t& oOffset) {
-  if (_Texts.size() + text.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
-  oOffset = static_cast<std::uint32_t>(_Texts.size());
-  _Texts.append(text);
+bool ZEMPLMSession::AddLabel(std::string_view text, std::uint32_t& oOffset) {
+  if (_Labels.size() + text.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
+  oOffset = static_cast<std::uint32_t>(_Labels.size());
+  _Labels.append(text.data(), text.size());
   return true;
+}
+
+std::size_t ZEMPLMSession::LabelLength(std::uint32_t index) const {
+  const std::size_t end = index + 1 < _Nodes.size() ? _Nodes[index + 1].Label : _Labels.size();
+  return end - _Nodes[index].Label;
 }
 
 std::uint32_t ZEMPLMSession::ObjectIndex(std::int64_t id) const {
@@ -274,23 +283,65 @@ bool ZEMPLMSession::AddObject(std::int64_t id, std::int64_t type) {
   if (!_pDictionary->TypeByNumber(static_cast<std::uint32_t>(type)) || type <= 0) return false;
   // The table first: a page it cannot make leaves the arrays as they were.
   if (!_IdToObject.Set(static_cast<std::size_t>(id), static_cast<std::uint32_t>(_Objects.size() + 1))) return false;
-  _Objects.push_back({static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(_Values.size()), 0});
+  _Objects.push_back(
+      {static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(_Values.size()), 0, None});
   _ObjectHosts.push_back(nullptr);
   return true;
 }
 
 bool ZEMPLMSession::AddValue(std::int64_t object, std::int64_t attribute, std::string_view text) {
   std::uint32_t index = ObjectIndex(object);
-  if (!index || attribute <= 0 || !_pDictionary->AttributeByNumber(static_cast<std::uint32_t>(attribute))) return false;
+  if (!index || attribute <= 0 || attribute >= (std::int64_t{1} << 31) ||
+      !_pDictionary->AttributeByNumber(static_cast<std::uint32_t>(attribute)))
+    return false;
   ObjectRec& rec = _Objects[index - 1];
   // Values come sorted by object, so each object's values are contiguous.
+  if (rec.ValueCount != 0 && rec.FirstValue + rec.ValueCount != _Values.size()) return false;
+  ValueRec value{};
+  value.Attribute = static_cast<std::uint32_t>(attribute);
+  if (_ShareTries.size() <= value.Attribute)
+    _ShareTries.resize(std::max<std::size_t>(_pDictionary->AttributeCount(), value.Attribute) + 1);
+  ShareTries& tries = _ShareTries[value.Attribute];
+  const bool shareable = !text.empty() && text.size() <= SharedTextUpTo &&
+                         (tries.Tries < SharedTextTries || tries.Hits * 4 >= tries.Tries) &&
+                         std::all_of(text.begin(), text.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::unordered_map<std::string, std::uint32_t>::const_iterator shared;
+  if (shareable) ++tries.Tries;
+  if (shareable && (shared = _SharedIndex.find(std::string(text))) != _SharedIndex.end()) {
+    ++tries.Hits;
+    value.Shared = 1;
+    value.Length = shared->second;
+    value.Lower = _SharedTexts[shared->second].HasLower ? 1u : 0u;
+  } else {
+    ZEMTextBlock::Entry entry;
+    if (text.size() >= (std::uint32_t{1} << 31) || !_ValueTexts.Add(text, entry)) return false;
+    // The block's texts come in the order of the values, and an object's values one after
+    // the other: its first text's place is enough to find the others (ObjectValues).
+    if (rec.FirstText == None) rec.FirstText = entry.Offset;
+    value.Lower = entry.HasLower ? 1u : 0u;
+    value.Length = entry.Length;
+    if (shareable && _SharedTexts.size() < SharedTextCount) {
+      _SharedIndex.emplace(std::string(text), static_cast<std::uint32_t>(_SharedTexts.size()));
+      _SharedTexts.push_back(entry);
+    }
+  }
   if (rec.ValueCount == 0) rec.FirstValue = static_cast<std::uint32_t>(_Values.size());
-  else if (rec.FirstValue + rec.ValueCount != _Values.size()) return false;
-  ZEMTextBlock::Entry entry;
-  if (text.size() >= (std::uint32_t{1} << 31) || !_ValueTexts.Add(text, entry)) return false;
-  _Values.push_back({static_cast<std::uint32_t>(attribute), entry.Offset, entry.Length, entry.HasLower ? 1u : 0u});
+  _Values.push_back(value);
   ++rec.ValueCount;
   return true;
+}
+
+void ZEMPLMSession::DropValues(std::size_t values, qsizetype valueTexts, std::size_t labels) {
+  _Values.resize(values);
+  _Labels.resize(labels);
+  // Shared texts lie in the block in the order they came: those past the mark go with it.
+  while (!_SharedTexts.empty() &&
+         _SharedTexts.back().Offset >= static_cast<std::uint64_t>(valueTexts)) {
+    _SharedIndex.erase(_ValueTexts.Get(_SharedTexts.back()).ToUtf8());
+    _SharedTexts.pop_back();
+  }
+  _ValueTexts.Truncate(valueTexts);
 }
 
 bool ZEMPLMSession::EnsureObject(std::int64_t id) {
@@ -338,7 +389,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
     }
   // Not while opening: then exactly what the tree shows is read.
   const bool subtree = !root && !_Opening && end - parentSeq - 1 <= SubtreeReadUpTo;
-  const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Texts.size();
+  const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Labels.size();
   const qsizetype valueTexts = _ValueTexts.Size();
   std::vector<std::int64_t> addedIds;
   std::vector<PendingNode> rows;
@@ -458,9 +509,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
     for (std::int64_t id : addedIds) _IdToObject.Set(static_cast<std::size_t>(id), 0);
     _Objects.resize(objects);
     _ObjectHosts.resize(objects);
-    _Values.resize(values);
-    _Texts.resize(texts);
-    _ValueTexts.Truncate(valueTexts);
+    DropValues(values, valueTexts, texts);
     ReadFailed(message);
     return false;
   }
@@ -550,11 +599,9 @@ bool ZEMPLMSession::InsertNode(const PendingNode& row) {
   rec.Seq = static_cast<std::uint32_t>(row.Seq);
   rec.Parent = parent;
   rec.FirstChild = rec.NextSibling = rec.LastChild = None;
-  if (!AddText(row.Label, rec.Label)) return false;
-  rec.LabelLength = static_cast<std::uint32_t>(row.Label.size());
   rec.First = first;
   rec.Second = second;
-  rec.Target = static_cast<std::uint32_t>(std::clamp<std::int64_t>(row.Target, 0, None - 1));
+  const auto target = static_cast<std::uint32_t>(std::clamp<std::int64_t>(row.Target, 0, None - 1));
   rec.Kind = static_cast<std::uint8_t>(row.Kind);
   rec.Flags = static_cast<std::uint8_t>(row.Flags & ~Flag_ChildrenRead);
   rec.Depth = parent == None ? 0 : static_cast<std::uint16_t>(_Nodes[parent].Depth + 1);
@@ -562,7 +609,14 @@ bool ZEMPLMSession::InsertNode(const PendingNode& row) {
   // whose parent was not loaded yet.
   if (parent != None && _Nodes[parent].Depth >= ZEMPLMRepository::MaxDepth) return false;
   auto index = static_cast<std::uint32_t>(_Nodes.size());
-  if (!_SeqToNode.Set(static_cast<std::size_t>(row.Seq), index + 1)) return false;
+  // The label last: a node that does not come in leaves none behind (the labels' lengths
+  // follow from where the next one begins).
+  if (!AddLabel(row.Label, rec.Label)) return false;
+  if (!_SeqToNode.Set(static_cast<std::size_t>(row.Seq), index + 1)) {
+    _Labels.resize(rec.Label);
+    return false;
+  }
+  if (target) _Targets[index] = target;
   _Nodes.push_back(rec);
   _NodeHosts.push_back(nullptr);
   if (parent == None) return true;
@@ -625,7 +679,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
 
   ZEMProgress progress(ZEMUnicodeString("loading objects"), 0);
   // Read everything first; on a failure, put the arrays back as they were.
-  const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Texts.size();
+  const std::size_t objects = _Objects.size(), values = _Values.size(), texts = _Labels.size();
   const qsizetype valueTexts = _ValueTexts.Size();
   std::vector<std::int64_t> addedIds;
   std::vector<PendingNode> rows;
@@ -708,9 +762,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
       if (id > 0 && static_cast<std::uint64_t>(id) < _IdToObject.Size()) _IdToObject.Set(static_cast<std::size_t>(id), 0);
     _Objects.resize(objects);
     _ObjectHosts.resize(objects);
-    _Values.resize(values);
-    _Texts.resize(texts);
-    _ValueTexts.Truncate(valueTexts);
+    DropValues(values, valueTexts, texts);
     return E_FAIL;
   }
   for (std::uint32_t gate : gates) _CompletedTypes[gate] = true;
@@ -785,7 +837,15 @@ ZEMListValZEMUnicodeString* ZEMPLMSession::NodeTexts(std::uint32_t index) {
   if (index >= _Nodes.size()) return nullptr;
   const NodeRec& rec = _Nodes[index];
   auto* texts = new ZEMListValZEMUnicodeString;
-  texts->Append(ZEMUnicodeString(QString::fromUtf8(_Texts.data() + rec.Label, static_cast<qsizetype>(rec.LabelLength))));
+  const std::size_t length = LabelLength(index);
+  if (const char* label = _Labels.Run(rec.Label, length)) {
+    texts->Append(ZEMUnicodeString(QString::fromUtf8(label, static_cast<qsizetype>(length))));
+  } else {
+    std::string across(length, '\0');  // a label across two chunks, or empty
+    _Labels.Copy(rec.Label, length, across.data());
+    texts->Append(
+        ZEMUnicodeString(QString::fromUtf8(across.data(), static_cast<qsizetype>(length))));
+  }
   return texts;
 }
 
@@ -840,7 +900,8 @@ HRESULT ZEMPLMSession::NodeObject(std::uint32_t index, int which, ZEMBaseUnknown
 HRESULT ZEMPLMSession::NodeTarget(std::uint32_t index, ZEMBaseUnknown_var& oNode) {
   oNode = nullptr;
   if (index >= _Nodes.size()) return E_FAIL;
-  std::uint32_t seq = _Nodes[index].Target;
+  const auto found = _Targets.find(index);
+  const std::uint32_t seq = found == _Targets.end() ? 0 : found->second;
   if (_ByBranch && !IsSeqLoaded(seq)) ReadPathTo(seq);
   std::uint32_t target = seq < _SeqToNode.Size() ? _SeqToNode.Get(seq) : 0;
   if (!target) return E_FAIL;  // not loaded (yet)
@@ -858,19 +919,29 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
   const ObjectRec& rec = _Objects[index];
   oNames.Reserve(oNames.Size() + static_cast<int>(rec.ValueCount));
   oValues.Reserve(oValues.Size() + static_cast<int>(rec.ValueCount));
+  ZEMTextBlock::Entry chained;
+  bool first = true;
   for (std::uint32_t v = rec.FirstValue; v < rec.FirstValue + rec.ValueCount; ++v) {
     const ValueRec& value = _Values[v];
     oNames.Append(_pDictionary->AttributeByNumber(value.Attribute)->UnicodeId());
-    oValues.Append(_ValueTexts.Get({value.Text, value.Length, value.Lower != 0}));
+    if (value.Shared) {
+      oValues.Append(_ValueTexts.Get(_SharedTexts[value.Length]));
+      continue;
+    }
+    chained = first ? ZEMTextBlock::Entry{rec.FirstText, value.Length, value.Lower != 0}
+                    : ZEMTextBlock::Next(chained, value.Length, value.Lower != 0);
+    first = false;
+    oValues.Append(_ValueTexts.Get(chained));
   }
   return S_OK;
 }
 
 std::size_t ZEMPLMSession::GetMemoryBytes() const {
-  return _Nodes.capacity() * sizeof(NodeRec) + _NodeHosts.capacity() * sizeof(void*) +
-         _SeqToNode.GetMemoryBytes() + _Objects.capacity() * sizeof(ObjectRec) +
-         _ObjectHosts.capacity() * sizeof(void*) + _IdToObject.GetMemoryBytes() +
-         _Values.capacity() * sizeof(ValueRec) + _Texts.capacity() + _ValueTexts.GetMemoryBytes();
+  return _Nodes.GetMemoryBytes() + _NodeHosts.GetMemoryBytes() + _SeqToNode.GetMemoryBytes() +
+         _Objects.GetMemoryBytes() + _ObjectHosts.GetMemoryBytes() + _IdToObject.GetMemoryBytes() +
+         _Values.GetMemoryBytes() + _Labels.GetMemoryBytes() +
+         _Targets.size() * (2 * sizeof(std::uint32_t) + 2 * sizeof(void*)) +
+         _ValueTexts.GetMemoryBytes();
 }
 
 HRESULT ZEMPLMSession::ShowInWindow(ZEMFrmWindow* window, ZEMFrmEditor* editor) {

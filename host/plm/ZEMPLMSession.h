@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/base/ZEMChunkedArray.h"
 #include "host/base/ZEMList.h"
 #include "host/base/ZEMPagedTable.h"
 #include "host/base/ZEMTextBlock.h"
@@ -152,11 +153,9 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
     std::uint32_t FirstChild;   // index, or None
     std::uint32_t NextSibling;  // index, or None
     std::uint32_t LastChild;    // index, or None
-    std::uint32_t Label;        // offset in _Texts
-    std::uint32_t LabelLength;
+    std::uint32_t Label;        // offset in _Labels; the next node's label follows it
     std::uint32_t First;        // object index + 1, 0 for none
     std::uint32_t Second;
-    std::uint32_t Target;       // Seq of the identified node
     std::uint8_t Kind;
     std::uint8_t Flags;   // NodeFlags, and Flag_ChildrenRead
     std::uint16_t Depth;  // levels below the root
@@ -166,12 +165,16 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
     std::uint32_t Type;  // dictionary number
     std::uint32_t FirstValue;
     std::uint32_t ValueCount;
+    // Place of the first value's text in _ValueTexts (None while it has none there); the
+    // texts of its next values follow it there (ZEMTextBlock::Next), as an object's values
+    // are added one after the other. Shared values are not among them.
+    std::uint32_t FirstText;
   };
   struct ValueRec {
-    std::uint32_t Attribute;  // dictionary number
-    std::uint32_t Text;       // offset in _ValueTexts
-    std::uint32_t Length : 31;
-    std::uint32_t Lower : 1;  // its lower-case form follows it there
+    std::uint32_t Attribute : 31;  // dictionary number
+    std::uint32_t Lower : 1;       // its lower-case form follows it in _ValueTexts
+    std::uint32_t Length : 31;     // of the text; for a shared value its index in _SharedTexts
+    std::uint32_t Shared : 1;      // a short text met before: its text is that one
   };
   // A node row read from the repository, kept until its parent is loaded.
   struct PendingNode {
@@ -187,7 +190,11 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ZEMPLMObject* ObjectHost(std::uint32_t index);
   bool AddObject(std::int64_t id, std::int64_t type);
   bool AddValue(std::int64_t object, std::int64_t attribute, std::string_view text);
-  bool AddText(std::string_view text, std::uint32_t& oOffset);
+  // Takes back the values and texts added after the marks (a branch or a completion that
+  // could not be read).
+  void DropValues(std::size_t values, qsizetype valueTexts, std::size_t labels);
+  bool AddLabel(std::string_view text, std::uint32_t& oOffset);
+  std::size_t LabelLength(std::uint32_t index) const;
   bool EnsureObject(std::int64_t id);
   bool IsSeqLoaded(std::int64_t seq) const;
   std::uint32_t ObjectIndex(std::int64_t id) const;
@@ -203,19 +210,37 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ReadFailedHandler _OnReadFailed;
   std::unique_ptr<ZEMPLMDictionary> _pDictionary;
   ZEMUnicodeString _DocumentLabel;
-  std::vector<NodeRec> _Nodes;
-  std::vector<ZEMPLMNavNode*> _NodeHosts;  // counted, made on demand (null until then)
+  // The arrays grow by chunks: a large structure read branch by branch holds no doubled
+  // arrays, and growing them moves nothing.
+  ZEMChunkedArray<NodeRec> _Nodes;
+  ZEMChunkedArray<ZEMPLMNavNode*> _NodeHosts;  // counted, made on demand (null until then)
   // Index + 1 of the node of each Seq, 0 while not loaded; paged, so that a structure read
   // by branch holds pages only where nodes were read.
   ZEMPagedTable _SeqToNode;
-  std::vector<ObjectRec> _Objects;
-  std::vector<ZEMPLMObject*> _ObjectHosts;  // counted, made on demand
+  ZEMChunkedArray<ObjectRec> _Objects;
+  ZEMChunkedArray<ZEMPLMObject*> _ObjectHosts;  // counted, made on demand
   ZEMPagedTable _IdToObject;  // index + 1 of the object of each id, paged the same way
-  std::vector<ValueRec> _Values;
-  std::string _Texts;                       // labels, back to back
+  ZEMChunkedArray<ValueRec> _Values;
+  // The nodes' labels, back to back in node order: a label ends where the next node's begins.
+  ZEMChunkedArray<char, 14> _Labels;
+  // Seq of the node a fake identifier identifies, by node index: the few nodes that have one.
+  std::unordered_map<std::uint32_t, std::uint32_t> _Targets;
   // The values' texts, handed out as slices of it: a value kept after the session closes
   // keeps its part of the block.
   ZEMTextBlock _ValueTexts;
+  // Short texts that recur (a state, a format), each stored once in _ValueTexts: a value
+  // that meets one again refers to it. Up to SharedTextCount of them, the first ones met.
+  // An attribute whose first SharedTextTries short values met a stored one less than once in
+  // four (names, numbers) is not looked up any more.
+  static constexpr std::size_t SharedTextUpTo = 12;  // bytes, ASCII
+  static constexpr std::size_t SharedTextCount = 65536;
+  static constexpr std::uint32_t SharedTextTries = 256;
+  struct ShareTries {
+    std::uint32_t Tries = 0, Hits = 0;
+  };
+  std::vector<ShareTries> _ShareTries;  // by attribute number
+  std::vector<ZEMTextBlock::Entry> _SharedTexts;
+  std::unordered_map<std::string, std::uint32_t> _SharedIndex;  // text to its index there
   std::vector<PendingNode> _Pending;
   std::vector<bool> _CompletedTypes;        // by dictionary number
   std::unordered_map<std::string, int> _CompletionsByType;

@@ -43,20 +43,39 @@ void ZEMQtTreeModel::SetNavigBox(ZEMNavigBox* box) {
   endResetModel();
 }
 
+namespace {
+// The graph nodes of a navigation box are the controller's, all of this one class.
+ZEMNavigGraphNode* Graph(ZEMIGraphNode* node) { return static_cast<ZEMNavigGraphNode*>(node); }
+}  // namespace
+
 void ZEMQtTreeModel::Rebuild() {
-  _Nodes.clear();
+  _Entries.clear();
   _pRoot = nullptr;
   ZEMNavigController* controller = _pBox ? _pBox->GetController() : nullptr;
   if (!controller || !controller->GetRootGraphNode()) return;
   _pRoot = controller->GetRootGraphNode();
-  _Nodes[_pRoot].row = 0;
   Announce(_pRoot, false);
 }
 
-ZEMQtTreeModel::Info* ZEMQtTreeModel::Find(ZEMIGraphNode* node) const {
+ZEMQtTreeModel::Entry* ZEMQtTreeModel::Find(ZEMIGraphNode* node) const {
   if (!node) return nullptr;
-  auto it = _Nodes.find(node);
-  return it == _Nodes.end() ? nullptr : &it->second;
+  auto it = _Entries.find(node);
+  return it == _Entries.end() ? nullptr : &it->second;
+}
+
+int ZEMQtTreeModel::RowOf(ZEMIGraphNode* node) const {
+  if (!node) return -1;
+  if (node == _pRoot) return 0;
+  const Entry* father = Find(node->GetFatherGraphNode());
+  if (!father) return -1;
+  const std::vector<ZEMIGraphNode*>& rows = father->children;
+  // The host's place first; the announced rows differ from it only while the host has just
+  // replaced the children and the model not yet.
+  const auto position = static_cast<std::size_t>(Graph(node)->GetPosition());
+  if (position >= 1 && position <= rows.size() && rows[position - 1] == node)
+    return static_cast<int>(position - 1);
+  const auto it = std::find(rows.begin(), rows.end(), node);
+  return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
 }
 
 void ZEMQtTreeModel::Announce(ZEMIGraphNode* node, bool notify) {
@@ -67,8 +86,8 @@ void ZEMQtTreeModel::Announce(ZEMIGraphNode* node, bool notify) {
   while (!todo.empty()) {
     ZEMIGraphNode* g = todo.back();
     todo.pop_back();
-    Info* info = Find(g);
-    if (!info || info->listed) continue;
+    const Entry* known = Find(g);
+    if (known && known->listed) continue;
     const int count = g->GetChildCount();
     if (count == 0 && !g->IsExpanded()) continue;  // not listed by the host yet
     const bool report = notify && first && count > 0;
@@ -78,21 +97,18 @@ void ZEMQtTreeModel::Announce(ZEMIGraphNode* node, bool notify) {
     for (int i = 1; i <= count; ++i) {
       ZEMIGraphNode* c = g->GetChildGraphNode(i);
       children.push_back(c);
-      Info& ci = _Nodes[c];
-      ci.row = i - 1;
       if (c->GetChildCount() > 0) todo.push_back(c);
     }
-    // The map may have grown: look the father up again.
-    Info& again = _Nodes[g];
-    again.children = std::move(children);
-    again.listed = true;
+    Entry& entry = _Entries[g];
+    entry.children = std::move(children);
+    entry.listed = true;
     if (report) endInsertRows();
     first = false;
   }
 }
 
 void ZEMQtTreeModel::Forget(ZEMIGraphNode* node) {
-  Info* info = Find(node);
+  Entry* info = Find(node);
   if (!info) return;
   std::vector<ZEMIGraphNode*> todo = std::move(info->children);
   info->children.clear();
@@ -101,10 +117,10 @@ void ZEMQtTreeModel::Forget(ZEMIGraphNode* node) {
   while (!todo.empty()) {
     ZEMIGraphNode* g = todo.back();
     todo.pop_back();
-    auto it = _Nodes.find(g);
-    if (it == _Nodes.end()) continue;
+    auto it = _Entries.find(g);
+    if (it == _Entries.end()) continue;
     for (ZEMIGraphNode* c : it->second.children) todo.push_back(c);
-    _Nodes.erase(it);
+    _Entries.erase(it);
   }
 }
 
@@ -114,15 +130,14 @@ ZEMIGraphNode* ZEMQtTreeModel::GetGraphNode(const QModelIndex& index) const {
 }
 
 QModelIndex ZEMQtTreeModel::IndexOf(ZEMIGraphNode* node) const {
-  Info* info = Find(node);
-  if (!info) return {};
-  return createIndex(info->row, 0, node);
+  const int row = RowOf(node);
+  return row < 0 ? QModelIndex() : createIndex(row, 0, node);
 }
 
 QModelIndex ZEMQtTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (column < 0 || column >= columnCount() || row < 0) return {};
   if (!parent.isValid()) return (row == 0 && _pRoot) ? createIndex(0, column, _pRoot) : QModelIndex();
-  Info* info = Find(GetGraphNode(parent));
+  const Entry* info = Find(GetGraphNode(parent));
   if (!info || row >= static_cast<int>(info->children.size())) return {};
   return createIndex(row, column, info->children[static_cast<std::size_t>(row)]);
 }
@@ -135,7 +150,7 @@ QModelIndex ZEMQtTreeModel::parent(const QModelIndex& index) const {
 
 int ZEMQtTreeModel::rowCount(const QModelIndex& parent) const {
   if (!parent.isValid()) return _pRoot ? 1 : 0;
-  Info* info = Find(GetGraphNode(parent));
+  const Entry* info = Find(GetGraphNode(parent));
   return info ? static_cast<int>(info->children.size()) : 0;
 }
 
@@ -145,9 +160,13 @@ bool ZEMQtTreeModel::hasChildren(const QModelIndex& parent) const {
   if (!parent.isValid()) return _pRoot != nullptr;
   if (parent.column() > 0) return false;
   ZEMIGraphNode* node = GetGraphNode(parent);
-  Info* info = Find(node);
-  if (!info) return false;
-  if (info->listed) return !info->children.empty();
+  Entry* info = Find(node);
+  if (info && info->listed) return !info->children.empty();
+  if (!info) {
+    // The first question about a row without children shown: it gets its entry now.
+    if (RowOf(node) < 0) return false;
+    info = &_Entries[node];
+  }
   if (info->probe < 0) {
     // Asked once per node, for the rows the view lays out: the expander only shows where
     // there is something to expand.
@@ -274,9 +293,9 @@ QItemSelection ZEMQtTreeModel::BuildSelection() const {
   for (int i = 1; i <= cso->GetSize(); ++i) {
     auto path = ZEMQueryVar<ZEMPathElement>(cso->GetElement(i));
     ZEMIGraphNode* node = path ? controller->FindGraphNode(path) : nullptr;
-    Info* info = Find(node);
-    if (!info) continue;
-    spots.push_back({node == _pRoot ? nullptr : node->GetFatherGraphNode(), info->row, node});
+    const int row = RowOf(node);
+    if (row < 0) continue;
+    spots.push_back({node == _pRoot ? nullptr : node->GetFatherGraphNode(), row, node});
   }
   std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) {
     return a.father != b.father ? std::less<ZEMIGraphNode*>()(a.father, b.father) : a.row < b.row;
@@ -303,7 +322,7 @@ std::vector<ZEMIGraphNode*> ZEMQtTreeModel::ListExpanded() const {
     todo.pop_back();
     if (!g->IsExpanded()) continue;
     expanded.push_back(g);
-    Info* info = Find(g);
+    const Entry* info = Find(g);
     if (!info) continue;
     for (auto it = info->children.rbegin(); it != info->children.rend(); ++it) todo.push_back(*it);
   }
@@ -317,21 +336,21 @@ void ZEMQtTreeModel::OnRootChanged(ZEMNavigBox*) {
 }
 
 void ZEMQtTreeModel::OnExpanded(ZEMNavigBox*, ZEMIGraphNode* node) {
-  Info* info = Find(node);
-  if (!info) return;
-  if (!info->listed) Announce(node, true);
+  if (RowOf(node) < 0) return;
+  const Entry* info = Find(node);
+  if (!info || !info->listed) Announce(node, true);
   emit hostExpanded(IndexOf(node));
 }
 
 void ZEMQtTreeModel::OnCollapsed(ZEMNavigBox*, ZEMIGraphNode* node) {
-  if (Find(node)) emit hostCollapsed(IndexOf(node));
+  if (RowOf(node) >= 0) emit hostCollapsed(IndexOf(node));
 }
 
 void ZEMQtTreeModel::OnChildrenChanged(ZEMNavigBox*, ZEMIGraphNode* node) {
-  Info* info = Find(node);
-  if (!info) return;
+  if (RowOf(node) < 0) return;
+  const Entry* info = Find(node);
   const QModelIndex at = IndexOf(node);
-  const int shown = static_cast<int>(info->children.size());
+  const int shown = info ? static_cast<int>(info->children.size()) : 0;
   if (shown > 0) {
     beginRemoveRows(at, 0, shown - 1);
     Forget(node);

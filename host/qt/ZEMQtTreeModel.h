@@ -8,7 +8,8 @@
 // follow, each an attribute of the node's objects (ZEMQtNodeObjects), or the type's display
 // name (TypeColumn). Rows keep the structure's order. The root graph node is the single
 // top-level row. Each index carries its graph node (borrowed: the model drops its indexes
-// when the host takes nodes out of the tree).
+// when the host takes nodes out of the tree); the model keeps no entry for a row that has no
+// children shown, so a large expanded tree costs it little more than its fathers.
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QItemSelection>
@@ -81,9 +82,12 @@ class ZEMQtTreeModel : public QAbstractItemModel, public ZEMNavigTreeObserver {
   void hostCentered(const QModelIndex& index);
 
  private:
-  struct Info {
-    int row = 0;
-    bool listed = false;  // children announced to the view
+  // What the model keeps of a node it shows: only for a node whose children it announced (the
+  // children as announced, so that rows still read as the view knows them while the host
+  // replaces them) and for a node the view asked whether it has children. A row is read from
+  // the graph node's place among its father's children.
+  struct Entry {
+    bool listed = false;     // children announced to the view
     signed char probe = -1;  // has children: -1 not asked yet, 0 no, 1 yes
     std::vector<ZEMIGraphNode*> children;  // borrowed, as announced
   };
@@ -100,11 +104,13 @@ class ZEMQtTreeModel : public QAbstractItemModel, public ZEMNavigTreeObserver {
   // Announces the children the host has listed under `node`, and below them.
   void Announce(ZEMIGraphNode* node, bool notify);
   void Forget(ZEMIGraphNode* node);  // the subtree's entries, not the node's own
-  Info* Find(ZEMIGraphNode* node) const;
+  Entry* Find(ZEMIGraphNode* node) const;
+  // The node's row under its father as announced; -1 when the model does not show it.
+  int RowOf(ZEMIGraphNode* node) const;
   QVariant ColumnData(ZEMIGraphNode* node, const Column& column, int role) const;
 
   ZEMVar<ZEMNavigBox> _pBox;  // counted
   ZEMIGraphNode* _pRoot = nullptr;  // borrowed, the root graph node when the model got it
-  mutable std::unordered_map<ZEMIGraphNode*, Info> _Nodes;
+  mutable std::unordered_map<ZEMIGraphNode*, Entry> _Entries;
   std::vector<Column> _Columns;
 };

@@ -127,4 +127,26 @@ TEST(PagedTable, HoldsOnlyWrittenPages) {
             1001 * 64 + (10000000 / P + 1) * (sizeof(void*) + sizeof(std::uint16_t)));
 }
 
+// The directory comes in groups of pages, each made when a number is first set in it: a large
+// table with little set costs a pointer per group, and numbers either side of a group's edge
+// read back from their own groups.
+TEST(PagedTable, TheDirectoryIsMadeOnlyForGroupsWithNumbers) {
+  constexpr std::size_t G = ZEMPagedTable::GroupPages * P;  // positions a group
+  constexpr std::size_t Size = 10000000;
+  ZEMPagedTable table;
+  table.Assign(Size);
+  const std::size_t empty = table.GetMemoryBytes();
+  EXPECT_LE(empty, (Size / G + 1) * sizeof(void*));
+  ASSERT_TRUE(table.Set(5 * G + 7, 0));  // a 0 makes nothing
+  EXPECT_EQ(table.GetMemoryBytes(), empty);
+  const std::pair<std::size_t, std::uint32_t> numbers[] = {
+      {G - 1, 1}, {G, 2}, {3 * G - 1, 3}, {Size - 1, 4}};
+  for (const auto& [position, value] : numbers) ASSERT_TRUE(table.Set(position, value));
+  for (const auto& [position, value] : numbers) EXPECT_EQ(table.Get(position), value) << position;
+  EXPECT_EQ(table.Get(G + 1), 0u);
+  EXPECT_EQ(table.Get(2 * G), 0u) << "a group without numbers reads 0";
+  // Four groups and four pages of a pair each, far below a directory of every page.
+  EXPECT_LT(table.GetMemoryBytes(), empty + 4 * 1024);
+}
+
 }  // namespace

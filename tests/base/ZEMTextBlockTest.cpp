@@ -186,4 +186,66 @@ TEST_F(TextBlock, SliceSharesOnlyWhatItMay) {
   }
 }
 
+// Texts around the ends of the block's chunks: one that fills a chunk to its last unit, one
+// that does not fit in what is left and starts the next chunk, one longer than a chunk, and
+// short ones after it. Each reads back and lowers from its own chunk, also after the block
+// was cut back to the mark before it and grown again.
+TEST_F(TextBlock, TextsAroundTheChunksEndsReadBackWhole) {
+  constexpr auto C = static_cast<std::size_t>(ZEMTextBlock::ChunkUnits);
+  const std::vector<std::string> texts = {
+      std::string(C / 2 - 1, 'a'),    // half a chunk with its '\0'
+      std::string(C / 4 - 1, 'B'),    // with its lower-case form: the other half
+      "Next chunk",                   // the first chunk is full: starts the second
+      std::string(C - 20, 'c'),       // does not fit behind it: starts the third
+      std::string(C + 5, 'D') + "x",  // longer than a chunk, with its lower-case form
+      "After the long one",
+      "",
+  };
+  ZEMTextBlock block;
+  std::vector<qsizetype> marks;
+  std::vector<ZEMTextBlock::Entry> entries;
+  std::vector<ZEMUnicodeString> slices;
+  for (const std::string& text : texts) {
+    marks.push_back(block.Size());
+    ZEMTextBlock::Entry entry;
+    ASSERT_TRUE(block.Add(text, entry));
+    entries.push_back(entry);
+    slices.push_back(block.Get(entry));
+  }
+  // Each text lies where Next says it follows the one before.
+  for (std::size_t i = 1; i < entries.size(); ++i)
+    EXPECT_EQ(ZEMTextBlock::Next(entries[i - 1], entries[i].Length, entries[i].HasLower).Offset,
+              entries[i].Offset)
+        << "text " << i;
+  EXPECT_EQ(entries[2].Offset, C) << "a full chunk is followed by the next";
+  EXPECT_EQ(entries[3].Offset, 2 * C) << "a text that does not fit starts a chunk";
+  auto check = [&](std::size_t i, const ZEMUnicodeString& slice, const char* when) {
+    SCOPED_TRACE(std::string(when) + ", text " + std::to_string(i));
+    EXPECT_EQ(slice.ToUtf8(), texts[i]);
+    ZEMUnicodeString lowered = slice;
+    lowered.ToLower();
+    EXPECT_EQ(lowered.ToUtf8(), LowerOf(texts[i].c_str()));
+    if (entries[i].HasLower)
+      EXPECT_EQ(lowered.Qt().constData(), slice.Qt().constData() + slice.GetLengthInChar() + 1);
+  };
+  for (std::size_t i = 0; i < texts.size(); ++i) check(i, block.Get(entries[i]), "read");
+  // Cut back to each mark in turn, from the last: the texts before it stay, the slices of
+  // those after it keep what they read, and the texts added again read back.
+  for (std::size_t cut = texts.size(); cut-- > 0;) {
+    block.Truncate(marks[cut]);
+    ASSERT_EQ(block.Size(), marks[cut]);
+    for (std::size_t i = 0; i < cut; ++i) check(i, block.Get(entries[i]), "kept");
+    for (std::size_t i = cut; i < texts.size(); ++i) check(i, slices[i], "handed out before");
+    for (std::size_t i = cut; i < texts.size(); ++i) {
+      ASSERT_TRUE(block.Add(texts[i], entries[i]));
+      check(i, block.Get(entries[i]), "added again");
+    }
+  }
+  // Memory: what the texts fill, the room left in the last chunk and the unused ends of
+  // chunks, no more.
+  std::size_t units = 0;
+  for (const ZEMTextBlock::Entry& e : entries) units += (e.Length + 1) * (e.HasLower ? 2 : 1);
+  EXPECT_LE(block.GetMemoryBytes(), (units + 2 * C) * sizeof(QChar) + 16 * sizeof(QString));
+}
+
 }  // namespace

@@ -168,6 +168,46 @@ TEST_F(NavigTree, RefreshKeepsTheChildrenThatStayAndForgetsTheOthers) {
   EXPECT_TRUE(recorder.events.empty());
 }
 
+// A graph node's place among its father's children follows a refresh that moves it; one the
+// father dropped keeps the place it had.
+TEST_F(NavigTree, AGraphNodeKnowsItsPlaceAmongItsFathersChildren) {
+  Expand(root);
+  auto position = [](ZEMIGraphNode* g) {
+    return dynamic_cast<ZEMNavigGraphNode*>(g)->GetPosition();
+  };
+  ZEMVar<ZEMIGraphNode> occAGraph = Shown(occA), occBGraph = Shown(occB);
+  EXPECT_EQ(position(Tree()->GetRootGraphNode()), 0);
+  EXPECT_EQ(position(occAGraph), 1);
+  EXPECT_EQ(position(occBGraph), 2);
+  root->RemoveChildAt(0);  // occA goes, occB moves up
+  ZEMTestTreeNode* added = root->AddChild("added");
+  ASSERT_EQ(Tree()->RefreshChildren(root), S_OK);
+  const struct {
+    const char* What;
+    ZEMIGraphNode* Graph;
+    int Position;
+  } cases[] = {
+      {"moved up", occBGraph, 1},
+      {"new", Shown(added), 2},
+      {"dropped", occAGraph, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(position(c.Graph), c.Position) << c.What;
+  EXPECT_EQ(Tree()->GetRootGraphNode()->GetChildGraphNode(1), occBGraph.get());
+  // Grown well past the room a refresh starts with: every child in its place.
+  std::vector<ZEMTestTreeNode*> more;
+  for (int i = 0; i < 20; ++i)
+    more.push_back(root->AddChild(("more " + std::to_string(i)).c_str()));
+  ASSERT_EQ(Tree()->RefreshChildren(root), S_OK);
+  ZEMIGraphNode* top = Tree()->GetRootGraphNode();
+  ASSERT_EQ(top->GetChildCount(), 22);
+  EXPECT_EQ(top->GetChildGraphNode(1), occBGraph.get());
+  for (int i = 0; i < 20; ++i) {
+    ZEMIGraphNode* g = top->GetChildGraphNode(3 + i);
+    EXPECT_EQ(g->GetNode(), more[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(position(g), 3 + i);
+  }
+}
+
 TEST_F(NavigTree, OneMarkAtATime) {
   Expand(root);
   ZEMIGraphNode* a = Shown(occA);

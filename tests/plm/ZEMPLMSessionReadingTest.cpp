@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -227,6 +228,93 @@ TEST_F(SessionReading, AWalkBelowCollapsedNodesSeesWhatAWholeReadSees) {
     TearDownSessions();
     QFile::remove(path);
   }
+}
+
+// The labels lie back to back in chunks, each ending where the next node's begins, and an
+// object's values follow its first one in the chunks of value texts: over a structure whose
+// texts fill many chunks, every label and every value reads back whole, in both reads, also
+// those a completion brings in after the others.
+TEST_F(SessionReading, EveryLabelAndValueReadsBackWholeAcrossTheChunks) {
+  const QString path = ScratchPath("reading-labels.db");
+  ZEMUnicodeString error;
+  ZEMPLMGenerator::Settings settings{6000, 6, 6, 11};
+  settings.ExpandedLevels = 2;
+  ASSERT_TRUE(ZEMPLMGenerator::Generate(path, settings, error)) << error.ToUtf8();
+  OpenBoth(path);
+  for (ZEMPLMSession* session : {_pWhole, _pBranch}) {
+    SCOPED_TRACE(session == _pWhole ? "read whole" : "read by branch");
+    ASSERT_EQ(session->Complete({"GenShape"}, {}), S_OK);
+    // Tree order is the order of the positions the labels name: "Root", then
+    // "Instance.<seq>" or "Shape.<seq>" with seq rising by one a node.
+    std::vector<ZEMBaseUnknown_var> stack{Root(session)};
+    std::int64_t seq = 0;
+    while (!stack.empty()) {
+      ZEMBaseUnknown_var node = stack.back();
+      stack.pop_back();
+      ++seq;
+      const std::string label = Label(node);
+      const std::string expected = seq == 1 ? "Root"
+                                   : label.rfind("Shape.", 0) == 0
+                                       ? "Shape." + std::to_string(seq)
+                                       : "Instance." + std::to_string(seq);
+      ASSERT_EQ(label, expected);
+      // The generator's values: the name first, then numbers and a maturity.
+      if (auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(node); occurrence && seq > 1) {
+        ZEMBaseUnknown_var first, second;
+        occurrence->GetFirstRelatedObject(first);
+        occurrence->GetSecondRelatedObject(second);
+        ASSERT_EQ(ObjectValuesText(first), "V_Name=" + label + ";");
+        const std::string values = ObjectValuesText(second);
+        const QRegularExpression shape(
+            "^V_Name=(Product|Part) \\d+;V_number=\\d+;V_maturity=(IN_WORK|FROZEN|RELEASED);"
+            "V_modified=\\d+;(V_mass=\\d+(\\.\\d+)?;)?$");
+        ASSERT_TRUE(shape.match(QString::fromStdString(values)).hasMatch()) << values;
+      }
+      std::vector<ZEMBaseUnknown_var> children = Children(node);
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    EXPECT_EQ(seq, 6000);
+  }
+}
+
+// A short text that recurs is stored once and shared by the values that meet it again. A
+// branch refused after its values came in takes its texts back, shared ones included: a
+// later branch with the same text stores it anew and reads it back.
+TEST_F(SessionReading, ASharedTextOfARefusedBranchIsNotSharedAfterIt) {
+  auto instanceUnder = [](const char* label) {
+    return "(SELECT first FROM nodes WHERE seq = (SELECT min(seq) FROM nodes WHERE parent = "
+           "(SELECT seq "
+           "FROM nodes WHERE label = '" +
+           std::string(label) + "')))";
+  };
+  QString path = Sample("reading-shared.db");
+  for (const char* label : {"Fork", "Brakes"})
+    Sql(path, "UPDATE object_values SET value = 'Zq7' WHERE object = " + instanceUnder(label));
+  // Fork's first child is refused after its objects were read.
+  Sql(path,
+      "UPDATE nodes SET kind = 9 WHERE seq = (SELECT min(seq) FROM nodes WHERE parent = (SELECT "
+      "seq FROM "
+      "nodes WHERE label = 'Fork'))");
+  ZEMUnicodeString error;
+  ASSERT_EQ(ZEMPLMSession::Open(path, Reading(ZEMPLMStructureFile::Reading_ByBranch), _pBranch,
+                                error, nullptr),
+            S_OK)
+      << error.ToUtf8();
+  ZEMBaseUnknown_var root = Root(_pBranch);
+  EXPECT_TRUE(Children(Child(root, "Fork")).empty());
+  ASSERT_FALSE(_pBranch->GetReadError().IsEmpty());
+  std::vector<ZEMBaseUnknown_var> brakes = Children(Child(root, "Brakes"));
+  ASSERT_FALSE(brakes.empty());
+  auto occurrence = ZEMQueryVar<ZEMIPLMNavOccurrence>(brakes.front());
+  ASSERT_TRUE(occurrence);
+  ZEMBaseUnknown_var instance;
+  occurrence->GetFirstRelatedObject(instance);
+  const std::string values = ObjectValuesText(instance);
+  EXPECT_NE(values.find("=Zq7;"), std::string::npos) << values;
+  root = nullptr;
+  brakes.clear();
+  occurrence = nullptr;
+  instance = nullptr;
 }
 
 TEST_F(SessionReading, AFakeIdentifiersNodeInACollapsedBranchIsReadWhenAskedFor) {

@@ -15,6 +15,8 @@ class ZEMQtTestNode : public ZEMINavigateObject {
     _Children.push_back(child);
     return child.get();
   }
+  // Takes the child at `position` (from 1) away.
+  void Remove(int position) { _Children.erase(_Children.begin() + (position - 1)); }
   ZEMQtTestNode* Child(int position) const { return _Children[static_cast<std::size_t>(position - 1)].get(); }
 
   ZEMListValZEMUnicodeString* ListNodeTexts() override {

@@ -1,11 +1,11 @@
-#include "host/qt/ZEMQtTreeModel.h"
-
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 
 #include "host/frame/ZEMQazCenterGraph.h"
+#include "host/qt/ZEMQtTreeModel.h"
 #include "tests/qt/ZEMQtTreeFixture.h"
 
 namespace {
@@ -139,6 +139,41 @@ TEST_F(TreeModel, NewChildrenReplaceTheRowsAndKeepWhatStays) {
   EXPECT_EQ(Label(Model()->index(3, 0, bike)), "Bell");
   EXPECT_EQ(Model()->rowCount(Model()->index(0, 0, bike)), 2) << "Frame keeps its rows";
   EXPECT_TRUE(_pView->isExpanded(Model()->index(0, 0, bike)));
+}
+
+// The model keeps no rows of its own: a child the host keeps while the children before it go
+// takes its new row, with its subtree, and the model stays consistent for Qt's own checker.
+TEST_F(TreeModel, AKeptChildTakesItsNewRowWhenTheChildrenBeforeItGo) {
+  QAbstractItemModelTester tester(Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  ZEMIGraphNode* rim = Node({2, 1});
+  ZEMIGraphNode* wheel = rim->GetFatherGraphNode();
+  const QPersistentModelIndex oldRim(Model()->IndexOf(rim));
+  ASSERT_EQ(Model()->IndexOf(wheel).row(), 1);
+  _pBike->Remove(1);  // Frame goes: Wheel, Seat stay
+  ASSERT_EQ(Controller()->RefreshChildren(_pBike), S_OK);
+  const QModelIndex bike = Model()->index(0, 0);
+  ASSERT_EQ(Model()->rowCount(bike), 2);
+  struct Case {
+    const char* What;
+    QModelIndex Index;
+    int Row;
+    const char* Label;
+  } cases[] = {
+      {"Wheel", Model()->IndexOf(wheel), 0, "Wheel"},
+      {"row 0", Model()->index(0, 0, bike), 0, "Wheel"},
+      {"row 1", Model()->index(1, 0, bike), 1, "Seat"},
+      {"Rim", Model()->IndexOf(rim), 0, "Rim"},
+      {"Rim's father", Model()->parent(Model()->IndexOf(rim)), 0, "Wheel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_TRUE(c.Index.isValid());
+    EXPECT_EQ(c.Index.row(), c.Row);
+    EXPECT_EQ(Label(c.Index), c.Label);
+  }
+  EXPECT_FALSE(Model()->index(2, 0, bike).isValid());
+  EXPECT_EQ(Model()->rowCount(Model()->IndexOf(wheel)), 2) << "Wheel keeps its rows";
+  EXPECT_FALSE(oldRim.isValid()) << "rows under the replaced ones went with them";
 }
 
 TEST_F(TreeModel, ANewRootResetsTheModel) {
