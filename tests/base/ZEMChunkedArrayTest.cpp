@@ -44,7 +44,9 @@ TEST(ChunkedArray, ReadsBackWhatItHoldsAcrossChunks) {
     EXPECT_EQ(array.empty(), c.Regrow == 0);
     for (std::size_t i = 0; i < c.Regrow; ++i)
       ASSERT_EQ(array[i], i < c.Keep ? i + 1 : 1000 + i) << "at " << i;
-    if (c.Regrow) EXPECT_EQ(array.back(), array[c.Regrow - 1]);
+    if (c.Regrow) {
+      EXPECT_EQ(array.back(), array[c.Regrow - 1]);
+    }
   }
   Array grown;
   grown.resize(C + 2);  // value-initialised
@@ -96,7 +98,9 @@ TEST(ChunkedArray, RunsAppendedAcrossChunksReadBackWhole) {
     const std::size_t n = std::strlen(runs[i].Text);
     const char* inPlace = array.Run(starts[i], n);
     EXPECT_EQ(inPlace != nullptr, runs[i].InOneChunk);
-    if (inPlace) EXPECT_EQ(std::string(inPlace, n), runs[i].Text);
+    if (inPlace) {
+      EXPECT_EQ(std::string(inPlace, n), runs[i].Text);
+    }
     std::string copied(n, '?');
     array.Copy(starts[i], n, copied.data());
     EXPECT_EQ(copied, runs[i].Text);

@@ -225,8 +225,9 @@ TEST_F(TextBlock, TextsAroundTheChunksEndsReadBackWhole) {
     ZEMUnicodeString lowered = slice;
     lowered.ToLower();
     EXPECT_EQ(lowered.ToUtf8(), LowerOf(texts[i].c_str()));
-    if (entries[i].HasLower)
+    if (entries[i].HasLower) {
       EXPECT_EQ(lowered.Qt().constData(), slice.Qt().constData() + slice.GetLengthInChar() + 1);
+    }
   };
   for (std::size_t i = 0; i < texts.size(); ++i) check(i, block.Get(entries[i]), "read");
   // Cut back to each mark in turn, from the last: the texts before it stay, the slices of
