@@ -24,6 +24,7 @@
 #include "host/plm/ZEMPLMSession.h"
 #include "host/plm/ZEMPLMStructureFile.h"
 #include "host/plm/postgres/ZEMPLMPostgresRepository.h"
+#include "tests/plm/ZEMPLMCopyTestSupport.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
 #include "tests/support/ZEMTestOnServer.h"
 #include "tests/support/ZEMTestOwnServer.h"
@@ -35,15 +36,7 @@ QString Bike() { return QString::fromUtf8(SU_SOURCE_DIR) + "/tests/scenarios/dat
 
 // The JSON export of a structure file or repository location.
 std::string Exported(const QString& location, const QString& structure = {}) {
-  ZEMPLMStructureFile::Options options;
-  options.Structure = structure;
-  std::unique_ptr<ZEMPLMRepository> repository;
-  ZEMUnicodeString error;
-  std::string text;
-  if (!ZEMPLMStructureFile::ImportToMemory(location, options, repository, error, nullptr) ||
-      !ZEMPLMJsonExport::ExportText(*repository, text, error))
-    return "error: " + error.ToUtf8();
-  return text;
+  return ExportedText(location, structure);
 }
 
 // The URI with another user part ("name:password").
