@@ -34,10 +34,6 @@ namespace {
 QString Bicycle() { return SamplePath(); }
 QString Bike() { return QString::fromUtf8(SU_SOURCE_DIR) + "/tests/scenarios/data/structure.json"; }
 
-// The JSON export of a structure file or repository location.
-std::string Exported(const QString& location, const QString& structure = {}) {
-  return ExportedText(location, structure);
-}
 
 // The URI with another user part ("name:password").
 std::string WithUser(const std::string& uri, const std::string& user) {
@@ -89,24 +85,24 @@ class PostgresRepository : public ZEMTestOnServer {
 
 TEST_F(PostgresRepository, StructuresAreChosenByNameAndTheOnlyOneIsTheDefault) {
   EXPECT_EQ(List(), std::vector<std::string>{});
-  EXPECT_NE(Exported(_Uri).find("no structure has been imported"), std::string::npos)
-      << Exported(_Uri);
+  EXPECT_NE(ExportedText(_Uri).find("no structure has been imported"), std::string::npos)
+      << ExportedText(_Uri);
   // Import names a structure after its document unless told otherwise.
   ASSERT_EQ(Import(Bicycle(), {}), "");
   EXPECT_EQ(List(), std::vector<std::string>{"Road Bicycle 56"});
-  EXPECT_EQ(Exported(_Uri), Exported(Bicycle()));
+  EXPECT_EQ(ExportedText(_Uri), ExportedText(Bicycle()));
   ASSERT_EQ(Import(Bike(), "bike"), "");
   EXPECT_EQ(List(), (std::vector<std::string>{"Road Bicycle 56", "bike"}));
-  const std::string several = Exported(_Uri);
+  const std::string several = ExportedText(_Uri);
   EXPECT_NE(several.find("several structures (Road Bicycle 56, bike): choose one with --structure"),
             std::string::npos)
       << several;
-  EXPECT_EQ(Exported(_Uri, "bike"), Exported(Bike()));
-  EXPECT_EQ(Exported(_Uri, "Road Bicycle 56"), Exported(Bicycle()));
+  EXPECT_EQ(ExportedText(_Uri, "bike"), ExportedText(Bike()));
+  EXPECT_EQ(ExportedText(_Uri, "Road Bicycle 56"), ExportedText(Bicycle()));
   EXPECT_NE(
-      Exported(_Uri, "x'; DROP TABLE selectunder.nodes; --").find("no structure \"x'; DROP TABLE"),
+      ExportedText(_Uri, "x'; DROP TABLE selectunder.nodes; --").find("no structure \"x'; DROP TABLE"),
       std::string::npos);
-  EXPECT_EQ(Exported(_Uri, "bike"), Exported(Bike())) << "a name is a value, never a statement";
+  EXPECT_EQ(ExportedText(_Uri, "bike"), ExportedText(Bike())) << "a name is a value, never a statement";
 }
 
 TEST_F(PostgresRepository, AReaderKeepsItsSnapshotWhileAnImportReplacesTheStructure) {
@@ -132,9 +128,9 @@ TEST_F(PostgresRepository, AReaderKeepsItsSnapshotWhileAnImportReplacesTheStruct
   // Every table read after the commit still gives the old structure to the older readers.
   std::string text;
   ASSERT_TRUE(ZEMPLMJsonExport::ExportText(*before, text, error)) << error.ToUtf8();
-  EXPECT_EQ(text, Exported(Bicycle()));
+  EXPECT_EQ(text, ExportedText(Bicycle()));
   ASSERT_TRUE(ZEMPLMJsonExport::ExportText(*during, text, error)) << error.ToUtf8();
-  EXPECT_EQ(text, Exported(Bicycle()));
+  EXPECT_EQ(text, ExportedText(Bicycle()));
   ASSERT_TRUE(ZEMPLMJsonExport::ExportText(*after, text, error)) << error.ToUtf8();
   EXPECT_EQ(text, bikeText);
   EXPECT_EQ(List(), std::vector<std::string>{"s"});
@@ -150,14 +146,14 @@ TEST_F(PostgresRepository, AnImportThatFailsLeavesTheStructureAsItWas) {
         R"({"format": "selectunder-structure", "version": 1, "document": "d", "types": [], "root": {}})");
   }
   EXPECT_NE(Import(bad, "s"), "");
-  EXPECT_EQ(Exported(_Uri, "s"), Exported(Bicycle()));
+  EXPECT_EQ(ExportedText(_Uri, "s"), ExportedText(Bicycle()));
   ZEMUnicodeString error;
   {
     auto abandoned = ZEMPLMRepositoryFactory::Create(_Uri, "s", error);
     ASSERT_TRUE(abandoned) << error.ToUtf8();
     EXPECT_TRUE(abandoned->WriteInfo("document", "half"));
   }
-  EXPECT_EQ(Exported(_Uri, "s"), Exported(Bicycle()));
+  EXPECT_EQ(ExportedText(_Uri, "s"), ExportedText(Bicycle()));
 }
 
 TEST_F(PostgresRepository, ASessionLearnsThatItsStructureWasReplaced) {
@@ -207,7 +203,7 @@ TEST_F(PostgresRepository, AReadOnlyRoleSelectsAndExportsButCannotImport) {
                              role + ";";
   ASSERT_EQ(ZEMTestPostgres::Exec(_pDatabase->Uri(), grants), "");
   const QString reader = QString::fromStdString(WithUser(_pDatabase->Uri(), role + ":r3ad0nly"));
-  EXPECT_EQ(Exported(reader), Exported(Bicycle()));
+  EXPECT_EQ(ExportedText(reader), ExportedText(Bicycle()));
   ZEMPLMSession* session = nullptr;
   ZEMUnicodeString error;
   ASSERT_EQ(ZEMPLMSession::Open(reader, session, error), S_OK) << error.ToUtf8();
