@@ -144,10 +144,6 @@ class ZEMPLMRepository {
   // by the index of children: what a read of a range of positions is held against.
   virtual bool ForEachChildCount(std::int64_t gate, std::int64_t from, std::int64_t to,
                                  const std::function<void(std::int64_t parent, std::int64_t count)>& visit) { return false; }
-  // A hint: ForEachNodeIn(gate, from, to) is likely asked for next (the branch a walk reads
-  // after the one at hand). A kind may start that read now, so that it is under way while
-  // the caller works on the rows it has; nothing changes what any read gives.
-  virtual void ExpectNodesIn(std::int64_t gate, std::int64_t from, std::int64_t to) {}
   // The row of gate `gate` and position `seq`; true with oFound false when there is none.
   virtual bool ReadNode(std::int64_t gate, std::int64_t seq, const std::function<void(const NodeRow&)>& visit,
                         bool& oFound) { return false; }

@@ -404,22 +404,6 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
                                                   : repository.Problem("the file is damaged (an object's rows are wrong)");
     }
   }
-  if (subtree && message.IsEmpty()) {
-    // A walk reads a neighbour's subtree next (the one before, walking backwards; the one
-    // after, forwards): the repository may read it while the rows at hand become nodes.
-    const std::uint32_t parent = _Nodes[index].Parent;
-    std::uint32_t before = None;
-    for (std::uint32_t n = parent == None ? None : _Nodes[parent].FirstChild; n != None && n != index;
-         n = _Nodes[n].NextSibling)
-      before = n;
-    const std::uint32_t after = _Nodes[index].NextSibling;
-    const std::int64_t afterEnd = after == None ? end : _Nodes[after].NextSibling == None ? end : _Nodes[_Nodes[after].NextSibling].Seq;
-    const std::pair<std::uint32_t, std::int64_t> neighbours[] = {{before, parentSeq}, {after, afterEnd}};
-    for (const auto& [n, nEnd] : neighbours)
-      if (n != None && !(_Nodes[n].Flags & Flag_ChildrenRead) && nEnd - _Nodes[n].Seq - 1 <= SubtreeReadUpTo &&
-          nEnd - _Nodes[n].Seq > 1)
-        repository.ExpectNodesIn(0, _Nodes[n].Seq + 1, nEnd - 1);
-  }
   std::vector<int> depths;  // of the rows, for a subtree
   depths.reserve(subtree ? rows.size() : 0);
   for (const PendingNode& row : rows) {

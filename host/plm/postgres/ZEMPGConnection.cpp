@@ -46,7 +46,7 @@ void ZEMPGConnection::Close() {
   if (_pConn) PQfinish(_pConn);
   _pConn = nullptr;
   _Prepared.clear();
-  _Pending = _Syncs = 0;
+  _Pending = 0;
 }
 
 bool ZEMPGConnection::Prepare(const ZEMPGStatement& statement) {
@@ -173,13 +173,10 @@ bool ZEMPGConnection::Send(const std::vector<const ZEMPGStatement*>& statements)
       if (!statement->Name()) _Error = "a pipelined statement is a prepared one";
       return false;
     }
-  // Statements sent before and not taken yet stay: these go behind them.
-  if (PQpipelineStatus(_pConn) == PQ_PIPELINE_OFF) {
-    _Pending = _Syncs = 0;
-    if (!PQenterPipelineMode(_pConn)) {
-      TakeError();
-      return false;
-    }
+  EndPipeline();
+  if (!PQenterPipelineMode(_pConn)) {
+    TakeError();
+    return false;
   }
   for (const ZEMPGStatement* statement : statements) {
     Params params(*statement);
@@ -196,7 +193,6 @@ bool ZEMPGConnection::Send(const std::vector<const ZEMPGStatement*>& statements)
     EndPipeline();
     return false;
   }
-  ++_Syncs;
   return true;
 }
 
@@ -205,12 +201,7 @@ ZEMPGResult ZEMPGConnection::Next() {
     _Error = "no result is pending";
     return ZEMPGResult();
   }
-  // The sync points of earlier sends come between the results (with no null after them).
   ZEMPGResult result(PQgetResult(_pConn));
-  while (!result.IsNull() && result.Status() == PGRES_PIPELINE_SYNC) {
-    --_Syncs;
-    result = ZEMPGResult(PQgetResult(_pConn));
-  }
   // Each statement's results end with a null; a whole result is one.
   if (!result.IsNull())
     while (PGresult* rest = PQgetResult(_pConn)) PQclear(rest);
@@ -230,23 +221,17 @@ ZEMPGResult ZEMPGConnection::Next() {
 
 void ZEMPGConnection::EndPipeline() {
   if (!_pConn || PQpipelineStatus(_pConn) == PQ_PIPELINE_OFF) {
-    _Pending = _Syncs = 0;
+    _Pending = 0;
     return;
   }
-  // The statements' results and the syncs of every send; a lost connection gives no more.
-  while ((_Pending > 0 || _Syncs > 0) && !IsBad()) {
-    PGresult* raw = PQgetResult(_pConn);
-    if (!raw) break;  // nothing more comes
-    const ExecStatusType status = PQresultStatus(raw);
-    PQclear(raw);
-    if (status == PGRES_PIPELINE_SYNC) {
-      --_Syncs;
-      continue;
-    }
-    --_Pending;
+  // The statements' results, then the sync's; a lost connection gives no more of them.
+  for (; _Pending > 0 && !IsBad(); --_Pending)
     while (PGresult* rest = PQgetResult(_pConn)) PQclear(rest);
+  _Pending = 0;
+  while (!IsBad()) {
+    ZEMPGResult sync(PQgetResult(_pConn));
+    if (sync.IsNull() || sync.Status() == PGRES_PIPELINE_SYNC) break;
   }
-  _Pending = _Syncs = 0;
   PQexitPipelineMode(_pConn);
 }
 
@@ -254,7 +239,7 @@ bool ZEMPGConnection::Reset(int longestWaitMs) {
   if (!_pConn) return false;
   int wait = 50;
   _Prepared.clear();  // the server's session, and what it had prepared, is a new one
-  _Pending = _Syncs = 0;
+  _Pending = 0;
   for (;;) {
     PQreset(_pConn);
     if (PQstatus(_pConn) == CONNECTION_OK) {

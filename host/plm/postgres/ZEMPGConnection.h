@@ -40,11 +40,10 @@ class ZEMPGConnection {
               const std::function<void(const ZEMPGResult& row)>& each);
 
   // Pipelined reads: Send queues the statements (whole results, in binary) and sends them
-  // at once, behind those sent before and not taken yet; Next gives the result of the
-  // oldest one not taken yet. The server works on a later statement while the client works
-  // on an earlier one's rows. Whatever else runs on the connection first (and the first
-  // send of a statement not prepared on it yet) lets the results not taken go. False or a
-  // failed result with Error() set.
+  // at once; Next gives the result of the oldest one not taken yet. The server works on a
+  // later statement while the client works on an earlier one's rows. Whatever else runs on
+  // the connection first lets the results not taken go. False or a failed result with
+  // Error() set.
   bool Send(const std::vector<const ZEMPGStatement*>& statements);
   ZEMPGResult Next();
   // How many results sent are still to be taken by Next.
@@ -71,5 +70,4 @@ class ZEMPGConnection {
   std::string _Error;
   std::set<std::string> _Prepared;  // names prepared on this connection (gone with a reset)
   int _Pending = 0;                 // results sent in pipeline mode and not taken yet
-  int _Syncs = 0;                   // sync points sent and not read back yet
 };

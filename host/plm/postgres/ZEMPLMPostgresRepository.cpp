@@ -409,9 +409,8 @@ void ZEMPLMPostgresRepository::Close() {
   _Creating = false;
   _Version = 0;
   _ChildIndex = -1;
+  _Ahead = Ahead();
   LetHelperGo();
-  _Sent[0].clear();
-  _Taken.clear();
   _Error.clear();
   _Document.clear();
   _pInfo.reset();
@@ -515,8 +514,6 @@ bool ZEMPLMPostgresRepository::Reconnect() {
   // The listener is not touched here: a front end may be waiting on its socket, and
   // TakeChange lets a lost one go and listens again. A helper opens again when needed.
   LetHelperGo();
-  _Sent[0].clear();
-  _Taken.clear();
   if (!_Reader.Reset()) {
     _Error = "the server went away and does not answer (" + _Reader.Error() + ")";
     return false;
@@ -587,146 +584,13 @@ bool ZEMPLMPostgresRepository::OpenHelper() {
 void ZEMPLMPostgresRepository::LetHelperGo() {
   _Helper.Close();
   _HelperState = 0;
-  _Sent[1].clear();
   ForgetObjectsAhead();
 }
 
 void ZEMPLMPostgresRepository::ForgetObjectsAhead() {
   _ObjectsAhead.clear();
-  _NamedSent = false;
+  _ObjectsAheadSent = false;
   _ObjectsRead = ZEMPGResult();
-}
-
-std::deque<ZEMPLMPostgresRepository::Part>& ZEMPLMPostgresRepository::SentOn(int c) {
-  // Anything else run on a connection took its results and let them go.
-  if ((c == 1 && _HelperState != 1) ||
-      static_cast<std::size_t>(On(c).Pending()) != _Sent[c].size())
-    _Sent[c].clear();
-  return _Sent[c];
-}
-
-bool ZEMPLMPostgresRepository::IsSent(const Part& part) {
-  for (const auto& taken : _Taken)
-    if (taken.first == part) return true;
-  for (int c = 0; c < 2; ++c) {
-    const std::deque<Part>& sent = SentOn(c);
-    if (std::find(sent.begin(), sent.end(), part) != sent.end()) return true;
-  }
-  return false;
-}
-
-bool ZEMPLMPostgresRepository::SendOn(int c, std::vector<std::pair<Part, ZEMPGStatement>>& items) {
-  if (items.empty()) return true;
-  std::vector<const ZEMPGStatement*> statements;
-  for (const auto& item : items) statements.push_back(&item.second);
-  const std::size_t before = SentOn(c).size();
-  if (!On(c).Send(statements)) {
-    _Sent[c].clear();
-    return false;
-  }
-  // A statement prepared first let the results before it go.
-  if (static_cast<std::size_t>(On(c).Pending()) != before + items.size()) _Sent[c].clear();
-  for (const auto& item : items) _Sent[c].push_back(item.first);
-  return true;
-}
-
-bool ZEMPLMPostgresRepository::SendParts(PartKind kind, std::int64_t gate, std::int64_t from,
-                                         std::int64_t to, PartKind aheadKind,
-                                         std::int64_t aheadFrom, std::int64_t aheadTo,
-                                         const ZEMPGStatement* pAlso, const Part* pAlsoPart) {
-  if (!OpenHelper()) return true;
-  std::vector<std::pair<Part, ZEMPGStatement>> items[2];
-  // Even parts on the reader, odd ones on the helper, the parts of the read ahead behind.
-  auto add = [&](PartKind k, std::int64_t a, std::int64_t b) {
-    const auto parts = Split(a, b);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const Part part{k, gate, parts[i].first, parts[i].second};
-      if (!IsSent(part))
-        items[i % 2].emplace_back(part, PageOf(k, gate, part.From, part.To, nullptr));
-    }
-  };
-  add(kind, from, to);
-  add(aheadKind, aheadFrom, aheadTo);
-  if (pAlso) items[1].emplace_back(*pAlsoPart, *pAlso);
-  // A helper that cannot take them is let go: the reader reads its parts.
-  if (!SendOn(1, items[1])) LetHelperGo();
-  return SendOn(0, items[0]);
-}
-
-int ZEMPLMPostgresRepository::Take(const Part& part, ZEMPGResult& oResult) {
-  for (auto it = _Taken.begin(); it != _Taken.end(); ++it)
-    if (it->first == part) {
-      oResult = std::move(it->second);
-      _Taken.erase(it);
-      return 1;
-    }
-  for (int c = 0; c < 2; ++c) {
-    std::deque<Part>& sent = SentOn(c);
-    if (std::find(sent.begin(), sent.end(), part) == sent.end()) continue;
-    for (;;) {
-      const Part front = sent.front();
-      sent.pop_front();
-      ZEMPGResult result = On(c).Next();
-      if (!result.IsOk()) {
-        _Sent[c].clear();
-        // A lost helper's parts are read by the reader, with its own reconnect and message.
-        if (c == 1) {
-          LetHelperGo();
-          return 0;
-        }
-        return _Reader.IsBad() ? -1 : 0;
-      }
-      if (front == part) {
-        oResult = std::move(result);
-        return 1;
-      }
-      _Taken.emplace_back(front, std::move(result));
-    }
-  }
-  return 0;
-}
-
-void ZEMPLMPostgresRepository::KeepReaders() {
-  std::deque<Part>& sent = SentOn(0);
-  while (!sent.empty()) {
-    const Part front = sent.front();
-    sent.pop_front();
-    ZEMPGResult result = _Reader.Next();
-    if (!result.IsOk()) {
-      _Sent[0].clear();
-      return;
-    }
-    _Taken.emplace_back(front, std::move(result));
-  }
-}
-
-bool ZEMPLMPostgresRepository::ReadParts(PartKind kind, std::int64_t gate, std::int64_t from,
-                                         std::int64_t to,
-                                         const std::function<void(const ZEMPGResult&, int)>& each) {
-  for (const auto& range : Split(from, to)) {
-    ZEMPGResult first;
-    if (Take(Part{kind, gate, range.first, range.second}, first) < 0) return false;
-    const bool read = Paged(
-        [&](const ZEMPGResult* pLast) { return PageOf(kind, gate, range.first, range.second, pLast); },
-        each, std::move(first));
-    if (!read) return false;
-  }
-  return true;
-}
-
-ZEMPGStatement ZEMPLMPostgresRepository::PageOf(PartKind kind, std::int64_t gate,
-                                                std::int64_t from, std::int64_t to,
-                                                const ZEMPGResult* pLast) const {
-  switch (kind) {
-    case Part_Counts:
-      return CountsPage(gate, from, to, pLast);
-    case Part_Objects:
-      return ObjectsPage(gate, from, to, pLast);
-    case Part_Values:
-      return ValuesPage(gate, from, to, pLast);
-    default:
-      return NodesPage(gate, from, to, pLast);
-  }
 }
 
 bool ZEMPLMPostgresRepository::ReadObjectAhead(
@@ -734,10 +598,15 @@ bool ZEMPLMPostgresRepository::ReadObjectAhead(
     const std::function<void(const ValueRow&)>& visitValue, bool& oFound) {
   oFound = false;
   if (!std::binary_search(_ObjectsAhead.begin(), _ObjectsAhead.end(), id)) return false;
-  if (_NamedSent) {
-    _NamedSent = false;
-    if (Take(_NamedPart, _ObjectsRead) != 1) {
+  if (_ObjectsAheadSent) {
+    // The result is the helper's last: what is before it was not taken and goes.
+    _ObjectsAheadSent = false;
+    while (_HelperState == 1 && _Helper.Pending() > 1) _Helper.Next();
+    if (_HelperState == 1 && _Helper.Pending() == 1) _ObjectsRead = _Helper.Next();
+    if (!_ObjectsRead.IsOk()) {
+      const bool failed = !_ObjectsRead.IsNull();
       ForgetObjectsAhead();
+      if (failed) LetHelperGo();
       return false;
     }
   }
@@ -773,9 +642,87 @@ bool ZEMPLMPostgresRepository::ReadObjectAhead(
   return true;
 }
 
+bool ZEMPLMPostgresRepository::ReadInParts(const RangePage& page, std::int64_t from,
+                                           std::int64_t to, const Ahead& ahead,
+                                           const RangePage& aheadPage,
+                                           const std::function<void(const ZEMPGResult&, int)>& each,
+                                           const ZEMPGStatement* pAlso) {
+  _Ahead = Ahead();
+  ForgetObjectsAhead();
+  auto rest = [&page](const std::pair<std::int64_t, std::int64_t>& part) {
+    return [&page, part](const ZEMPGResult* pLast) { return page(part.first, part.second, pLast); };
+  };
+  if (to <= from || !OpenHelper()) return Paged(rest({from, to}), each);
+  const auto parts = Split(from, to), aheadParts = Split(ahead.From, ahead.To);
+  // Even parts on the reader, odd ones on the helper, the parts of `ahead` behind them.
+  std::vector<ZEMPGStatement> statements[2];
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    statements[i % 2].push_back(page(parts[i].first, parts[i].second, nullptr));
+  for (std::size_t i = 0; i < aheadParts.size(); ++i)
+    statements[i % 2].push_back(aheadPage(aheadParts[i].first, aheadParts[i].second, nullptr));
+  std::vector<const ZEMPGStatement*> sent[2];
+  for (int c = 0; c < 2; ++c)
+    for (const ZEMPGStatement& statement : statements[c]) sent[c].push_back(&statement);
+  if (pAlso) sent[1].push_back(pAlso);
+  if (!_Helper.Send(sent[1])) {
+    LetHelperGo();
+    return Paged(rest({from, to}), each);
+  }
+  if (!_Reader.Send(sent[0])) return false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    ZEMPGResult first;
+    if (!TakePart(i % 2 == 1, first) || !Paged(rest(parts[i]), each, std::move(first)))
+      return false;
+  }
+  _Ahead = ahead;
+  _Ahead.Also = pAlso ? 1 : 0;
+  _ObjectsAheadSent = pAlso != nullptr;
+  return true;
+}
+
+bool ZEMPLMPostgresRepository::TakePart(bool onHelper, ZEMPGResult& oFirst) {
+  // Whatever ran on a connection since its parts were sent let them go: the reader reads
+  // such a part again.
+  oFirst = ZEMPGResult();
+  if (!onHelper) {
+    if (_Reader.Pending() == 0) return true;
+    oFirst = _Reader.Next();
+    return oFirst.IsOk();
+  }
+  if (_HelperState != 1 || _Helper.Pending() == 0) return true;
+  oFirst = _Helper.Next();
+  if (oFirst.IsOk()) return true;
+  // The reader reads it again, with its own reconnect and message.
+  oFirst = ZEMPGResult();
+  LetHelperGo();
+  return true;
+}
+
+bool ZEMPLMPostgresRepository::ReadAhead(const RangePage& page, const Ahead& what,
+                                         const std::function<void(const ZEMPGResult&, int)>& each) {
+  const Ahead sent = _Ahead;
+  _Ahead = Ahead();
+  auto rest = [&page](const std::pair<std::int64_t, std::int64_t>& part) {
+    return [&page, part](const ZEMPGResult* pLast) { return page(part.first, part.second, pLast); };
+  };
+  if (!sent.Name || std::strcmp(sent.Name, what.Name) != 0 || sent.Gate != what.Gate ||
+      sent.From != what.From || sent.To != what.To)
+    return Paged(rest({what.From, what.To}), each);
+  const auto parts = Split(what.From, what.To);
+  // A connection holds its parts when it holds as many results as it was sent of them.
+  const int readerParts = static_cast<int>((parts.size() + 1) / 2),
+            helperParts = static_cast<int>(parts.size() / 2);
+  bool held[2] = {_Reader.Pending() == readerParts,
+                  _HelperState == 1 && _Helper.Pending() == helperParts + sent.Also};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    ZEMPGResult first;
+    if (held[i % 2] && !TakePart(i % 2 == 1, first)) return false;
+    if (!Paged(rest(parts[i]), each, std::move(first))) return false;
+  }
+  return true;
+}
+
 bool ZEMPLMPostgresRepository::Query(const ZEMPGStatement& statement, ZEMPGResult& oResult) {
-  // What was sent ahead on the reader is taken first: a statement run on it would let it go.
-  if (!_Sent[0].empty()) KeepReaders();
   oResult = _Reader.Run(statement);
   return oResult.IsOk();
 }
@@ -1115,44 +1062,24 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
   });
   if (read && all && _HelperState == 1) {
     ForgetObjectsAhead();
-    SendNamed(named);
+    const ZEMPGStatement objects = ObjectsNamed(named, 1, 0);
+    if (named.empty()) return true;
+    if (_Helper.Send({&objects})) {
+      _ObjectsAhead = std::move(named);
+      _ObjectsAheadSent = true;
+    } else {
+      LetHelperGo();
+    }
   }
   return read;
 }
 
-void ZEMPLMPostgresRepository::SendNamed(std::vector<std::int64_t>& ids) {
-  if (ids.empty() || _HelperState != 1) return;
-  const ZEMPGStatement objects = ObjectsNamed(ids, 1, 0);
-  std::vector<std::pair<Part, ZEMPGStatement>> items;
-  _NamedPart = Part{Part_Named, 0, ++_NamedCount, 0};
-  items.emplace_back(_NamedPart, objects);
-  if (!SendOn(1, items)) {
-    LetHelperGo();
-    return;
-  }
-  _ObjectsAhead = std::move(ids);
-  _NamedSent = true;
-}
-
 // A range of positions is asked for with the child counts of the same parents (what a
-// session holds the range against), and a range of objects with their values: each in
-// parts on the reader and on the helper, so that two backends of the server read at once
-// and the client works on one part's rows while the next come. A range expected next
-// (ExpectNodesIn) was sent behind the reads before it and is taken from there.
+// session holds the range against), and a range of objects with their values: each in two
+// halves, one on the reader and one on the helper, so that two backends of the server read
+// at once and the client works on the first half's rows while the second comes.
 bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
                                              const std::function<void(const NodeRow&)>& visit) {
-  // Whatever was taken ahead for other reads is not asked for any more.
-  _Taken.erase(std::remove_if(_Taken.begin(), _Taken.end(),
-                              [&](const auto& taken) {
-                                const Part& p = taken.first;
-                                const bool wanted =
-                                    p.Gate == gate && p.To <= to &&
-                                    ((p.Kind == Part_Nodes && p.From >= from) ||
-                                     (p.Kind == Part_Counts && p.From >= from - 1));
-                                return !wanted;
-                              }),
-               _Taken.end());
-  ForgetObjectsAhead();
   // The objects the rows name: those not in the range of objects asked for next are likely
   // asked for one by one after it.
   _Named.clear();
@@ -1168,51 +1095,36 @@ bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t fro
   const bool read = Read([&](bool& oGave) {
     _Named.clear();
     named = true;
-    return SendParts(Part_Nodes, gate, from, to, Part_Counts, from - 1, to) &&
-           ReadParts(Part_Nodes, gate, from, to, RowsOf(gate, keep, oGave));
+    return ReadInParts([&](std::int64_t a, std::int64_t b,
+                           const ZEMPGResult* pLast) { return NodesPage(gate, a, b, pLast); },
+                       from, to, Ahead{"counts", gate, from - 1, to},
+                       [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
+                         return CountsPage(gate, a, b, pLast);
+                       },
+                       RowsOf(gate, keep, oGave));
   });
   if (!read || !named) _Named.clear();
   return read;
 }
 
-void ZEMPLMPostgresRepository::ExpectNodesIn(std::int64_t gate, std::int64_t from,
-                                             std::int64_t to) {
-  // Only a reader that reads ranges on two connections already (a walk under way).
-  if (!_Reader.IsOpen() || _Creating || to < from || _HelperState != 1) return;
-  // A reader that fails here fails again at the read itself, which reconnects.
-  SendParts(Part_Nodes, gate, from, to, Part_Counts, from - 1, to);
-}
-
 bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t from,
                                                std::int64_t to,
                                                const std::function<void(const ObjectRow&)>& visit) {
-  _Taken.erase(std::remove_if(_Taken.begin(), _Taken.end(),
-                              [&](const auto& taken) {
-                                const Part& p = taken.first;
-                                return (p.Kind == Part_Objects || p.Kind == Part_Values ||
-                                        p.Kind == Part_Named) &&
-                                       !(p.Gate == gate && p.Kind != Part_Named &&
-                                         p.From >= from && p.To <= to);
-                              }),
-               _Taken.end());
   // The objects the last range of positions named outside this range, sent behind it on
   // the helper in one statement (those the session holds already come for nothing).
   std::vector<std::int64_t> named;
   named.swap(_Named);
-  ForgetObjectsAhead();
   const ZEMPGStatement objects = ObjectsNamed(named, from, to);
   const bool read = Read([&](bool& oGave) {
-    const Part also{Part_Named, 0, ++_NamedCount, 0};
-    if (!SendParts(Part_Objects, gate, from, to, Part_Values, from, to,
-                   named.empty() ? nullptr : &objects, &also))
-      return false;
-    // Sent when the helper took it.
-    const std::deque<Part>& sent = SentOn(1);
-    _NamedSent = std::find(sent.begin(), sent.end(), also) != sent.end();
-    _NamedPart = also;
-    return ReadParts(Part_Objects, gate, from, to, RowsOf(gate, visit, oGave));
+    return ReadInParts([&](std::int64_t a, std::int64_t b,
+                           const ZEMPGResult* pLast) { return ObjectsPage(gate, a, b, pLast); },
+                       from, to, Ahead{"values", gate, from, to},
+                       [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
+                         return ValuesPage(gate, a, b, pLast);
+                       },
+                       RowsOf(gate, visit, oGave), named.empty() ? nullptr : &objects);
   });
-  if (read && _NamedSent) _ObjectsAhead = std::move(named);
+  if (read && _ObjectsAheadSent) _ObjectsAhead = std::move(named);
   return read;
 }
 
@@ -1220,7 +1132,9 @@ bool ZEMPLMPostgresRepository::ForEachValueIn(std::int64_t gate, std::int64_t fr
                                               std::int64_t to,
                                               const std::function<void(const ValueRow&)>& visit) {
   return Read([&](bool& oGave) {
-    return ReadParts(Part_Values, gate, from, to, RowsOf(gate, visit, oGave));
+    return ReadAhead([&](std::int64_t a, std::int64_t b,
+                         const ZEMPGResult* pLast) { return ValuesPage(gate, a, b, pLast); },
+                     Ahead{"values", gate, from, to}, RowsOf(gate, visit, oGave));
   });
 }
 
@@ -1228,10 +1142,13 @@ bool ZEMPLMPostgresRepository::ForEachChildCount(
     std::int64_t gate, std::int64_t from, std::int64_t to,
     const std::function<void(std::int64_t parent, std::int64_t count)>& visit) {
   return Read([&](bool& oGave) {
-    return ReadParts(Part_Counts, gate, from, to, [&](const ZEMPGResult& r, int i) {
-      oGave = true;
-      visit(r.Int(i, 0), r.Int(i, 1));
-    });
+    return ReadAhead([&](std::int64_t a, std::int64_t b,
+                         const ZEMPGResult* pLast) { return CountsPage(gate, a, b, pLast); },
+                     Ahead{"counts", gate, from, to},
+                     [&](const ZEMPGResult& r, int i) {
+                       oGave = true;
+                       visit(r.Int(i, 0), r.Int(i, 1));
+                     });
   });
 }
 

@@ -14,7 +14,6 @@
 // reader and on a helper connection, with the reads a session asks for next sent behind
 // it (docs/postgres.md, "How the rows come").
 #include <QString>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,9 +106,6 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
       const std::function<void(std::int64_t parent, std::int64_t count)>& visit) override;
   bool ReadNode(std::int64_t gate, std::int64_t seq,
                 const std::function<void(const NodeRow&)>& visit, bool& oFound) override;
-  // Sends the range (with its child counts) behind what the connections hold, so that the
-  // server reads it while the session works on the rows it has.
-  void ExpectNodesIn(std::int64_t gate, std::int64_t from, std::int64_t to) override;
 
  private:
   bool Fail(const std::string& what, ZEMUnicodeString& oError);
@@ -132,46 +128,24 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // A page of a read of the keys [from, to] (after pLast's last row when given).
   using RangePage =
       std::function<ZEMPGStatement(std::int64_t from, std::int64_t to, const ZEMPGResult* pLast)>;
-  // One result sent ahead on a connection: the first page of a part of a range read, by its
-  // kind, gate and keys; or the objects named ahead, by a number of their own.
-  enum PartKind { Part_Nodes, Part_Counts, Part_Objects, Part_Values, Part_Named };
-  struct Part {
-    PartKind Kind = Part_Nodes;
+  // A read sent ahead of the session's asking, by its kind and keys, in Parts parts.
+  struct Ahead {
+    const char* Name = nullptr;
     std::int64_t Gate = 0, From = 0, To = 0;
-    bool operator==(const Part& other) const {
-      return Kind == other.Kind && Gate == other.Gate && From == other.From && To == other.To;
-    }
+    int Also = 0;  // results sent behind its parts on the helper
   };
   // Opens the helper connection once (again after a reconnect); false when it cannot or
   // its snapshot sees another version of the structure: the reader then reads alone.
   bool OpenHelper();
   void LetHelperGo();
-  ZEMPGConnection& On(int c) { return c ? _Helper : _Reader; }
-  // The parts still on connection `c` (0 the reader, 1 the helper), oldest first; emptied
-  // when the connection let them go (another statement ran on it, or it was lost).
-  std::deque<Part>& SentOn(int c);
-  bool IsSent(const Part& part);
-  // Sends the statements behind what connection `c` holds; false when it could not.
-  bool SendOn(int c, std::vector<std::pair<Part, ZEMPGStatement>>& items);
-  // Sends [from, to] of `kind` in Parts parts, the even ones on the reader and the odd ones
-  // on the helper, with the parts of [aheadFrom, aheadTo] of `aheadKind` (the read asked for
-  // next) behind them, and `pAlso` (as *pAlsoPart) behind those on the helper. Parts already
-  // sent are not sent again. Without a helper nothing is sent: the reads then read alone.
-  // False when the reader failed.
-  bool SendParts(PartKind kind, std::int64_t gate, std::int64_t from, std::int64_t to,
-                 PartKind aheadKind, std::int64_t aheadFrom, std::int64_t aheadTo,
-                 const ZEMPGStatement* pAlso = nullptr, const Part* pAlsoPart = nullptr);
-  // The first page of `part` from where it was sent: 1 when taken (into oResult), 0 when it
-  // is not there (never sent, let go, or its helper failed): it is read plainly then; -1
-  // when the reader failed. Results ahead of it on its connection are kept for their reads.
-  int Take(const Part& part, ZEMPGResult& oResult);
-  // Takes the reader's results still sent into _Taken, before another statement runs on it.
-  void KeepReaders();
-  // Reads [from, to] of `kind` part by part, each from where it was sent or plainly.
-  bool ReadParts(PartKind kind, std::int64_t gate, std::int64_t from, std::int64_t to,
-                 const std::function<void(const ZEMPGResult&, int row)>& each);
-  ZEMPGStatement PageOf(PartKind kind, std::int64_t gate, std::int64_t from, std::int64_t to,
-                        const ZEMPGResult* pLast) const;
+  // Reads [from, to] in Parts parts, the even ones on the reader and the odd ones on the
+  // helper, with the parts of `ahead` (the read likely asked for next) sent behind them;
+  // without a helper, on the reader alone and nothing ahead. `pAlso`, when given, goes on
+  // the helper behind them.
+  bool ReadInParts(const RangePage& page, std::int64_t from, std::int64_t to, const Ahead& ahead,
+                   const RangePage& aheadPage,
+                   const std::function<void(const ZEMPGResult&, int row)>& each,
+                   const ZEMPGStatement* pAlso = nullptr);
   // Gives object `id` and its values from the objects read ahead; false when it was not
   // among them (or their read failed): it is read alone then.
   bool ReadObjectAhead(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
@@ -181,8 +155,12 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // back in order and without those in [exceptFrom, exceptTo].
   ZEMPGStatement ObjectsNamed(std::vector<std::int64_t>& ioIds, std::int64_t exceptFrom,
                               std::int64_t exceptTo) const;
-  // Sends the objects `ids` names (sorted, within MaxObjectsAhead) on the helper.
-  void SendNamed(std::vector<std::int64_t>& ids);
+  // Reads `what`, from the parts sent ahead where they are still on their connections.
+  bool ReadAhead(const RangePage& page, const Ahead& what,
+                 const std::function<void(const ZEMPGResult&, int row)>& each);
+  // The next part's first page from its connection, or a null one when the connection
+  // let it go (or the helper failed): the reader then reads it. False when the reader failed.
+  bool TakePart(bool onHelper, ZEMPGResult& oFirst);
   ZEMPGStatement NodesPage(std::int64_t gate, std::int64_t from, std::int64_t to,
                            const ZEMPGResult* pLast) const;
   ZEMPGStatement ObjectsPage(std::int64_t gate, std::int64_t from, std::int64_t to,
@@ -207,19 +185,14 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   ZEMPGConnection _Helper;
   int _HelperState = 0;  // 0 not opened yet, 1 open, -1 could not be opened
   // The objects the last range of positions named (up to MaxObjectsAhead), and those of
-  // them read ahead: their ids in order, their result's part while it is sent (Kind
-  // Part_Named; From its number), and the result once taken.
+  // them read ahead: their ids in order, whether the result still waits on the helper, and
+  // the result once taken.
   std::vector<std::int64_t> _Named, _ObjectsAhead;
-  bool _NamedSent = false;
-  Part _NamedPart;
-  std::int64_t _NamedCount = 0;
+  bool _ObjectsAheadSent = false;
   ZEMPGResult _ObjectsRead;
   std::string _Error;
   int _PageRows = PageRows;
-  // What each connection holds sent and not taken, oldest first; and the results taken off
-  // a connection before their read asked for them (dropped when the session moved on).
-  std::deque<Part> _Sent[2];
-  std::vector<std::pair<Part, ZEMPGResult>> _Taken;
+  Ahead _Ahead;          // the read sent ahead whose parts wait on the two connections
   int _ChildIndex = -1;  // whether the schema has the index of children: -1 not yet looked
   std::unique_ptr<ZEMPGCopy> _pInfo, _pNodes, _pObjects, _pValues, _pDictionary[4];
 };
