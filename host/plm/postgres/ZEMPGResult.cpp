@@ -4,10 +4,17 @@
 
 #include "host/plm/postgres/ZEMPGConnection.h"
 
+ZEMPGResult::ZEMPGResult(PGresult* result) : _pResult(result) {
+  const int columns = result ? PQnfields(result) : 0;
+  _AllText = columns > 0;
+  for (int c = 0; c < columns && _AllText; ++c) _AllText = PQfformat(result, c) == 0;
+}
+
 ZEMPGResult& ZEMPGResult::operator=(ZEMPGResult&& other) noexcept {
   if (this != &other) {
     PQclear(_pResult);
     _pResult = other._pResult;
+    _AllText = other._AllText;
     other._pResult = nullptr;
   }
   return *this;
@@ -21,6 +28,14 @@ bool ZEMPGResult::IsOk() const {
 
 std::int64_t ZEMPGResult::Int(int row, int column) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(_pResult, row, column));
+  if (_AllText) {
+    // Decimal text up to its zero byte; anything else ends the number.
+    const bool negative = *bytes == '-';
+    std::uint64_t value = 0;
+    for (const unsigned char* p = bytes + (negative ? 1 : 0); *p >= '0' && *p <= '9'; ++p)
+      value = value * 10 + (*p - '0');
+    return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+  }
   const int length = PQgetlength(_pResult, row, column);
   if (PQfformat(_pResult, column) == 0) {
     // Decimal text; anything else ends the number.

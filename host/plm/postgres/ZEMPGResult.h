@@ -11,9 +11,11 @@
 class ZEMPGResult {
  public:
   ZEMPGResult() = default;
-  explicit ZEMPGResult(PGresult* result) : _pResult(result) {}
+  explicit ZEMPGResult(PGresult* result);
   ~ZEMPGResult() { PQclear(_pResult); }
-  ZEMPGResult(ZEMPGResult&& other) noexcept : _pResult(other._pResult) { other._pResult = nullptr; }
+  ZEMPGResult(ZEMPGResult&& other) noexcept : _pResult(other._pResult), _AllText(other._AllText) {
+    other._pResult = nullptr;
+  }
   ZEMPGResult& operator=(ZEMPGResult&& other) noexcept;
   ZEMPGResult(const ZEMPGResult&) = delete;
   ZEMPGResult& operator=(const ZEMPGResult&) = delete;
@@ -33,4 +35,7 @@ class ZEMPGResult {
 
  private:
   PGresult* _pResult = nullptr;
+  // Every column came as text: Int then reads the digits up to the text's end (libpq ends
+  // each text value with a zero byte) and asks libpq for nothing but the value.
+  bool _AllText = false;
 };

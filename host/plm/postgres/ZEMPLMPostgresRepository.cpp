@@ -192,6 +192,14 @@ std::function<void(const ZEMPGResult&, int)> RowsOf(std::int64_t gate,
   };
 }
 
+// The by-branch reads run one prepared statement thousands of times with other keys; the
+// server would plan each run again for its values (its custom plans), which cost it about
+// a seventh of its time in a walk. Every such statement reads by a key's index whatever the
+// values, so one plan serves them all. A server without the setting plans as before.
+void PlanOnce(ZEMPGConnection& connection) {
+  connection.Exec("SET plan_cache_mode = force_generic_plan");
+}
+
 }  // namespace
 
 ZEMPLMPostgresRepository::ZEMPLMPostgresRepository(const QString& structure)
@@ -242,6 +250,7 @@ bool ZEMPLMPostgresRepository::ListStructures(const QString& uri, std::vector<st
 }
 
 bool ZEMPLMPostgresRepository::BeginSnapshot(std::string& oWhy) {
+  PlanOnce(_Reader);
   if (!_Reader.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")) {
     oWhy = _Reader.Error();
     return false;
@@ -555,8 +564,9 @@ bool ZEMPLMPostgresRepository::OpenHelper() {
   // The helper reads the same rows as the reader when its own snapshot finds the
   // structure at the version read: a version's rows are written by the commit that names
   // it and deleted by the one that replaces it, never changed in between.
-  bool ok =
-      _Helper.Open(_Location) && _Helper.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  bool ok = _Helper.Open(_Location);
+  if (ok) PlanOnce(_Helper);
+  ok = ok && _Helper.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   if (ok) {
     ZEMPGStatement find("SELECT version FROM selectunder.structures WHERE name = $1");
     find.Bind(_Structure);

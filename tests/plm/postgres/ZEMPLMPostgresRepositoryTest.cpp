@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <QFile>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -23,6 +24,9 @@
 #include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/ZEMPLMSession.h"
 #include "host/plm/ZEMPLMStructureFile.h"
+#include "host/plm/postgres/ZEMPGConnection.h"
+#include "host/plm/postgres/ZEMPGResult.h"
+#include "host/plm/postgres/ZEMPGStatement.h"
 #include "host/plm/postgres/ZEMPLMPostgresRepository.h"
 #include "tests/plm/ZEMPLMCopyTestSupport.h"
 #include "tests/plm/ZEMPLMTestSupport.h"
@@ -425,6 +429,29 @@ TEST_F(PostgresRepository, ReadsOfOneBranchGiveTheSameRowsInPagesOfAnySize) {
     SCOPED_TRACE("pages of " + std::to_string(rows));
     repository.SetPageRows(rows);
     EXPECT_EQ(BranchReads(repository), expected);
+  }
+}
+
+// Integers come as decimal text in the by-branch reads and in binary elsewhere: both give
+// the same numbers, the extremes and a null (as 0) too.
+TEST_F(PostgresRepository, IntegersReadAsTextGiveWhatBinaryGives) {
+  ZEMPGConnection connection;
+  ASSERT_TRUE(connection.Open(_Uri.toStdString())) << connection.Error();
+  const std::int64_t values[] = {0, 7, -1, -42, 1234567890123, INT64_MAX, INT64_MIN};
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text" : "binary");
+    for (std::int64_t value : values) {
+      ZEMPGStatement query(
+          "SELECT $1::bigint, NULL::bigint, ($1::bigint % 30000)::int2, ($1::bigint % 2000000000)::int4");
+      query.Bind(value);
+      if (text) query.TextResults();
+      ZEMPGResult result = connection.Run(query);
+      ASSERT_TRUE(result.IsOk()) << connection.Error();
+      EXPECT_EQ(result.Int(0, 0), value);
+      EXPECT_EQ(result.Int(0, 1), 0);
+      EXPECT_EQ(result.Int(0, 2), value % 30000);
+      EXPECT_EQ(result.Int(0, 3), value % 2000000000);
+    }
   }
 }
 
