@@ -7,7 +7,7 @@
 // nodes, and a node whose number another node already holds or that lies far beyond the
 // nodes stored, live in an open addressing table of pointers (linear probing, deletion by
 // backward shift). The other graph nodes that show the same tree node hang off the first
-// one (_pNextShown). Keys and values are borrowed.
+// one (ZEMNavigGraphNode::NextShown). Keys and values are borrowed.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
