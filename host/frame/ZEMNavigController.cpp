@@ -25,8 +25,8 @@ ZEMVar<ZEMNavigGraphNode> ZEMNavigController::MakeGraphNode(ZEMNavigGraphNode* f
     if (!first) {
       _Shown.Set(node, number, graphNode.get());
     } else {
-      while (first->_pNextShown) first = first->_pNextShown;
-      first->_pNextShown = graphNode.get();
+      while (ZEMNavigGraphNode* next = first->NextShown()) first = next;
+      first->SetNextShown(graphNode.get());
     }
     ++_GraphNodeCount;
   }
@@ -38,16 +38,16 @@ void ZEMNavigController::Unlink(ZEMNavigGraphNode* graphNode) {
   const ZEMNavigNodeIndex::Number number = ZEMNavigNodeIndex::NumberOf(node);
   ZEMNavigGraphNode* first = _Shown.Find(node, number);
   if (first == graphNode) {
-    if (graphNode->_pNextShown) _Shown.Set(node, number, graphNode->_pNextShown);
+    if (graphNode->NextShown()) _Shown.Set(node, number, graphNode->NextShown());
     else _Shown.Erase(node, number);
   } else {
-    for (ZEMNavigGraphNode* g = first; g; g = g->_pNextShown)
-      if (g->_pNextShown == graphNode) {
-        g->_pNextShown = graphNode->_pNextShown;
+    for (ZEMNavigGraphNode* g = first; g; g = g->NextShown())
+      if (g->NextShown() == graphNode) {
+        g->SetNextShown(graphNode->NextShown());
         break;
       }
   }
-  graphNode->_pNextShown = nullptr;
+  graphNode->SetNextShown(nullptr);
 }
 
 void ZEMNavigController::Forget(ZEMNavigGraphNode* graphNode) {
@@ -91,7 +91,7 @@ ZEMListValZEMBaseUnknown_var* ZEMNavigController::GetAssociatedElements(
   if (!first) return nullptr;
   auto* list = new ZEMListValZEMBaseUnknown_var();
   if (!list) return nullptr;
-  for (ZEMNavigGraphNode* g = first; g; g = g->_pNextShown) list->Append(ZEMBaseUnknown_var(g));
+  for (ZEMNavigGraphNode* g = first; g; g = g->NextShown()) list->Append(ZEMBaseUnknown_var(g));
   // A walk asks next for the graph nodes of the node's children, which in a large tree lie
   // anywhere in memory: their reads are started now, so that they overlap.
   for (const ZEMVar<ZEMNavigGraphNode>& child : first->_Children) {
@@ -119,7 +119,7 @@ HRESULT ZEMNavigController::RefreshChildren(ZEMBaseUnknown* node) {
   ZEMNavigGraphNode* first = _Shown.Find(node, ZEMNavigNodeIndex::NumberOf(node));
   if (!first) return S_FALSE;
   std::vector<ZEMVar<ZEMNavigGraphNode>> showing;  // counted: observers may change the tree
-  for (ZEMNavigGraphNode* g = first; g; g = g->_pNextShown)
+  for (ZEMNavigGraphNode* g = first; g; g = g->NextShown())
     if (g->_ChildrenListed) showing.emplace_back(g);
   if (showing.empty()) return S_FALSE;
   for (auto& g : showing) {
@@ -163,7 +163,7 @@ ZEMVar<ZEMPathElement> ZEMNavigController::GetPathOfGraphNode(ZEMIGraphNode* gra
 ZEMIGraphNode* ZEMNavigController::FindGraphNode(ZEMPathElement* path) const {
   if (!path || !path->GetLeaf()) return nullptr;
   ZEMBaseUnknown* leaf = path->GetLeaf();
-  for (ZEMNavigGraphNode* g = _Shown.Find(leaf, ZEMNavigNodeIndex::NumberOf(leaf)); g; g = g->_pNextShown) {
+  for (ZEMNavigGraphNode* g = _Shown.Find(leaf, ZEMNavigNodeIndex::NumberOf(leaf)); g; g = g->NextShown()) {
     // Walk up the graph and down the path: every ancestor must appear, in order, above.
     int at = path->GetSize() - 1;
     bool ok = true;

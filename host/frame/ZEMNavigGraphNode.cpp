@@ -1,6 +1,7 @@
 #include "host/frame/ZEMNavigGraphNode.h"
 
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 #include "host/base/ZEMSmallObjectPool.h"
@@ -13,7 +14,68 @@ ZEM_IMPLEMENT_INTERFACE(ZEMNavigGraphNode)
 
 ZEMNavigGraphNode::ZEMNavigGraphNode(ZEMNavigController* controller, ZEMNavigGraphNode* father,
                                      ZEMBaseUnknown* node)
-    : _pController(controller), _pFather(father), _pNode(node) {}
+    : _pController(controller),
+      _pFather(father),
+      _pNode(node),
+      _ChildrenListed(false),
+      _Expanded(false),
+      _MarkArmed(false),
+      _Marked(false),
+      _HasRare(false) {}
+
+namespace {
+// The graph nodes' rare records, by node; a node's record goes with the node.
+std::unordered_map<const ZEMNavigGraphNode*, ZEMNavigGraphNode::Rare>& RareRecords() {
+  static std::unordered_map<const ZEMNavigGraphNode*, ZEMNavigGraphNode::Rare> records;
+  return records;
+}
+}  // namespace
+
+ZEMNavigGraphNode::~ZEMNavigGraphNode() {
+  if (_HasRare) RareRecords().erase(this);
+}
+
+const ZEMNavigGraphNode::Rare* ZEMNavigGraphNode::FindRare() const {
+  if (!_HasRare) return nullptr;
+  auto it = RareRecords().find(this);
+  return it == RareRecords().end() ? nullptr : &it->second;
+}
+
+ZEMNavigGraphNode::Rare* ZEMNavigGraphNode::MakeRare() {
+  try {
+    Rare* rare = &RareRecords()[this];
+    _HasRare = true;
+    return rare;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void ZEMNavigGraphNode::TrimRare() {
+  const Rare* rare = FindRare();
+  if (rare && !rare->NextShown && rare->MarkColor == 0 && rare->MarkCount == 0) {
+    RareRecords().erase(this);
+    _HasRare = false;
+  }
+}
+
+void ZEMNavigGraphNode::SetNextShown(ZEMNavigGraphNode* next) {
+  if (!next && !_HasRare) return;
+  // Without memory for the record the other graph node is not found from this one, as a
+  // node whose making failed is not.
+  if (Rare* rare = MakeRare()) rare->NextShown = next;
+  TrimRare();
+}
+
+int ZEMNavigGraphNode::GetMarkColor() {
+  const Rare* rare = FindRare();
+  return rare ? rare->MarkColor : 0;
+}
+
+int ZEMNavigGraphNode::GetMarkCount() {
+  const Rare* rare = FindRare();
+  return rare ? rare->MarkCount : 0;
+}
 
 HRESULT ZEMNavigGraphNode::QueryInterface(const IID& iid, void** ppv) {
   HRESULT rc = E_NOINTERFACE;
@@ -110,16 +172,25 @@ HRESULT ZEMNavigGraphNode::MarkNodeStep1(int on) {
 }
 
 HRESULT ZEMNavigGraphNode::MarkNodeStep2(int color) {
-  _MarkColor = color;
+  if (color == 0 && !_HasRare) return S_OK;
+  Rare* rare = MakeRare();
+  if (!rare) return E_OUTOFMEMORY;
+  rare->MarkColor = color;
+  TrimRare();
   return S_OK;
 }
 
 HRESULT ZEMNavigGraphNode::MarkNodeStep3(int on) {
   if (!on) return S_FALSE;
   if (!_MarkArmed) return E_UNEXPECTED;
+  Rare* rare = MakeRare();
+  if (!rare) return E_OUTOFMEMORY;
   _MarkArmed = false;
   _Marked = true;
-  ++_MarkCount;
+  ++rare->MarkCount;
   if (_pController) _pController->OnMarkShown(this);
   return S_OK;
 }
+
+// Every shown node of a tree is one: keep it in the pool's 80-byte class.
+static_assert(sizeof(ZEMNavigGraphNode) <= 80, "a graph node outgrew its pool class");

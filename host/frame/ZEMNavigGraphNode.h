@@ -28,8 +28,8 @@ class ZEMNavigGraphNode final : public ZEMIGraphNode {
   HRESULT MarkNodeStep2(int color) override;
   HRESULT MarkNodeStep3(int on) override;
   int IsMarked() override { return _Marked ? 1 : 0; }
-  int GetMarkColor() override { return _MarkColor; }
-  int GetMarkCount() override { return _MarkCount; }
+  int GetMarkColor() override;
+  int GetMarkCount() override;
 
   // False once the node left its tree (a new root, or its tree node left its father).
   bool IsInTree() const { return _pController != nullptr; }
@@ -37,13 +37,32 @@ class ZEMNavigGraphNode final : public ZEMIGraphNode {
   // for a root. A node its father no longer holds keeps the place it had last.
   int GetPosition();
 
+  // What few graph nodes have: another graph node that shows the same tree node, a mark's
+  // colour and count. It lives in a side table while _HasRare is set, so that every node of
+  // a large tree does not carry it.
+  struct Rare {
+    ZEMNavigGraphNode* NextShown = nullptr;  // borrowed
+    int MarkColor = 0;
+    int MarkCount = 0;
+  };
+
  protected:
-  ~ZEMNavigGraphNode() override = default;
+  ~ZEMNavigGraphNode() override;
 
  private:
   friend class ZEMNavigController;
   ZEMNavigGraphNode(ZEMNavigController* controller, ZEMNavigGraphNode* father,
                     ZEMBaseUnknown* node);
+
+  // The record, or null when the node has none.
+  const Rare* FindRare() const;
+  // The record, made when absent; null when no memory is left.
+  Rare* MakeRare();
+  // Drops the record when it holds nothing any more.
+  void TrimRare();
+  // The next graph node that shows _pNode (borrowed), or null.
+  ZEMNavigGraphNode* NextShown() const { return _HasRare ? FindRare()->NextShown : nullptr; }
+  void SetNextShown(ZEMNavigGraphNode* next);
 
   // The children, counted: a vector's operations in two words and a count, its block from
   // the small-object pool, as every expanded node of a large tree holds one.
@@ -81,14 +100,13 @@ class ZEMNavigGraphNode final : public ZEMIGraphNode {
   ZEMNavigGraphNode* _pFather;                       // back-pointer; the father holds this node
   ZEMBaseUnknown_var _pNode;                         // counted: the tree node shown
   ChildList _Children;                               // counted
-  ZEMNavigGraphNode* _pNextShown = nullptr;          // borrowed: the next that shows _pNode
   // Place among the father's children, found by GetPosition and checked at each call: the
   // controller fills and refills the father's children without telling.
   int _Position = 0;
-  bool _ChildrenListed = false;
-  bool _Expanded = false;
-  bool _MarkArmed = false;
-  bool _Marked = false;
-  int _MarkColor = 0;
-  int _MarkCount = 0;
+  // Packed beside the place: with them the node is 80 bytes in the small-object pool.
+  bool _ChildrenListed : 1;
+  bool _Expanded : 1;
+  bool _MarkArmed : 1;
+  bool _Marked : 1;
+  bool _HasRare : 1;  // a Rare record is in the side table
 };

@@ -1,30 +1,27 @@
 #include "host/frame/ZEMNavigNodeIndex.h"
 
-#include <algorithm>
-
 void ZEMNavigNodeIndex::Set(const ZEMBaseUnknown* node, Number number,
                             ZEMNavigGraphNode* graphNode) {
   if (!node) return;
   if (number.Valid) {
-    if (number.Value >= _Numbered.size()) {
-      // The array grows to numbers near those it holds; a node numbered far beyond them (one
-      // shown branch deep in a large session) goes to the table instead of a mostly empty array.
-      if (number.Value < 2 * _NumberedCount + 4096) {
-        const std::size_t size =
-            std::max<std::size_t>(std::size_t{number.Value} + 1, _Numbered.size() * 3 / 2);
-        _Numbered.resize(size);
-      }
+    Slot* slot = NumberedSlot(number.Value);
+    // Pages are made for numbers near those held; a node numbered far beyond them (one shown
+    // branch deep in a large session) goes to the table instead of a mostly empty directory.
+    if (!slot && number.Value < 2 * _NumberedCount + 4096) {
+      const std::size_t page = number.Value >> kPageBits;
+      if (page >= _Pages.size()) _Pages.resize(page + 1);
+      _Pages[page] = std::make_unique<Slot[]>(std::size_t{kPageMask} + 1);
+      slot = &_Pages[page][number.Value & kPageMask];
     }
-    if (number.Value < _Numbered.size()) {
-      Slot& slot = _Numbered[number.Value];
-      if (slot.Key == node) {
-        slot.Value = graphNode;
+    if (slot) {
+      if (slot->Key == node) {
+        slot->Value = graphNode;
         return;
       }
-      if (!slot.Key) {
+      if (!slot->Key) {
         Erase(node);  // it may have gone to the table while its place was taken
-        slot.Key = node;
-        slot.Value = graphNode;
+        slot->Key = node;
+        slot->Value = graphNode;
         ++_NumberedCount;
         return;
       }
@@ -35,8 +32,9 @@ void ZEMNavigNodeIndex::Set(const ZEMBaseUnknown* node, Number number,
 
 void ZEMNavigNodeIndex::Erase(const ZEMBaseUnknown* node, Number number) {
   if (!node) return;
-  if (number.Valid && number.Value < _Numbered.size() && _Numbered[number.Value].Key == node) {
-    _Numbered[number.Value] = Slot{};
+  Slot* slot = number.Valid ? NumberedSlot(number.Value) : nullptr;
+  if (slot && slot->Key == node) {
+    *slot = Slot{};
     --_NumberedCount;
     return;
   }
@@ -88,7 +86,7 @@ void ZEMNavigNodeIndex::Erase(const ZEMBaseUnknown* node) {
 }
 
 void ZEMNavigNodeIndex::Clear() {
-  _Numbered.clear();
+  _Pages.clear();
   _NumberedCount = 0;
   _Slots.clear();
   _Mask = 0;

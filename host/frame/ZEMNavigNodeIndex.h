@@ -1,13 +1,16 @@
 #pragma once
 // The controller's map from a tree node to the first graph node that shows it. A node with a
 // dense number (ZEMBaseUnknown::GetDenseNumber) lives in an array at its number: a look-up
-// is one read, and a walk in tree order reads the array from one end to the other. Other
+// is one read, and a walk in tree order reads the array from one end to the other. The array
+// comes in pages of 64 places (1 KB), each made when a number in it is first set, so it
+// holds no growth slack and a shown branch costs only the pages its numbers fall in. Other
 // nodes, and a node whose number another node already holds or that lies far beyond the
 // nodes stored, live in an open addressing table of pointers (linear probing, deletion by
 // backward shift). The other graph nodes that show the same tree node hang off the first
-// one (_pNextShown). Keys and values are borrowed.
+// one (ZEMNavigGraphNode::NextShown). Keys and values are borrowed.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/om/ZEMBaseUnknown.h"
@@ -30,9 +33,12 @@ class ZEMNavigNodeIndex {
   // The graph node stored for `node` under `number` (NumberOf(node), which stays the same
   // while the node lives), or null.
   ZEMNavigGraphNode* Find(const ZEMBaseUnknown* node, Number number) const {
-    if (number.Valid && number.Value < _Numbered.size()) {
-      const Slot& slot = _Numbered[number.Value];
-      if (slot.Key == node) return node ? slot.Value : nullptr;
+    if (number.Valid) {
+      const std::size_t page = number.Value >> kPageBits;
+      if (page < _Pages.size() && _Pages[page]) {
+        const Slot& slot = _Pages[page][number.Value & kPageMask];
+        if (slot.Key == node) return node ? slot.Value : nullptr;
+      }
     }
     return Find(node);
   }
@@ -62,6 +68,13 @@ class ZEMNavigNodeIndex {
     const ZEMBaseUnknown* Key = nullptr;
     ZEMNavigGraphNode* Value = nullptr;
   };
+  static constexpr unsigned kPageBits = 6;
+  static constexpr std::uint32_t kPageMask = (1u << kPageBits) - 1;
+  // The numbered place of `number`, or null when its page was not made.
+  Slot* NumberedSlot(std::uint32_t number) const {
+    const std::size_t page = number >> kPageBits;
+    return page < _Pages.size() && _Pages[page] ? &_Pages[page][number & kPageMask] : nullptr;
+  }
   std::size_t Home(const ZEMBaseUnknown* node) const {
     // The home follows the address: nodes lie in the small-object pool's chunks in the order
     // they were made, a few dozen bytes apart, and a walk looks them up in about that order,
@@ -77,6 +90,8 @@ class ZEMNavigNodeIndex {
   std::vector<Slot> _Slots;
   std::size_t _Mask = 0;
   std::size_t _Count = 0;       // in _Slots
-  std::vector<Slot> _Numbered;  // at the node's number; an empty Key is a free place
+  // At the node's number, by pages (null until a number in it is set); an empty Key is a
+  // free place.
+  std::vector<std::unique_ptr<Slot[]>> _Pages;
   std::size_t _NumberedCount = 0;
 };

@@ -10,7 +10,8 @@ HRESULT ZEMPLMNavComponentNode::QueryInterface(const IID& iid, void** ppv) {
     if (!ppv) return E_INVALIDARG;
     *ppv = nullptr;
     ZEMBaseUnknown_var object;
-    if (!_pSession || FAILED(_pSession->NodeObject(_Index, 0, object)) || !object) return E_NOINTERFACE;
+    ZEMPLMSession* session = GetSession();
+    if (!session || FAILED(session->NodeObject(_Index, 0, object)) || !object) return E_NOINTERFACE;
     return object->QueryInterface(iid, ppv);
   }
   return ZEMPLMNavNode::QueryInterface(iid, ppv);

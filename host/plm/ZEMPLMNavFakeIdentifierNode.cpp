@@ -4,5 +4,6 @@
 
 HRESULT ZEMPLMNavFakeIdentifierNode::GetIdentifiedObject(ZEMBaseUnknown_var& oObject) {
   oObject = nullptr;
-  return _pSession ? _pSession->NodeTarget(_Index, oObject) : E_FAIL;
+  ZEMPLMSession* session = GetSession();
+  return session ? session->NodeTarget(_Index, oObject) : E_FAIL;
 }

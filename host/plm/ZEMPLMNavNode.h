@@ -3,6 +3,7 @@
 // and makes this counted object the first time someone asks for the node; the object
 // borrows the session and answers empty once the session is closed.
 #include <cstdint>
+#include <vector>
 
 #include "host/frame/ZEMIImmFakeIdentifier.h"
 #include "host/frame/ZEMIImmUITreeNode.h"
@@ -36,9 +37,9 @@ class ZEMPLMNavNode : public virtual ZEMINavigateObject {
     oNumber = _Index;
     return true;
   }
-  ZEMPLMSession* GetSession() const { return _pSession; }
-  // Called by the session when it closes.
-  void ForgetSession() { _pSession = nullptr; }
+  ZEMPLMSession* GetSession() const { return _SessionNumber ? _Sessions[_SessionNumber] : nullptr; }
+  // Called by the session when it closes: all its nodes forget it at the first call.
+  void ForgetSession();
 
  protected:
   // The interfaces every node class answers by its ZEMInterfaceTable.
@@ -51,7 +52,18 @@ class ZEMPLMNavNode : public virtual ZEMINavigateObject {
   // True when `iid` is one of KnownInterfaces; the answer is then in *ppv and oResult.
   virtual bool FindKnownInterface(const IID& iid, void** ppv, HRESULT& oResult) = 0;
 
-  ZEMPLMSession* _pSession;  // borrowed; null once the session is closed
   std::uint32_t _Index;
-  bool _Navigable;
+  // The session by its number in _Sessions (borrowed), 0 for none: four bytes instead of a
+  // pointer keep a node in the small-object pool's 48-byte class.
+  std::uint32_t _SessionNumber : 31;
+  bool _Navigable : 1;
+
+ private:
+  // The number of `session`, given the first time one of its nodes is made; 0 for none or
+  // when no memory is left.
+  static std::uint32_t NumberOfSession(ZEMPLMSession* session);
+  // The sessions that made nodes, at their numbers; slot 0 is none. A closed session's slot
+  // stays null for good, so that its nodes never reach a session made later at its address.
+  // One pointer a session for the process's life. UI thread only, as all host objects.
+  inline static std::vector<ZEMPLMSession*> _Sessions;
 };

@@ -4,10 +4,15 @@
 
 HRESULT ZEMPLMNavOccurrenceNode::GetFirstRelatedObject(ZEMBaseUnknown_var& oObject) {
   oObject = nullptr;
-  return _pSession ? _pSession->NodeObject(_Index, 0, oObject) : E_FAIL;
+  ZEMPLMSession* session = GetSession();
+  return session ? session->NodeObject(_Index, 0, oObject) : E_FAIL;
 }
 
 HRESULT ZEMPLMNavOccurrenceNode::GetSecondRelatedObject(ZEMBaseUnknown_var& oObject) {
   oObject = nullptr;
-  return _pSession ? _pSession->NodeObject(_Index, 1, oObject) : E_FAIL;
+  ZEMPLMSession* session = GetSession();
+  return session ? session->NodeObject(_Index, 1, oObject) : E_FAIL;
 }
+
+// Most nodes a tree shows are occurrences: keep them in the pool's 48-byte class.
+static_assert(sizeof(ZEMPLMNavOccurrenceNode) <= 48, "an occurrence node outgrew its pool class");

@@ -4,5 +4,6 @@
 
 HRESULT ZEMPLMNavRepOccurrenceNode::GetRelatedObject(ZEMBaseUnknown_var& oObject) {
   oObject = nullptr;
-  return _pSession ? _pSession->NodeObject(_Index, 0, oObject) : E_FAIL;
+  ZEMPLMSession* session = GetSession();
+  return session ? session->NodeObject(_Index, 0, oObject) : E_FAIL;
 }

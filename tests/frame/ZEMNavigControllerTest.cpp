@@ -267,6 +267,36 @@ TEST_F(NavigTree, PathUIOfAShownNode) {
   EXPECT_FALSE(ZEMImmNavTreeServices::GetPathUI(nullptr));
 }
 
+// A mark's colour and count, and the other graph node of a node shown twice, are kept
+// beside the graph node: they go with it, and the graph nodes made later (the pool hands out
+// the places just freed) start without them.
+TEST_F(NavigTree, AGraphNodesMarkAndOtherShownGoWithIt) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Expand(root);
+    Expand(occA);
+    Expand(occB);
+    std::unique_ptr<ZEMListValZEMBaseUnknown_var> list(Tree()->GetAssociatedElements(shared));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Size(), 2);
+    list.reset();
+    std::vector<ZEMIGraphNode*> all{Tree()->GetRootGraphNode()};
+    for (std::size_t i = 0; i < all.size(); ++i)
+      for (int c = 1; c <= all[i]->GetChildCount(); ++c) all.push_back(all[i]->GetChildGraphNode(c));
+    ASSERT_EQ(all.size(), 5u);
+    for (ZEMIGraphNode* g : all) {
+      EXPECT_EQ(g->GetMarkColor(), 0);
+      g->MarkNodeStep1(1);
+      g->MarkNodeStep2(7);
+      g->MarkNodeStep3(1);
+      EXPECT_EQ(g->GetMarkColor(), 7);
+      EXPECT_EQ(g->GetMarkCount(), 1);
+    }
+    Tree()->SetRoot(nullptr);
+    Tree()->SetRoot(root);
+  }
+}
+
 TEST_F(NavigTree, NewRootForgetsTheOldGraph) {
   Expand(root);
   ZEMVar<ZEMIGraphNode> kept = Shown(occA);

@@ -304,6 +304,28 @@ TEST_F(Session, ObjectsHeldAfterCloseAnswerEmpty) {
   EXPECT_EQ(ARQUniSceneQueryServices::Factory(), nullptr);
 }
 
+// Nodes name their session by a number: one held past its session's end reaches no session,
+// not even the next one opened (which the pools may place at the closed one's address).
+TEST_F(Session, NodesHeldAfterCloseDoNotReachTheNextSession) {
+  auto frame = Node({"Frame"});
+  auto* old = dynamic_cast<ZEMPLMNavNode*>(frame.get());
+  ASSERT_TRUE(old);
+  ASSERT_EQ(old->GetSession(), _pSession);
+  _Root = nullptr;
+  _pSession->Close();
+  _pSession->Release();
+  _pSession = nullptr;
+  OpenSession(SamplePath());
+  auto again = Node({"Frame"});
+  auto* now = dynamic_cast<ZEMPLMNavNode*>(again.get());
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->GetSession(), _pSession);
+  EXPECT_FALSE(Children(again).empty());
+  EXPECT_EQ(old->GetSession(), nullptr);
+  EXPECT_TRUE(Children(frame).empty());
+  EXPECT_FALSE(Related(frame, true));
+}
+
 // Values read before the session closed stay whole once it is gone, and lower-case as texts
 // of their own do (run under ASan: they share the session's storage of the texts).
 TEST_F(Session, ValuesReadBeforeCloseOutliveTheSession) {
