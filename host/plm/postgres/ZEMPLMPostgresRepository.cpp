@@ -13,6 +13,20 @@
 
 namespace {
 
+// Passes each row on to `visit` and notes the objects it names, up to MaxObjectsAhead;
+// `oAll` turns false once more were named than that.
+std::function<void(const ZEMPLMRepository::NodeRow&)> NotingObjects(
+    std::vector<std::int64_t>& oNamed, bool& oAll, const std::function<void(const ZEMPLMRepository::NodeRow&)>& visit) {
+  return [&oNamed, &oAll, &visit](const ZEMPLMRepository::NodeRow& row) {
+    for (std::int64_t id : {row.First, row.Second})
+      if (id > 0 && oAll) {
+        oAll = oNamed.size() < ZEMPLMPostgresRepository::MaxObjectsAhead;
+        if (oAll) oNamed.push_back(id);
+      }
+    visit(row);
+  };
+}
+
 // The SQLite model's tables, each with the version of the structure a row belongs to.
 // docs/postgres.md describes them; every integer is a bigint (the binary COPY writes them so).
 const char* const kSchema[] = {
@@ -1019,14 +1033,7 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
   // open (a walk read a subtree before), they are sent ahead on it in one statement.
   std::vector<std::int64_t> named;
   bool all = true;
-  const std::function<void(const NodeRow&)> keep = [&](const NodeRow& row) {
-    for (std::int64_t id : {row.First, row.Second})
-      if (id > 0 && all) {
-        all = named.size() < MaxObjectsAhead;
-        if (all) named.push_back(id);
-      }
-    visit(row);
-  };
+  const std::function<void(const NodeRow&)> keep = NotingObjects(named, all, visit);
   const bool read = Read([&](bool& oGave) {
     named.clear();
     all = true;
@@ -1084,14 +1091,7 @@ bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t fro
   // asked for one by one after it.
   _Named.clear();
   bool named = true;
-  const std::function<void(const NodeRow&)> keep = [&](const NodeRow& row) {
-    for (std::int64_t id : {row.First, row.Second})
-      if (id > 0 && named) {
-        named = _Named.size() < MaxObjectsAhead;
-        if (named) _Named.push_back(id);
-      }
-    visit(row);
-  };
+  const std::function<void(const NodeRow&)> keep = NotingObjects(_Named, named, visit);
   const bool read = Read([&](bool& oGave) {
     _Named.clear();
     named = true;
