@@ -841,105 +841,90 @@ bool ZEMPLMPostgresRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t
   return true;
 }
 
-bool ZEMPLMPostgresRepository::ForEachNode(std::int64_t gate,
-                                           const std::function<void(const NodeRow&)>& visit) {
+// The rows of one whole read by gate (`pGate` binds $2) or of the version's every gate.
+template <class Row>
+bool ZEMPLMPostgresRepository::ReadRows(const char* sql, const std::int64_t* pGate,
+                                        const std::function<void(const Row&)>& visit) {
   return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
-        "selectunder.nodes"
-        " WHERE version = $1 AND gate = $2 ORDER BY gate, seq");
-    query.Bind(_Version).Bind(gate);
+    ZEMPGStatement query(sql);
+    query.Bind(_Version);
+    if (pGate) query.Bind(*pGate);
     return Stream(query, Rows(visit, oGave));
   });
+}
+
+bool ZEMPLMPostgresRepository::ForEachNode(std::int64_t gate,
+                                           const std::function<void(const NodeRow&)>& visit) {
+  return ReadRows(
+      "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+      "selectunder.nodes"
+      " WHERE version = $1 AND gate = $2 ORDER BY gate, seq",
+      &gate, visit);
 }
 
 bool ZEMPLMPostgresRepository::ForEachNodeExcept(std::int64_t gate,
                                                  const std::function<void(const NodeRow&)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
-        "selectunder.nodes"
-        " WHERE version = $1 AND gate <> $2 ORDER BY gate, seq");
-    query.Bind(_Version).Bind(gate);
-    return Stream(query, Rows(visit, oGave));
-  });
+  return ReadRows(
+      "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+      "selectunder.nodes"
+      " WHERE version = $1 AND gate <> $2 ORDER BY gate, seq",
+      &gate, visit);
 }
 
 bool ZEMPLMPostgresRepository::ForEachNodeAll(const std::function<void(const NodeRow&)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
-        "selectunder.nodes"
-        " WHERE version = $1 ORDER BY seq");
-    query.Bind(_Version);
-    return Stream(query, Rows(visit, oGave));
-  });
+  return ReadRows(
+      "SELECT gate, seq, parent, kind, label, key, flags, first, second, target FROM "
+      "selectunder.nodes"
+      " WHERE version = $1 ORDER BY seq",
+      nullptr, visit);
 }
 
 bool ZEMPLMPostgresRepository::ForEachObject(std::int64_t gate,
                                              const std::function<void(const ObjectRow&)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2 "
-        "ORDER BY gate, id");
-    query.Bind(_Version).Bind(gate);
-    return Stream(query, Rows(visit, oGave));
-  });
+  return ReadRows(
+      "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2 "
+      "ORDER BY gate, id",
+      &gate, visit);
 }
 
 bool ZEMPLMPostgresRepository::ForEachObjectExcept(
     std::int64_t gate, const std::function<void(const ObjectRow&)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate <> $2 "
-        "ORDER BY gate, id");
-    query.Bind(_Version).Bind(gate);
-    return Stream(query, Rows(visit, oGave));
-  });
+  return ReadRows(
+      "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 AND gate <> $2 "
+      "ORDER BY gate, id",
+      &gate, visit);
 }
 
 bool ZEMPLMPostgresRepository::ForEachObjectAll(
     const std::function<void(const ObjectRow&)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 ORDER BY id");
-    query.Bind(_Version);
-    return Stream(query, Rows(visit, oGave));
-  });
+  return ReadRows(
+      "SELECT gate, id, type, key FROM selectunder.objects WHERE version = $1 ORDER BY id", nullptr,
+      visit);
 }
 
 bool ZEMPLMPostgresRepository::ForEachValue(std::int64_t gate,
                                             const std::function<void(const ValueRow&)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1 "
-        "AND gate = $2"
-        " ORDER BY gate, object, attribute");
-    query.Bind(_Version).Bind(gate);
-    return Stream(query, Rows(visit, oGave));
-  });
+  return ReadRows(
+      "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1 "
+      "AND gate = $2"
+      " ORDER BY gate, object, attribute",
+      &gate, visit);
 }
 
 bool ZEMPLMPostgresRepository::ForEachValueExcept(
     std::int64_t gate, const std::function<void(const ValueRow&)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1 "
-        "AND gate <> $2"
-        " ORDER BY gate, object, attribute");
-    query.Bind(_Version).Bind(gate);
-    return Stream(query, Rows(visit, oGave));
-  });
+  return ReadRows(
+      "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1 "
+      "AND gate <> $2"
+      " ORDER BY gate, object, attribute",
+      &gate, visit);
 }
 
 bool ZEMPLMPostgresRepository::ForEachValueAll(const std::function<void(const ValueRow&)>& visit) {
-  return Read([&](bool& oGave) {
-    ZEMPGStatement query(
-        "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1"
-        " ORDER BY gate, object, attribute");
-    query.Bind(_Version);
-    return Stream(query, Rows(visit, oGave));
-  });
+  return ReadRows(
+      "SELECT gate, object, attribute, value FROM selectunder.object_values WHERE version = $1"
+      " ORDER BY gate, object, attribute",
+      nullptr, visit);
 }
 
 bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id,

@@ -118,6 +118,9 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   bool Read(const std::function<bool(bool& oGaveRows)>& read);
   bool Stream(const ZEMPGStatement& statement,
               const std::function<void(const ZEMPGResult&, int row)>& each);
+  template <class Row>
+  bool ReadRows(const char* sql, const std::int64_t* pGate,
+                const std::function<void(const Row&)>& visit);
   // Runs a read in pages of at most _PageRows rows, each one whole result: far less work a
   // row than single-row mode, and memory bounded by the page whatever the read's size.
   // `page` gives the statement for the first page (pLast null) or for the rows after the
