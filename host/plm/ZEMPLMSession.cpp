@@ -24,6 +24,23 @@
 ZEM_IMPLEMENT_INTERFACE(ZEMPLMSession)
 
 namespace {
+
+// A node row read by branch, as the repository check takes it.
+template <class Pending>
+ZEMPLMRepository::NodeRow CheckRowOf(const Pending& row) {
+  ZEMPLMRepository::NodeRow check;
+  check.Gate = row.Gate;
+  check.Seq = row.Seq;
+  check.Parent = row.Parent;
+  check.Kind = row.Kind;
+  check.Label = row.Label;
+  check.Key = row.Key;
+  check.Flags = row.Flags;
+  check.First = row.First;
+  check.Second = row.Second;
+  check.Target = row.Target;
+  return check;
+}
 ZEMPLMSession* g_pCurrent = nullptr;
 
 bool IsLazy(const ZEMPLMType* type) {
@@ -277,6 +294,11 @@ std::uint32_t ZEMPLMSession::ObjectIndex(std::int64_t id) const {
   return id > 0 && static_cast<std::uint64_t>(id) < _IdToObject.Size() ? _IdToObject.Get(static_cast<std::size_t>(id)) : 0;
 }
 
+std::uint32_t ZEMPLMSession::ObjectType(std::int64_t id) const {
+  const std::uint32_t object = ObjectIndex(id);
+  return object ? _Objects[object - 1].Type : 0u;
+}
+
 bool ZEMPLMSession::AddObject(std::int64_t id, std::int64_t type) {
   if (id <= 0 || static_cast<std::uint64_t>(id) >= _IdToObject.Size() || _IdToObject.Get(static_cast<std::size_t>(id)))
     return false;
@@ -401,10 +423,6 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
                             : repository.ForEachChild(0, parentSeq, keep);
   ZEMUnicodeString message;
   if (!read) message = repository.Problem();
-  auto typeOf = [&](std::int64_t id) {
-    const std::uint32_t object = ObjectIndex(id);
-    return object ? _Objects[object - 1].Type : 0u;
-  };
   if (subtree && message.IsEmpty()) {
     // Every row that gives a node of the range as its parent must lie in the range: one that
     // does not (a damaged parent or position) would else go unseen.
@@ -479,16 +497,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
       message = repository.Problem(what.c_str());
       break;
     }
-    ZEMPLMRepository::NodeRow check;
-    check.Seq = row.Seq;
-    check.Parent = row.Parent;
-    check.Kind = row.Kind;
-    check.Label = row.Label;
-    check.Key = row.Key;
-    check.Flags = row.Flags;
-    check.First = row.First;
-    check.Second = row.Second;
-    check.Target = row.Target;
+    const ZEMPLMRepository::NodeRow check = CheckRowOf(row);
     std::int64_t parent = parentSeq;
     int level = depth;
     if (subtree && row.Parent != parentSeq) {
@@ -500,7 +509,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
         level = depths[static_cast<std::size_t>(before - rows.begin())] + 1;
       }
     }
-    if (!_pCheck->NodeAsRead(check, parent, level, 0, typeOf(row.First), typeOf(row.Second)))
+    if (!_pCheck->NodeAsRead(check, parent, level, 0, ObjectType(row.First), ObjectType(row.Second)))
       message = _pCheck->GetError();
     depths.push_back(level);
   }
@@ -733,23 +742,9 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
       else if (ObjectIndex(id)) addedIds.push_back(id);
     }
     if (!ok || !_pCheck) continue;
-    ZEMPLMRepository::NodeRow check;
-    check.Gate = row.Gate;
-    check.Seq = row.Seq;
-    check.Parent = row.Parent;
-    check.Kind = row.Kind;
-    check.Label = row.Label;
-    check.Key = row.Key;
-    check.Flags = row.Flags;
-    check.First = row.First;
-    check.Second = row.Second;
-    check.Target = row.Target;
-    auto typeOf = [&](std::int64_t id) {
-      const std::uint32_t object = ObjectIndex(id);
-      return object ? _Objects[object - 1].Type : 0u;
-    };
+    const ZEMPLMRepository::NodeRow check = CheckRowOf(row);
     // The parent's gate and depth are told when the node goes into the tree.
-    ok = _pCheck->NodeAsRead(check, row.Parent, 0, -1, typeOf(row.First), typeOf(row.Second));
+    ok = _pCheck->NodeAsRead(check, row.Parent, 0, -1, ObjectType(row.First), ObjectType(row.Second));
   }
   if (!read || !ok) {
     if (_pCheck) {

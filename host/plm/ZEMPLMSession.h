@@ -198,6 +198,8 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   bool EnsureObject(std::int64_t id);
   bool IsSeqLoaded(std::int64_t seq) const;
   std::uint32_t ObjectIndex(std::int64_t id) const;
+  // The dictionary type of the object with this id; 0 when the session holds none.
+  std::uint32_t ObjectType(std::int64_t id) const;
   bool InsertNode(const PendingNode& row);
   bool LoadGate(std::int64_t gate, std::vector<PendingNode>& oRows);
 
