@@ -152,4 +152,9 @@ class ZEMPLMRepository {
   // The info row "nodeCount" as ReadCounts states it: a decimal number of at least 1 that a
   // session can hold (below 2^32). False for an absent, malformed or out-of-range count.
   static bool ParseNodeCount(bool found, std::string_view text, std::int64_t& oCount);
+  // The first part of ReadCounts for a file: the stated node count (its text in oText) and
+  // the highest object id, with the file's message when either cannot be read or the count
+  // is wrong. The caller holds them against what the file holds.
+  bool ReadFileCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId, std::string& oText,
+                      ZEMUnicodeString& oError);
 };

@@ -287,17 +287,8 @@ bool ZEMPLMMemoryRepository::ReadMaxObjectId(std::int64_t& oId) {
 }
 
 bool ZEMPLMMemoryRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId, ZEMUnicodeString& oError) {
-  oNodeCount = oMaxObjectId = 0;
   std::string text;
-  bool found = false;
-  if (!ReadInfo("nodeCount", text, found) || !ReadMaxObjectId(oMaxObjectId)) {
-    oError = Problem();
-    return false;
-  }
-  if (!ParseNodeCount(found, text, oNodeCount)) {
-    oError = Problem("the file is damaged (the node count is missing or wrong)");
-    return false;
-  }
+  if (!ReadFileCounts(oNodeCount, oMaxObjectId, text, oError)) return false;
   if (static_cast<std::uint64_t>(oNodeCount) > _Nodes.size()) {
     oError = Problem(("the file is damaged (the node count " + text + " is larger than the " +
                       std::to_string(_Nodes.size()) + " nodes held)")

@@ -439,17 +439,8 @@ bool ZEMPLMSQLiteRepository::WriteDictionary(const ZEMPLMDictionary& dictionary,
 }
 
 bool ZEMPLMSQLiteRepository::ReadCounts(std::int64_t& oNodeCount, std::int64_t& oMaxObjectId, ZEMUnicodeString& oError) {
-  oNodeCount = oMaxObjectId = 0;
   std::string text;
-  bool found = false;
-  if (!ReadInfo("nodeCount", text, found) || !ReadMaxObjectId(oMaxObjectId)) {
-    oError = Problem();
-    return false;
-  }
-  if (!ParseNodeCount(found, text, oNodeCount)) {
-    oError = Problem("the file is damaged (the node count is missing or wrong)");
-    return false;
-  }
+  if (!ReadFileCounts(oNodeCount, oMaxObjectId, text, oError)) return false;
   if (oMaxObjectId < 0 || oMaxObjectId >= std::numeric_limits<std::uint32_t>::max()) {
     oError = Problem("the file is damaged (object ids out of range)");
     return false;
