@@ -554,6 +554,10 @@ void ZEMPLMSession::AttachPending() {
     changed.push_back(parent - 1);
   }
   _Pending = std::move(waiting);
+  PendingChanged(changed);
+}
+
+void ZEMPLMSession::PendingChanged(std::vector<std::uint32_t>& changed) {
   _PendingParents.clear();
   for (const PendingNode& row : _Pending) _PendingParents.push_back(row.Parent);
   std::sort(_PendingParents.begin(), _PendingParents.end());
@@ -778,15 +782,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
     _Nodes.back().Flags |= Flag_ChildrenRead;  // the node's own rows come with completions
     changed.push_back(parent - 1);
   }
-  _PendingParents.clear();
-  for (const PendingNode& row : _Pending) _PendingParents.push_back(row.Parent);
-  std::sort(_PendingParents.begin(), _PendingParents.end());
-  _PendingParents.erase(std::unique(_PendingParents.begin(), _PendingParents.end()), _PendingParents.end());
-  std::sort(changed.begin(), changed.end());
-  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-  if (_OnChildrenChanged)
-    for (std::uint32_t parent : changed)
-      if (_NodeHosts[parent]) _OnChildrenChanged(_NodeHosts[parent]);
+  PendingChanged(changed);
   return S_OK;
 }
 

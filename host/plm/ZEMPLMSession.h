@@ -143,6 +143,9 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   bool ReadChildren(std::uint32_t index);
   // Reads the branches down to the node at `seq` (a fake identifier's node).
   void ReadPathTo(std::int64_t seq);
+  // After nodes waiting for their parents were placed: the parents still waited for, and
+  // the tree told which nodes (indexes in `changed`) got children.
+  void PendingChanged(std::vector<std::uint32_t>& changed);
   // Puts in the tree the completion's nodes that waited for a parent now loaded.
   void AttachPending();
   void ReadFailed(const ZEMUnicodeString& message);
