@@ -612,10 +612,7 @@ int ZEMCliSelect::Run() {
   QElapsedTimer timer;
   timer.start();
   std::string structure = _Repository;
-  if (structure == ZEMCliStdin::Name) {
-    if (!in.Read(error)) return ZEMCliReport::Error(error, 2);
-    structure = in.GetPath();
-  }
+  if (!in.Resolve(structure, error)) return ZEMCliReport::Error(error, 2);
   if (!host.Open(structure, error, _Strict, _Structure)) return ZEMCliReport::Error(error, 2);
   if (_Timing) Timing("open", timer);
 

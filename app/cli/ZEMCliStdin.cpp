@@ -39,6 +39,13 @@ bool ReadSome(char* buffer, std::size_t size, std::size_t& oRead) {
   }
 }
 
+bool ZEMCliStdin::Resolve(std::string& ioStructure, std::string& oError) {
+  if (ioStructure != Name) return true;
+  if (!Read(oError)) return false;
+  ioStructure = GetPath();
+  return true;
+}
+
 bool ZEMCliStdin::Read(std::string& oError) {
   if (::isatty(STDIN_FILENO)) {
     oError = "- reads the structure from standard input, which is a terminal here";

@@ -18,6 +18,9 @@ class ZEMCliStdin {
   bool Read(std::string& oError);
   // The temporary file holding what was read.
   std::string GetPath() const;
+  // A structure named on the command line: when it is `-`, reads standard input and names
+  // the temporary file instead. False with Read's message.
+  bool Resolve(std::string& ioStructure, std::string& oError);
 
  private:
   std::unique_ptr<QTemporaryDir> _pDir;

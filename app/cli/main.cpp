@@ -78,11 +78,8 @@ int Import(const Arguments& all) {
     return ZEMCliReport::Error(args[1] + ": the repository exists; give --force to replace it", 2);
   ZEMCliStdin in;
   std::string source = args[0];
-  if (source == ZEMCliStdin::Name) {
-    std::string why;
-    if (!in.Read(why)) return Report(ZEMUnicodeString(why));
-    source = in.GetPath();
-  }
+  std::string why;
+  if (!in.Resolve(source, why)) return Report(ZEMUnicodeString(why));
   ZEMUnicodeString error;
   std::vector<std::string> warnings;
   bool imported;
@@ -108,11 +105,8 @@ int Export(const Arguments& all) {
   options.Structure = QString::fromStdString(given.GetValue("--structure"));
   ZEMCliStdin in;
   std::string source = args[0];
-  if (source == ZEMCliStdin::Name) {
-    std::string why;
-    if (!in.Read(why)) return Report(ZEMUnicodeString(why));
-    source = in.GetPath();
-  }
+  std::string why;
+  if (!in.Resolve(source, why)) return Report(ZEMUnicodeString(why));
   ZEMUnicodeString error;
   std::vector<std::string> warnings;
   std::unique_ptr<ZEMPLMRepository> repository;
@@ -125,7 +119,6 @@ int Export(const Arguments& all) {
   ZEMCliHost::PrintWarnings(warnings);
   std::string text;
   if (!read || !ZEMPLMJsonExport::ExportText(*repository, text, error)) return Report(error);
-  std::string why;
   if (args[1] == "-") return ZEMCliOutput::WriteStandardOutput(text, why) ? 0 : WriteFailed(why);
   return ZEMCliOutput::WriteFile(args[1], text, why) ? 0 : WriteFailed(why);
 }
