@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ZEMBenchModule.h"
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/dialog/ZEMCommand.h"
 #include "host/frame/ZEMCSO.h"
@@ -55,7 +56,6 @@
 #include "host/frame/ZEMPathElement.h"
 #include "host/frame/ZEMSO.h"
 #include "host/frame/ZEMScopedHostContext.h"
-#include "host/om/ZEMModuleLoader.h"
 #include "host/plm/ZEMPLMGenerator.h"
 #include "host/plm/ZEMPLMSession.h"
 #include "host/sys/ZEMSysPreferenceRepository.h"
@@ -1032,20 +1032,8 @@ bool PrintSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The host as the tests set it: private preferences, no usage log, days in UTC.
-  char prefs[] = "/tmp/su-apply-prefs-XXXXXX";
-  if (!mkdtemp(prefs)) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  setenv("SELECTUNDER_PREFS_DIR", prefs, 1);
-  setenv("SELECTUNDER_USAGE_LOG", "off", 1);
-  setenv("TZ", "UTC", 1);
-  ZEMUnicodeString message;
-  if (FAILED(ZEMModuleLoader::Load(ZEM_SELECTUNDER_MODULE_PATH, &message))) {
-    std::fprintf(stderr, "apply_bench: %s\n", message.ConvertToChar());
-    return 1;
-  }
+  ZEMBenchModule module;
+  if (!module.Load("apply_bench")) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Register();
@@ -1054,8 +1042,7 @@ int main(int argc, char** argv) {
   Stage::Reset();
   bool goals = PrintSummary();
   ZEMSysPreferenceRepository::ReleaseAll();
-  std::string rm = std::string("rm -rf '") + prefs + "'";
-  if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "apply_bench: cannot remove %s\n", prefs);
+  module.RemovePreferences();
   if (g_Failed) {
     std::fprintf(stderr, "apply_bench: the three sides did not select the same nodes\n");
     return 1;

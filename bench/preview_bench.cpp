@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/ZEMBenchModule.h"
 #include "host/automation/ZEMAutoDriver.h"
 #include "host/dialog/ZEMCommand.h"
 #include "host/frame/ZEMCSO.h"
@@ -28,7 +29,6 @@
 #include "host/frame/ZEMIGraphNode.h"
 #include "host/frame/ZEMNavigController.h"
 #include "host/frame/ZEMScopedHostContext.h"
-#include "host/om/ZEMModuleLoader.h"
 #include "host/plm/ZEMPLMGenerator.h"
 #include "host/plm/ZEMPLMSession.h"
 #include "host/sys/ZEMSysPreferenceRepository.h"
@@ -171,19 +171,8 @@ void BM_Preview(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  char prefs[] = "/tmp/su-preview-prefs-XXXXXX";
-  if (!mkdtemp(prefs)) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  setenv("SELECTUNDER_PREFS_DIR", prefs, 1);
-  setenv("SELECTUNDER_USAGE_LOG", "off", 1);
-  setenv("TZ", "UTC", 1);
-  ZEMUnicodeString message;
-  if (FAILED(ZEMModuleLoader::Load(ZEM_SELECTUNDER_MODULE_PATH, &message))) {
-    std::fprintf(stderr, "preview_bench: %s\n", message.ConvertToChar());
-    return 1;
-  }
+  ZEMBenchModule module;
+  if (!module.Load("preview_bench")) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   g_Host = std::make_unique<Host>();
@@ -203,8 +192,6 @@ int main(int argc, char** argv) {
       static_cast<long long>(kNodes), g_BestMs[0], g_BestMs[1], kGoalMs,
       g_BestMs[0] > 0 && g_BestMs[0] <= kGoalMs && g_BestMs[1] <= kGoalMs ? "met" : "missed");
   ZEMSysPreferenceRepository::ReleaseAll();
-  std::string rm = std::string("rm -rf '") + prefs + "'";
-  if (std::system(rm.c_str()) != 0)
-    std::fprintf(stderr, "preview_bench: cannot remove %s\n", prefs);
+  module.RemovePreferences();
   return g_Failed || !g_Error.empty() ? 1 : 0;
 }
