@@ -1,6 +1,6 @@
 #pragma once
-// selectunder list: the names of the structures a repository holds, one a line (a server's
-// database may hold several; a file holds one).
+// selectunder list: the names of the structures a repository holds, one a line, or with
+// --json as {"structures": [...]} (a server's database may hold several; a file holds one).
 #include <string>
 #include <vector>
 

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/cli/ZEMCliHost.h"
-#include "app/cli/ZEMCliOptions.h"
 #include "app/cli/ZEMCliList.h"
+#include "app/cli/ZEMCliOptions.h"
 #include "app/cli/ZEMCliOutput.h"
 #include "app/cli/ZEMCliProgress.h"
 #include "app/cli/ZEMCliReport.h"
@@ -27,6 +27,7 @@
 #include "host/plm/ZEMPLMGenerator.h"
 #include "host/plm/ZEMPLMJsonExport.h"
 #include "host/plm/ZEMPLMRepository.h"
+#include "host/plm/ZEMPLMRepositoryFactory.h"
 #include "host/plm/ZEMPLMStructureFile.h"
 #include "host/sys/ZEMRecord.h"
 #include "host/sys/ZEMSysPaths.h"
@@ -89,7 +90,10 @@ int Import(const Arguments& all) {
     imported = ZEMPLMStructureFile::ImportToFile(Path(source), Path(args[1]), options, error, &warnings);
   }
   ZEMCliHost::PrintWarnings(warnings);
-  return imported ? 0 : Report(error);
+  if (!imported) return Report(error);
+  ZEMCliReport::Result(
+      {{"repository", ZEMPLMRepositoryFactory::Displayed(Path(args[1])).toStdString()}});
+  return 0;
 }
 
 // Reads the structure (a repository, or a JSON, STEP or CSV file opened in memory) and writes
@@ -100,6 +104,9 @@ int Export(const Arguments& all) {
   if (!ParseFiles("export", all, 2, "a structure file (a repository, JSON, STEP or CSV) and a JSON file", given, status))
     return status;
   const Arguments& args = given.GetPositionals();
+  // The report is the JSON on standard output: the structure cannot go there as well.
+  if (ZEMCliReport::IsJson() && args[1] == "-")
+    return Usage("export --json prints its report on standard output: give a JSON file, not -");
   ZEMPLMStructureFile::Options options;
   options.Strict = given.IsSet("--strict");
   options.Structure = QString::fromStdString(given.GetValue("--structure"));
@@ -120,7 +127,9 @@ int Export(const Arguments& all) {
   std::string text;
   if (!read || !ZEMPLMJsonExport::ExportText(*repository, text, error)) return Report(error);
   if (args[1] == "-") return ZEMCliOutput::WriteStandardOutput(text, why) ? 0 : WriteFailed(why);
-  return ZEMCliOutput::WriteFile(args[1], text, why) ? 0 : WriteFailed(why);
+  if (!ZEMCliOutput::WriteFile(args[1], text, why)) return WriteFailed(why);
+  ZEMCliReport::Result({{"file", args[1]}});
+  return 0;
 }
 
 bool Number(const std::string& text, long long low, long long high, long long& oValue) {
@@ -143,6 +152,7 @@ int Generate(const Arguments& all) {
     long long value = 0;
     const std::string& name = option.Name;
     const std::string& text = option.Value;
+    if (name == "--json") continue;
     if (name == "--nodes" && Number(text, 1, 100000000, value)) settings.Nodes = value;
     else if (name == "--depth" && Number(text, 0, 1000, value)) settings.Depth = static_cast<int>(value);
     else if (name == "--fanout" && Number(text, 1, 100000, value)) settings.Fanout = static_cast<int>(value);
@@ -153,6 +163,7 @@ int Generate(const Arguments& all) {
   if (!ZEMCliOutput::CanReplace(args[0], target)) return WriteFailed(target);
   ZEMUnicodeString error;
   if (!ZEMPLMGenerator::Generate(Path(args[0]), settings, error)) return Report(error);
+  ZEMCliReport::Result({{"repository", args[0]}, {"nodes", settings.Nodes}});
   return 0;
 }
 
@@ -206,21 +217,27 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"select", ZEMCliSelect::Synopsis(), Select},
-    {"replay", "replay DB RECORD [--json] [--prefs DIR | --no-history]\n"
-               "                             play a recorded session on DB and print the selection",
+    {"replay",
+     "replay DB RECORD [--json] [--prefs DIR | --no-history]\n"
+     "                             play a recorded session on DB and print the selection",
      Replay},
-    {"import", "import FILE DB [--strict] [--force] [--structure NAME]\n"
-               "                             make the repository DB (a file or a postgresql:// URI) from the\n"
-               "                             structure FILE (JSON, STEP, CSV; -: standard input); --force\n"
-               "                             replaces an existing DB file",
+    {"import",
+     "import FILE DB [--strict] [--force] [--structure NAME] [--json]\n"
+     "                             make the repository DB (a file or a postgresql:// URI) from "
+     "the\n"
+     "                             structure FILE (JSON, STEP, CSV; -: standard input); --force\n"
+     "                             replaces an existing DB file",
      Import},
-    {"export", "export FILE JSON [--strict] [--structure NAME]\n"
-               "                             write the structure of FILE (a repository, JSON, STEP, CSV) to JSON\n"
-               "                             (JSON -: standard output; FILE -: standard input)",
+    {"export",
+     "export FILE JSON [--strict] [--structure NAME] [--json]\n"
+     "                             write the structure of FILE (a repository, JSON, STEP, CSV) to "
+     "JSON\n"
+     "                             (JSON -: standard output; FILE -: standard input)",
      Export},
     {"list", ZEMCliList::Synopsis(), ZEMCliList::Run},
-    {"generate", "generate DB --nodes N --depth D --fanout F --seed S\n"
-                 "                             write a generated structure to DB",
+    {"generate",
+     "generate DB --nodes N --depth D --fanout F --seed S [--json]\n"
+     "                             write a generated structure to DB",
      Generate},
 };
 

@@ -166,4 +166,54 @@ TEST(SelectUnderTool, OptionsAreReadTheSameWayEverywhere) {
     EXPECT_EQ(run.Output, "") << what;
   }
 }
+
+// Every subcommand that writes or reads a repository says, with --json, what it did or why it
+// could not as one JSON document on standard output; standard error stays empty.
+TEST(SelectUnderTool, JsonRunsOfTheFileSubcommandsReportOneDocument) {
+  const QString db = Scratch("json.db"), out = Scratch("json-out.json"),
+                generated = Scratch("json-gen.db");
+  QFile::remove(db);
+  QFile::remove(generated);
+  struct Case {
+    QStringList arguments;
+    int code;
+    nlohmann::json expected;  // the whole document, or for a failure the fields it must hold
+  } cases[] = {
+      {{"import", kSample, db, "--json"}, 0, {{"repository", db.toStdString()}}},
+      {{"import", kSample, db, "--json"},
+       2,
+       {{"error", db.toStdString() + ": the repository exists; give --force to replace it"}}},
+      {{"list", db, "--json"}, 0, {{"structures", {"Road Bicycle 56"}}}},
+      {{"list", "--json"},
+       2,
+       {{"error", "list takes a repository (a file or a postgresql:// URI)"},
+        {"hint", "try 'selectunder list --help'"}}},
+      {{"list", Scratch("missing.db"), "--json", "--colour"},
+       2,
+       {{"error", "unknown option --colour"}, {"hint", "try 'selectunder list --help'"}}},
+      {{"export", db, out, "--json"}, 0, {{"file", out.toStdString()}}},
+      {{"export", db, "-", "--json"},
+       2,
+       {{"error", "export --json prints its report on standard output: give a JSON file, not -"},
+        {"hint", "try 'selectunder export --help'"}}},
+      {{"generate", generated, "--nodes", "40", "--depth", "3", "--fanout", "4", "--seed", "1",
+        "--json"},
+       0,
+       {{"repository", generated.toStdString()}, {"nodes", 40}}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.arguments.join(' ').toStdString();
+    const ToolRun run = Tool(c.arguments);
+    EXPECT_EQ(run.Code, c.code) << what << "\n" << run.Output;
+    EXPECT_EQ(run.Errors, "") << what;
+    EXPECT_EQ(nlohmann::json::parse(run.Output, nullptr, false), c.expected) << what << "\n"
+                                                                             << run.Output;
+  }
+  // What the runs reported is what they wrote.
+  EXPECT_EQ(Read(out), Read(kSample));
+  EXPECT_EQ(Tool({"list", generated}).Output, "Generated structure\n");
+  // Without --json, list prints one name a line and the others print nothing.
+  EXPECT_EQ(Tool({"list", db}).Output, "Road Bicycle 56\n");
+  EXPECT_EQ(Tool({"export", db, out}).Output, "");
+}
 }  // namespace
