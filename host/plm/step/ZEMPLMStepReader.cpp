@@ -34,6 +34,7 @@ const char* const kTypes[] = {"PRODUCT",
                               "PRODUCT_DEFINITION",
                               "PRODUCT_DEFINITION_WITH_ASSOCIATED_DOCUMENTS",
                               "NEXT_ASSEMBLY_USAGE_OCCURRENCE",
+                              "QUANTIFIED_ASSEMBLY_COMPONENT_USAGE",
                               "PROPERTY_DEFINITION_REPRESENTATION",
                               "APPLIED_DATE_AND_TIME_ASSIGNMENT",
                               "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT",
@@ -196,7 +197,11 @@ class Mapper {
          {"PRODUCT_DEFINITION_FORMATION", "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE"}},
         {"NEXT_ASSEMBLY_USAGE_OCCURRENCE",
          {"PRODUCT_DEFINITION_RELATIONSHIP", "PRODUCT_DEFINITION_USAGE", "ASSEMBLY_COMPONENT_USAGE",
-          "NEXT_ASSEMBLY_USAGE_OCCURRENCE"}}};
+          "NEXT_ASSEMBLY_USAGE_OCCURRENCE"}},
+        // A usage with a quantity: the attributes of a usage, then the quantity (the seventh).
+        {"QUANTIFIED_ASSEMBLY_COMPONENT_USAGE",
+         {"PRODUCT_DEFINITION_RELATIONSHIP", "PRODUCT_DEFINITION_USAGE", "ASSEMBLY_COMPONENT_USAGE",
+          "QUANTIFIED_ASSEMBLY_COMPONENT_USAGE"}}};
     auto it = chains.find(type);
     return it != chains.end() ? it->second : std::vector<std::string_view>{type};
   }
@@ -348,8 +353,33 @@ class Mapper {
     });
   }
 
+  // The quantity of a usage (a measure with its unit, or a measure item): its number, and
+  // in oDisplay the attribute it is shown as, "Quantity" for a count, "Quantity (m)" for a
+  // measure in a unit the reader names. Empty when the instance is no measure.
+  std::string QuantityText(std::uint64_t id, std::string& oDisplay) const {
+    ZEMStepEntity quantity;
+    oDisplay = "Quantity";
+    if (!Get(id, quantity)) return "";
+    const std::vector<ZEMStepValue>* params = nullptr;
+    std::size_t at = 0;  // of the value; its unit follows it
+    if (const ZEMStepEntity::Part* measure = quantity.Find("MEASURE_WITH_UNIT"); quantity.Complex && measure)
+      params = &measure->Params;
+    else if (!quantity.Complex && quantity.Type() == "MEASURE_WITH_UNIT")
+      params = &quantity.Parts.front().Params;
+    else if (!quantity.Complex && quantity.Type() == "MEASURE_REPRESENTATION_ITEM")
+      params = &quantity.Parts.front().Params, at = 1;
+    if (!params || params->size() <= at) return "";
+    const ZEMStepValue& value = (*params)[at];
+    const bool count = value.Type == ZEMStepValue::Typed && value.Text == "COUNT_MEASURE";
+    if (!count && params->size() > at + 1 && (*params)[at + 1].IsReference())
+      if (const std::string unit = UnitText((*params)[at + 1].Ref); !unit.empty()) oDisplay += " (" + unit + ")";
+    return ValueText(value, quantity);
+  }
+
   void ReadUsages() {
-    ForEach({"NEXT_ASSEMBLY_USAGE_OCCURRENCE"}, [&](const ZEMStepEntity& e) {
+    // A usage with a quantity is read as one, whether it is also a next assembly usage
+    // (the complex form most writers use) or not.
+    ForEach({"QUANTIFIED_ASSEMBLY_COMPONENT_USAGE", "NEXT_ASSEMBLY_USAGE_OCCURRENCE"}, [&](const ZEMStepEntity& e) {
       Usage u;
       u.Id = e.Id;
       u.Offset = e.Offset;
@@ -357,6 +387,15 @@ class Mapper {
       u.Name = StringParam(e, 1);
       u.Description = StringParam(e, 2);
       u.Designator = StringParam(e, 5);
+      if (e.Type() == "QUANTIFIED_ASSEMBLY_COMPONENT_USAGE")
+        if (const ZEMStepValue* quantity = e.Param(6); quantity && quantity->IsReference()) {
+          std::string display;
+          const std::string text = QuantityText(quantity->Ref, display);
+          if (!text.empty())
+            AddTo(u.Values,
+                  AttributeIndex(_ComponentAttributes, "V_quantity" + display.substr(8), display, Attribute::Measure),
+                  text);
+        }
       std::uint64_t relating = RefParam(e, 3, "assembly");
       std::uint64_t related = RefParam(e, 4, "component");
       if (!_DefinitionIndex.count(related)) {

@@ -311,6 +311,30 @@ TEST_F(StepMapping, PropertiesOfUsagesAreAttributesOfTheirComponents) {
   ExpectImports("usages.stp");
 }
 
+// A usage's quantity is an attribute of its component, in the usage's own form or with a
+// next assembly usage; a count without its unit, another measure with it.
+TEST_F(StepMapping, QuantitiesOfUsagesAreAttributesOfTheirComponents) {
+  json d = ReadStepFile("quantities.stp");
+  EXPECT_EQ(KindsOf(TypeNamed(d, "Component")),
+            (std::map<std::string, std::string>{{"Instance id", "string"},
+                                                {"Instance name", "string"},
+                                                {"Reference designator", "string"},
+                                                {"Quantity", "integer"},
+                                                {"Quantity (m)", "real"}}));
+  using Attrs = std::map<std::string, std::string>;
+  const Attrs expected[] = {
+      {{"V_instanceId", "q1"}, {"V_instanceName", "Screws"}, {"V_referenceDesignator", "S1"}, {"V_quantity", "12"}},
+      {{"V_instanceId", "q2"}, {"V_instanceName", "Hose"}, {"V_quantity (m)", "2.5"}},
+      {{"V_instanceId", "q3"}, {"V_instanceName", "More screws"}, {"V_quantity", "4"}},
+      {{"V_instanceId", "q4"}, {"V_instanceName", "Door"}},
+  };
+  const json& children = d["root"]["children"];
+  ASSERT_EQ(children.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i)
+    EXPECT_EQ(children[i]["instance"]["attrs"].get<Attrs>(), expected[i]) << i;
+  ExpectImports("quantities.stp");
+}
+
 // The tree as one line a node, depth-first: indent, label, type, part number, instance id
 // and designator; an object written before is looked up by its id.
 void Outline(const json& node, int depth, std::map<std::string, json>& objects,
