@@ -362,7 +362,8 @@ class Mapper {
     if (!Get(id, quantity)) return "";
     const std::vector<ZEMStepValue>* params = nullptr;
     std::size_t at = 0;  // of the value; its unit follows it
-    if (const ZEMStepEntity::Part* measure = quantity.Find("MEASURE_WITH_UNIT"); quantity.Complex && measure)
+    if (const ZEMStepEntity::Part* measure = quantity.Find("MEASURE_WITH_UNIT");
+        quantity.Complex && measure)
       params = &measure->Params;
     else if (!quantity.Complex && quantity.Type() == "MEASURE_WITH_UNIT")
       params = &quantity.Parts.front().Params;
@@ -372,59 +373,63 @@ class Mapper {
     const ZEMStepValue& value = (*params)[at];
     const bool count = value.Type == ZEMStepValue::Typed && value.Text == "COUNT_MEASURE";
     if (!count && params->size() > at + 1 && (*params)[at + 1].IsReference())
-      if (const std::string unit = UnitText((*params)[at + 1].Ref); !unit.empty()) oDisplay += " (" + unit + ")";
+      if (const std::string unit = UnitText((*params)[at + 1].Ref); !unit.empty())
+        oDisplay += " (" + unit + ")";
     return ValueText(value, quantity);
   }
 
   void ReadUsages() {
     // A usage with a quantity is read as one, whether it is also a next assembly usage
     // (the complex form most writers use) or not.
-    ForEach({"QUANTIFIED_ASSEMBLY_COMPONENT_USAGE", "NEXT_ASSEMBLY_USAGE_OCCURRENCE"}, [&](const ZEMStepEntity& e) {
-      Usage u;
-      u.Id = e.Id;
-      u.Offset = e.Offset;
-      u.InstanceId = StringParam(e, 0);
-      u.Name = StringParam(e, 1);
-      u.Description = StringParam(e, 2);
-      u.Designator = StringParam(e, 5);
-      if (e.Type() == "QUANTIFIED_ASSEMBLY_COMPONENT_USAGE")
-        if (const ZEMStepValue* quantity = e.Param(6); quantity && quantity->IsReference()) {
-          std::string display;
-          const std::string text = QuantityText(quantity->Ref, display);
-          if (!text.empty())
-            AddTo(u.Values,
-                  AttributeIndex(_ComponentAttributes, "V_quantity" + display.substr(8), display, Attribute::Measure),
-                  text);
-        }
-      std::uint64_t relating = RefParam(e, 3, "assembly");
-      std::uint64_t related = RefParam(e, 4, "component");
-      if (!_DefinitionIndex.count(related)) {
-        // A component in another file (the reference section) is a part known by its
-        // resource only.
-        std::string uri = _File.GetExternal(related);
-        if (!uri.empty()) ExternalDefinition(related, uri, e.Offset);
-      }
-      auto parent = _DefinitionIndex.find(relating), child = _DefinitionIndex.find(related);
-      if (parent == _DefinitionIndex.end())
-        Fail(e.Offset,
-             Ref(e.Id) + ": the assembly " + Ref(relating) + " is not a PRODUCT_DEFINITION");
-      if (child == _DefinitionIndex.end())
-        Fail(e.Offset,
-             Ref(e.Id) + ": the component " + Ref(related) + " is not a PRODUCT_DEFINITION");
-      u.Parent = parent->second;
-      u.Child = child->second;
-      // A document placed in an assembly is attached to it, not a node of the tree.
-      if (_Definitions[u.Child].Document || _Definitions[u.Parent].Document) {
-        if (!_Definitions[u.Parent].Document)
-          AddValue({u.Parent}, AttributeIndex("V_documents", "Documents", Attribute::Name),
-                   ProductLabel(u.Child));
-        return;
-      }
-      _Definitions[u.Parent].Usages.push_back(static_cast<int>(_Usages.size()));
-      _Definitions[u.Child].Used = true;
-      _UsageIndex[e.Id] = static_cast<int>(_Usages.size());
-      _Usages.push_back(std::move(u));
-    });
+    ForEach(
+        {"QUANTIFIED_ASSEMBLY_COMPONENT_USAGE", "NEXT_ASSEMBLY_USAGE_OCCURRENCE"},
+        [&](const ZEMStepEntity& e) {
+          Usage u;
+          u.Id = e.Id;
+          u.Offset = e.Offset;
+          u.InstanceId = StringParam(e, 0);
+          u.Name = StringParam(e, 1);
+          u.Description = StringParam(e, 2);
+          u.Designator = StringParam(e, 5);
+          if (e.Type() == "QUANTIFIED_ASSEMBLY_COMPONENT_USAGE")
+            if (const ZEMStepValue* quantity = e.Param(6); quantity && quantity->IsReference()) {
+              std::string display;
+              const std::string text = QuantityText(quantity->Ref, display);
+              if (!text.empty())
+                AddTo(u.Values,
+                      AttributeIndex(_ComponentAttributes, "V_quantity" + display.substr(8),
+                                     display, Attribute::Measure),
+                      text);
+            }
+          std::uint64_t relating = RefParam(e, 3, "assembly");
+          std::uint64_t related = RefParam(e, 4, "component");
+          if (!_DefinitionIndex.count(related)) {
+            // A component in another file (the reference section) is a part known by its
+            // resource only.
+            std::string uri = _File.GetExternal(related);
+            if (!uri.empty()) ExternalDefinition(related, uri, e.Offset);
+          }
+          auto parent = _DefinitionIndex.find(relating), child = _DefinitionIndex.find(related);
+          if (parent == _DefinitionIndex.end())
+            Fail(e.Offset,
+                 Ref(e.Id) + ": the assembly " + Ref(relating) + " is not a PRODUCT_DEFINITION");
+          if (child == _DefinitionIndex.end())
+            Fail(e.Offset,
+                 Ref(e.Id) + ": the component " + Ref(related) + " is not a PRODUCT_DEFINITION");
+          u.Parent = parent->second;
+          u.Child = child->second;
+          // A document placed in an assembly is attached to it, not a node of the tree.
+          if (_Definitions[u.Child].Document || _Definitions[u.Parent].Document) {
+            if (!_Definitions[u.Parent].Document)
+              AddValue({u.Parent}, AttributeIndex("V_documents", "Documents", Attribute::Name),
+                       ProductLabel(u.Child));
+            return;
+          }
+          _Definitions[u.Parent].Usages.push_back(static_cast<int>(_Usages.size()));
+          _Definitions[u.Child].Used = true;
+          _UsageIndex[e.Id] = static_cast<int>(_Usages.size());
+          _Usages.push_back(std::move(u));
+        });
   }
 
   // The definition standing for a component of another file, made once: a part named by

@@ -323,7 +323,10 @@ TEST_F(StepMapping, QuantitiesOfUsagesAreAttributesOfTheirComponents) {
                                                 {"Quantity (m)", "real"}}));
   using Attrs = std::map<std::string, std::string>;
   const Attrs expected[] = {
-      {{"V_instanceId", "q1"}, {"V_instanceName", "Screws"}, {"V_referenceDesignator", "S1"}, {"V_quantity", "12"}},
+      {{"V_instanceId", "q1"},
+       {"V_instanceName", "Screws"},
+       {"V_referenceDesignator", "S1"},
+       {"V_quantity", "12"}},
       {{"V_instanceId", "q2"}, {"V_instanceName", "Hose"}, {"V_quantity (m)", "2.5"}},
       {{"V_instanceId", "q3"}, {"V_instanceName", "More screws"}, {"V_quantity", "4"}},
       {{"V_instanceId", "q4"}, {"V_instanceName", "Door"}},
