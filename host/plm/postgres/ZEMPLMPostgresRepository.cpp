@@ -445,6 +445,7 @@ void ZEMPLMPostgresRepository::Close() {
   _ChildIndex = -1;
   _Ahead = Ahead();
   LetHelpersGo();
+  _Given.clear();
   _Error.clear();
   _Document.clear();
   _pInfo.reset();
@@ -689,6 +690,7 @@ bool ZEMPLMPostgresRepository::ReadObjectAhead(
       row.Type = r.Int(i, 2);
       row.Key = Key(r, i, 3);
       oFound = true;
+      Given(id);
       visitObject(row);
     }
     if (r.IsNull(i, 4)) continue;
@@ -728,10 +730,11 @@ bool ZEMPLMPostgresRepository::ReadInParts(const RangePage& page, std::int64_t f
   for (std::size_t k = 0; k < n; ++k)
     for (const ZEMPGStatement& statement : statements[k]) sent[k].push_back(&statement);
   if (pAlso) sent[n - 1].push_back(pAlso);
-  // A helper that cannot take its parts is let go: the reader reads them.
+  // The reader's first: its first part is the one waited for. A helper that cannot take
+  // its parts is let go: the reader reads them.
+  if (!_Reader.Send(sent[0])) return false;
   for (std::size_t k = 1; k < n; ++k)
     if (!On(on[k]).Send(sent[k])) LetHelperGo(on[k]);
-  if (!_Reader.Send(sent[0])) return false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     ZEMPGResult first;
     if (!TakePart(on[i % n], first) || !Paged(rest(parts[i]), each, std::move(first)))
@@ -1003,6 +1006,7 @@ bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id,
         row.Gate = result.Int(0, 0);
         ::Read(result, 0, 1, row);
         found = oGave = true;
+        Given(row.Id);
         visitObject(row);
       }
       if (result.IsNull(i, 4)) continue;
@@ -1154,6 +1158,10 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
   std::vector<std::int64_t> named;
   named.swap(_Named);
   const ZEMPGStatement objects = ObjectsNamed(named, from, to);
+  const std::function<void(const ObjectRow&)> given = [this, &visit](const ObjectRow& row) {
+    Given(row.Id);
+    visit(row);
+  };
   const bool read = Read([&](bool& oGave) {
     return ReadInParts([&](std::int64_t a, std::int64_t b,
                            const ZEMPGResult* pLast) { return ObjectsPage(gate, a, b, pLast); },
@@ -1161,7 +1169,7 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
                        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
                          return ValuesPage(gate, a, b, pLast);
                        },
-                       RowsOf(gate, visit, oGave), named.empty() ? nullptr : &objects);
+                       RowsOf(gate, given, oGave), named.empty() ? nullptr : &objects);
   });
   if (read && _ObjectsOn) _ObjectsAhead = std::move(named);
   return read;
@@ -1191,13 +1199,27 @@ bool ZEMPLMPostgresRepository::ForEachChildCount(
   });
 }
 
+void ZEMPLMPostgresRepository::Given(std::int64_t id) {
+  if (id < 0 || id >= std::numeric_limits<std::uint32_t>::max()) return;
+  const std::size_t word = static_cast<std::size_t>(id) / 64;
+  if (word >= _Given.size()) _Given.resize(std::max(word + 1, _Given.size() * 2));
+  _Given[word] |= std::uint64_t{1} << (id % 64);
+}
+
+bool ZEMPLMPostgresRepository::WasGiven(std::int64_t id) const {
+  const std::size_t word = static_cast<std::size_t>(id) / 64;
+  return id >= 0 && word < _Given.size() && (_Given[word] >> (id % 64) & 1) != 0;
+}
+
 ZEMPGStatement ZEMPLMPostgresRepository::ObjectsNamed(std::vector<std::int64_t>& ioIds,
                                                       std::int64_t exceptFrom,
                                                       std::int64_t exceptTo) const {
   std::sort(ioIds.begin(), ioIds.end());
   ioIds.erase(std::unique(ioIds.begin(), ioIds.end()), ioIds.end());
   ioIds.erase(std::remove_if(ioIds.begin(), ioIds.end(),
-                             [&](std::int64_t id) { return id >= exceptFrom && id <= exceptTo; }),
+                             [&](std::int64_t id) {
+                               return (id >= exceptFrom && id <= exceptTo) || WasGiven(id);
+                             }),
               ioIds.end());
   // The ids as one array parameter.
   std::string list = "{";

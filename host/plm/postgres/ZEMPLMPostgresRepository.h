@@ -172,8 +172,12 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   bool ReadObjectAhead(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
                        const std::function<void(const ValueRow&)>& visitValue, bool& oFound);
   void ForgetObjectsAhead();
+  // Notes that object `id` was given by a read of one branch: a session keeps what it was
+  // given, so it is not read ahead again (one asked for again is read alone).
+  void Given(std::int64_t id);
+  bool WasGiven(std::int64_t id) const;
   // The statement that reads the objects `ioIds` names with their values; the ids come
-  // back in order and without those in [exceptFrom, exceptTo].
+  // back in order and without those in [exceptFrom, exceptTo] or given before.
   ZEMPGStatement ObjectsNamed(std::vector<std::int64_t>& ioIds, std::int64_t exceptFrom,
                               std::int64_t exceptTo) const;
   // Reads `what`, from the parts sent ahead where they are still on their connections.
@@ -215,6 +219,7 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   std::vector<std::int64_t> _Named, _ObjectsAhead;
   int _ObjectsOn = 0;
   ZEMPGResult _ObjectsRead;
+  std::vector<std::uint64_t> _Given;  // a bit by object id: given by a read of one branch
   std::string _Error;
   int _PageRows = PageRows;
   Ahead _Ahead;          // the read sent ahead whose parts wait on the connections

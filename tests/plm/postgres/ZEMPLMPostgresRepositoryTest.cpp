@@ -871,6 +871,13 @@ TEST_F(PostgresRepository, ObjectsReadAheadGiveWhatAPlainReadGives) {
     SCOPED_TRACE("object " + std::to_string(id) + " after a range");
     EXPECT_EQ(object(ahead, id), object(plain, id));
   }
+  // Named again by a range once given: not read ahead again, and still read when asked for.
+  ASSERT_TRUE(ahead.ForEachNodeIn(0, node.Seq, node.Seq + 1, none));
+  ASSERT_TRUE(ahead.ForEachObjectIn(0, from, std::max(from + 1, maxId), none));
+  for (std::int64_t id : {node.First, node.Second, from}) {
+    SCOPED_TRACE("object " + std::to_string(id) + " given before");
+    EXPECT_EQ(object(ahead, id), object(plain, id));
+  }
   // A parent's children name theirs; one of them has lost its row.
   const ZEMPLMRepository::NodeRow& child = rows.back();
   std::vector<std::int64_t> named;
