@@ -9,6 +9,7 @@
 #include <QFile>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -559,6 +560,32 @@ TEST_F(PostgresRepository, ARangeIsReadOnTheConnectionsSet) {
     EXPECT_EQ(InTransaction(_pDatabase->Uri()) - before,
               std::min(connections, ZEMPLMPostgresRepository::MaxConnections));
   }
+}
+
+// The environment's count of connections: a number is kept within the bounds, any other
+// text leaves the default.
+TEST(PostgresConnections, TheEnvironmentSetsTheCountOfConnections) {
+  const struct {
+    const char* value;
+    int connections;
+  } cases[] = {
+      {"2", 2},
+      {"1", 1},
+      {"0", 1},
+      {"99", ZEMPLMPostgresRepository::MaxConnections},
+      {"2x", ZEMPLMPostgresRepository::DefaultConnections},
+      {"", ZEMPLMPostgresRepository::DefaultConnections},
+      {nullptr, ZEMPLMPostgresRepository::DefaultConnections},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    if (c.value)
+      ::setenv("SELECTUNDER_PG_CONNECTIONS", c.value, 1);
+    else
+      ::unsetenv("SELECTUNDER_PG_CONNECTIONS");
+    EXPECT_EQ(ZEMPLMPostgresRepository("s").GetConnections(), c.connections);
+  }
+  ::unsetenv("SELECTUNDER_PG_CONNECTIONS");
 }
 
 // A range in three parts on three connections, one or both helpers lost (their backends
