@@ -661,9 +661,8 @@ bool ZEMPLMPostgresRepository::ReadObjectAhead(
   if (const int c = _ObjectsOn) {
     // The result is its helper's last: what is before it was not taken and goes.
     _ObjectsOn = 0;
-    ZEMPGConnection& helper = On(c);
-    while (Usable(c) && helper.Pending() > 1) helper.Next();
-    if (Usable(c) && helper.Pending() == 1) _ObjectsRead = helper.Next();
+    while (Usable(c) && On(c).Pending() > 1) On(c).Next();
+    if (Usable(c) && On(c).Pending() == 1) _ObjectsRead = On(c).Next();
     if (!_ObjectsRead.IsOk()) {
       const bool failed = !_ObjectsRead.IsNull();
       ForgetObjectsAhead();
@@ -756,9 +755,8 @@ bool ZEMPLMPostgresRepository::TakePart(int c, ZEMPGResult& oFirst) {
     oFirst = _Reader.Next();
     return oFirst.IsOk();
   }
-  ZEMPGConnection& helper = On(c);
-  if (!Usable(c) || helper.Pending() == 0) return true;
-  oFirst = helper.Next();
+  if (!Usable(c) || On(c).Pending() == 0) return true;
+  oFirst = On(c).Next();
   if (oFirst.IsOk()) return true;
   // The reader reads it again, with its own reconnect and message.
   oFirst = ZEMPGResult();
