@@ -167,6 +167,22 @@ void Counters(benchmark::State& state, ZEMPLMSession* session) {
       static_cast<double>(std::max<std::size_t>(1, session->GetLoadedNodeCount()));
 }
 
+// SELECTUNDER_PG_CONNECTIONS set to `count` while it lives (count 0 leaves it alone).
+class Connections {
+ public:
+  explicit Connections(std::int64_t count) : _Set(count > 0) {
+    if (_Set) ::setenv("SELECTUNDER_PG_CONNECTIONS", std::to_string(count).c_str(), 1);
+  }
+  ~Connections() {
+    if (_Set) ::unsetenv("SELECTUNDER_PG_CONNECTIONS");
+  }
+  Connections(const Connections&) = delete;
+  Connections& operator=(const Connections&) = delete;
+
+ private:
+  bool _Set;
+};
+
 // range(0): nodes; range(1): 1 by branch, 0 whole; range(2): 1 PostgreSQL, 0 SQLite.
 void BM_OpenRootExpanded(benchmark::State& state) {
   Location location;
@@ -219,6 +235,9 @@ void BM_OpenAndWalkAll(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
+  // range(3): the connections a PostgreSQL reader by branch reads a range on (0: its
+  // default), so that counts can be held against each other in one run.
+  const Connections connections(state.range(3));
   std::size_t seen = 0;
   for (auto _ : state) {
     const std::size_t before = Resident();
@@ -320,11 +339,13 @@ BENCHMARK(BM_ExpandNodeOf1000Children)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndWalkAll)
-    ->ArgNames({"nodes", "by branch", "server"})
-    ->Args({1000000, 0, 0})
-    ->Args({1000000, 1, 0})
-    ->Args({1000000, 0, 1})
-    ->Args({1000000, 1, 1})
+    ->ArgNames({"nodes", "by branch", "server", "connections"})
+    ->Args({1000000, 0, 0, 0})
+    ->Args({1000000, 1, 0, 0})
+    ->Args({1000000, 0, 1, 0})
+    ->Args({1000000, 1, 1, 2})
+    ->Args({1000000, 1, 1, 3})
+    ->Args({1000000, 1, 1, 4})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BranchReaders)
     ->Threads(1)

@@ -21,6 +21,11 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
 
+# The connections a PostgreSQL reader by branch reads a range on by default
+# (ZEMPLMPostgresRepository::DefaultConnections): the walk's bar is of that count.
+DEFAULT_CONNECTIONS = 3
+
+
 def runs(paths):
     """(name, {arg: value}, milliseconds) of every run of the files, repetitions averaged."""
     benchmarks = []
@@ -84,7 +89,8 @@ def main():
         xs, ys = [], []
         for x, (base, _) in enumerate(cases):
             v = [t for b, a, t in data if b == base and a.get("by branch") == branch
-                 and a.get("server", 0) == server]
+                 and a.get("server", 0) == server
+                 and a.get("connections", 0) in (0, DEFAULT_CONNECTIONS)]
             if v:
                 xs.append(x + (i - 1.5) * width)
                 ys.append(v[0])

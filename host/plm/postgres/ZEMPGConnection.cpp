@@ -47,6 +47,7 @@ void ZEMPGConnection::Close() {
   _pConn = nullptr;
   _Prepared.clear();
   _Pending = 0;
+  _SingleRowLeft = false;
 }
 
 bool ZEMPGConnection::Prepare(const ZEMPGStatement& statement) {
@@ -99,6 +100,7 @@ bool ZEMPGConnection::Exec(const char* sql) {
   }
   EndPipeline();
   ZEMPGResult result(PQexec(_pConn, sql));
+  _SingleRowLeft = false;
   if (result.IsOk()) return true;
   _Error = result.IsNull() ? "out of memory" : result.Error();
   if (IsBad()) TakeError();
@@ -119,6 +121,7 @@ ZEMPGResult ZEMPGConnection::Run(const ZEMPGStatement& statement) {
                            params.Lengths.data(), nullptr, statement.ResultFormat())
           : PQexecParams(_pConn, statement.Sql(), params.Count(), nullptr, params.Values.data(),
                          params.Lengths.data(), nullptr, statement.ResultFormat()));
+  _SingleRowLeft = false;
   if (!result.IsOk()) {
     _Error = result.IsNull() ? "out of memory" : result.Error();
     if (IsBad()) TakeError();
@@ -142,6 +145,7 @@ bool ZEMPGConnection::Stream(const ZEMPGStatement& statement,
           : PQsendQueryParams(_pConn, statement.Sql(), params.Count(), nullptr,
                               params.Values.data(), params.Lengths.data(), nullptr,
                               statement.ResultFormat());
+  if (sent) _SingleRowLeft = true;
   if (!sent || !PQsetSingleRowMode(_pConn)) {
     TakeError();
     // Drain whatever was sent, so the connection is ready for the next query.
@@ -174,6 +178,13 @@ bool ZEMPGConnection::Send(const std::vector<const ZEMPGStatement*>& statements)
       return false;
     }
   EndPipeline();
+  // libpq keeps the single-row mode of a streamed read for the first statement of a
+  // pipeline that follows it (which then gave its first row alone); a statement outside
+  // a pipeline ends it.
+  if (_SingleRowLeft) {
+    ZEMPGResult cleared(PQexec(_pConn, ""));
+    _SingleRowLeft = false;
+  }
   if (!PQenterPipelineMode(_pConn)) {
     TakeError();
     return false;

@@ -70,4 +70,5 @@ class ZEMPGConnection {
   std::string _Error;
   std::set<std::string> _Prepared;  // names prepared on this connection (gone with a reset)
   int _Pending = 0;                 // results sent in pipeline mode and not taken yet
+  bool _SingleRowLeft = false;      // a streamed read ran since the last pipeline
 };

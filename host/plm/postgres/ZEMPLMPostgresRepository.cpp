@@ -1,6 +1,7 @@
 #include "host/plm/postgres/ZEMPLMPostgresRepository.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -161,22 +162,23 @@ void Read(const ZEMPGResult& r, int i, int c, ZEMPLMRepository::ValueRow& row) {
   row.Value = r.Text(i, c + 2);
 }
 
-// [from, to] cut in ZEMPLMPostgresRepository::Parts ranges of keys of about one size (fewer
-// for a short one), in order.
-std::vector<std::pair<std::int64_t, std::int64_t>> Split(std::int64_t from, std::int64_t to) {
-  std::vector<std::pair<std::int64_t, std::int64_t>> parts;
+// [from, to] cut in `parts` ranges of keys of about one size (fewer for a short one), in
+// order.
+std::vector<std::pair<std::int64_t, std::int64_t>> Split(std::int64_t from, std::int64_t to,
+                                                         std::size_t parts) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> cut;
   if (to < from) return {{from, to}};
   const std::uint64_t span = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
-  const std::uint64_t count = std::min<std::uint64_t>(ZEMPLMPostgresRepository::Parts, span + 1);
+  const std::uint64_t count = std::min<std::uint64_t>(std::max<std::size_t>(parts, 1), span + 1);
   std::int64_t start = from;
   for (std::uint64_t i = 1; i <= count; ++i) {
     const std::int64_t end =
         i == count ? to
                    : from + static_cast<std::int64_t>(span / count * i + span % count * i / count);
-    parts.emplace_back(start, end);
+    cut.emplace_back(start, end);
     start = end + 1;
   }
-  return parts;
+  return cut;
 }
 
 // Rows with their gate in column 0.
@@ -217,7 +219,25 @@ void PlanOnce(ZEMPGConnection& connection) {
 }  // namespace
 
 ZEMPLMPostgresRepository::ZEMPLMPostgresRepository(const QString& structure)
-    : _Structure(structure.toStdString()) {}
+    : _Structure(structure.toStdString()) {
+  int count = DefaultConnections;
+  if (const char* asked = std::getenv("SELECTUNDER_PG_CONNECTIONS")) {
+    char* end = nullptr;
+    const long value = std::strtol(asked, &end, 10);
+    // Anything but a count is no setting.
+    if (end != asked && *end == '\0') count = static_cast<int>(std::clamp<long>(value, 1, MaxConnections));
+  }
+  SetConnections(count);
+}
+
+void ZEMPLMPostgresRepository::SetConnections(int count) {
+  _Connections = std::clamp(count, 1, MaxConnections);
+  for (int c = _Connections; c <= static_cast<int>(_Helpers.size()); ++c) LetHelperGo(c);
+  _Helpers.resize(static_cast<std::size_t>(_Connections - 1));
+  for (auto& helper : _Helpers)
+    if (!helper) helper = std::make_unique<Helper>();
+  _Ahead = Ahead();
+}
 
 ZEMPLMPostgresRepository::~ZEMPLMPostgresRepository() { Close(); }
 
@@ -424,7 +444,8 @@ void ZEMPLMPostgresRepository::Close() {
   _Version = 0;
   _ChildIndex = -1;
   _Ahead = Ahead();
-  LetHelperGo();
+  LetHelpersGo();
+  _Given.clear();
   _Error.clear();
   _Document.clear();
   _pInfo.reset();
@@ -526,8 +547,8 @@ bool ZEMPLMPostgresRepository::WriteValue(const ValueRow& row) {
 
 bool ZEMPLMPostgresRepository::Reconnect() {
   // The listener is not touched here: a front end may be waiting on its socket, and
-  // TakeChange lets a lost one go and listens again. A helper opens again when needed.
-  LetHelperGo();
+  // TakeChange lets a lost one go and listens again. The helpers open again when needed.
+  LetHelpersGo();
   if (!_Reader.Reset()) {
     _Error = "the server went away and does not answer (" + _Reader.Error() + ")";
     return false;
@@ -572,38 +593,63 @@ bool ZEMPLMPostgresRepository::Paged(
   }
 }
 
-bool ZEMPLMPostgresRepository::OpenHelper() {
-  if (_HelperState != 0) return _HelperState == 1;
-  _HelperState = -1;
-  // The helper reads the same rows as the reader when its own snapshot finds the
-  // structure at the version read: a version's rows are written by the commit that names
-  // it and deleted by the one that replaces it, never changed in between.
-  bool ok = _Helper.Open(_Location);
-  if (ok) PlanOnce(_Helper);
-  ok = ok && _Helper.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+ZEMPGConnection& ZEMPLMPostgresRepository::On(int c) {
+  return c == 0 ? _Reader : _Helpers[static_cast<std::size_t>(c - 1)]->Connection;
+}
+
+bool ZEMPLMPostgresRepository::Usable(int c) const {
+  return c == 0 ||
+         (c <= static_cast<int>(_Helpers.size()) && _Helpers[static_cast<std::size_t>(c - 1)]->State == 1);
+}
+
+bool ZEMPLMPostgresRepository::OpenHelper(int c) {
+  Helper& helper = *_Helpers[static_cast<std::size_t>(c - 1)];
+  if (helper.State != 0) return helper.State == 1;
+  helper.State = -1;
+  // A helper reads the same rows as the reader when its own snapshot finds the structure
+  // at the version read: a version's rows are written by the commit that names it and
+  // deleted by the one that replaces it, never changed in between.
+  ZEMPGConnection& connection = helper.Connection;
+  bool ok = connection.Open(_Location);
+  if (ok) PlanOnce(connection);
+  ok = ok && connection.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   if (ok) {
     ZEMPGStatement find("SELECT version FROM selectunder.structures WHERE name = $1");
     find.Bind(_Structure);
-    ZEMPGResult found = _Helper.Run(find);
+    ZEMPGResult found = connection.Run(find);
     ok = found.IsOk() && found.Rows() == 1 && found.Int(0, 0) == _Version;
   }
   if (!ok) {
-    _Helper.Close();
+    connection.Close();
     return false;
   }
-  _HelperState = 1;
+  helper.State = 1;
   return true;
 }
 
-void ZEMPLMPostgresRepository::LetHelperGo() {
-  _Helper.Close();
-  _HelperState = 0;
+std::vector<int> ZEMPLMPostgresRepository::OpenHelpers() {
+  std::vector<int> on{0};
+  for (int c = 1; c < _Connections; ++c)
+    if (OpenHelper(c)) on.push_back(c);
+  return on;
+}
+
+void ZEMPLMPostgresRepository::LetHelperGo(int c) {
+  if (c < 1 || c > static_cast<int>(_Helpers.size())) return;
+  Helper& helper = *_Helpers[static_cast<std::size_t>(c - 1)];
+  helper.Connection.Close();
+  helper.State = 0;
+  if (_ObjectsOn == c) ForgetObjectsAhead();
+}
+
+void ZEMPLMPostgresRepository::LetHelpersGo() {
+  for (int c = 1; c <= static_cast<int>(_Helpers.size()); ++c) LetHelperGo(c);
   ForgetObjectsAhead();
 }
 
 void ZEMPLMPostgresRepository::ForgetObjectsAhead() {
   _ObjectsAhead.clear();
-  _ObjectsAheadSent = false;
+  _ObjectsOn = 0;
   _ObjectsRead = ZEMPGResult();
 }
 
@@ -612,15 +658,15 @@ bool ZEMPLMPostgresRepository::ReadObjectAhead(
     const std::function<void(const ValueRow&)>& visitValue, bool& oFound) {
   oFound = false;
   if (!std::binary_search(_ObjectsAhead.begin(), _ObjectsAhead.end(), id)) return false;
-  if (_ObjectsAheadSent) {
-    // The result is the helper's last: what is before it was not taken and goes.
-    _ObjectsAheadSent = false;
-    while (_HelperState == 1 && _Helper.Pending() > 1) _Helper.Next();
-    if (_HelperState == 1 && _Helper.Pending() == 1) _ObjectsRead = _Helper.Next();
+  if (const int c = _ObjectsOn) {
+    // The result is its helper's last: what is before it was not taken and goes.
+    _ObjectsOn = 0;
+    while (Usable(c) && On(c).Pending() > 1) On(c).Next();
+    if (Usable(c) && On(c).Pending() == 1) _ObjectsRead = On(c).Next();
     if (!_ObjectsRead.IsOk()) {
       const bool failed = !_ObjectsRead.IsNull();
       ForgetObjectsAhead();
-      if (failed) LetHelperGo();
+      if (failed) LetHelperGo(c);
       return false;
     }
   }
@@ -643,6 +689,7 @@ bool ZEMPLMPostgresRepository::ReadObjectAhead(
       row.Type = r.Int(i, 2);
       row.Key = Key(r, i, 3);
       oFound = true;
+      Given(id);
       visitObject(row);
     }
     if (r.IsNull(i, 4)) continue;
@@ -666,49 +713,54 @@ bool ZEMPLMPostgresRepository::ReadInParts(const RangePage& page, std::int64_t f
   auto rest = [&page](const std::pair<std::int64_t, std::int64_t>& part) {
     return [&page, part](const ZEMPGResult* pLast) { return page(part.first, part.second, pLast); };
   };
-  if (to <= from || !OpenHelper()) return Paged(rest({from, to}), each);
-  const auto parts = Split(from, to), aheadParts = Split(ahead.From, ahead.To);
-  // Even parts on the reader, odd ones on the helper, the parts of `ahead` behind them.
-  std::vector<ZEMPGStatement> statements[2];
+  if (to <= from) return Paged(rest({from, to}), each);
+  const std::vector<int> on = OpenHelpers();
+  const std::size_t n = on.size();
+  if (n < 2) return Paged(rest({from, to}), each);
+  const auto parts = Split(from, to, n * PartsPerConnection),
+             aheadParts = Split(ahead.From, ahead.To, n * PartsPerConnection);
+  // Part i on the connection i % n, the parts of `ahead` behind them in the same way.
+  std::vector<std::vector<ZEMPGStatement>> statements(n);
   for (std::size_t i = 0; i < parts.size(); ++i)
-    statements[i % 2].push_back(page(parts[i].first, parts[i].second, nullptr));
+    statements[i % n].push_back(page(parts[i].first, parts[i].second, nullptr));
   for (std::size_t i = 0; i < aheadParts.size(); ++i)
-    statements[i % 2].push_back(aheadPage(aheadParts[i].first, aheadParts[i].second, nullptr));
-  std::vector<const ZEMPGStatement*> sent[2];
-  for (int c = 0; c < 2; ++c)
-    for (const ZEMPGStatement& statement : statements[c]) sent[c].push_back(&statement);
-  if (pAlso) sent[1].push_back(pAlso);
-  if (!_Helper.Send(sent[1])) {
-    LetHelperGo();
-    return Paged(rest({from, to}), each);
-  }
+    statements[i % n].push_back(aheadPage(aheadParts[i].first, aheadParts[i].second, nullptr));
+  std::vector<std::vector<const ZEMPGStatement*>> sent(n);
+  for (std::size_t k = 0; k < n; ++k)
+    for (const ZEMPGStatement& statement : statements[k]) sent[k].push_back(&statement);
+  if (pAlso) sent[n - 1].push_back(pAlso);
+  // The reader's first: its first part is the one waited for. A helper that cannot take
+  // its parts is let go: the reader reads them.
   if (!_Reader.Send(sent[0])) return false;
+  for (std::size_t k = 1; k < n; ++k)
+    if (!On(on[k]).Send(sent[k])) LetHelperGo(on[k]);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     ZEMPGResult first;
-    if (!TakePart(i % 2 == 1, first) || !Paged(rest(parts[i]), each, std::move(first)))
+    if (!TakePart(on[i % n], first) || !Paged(rest(parts[i]), each, std::move(first)))
       return false;
   }
   _Ahead = ahead;
-  _Ahead.Also = pAlso ? 1 : 0;
-  _ObjectsAheadSent = pAlso != nullptr;
+  _Ahead.On = on;
+  _Ahead.AlsoOn = pAlso && Usable(on[n - 1]) ? on[n - 1] : 0;
+  _ObjectsOn = _Ahead.AlsoOn;
   return true;
 }
 
-bool ZEMPLMPostgresRepository::TakePart(bool onHelper, ZEMPGResult& oFirst) {
+bool ZEMPLMPostgresRepository::TakePart(int c, ZEMPGResult& oFirst) {
   // Whatever ran on a connection since its parts were sent let them go: the reader reads
   // such a part again.
   oFirst = ZEMPGResult();
-  if (!onHelper) {
+  if (c == 0) {
     if (_Reader.Pending() == 0) return true;
     oFirst = _Reader.Next();
     return oFirst.IsOk();
   }
-  if (_HelperState != 1 || _Helper.Pending() == 0) return true;
-  oFirst = _Helper.Next();
+  if (!Usable(c) || On(c).Pending() == 0) return true;
+  oFirst = On(c).Next();
   if (oFirst.IsOk()) return true;
   // The reader reads it again, with its own reconnect and message.
   oFirst = ZEMPGResult();
-  LetHelperGo();
+  LetHelperGo(c);
   return true;
 }
 
@@ -722,15 +774,18 @@ bool ZEMPLMPostgresRepository::ReadAhead(const RangePage& page, const Ahead& wha
   if (!sent.Name || std::strcmp(sent.Name, what.Name) != 0 || sent.Gate != what.Gate ||
       sent.From != what.From || sent.To != what.To)
     return Paged(rest({what.From, what.To}), each);
-  const auto parts = Split(what.From, what.To);
+  const std::size_t n = sent.On.size();
+  const auto parts = Split(what.From, what.To, n * PartsPerConnection);
   // A connection holds its parts when it holds as many results as it was sent of them.
-  const int readerParts = static_cast<int>((parts.size() + 1) / 2),
-            helperParts = static_cast<int>(parts.size() / 2);
-  bool held[2] = {_Reader.Pending() == readerParts,
-                  _HelperState == 1 && _Helper.Pending() == helperParts + sent.Also};
+  std::vector<int> count(n, 0);
+  for (std::size_t i = 0; i < parts.size(); ++i) ++count[i % n];
+  if (sent.AlsoOn) ++count[n - 1];
+  std::vector<bool> held(n);
+  for (std::size_t k = 0; k < n; ++k)
+    held[k] = Usable(sent.On[k]) && On(sent.On[k]).Pending() == count[k];
   for (std::size_t i = 0; i < parts.size(); ++i) {
     ZEMPGResult first;
-    if (held[i % 2] && !TakePart(i % 2 == 1, first)) return false;
+    if (held[i % n] && !TakePart(sent.On[i % n], first)) return false;
     if (!Paged(rest(parts[i]), each, std::move(first))) return false;
   }
   return true;
@@ -949,6 +1004,7 @@ bool ZEMPLMPostgresRepository::ReadObject(std::int64_t id,
         row.Gate = result.Int(0, 0);
         ::Read(result, 0, 1, row);
         found = oGave = true;
+        Given(row.Id);
         visitObject(row);
       }
       if (result.IsNull(i, 4)) continue;
@@ -1014,8 +1070,8 @@ bool ZEMPLMPostgresRepository::HasChildIndex() {
 // The by-branch reads come in pages (Paged), each page after the last key of the one before.
 bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t parent,
                                             const std::function<void(const NodeRow&)>& visit) {
-  // A session asks for the objects of the children one by one next: once the helper is
-  // open (a walk read a subtree before), they are sent ahead on it in one statement.
+  // A session asks for the objects of the children one by one next: once a helper is
+  // open (a walk read a subtree before), they are sent ahead on the first in one statement.
   std::vector<std::int64_t> named;
   bool all = true;
   const std::function<void(const NodeRow&)> keep = NotingObjects(named, all, visit);
@@ -1052,24 +1108,24 @@ bool ZEMPLMPostgresRepository::ForEachChild(std::int64_t gate, std::int64_t pare
         },
         RowsOf(gate, keep, oGave));
   });
-  if (read && all && _HelperState == 1) {
+  if (read && all && Usable(1)) {
     ForgetObjectsAhead();
     const ZEMPGStatement objects = ObjectsNamed(named, 1, 0);
     if (named.empty()) return true;
-    if (_Helper.Send({&objects})) {
+    if (On(1).Send({&objects})) {
       _ObjectsAhead = std::move(named);
-      _ObjectsAheadSent = true;
+      _ObjectsOn = 1;
     } else {
-      LetHelperGo();
+      LetHelperGo(1);
     }
   }
   return read;
 }
 
 // A range of positions is asked for with the child counts of the same parents (what a
-// session holds the range against), and a range of objects with their values: each in two
-// halves, one on the reader and one on the helper, so that two backends of the server read
-// at once and the client works on the first half's rows while the second comes.
+// session holds the range against), and a range of objects with their values: each in
+// parts on the reader and the helpers in turn, so that several backends of the server read
+// at once and the client works on one part's rows while the next come.
 bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t from, std::int64_t to,
                                              const std::function<void(const NodeRow&)>& visit) {
   // The objects the rows name: those not in the range of objects asked for next are likely
@@ -1082,7 +1138,7 @@ bool ZEMPLMPostgresRepository::ForEachNodeIn(std::int64_t gate, std::int64_t fro
     named = true;
     return ReadInParts([&](std::int64_t a, std::int64_t b,
                            const ZEMPGResult* pLast) { return NodesPage(gate, a, b, pLast); },
-                       from, to, Ahead{"counts", gate, from - 1, to},
+                       from, to, Ahead{"counts", gate, from - 1, to, {}, 0},
                        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
                          return CountsPage(gate, a, b, pLast);
                        },
@@ -1100,16 +1156,20 @@ bool ZEMPLMPostgresRepository::ForEachObjectIn(std::int64_t gate, std::int64_t f
   std::vector<std::int64_t> named;
   named.swap(_Named);
   const ZEMPGStatement objects = ObjectsNamed(named, from, to);
+  const std::function<void(const ObjectRow&)> given = [this, &visit](const ObjectRow& row) {
+    Given(row.Id);
+    visit(row);
+  };
   const bool read = Read([&](bool& oGave) {
     return ReadInParts([&](std::int64_t a, std::int64_t b,
                            const ZEMPGResult* pLast) { return ObjectsPage(gate, a, b, pLast); },
-                       from, to, Ahead{"values", gate, from, to},
+                       from, to, Ahead{"values", gate, from, to, {}, 0},
                        [&](std::int64_t a, std::int64_t b, const ZEMPGResult* pLast) {
                          return ValuesPage(gate, a, b, pLast);
                        },
-                       RowsOf(gate, visit, oGave), named.empty() ? nullptr : &objects);
+                       RowsOf(gate, given, oGave), named.empty() ? nullptr : &objects);
   });
-  if (read && _ObjectsAheadSent) _ObjectsAhead = std::move(named);
+  if (read && _ObjectsOn) _ObjectsAhead = std::move(named);
   return read;
 }
 
@@ -1119,7 +1179,7 @@ bool ZEMPLMPostgresRepository::ForEachValueIn(std::int64_t gate, std::int64_t fr
   return Read([&](bool& oGave) {
     return ReadAhead([&](std::int64_t a, std::int64_t b,
                          const ZEMPGResult* pLast) { return ValuesPage(gate, a, b, pLast); },
-                     Ahead{"values", gate, from, to}, RowsOf(gate, visit, oGave));
+                     Ahead{"values", gate, from, to, {}, 0}, RowsOf(gate, visit, oGave));
   });
 }
 
@@ -1129,12 +1189,24 @@ bool ZEMPLMPostgresRepository::ForEachChildCount(
   return Read([&](bool& oGave) {
     return ReadAhead([&](std::int64_t a, std::int64_t b,
                          const ZEMPGResult* pLast) { return CountsPage(gate, a, b, pLast); },
-                     Ahead{"counts", gate, from, to},
+                     Ahead{"counts", gate, from, to, {}, 0},
                      [&](const ZEMPGResult& r, int i) {
                        oGave = true;
                        visit(r.Int(i, 0), r.Int(i, 1));
                      });
   });
+}
+
+void ZEMPLMPostgresRepository::Given(std::int64_t id) {
+  if (id < 0 || id >= std::numeric_limits<std::uint32_t>::max()) return;
+  const std::size_t word = static_cast<std::size_t>(id) / 64;
+  if (word >= _Given.size()) _Given.resize(std::max(word + 1, _Given.size() * 2));
+  _Given[word] |= std::uint64_t{1} << (id % 64);
+}
+
+bool ZEMPLMPostgresRepository::WasGiven(std::int64_t id) const {
+  const std::size_t word = static_cast<std::size_t>(id) / 64;
+  return id >= 0 && word < _Given.size() && (_Given[word] >> (id % 64) & 1) != 0;
 }
 
 ZEMPGStatement ZEMPLMPostgresRepository::ObjectsNamed(std::vector<std::int64_t>& ioIds,
@@ -1143,7 +1215,9 @@ ZEMPGStatement ZEMPLMPostgresRepository::ObjectsNamed(std::vector<std::int64_t>&
   std::sort(ioIds.begin(), ioIds.end());
   ioIds.erase(std::unique(ioIds.begin(), ioIds.end()), ioIds.end());
   ioIds.erase(std::remove_if(ioIds.begin(), ioIds.end(),
-                             [&](std::int64_t id) { return id >= exceptFrom && id <= exceptTo; }),
+                             [&](std::int64_t id) {
+                               return (id >= exceptFrom && id <= exceptTo) || WasGiven(id);
+                             }),
               ioIds.end());
   // The ids as one array parameter.
   std::string list = "{";

@@ -11,7 +11,7 @@
 // structure was replaced meanwhile. A listener that went away is replaced by TakeChange.
 //
 // The reads of one branch come in pages of whole results; a range goes in parts on the
-// reader and on a helper connection, with the reads a session asks for next sent behind
+// reader and on helper connections, with the reads a session asks for next sent behind
 // it (docs/postgres.md, "How the rows come").
 #include <QString>
 #include <memory>
@@ -29,9 +29,14 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
  public:
   // The most rows the reads of one branch take from the server in one result.
   static constexpr int PageRows = 8192;
-  // A range read by branch goes to the server in this many parts, on two connections in
-  // turn: the client works on a part's rows while the server reads the next ones.
-  static constexpr int Parts = 4;
+  // A range read by branch goes to the server in this many parts per connection, the
+  // connections in turn: the client works on a part's rows while the server's backends
+  // read the next ones.
+  static constexpr int PartsPerConnection = 2;
+  // The connections that read the parts of a range: the reader and helpers. The
+  // environment's SELECTUNDER_PG_CONNECTIONS (1 to MaxConnections) sets another count.
+  static constexpr int DefaultConnections = 3;
+  static constexpr int MaxConnections = 8;
   // The most objects read ahead for the objects one range of positions names.
   static constexpr std::size_t MaxObjectsAhead = 8192;
   static constexpr const char* ChangeChannel = "selectunder_structure_replaced";
@@ -58,6 +63,10 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // Pages of fewer rows than PageRows (at least 1), so that a test's small structure spans
   // several pages.
   void SetPageRows(int rows) { _PageRows = rows < 1 ? 1 : rows; }
+  // The connections a range is read on (clamped to 1..MaxConnections; 1 reads alone).
+  // Helpers already open beyond the new count are let go.
+  void SetConnections(int count);
+  int GetConnections() const { return _Connections; }
 
   bool WriteDictionary(const ZEMPLMDictionary& dictionary, ZEMUnicodeString& oError) override;
   bool WriteInfo(const char* key, std::string_view value) override;
@@ -131,20 +140,29 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // A page of a read of the keys [from, to] (after pLast's last row when given).
   using RangePage =
       std::function<ZEMPGStatement(std::int64_t from, std::int64_t to, const ZEMPGResult* pLast)>;
-  // A read sent ahead of the session's asking, by its kind and keys, in Parts parts.
+  // A read sent ahead of the session's asking, by its kind and keys, in parts on the
+  // connections `On` (by index: 0 the reader, c the helper c - 1) in turn.
   struct Ahead {
     const char* Name = nullptr;
     std::int64_t Gate = 0, From = 0, To = 0;
-    int Also = 0;  // results sent behind its parts on the helper
+    std::vector<int> On;
+    int AlsoOn = 0;  // the helper a further result was sent on behind its parts (0: none)
   };
-  // Opens the helper connection once (again after a reconnect); false when it cannot or
-  // its snapshot sees another version of the structure: the reader then reads alone.
-  bool OpenHelper();
-  void LetHelperGo();
-  // Reads [from, to] in Parts parts, the even ones on the reader and the odd ones on the
-  // helper, with the parts of `ahead` (the read likely asked for next) sent behind them;
-  // without a helper, on the reader alone and nothing ahead. `pAlso`, when given, goes on
-  // the helper behind them.
+  // The connection of index `c`: 0 the reader, c >= 1 the helper c - 1.
+  ZEMPGConnection& On(int c);
+  // Whether connection `c` is the reader or an open helper.
+  bool Usable(int c) const;
+  // Opens helper `c` once (again after a reconnect or its loss); false when it cannot or
+  // its snapshot sees another version of the structure: the others then read without it.
+  bool OpenHelper(int c);
+  // The connections a range is read on now, the reader first (helpers opened as needed).
+  std::vector<int> OpenHelpers();
+  void LetHelperGo(int c);
+  void LetHelpersGo();
+  // Reads [from, to] in PartsPerConnection parts per usable connection, the connections in
+  // turn from the reader on, with the parts of `ahead` (the read likely asked for next)
+  // sent behind them; without a helper, on the reader alone and nothing ahead. `pAlso`,
+  // when given, goes on the last helper behind them.
   bool ReadInParts(const RangePage& page, std::int64_t from, std::int64_t to, const Ahead& ahead,
                    const RangePage& aheadPage,
                    const std::function<void(const ZEMPGResult&, int row)>& each,
@@ -154,16 +172,20 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   bool ReadObjectAhead(std::int64_t id, const std::function<void(const ObjectRow&)>& visitObject,
                        const std::function<void(const ValueRow&)>& visitValue, bool& oFound);
   void ForgetObjectsAhead();
+  // Notes that object `id` was given by a read of one branch: a session keeps what it was
+  // given, so it is not read ahead again (one asked for again is read alone).
+  void Given(std::int64_t id);
+  bool WasGiven(std::int64_t id) const;
   // The statement that reads the objects `ioIds` names with their values; the ids come
-  // back in order and without those in [exceptFrom, exceptTo].
+  // back in order and without those in [exceptFrom, exceptTo] or given before.
   ZEMPGStatement ObjectsNamed(std::vector<std::int64_t>& ioIds, std::int64_t exceptFrom,
                               std::int64_t exceptTo) const;
   // Reads `what`, from the parts sent ahead where they are still on their connections.
   bool ReadAhead(const RangePage& page, const Ahead& what,
                  const std::function<void(const ZEMPGResult&, int row)>& each);
-  // The next part's first page from its connection, or a null one when the connection
+  // The next part's first page from connection `c`, or a null one when the connection
   // let it go (or the helper failed): the reader then reads it. False when the reader failed.
-  bool TakePart(bool onHelper, ZEMPGResult& oFirst);
+  bool TakePart(int c, ZEMPGResult& oFirst);
   ZEMPGStatement NodesPage(std::int64_t gate, std::int64_t from, std::int64_t to,
                            const ZEMPGResult* pLast) const;
   ZEMPGStatement ObjectsPage(std::int64_t gate, std::int64_t from, std::int64_t to,
@@ -183,19 +205,24 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   std::string _Document;      // the document's name, written under "document"
   ZEMPGConnection _Reader;    // reads and, while creating, writes
   ZEMPGConnection _Listener;  // LISTENs outside the reader's long transaction
-  // A second reader for parts of the ranges and reads sent ahead, so that two backends of
-  // the server read at once; used while its snapshot sees the reader's version.
-  ZEMPGConnection _Helper;
-  int _HelperState = 0;  // 0 not opened yet, 1 open, -1 could not be opened
+  // Further readers for parts of the ranges and reads sent ahead, so that several backends
+  // of the server read at once; each used while its snapshot sees the reader's version.
+  struct Helper {
+    ZEMPGConnection Connection;
+    int State = 0;  // 0 not opened yet, 1 open, -1 could not be opened
+  };
+  std::vector<std::unique_ptr<Helper>> _Helpers;  // _Connections - 1 of them
+  int _Connections = DefaultConnections;
   // The objects the last range of positions named (up to MaxObjectsAhead), and those of
-  // them read ahead: their ids in order, whether the result still waits on the helper, and
-  // the result once taken.
+  // them read ahead: their ids in order, the connection their result still waits on (0
+  // none), and the result once taken.
   std::vector<std::int64_t> _Named, _ObjectsAhead;
-  bool _ObjectsAheadSent = false;
+  int _ObjectsOn = 0;
   ZEMPGResult _ObjectsRead;
+  std::vector<std::uint64_t> _Given;  // a bit by object id: given by a read of one branch
   std::string _Error;
   int _PageRows = PageRows;
-  Ahead _Ahead;          // the read sent ahead whose parts wait on the two connections
+  Ahead _Ahead;          // the read sent ahead whose parts wait on the connections
   int _ChildIndex = -1;  // whether the schema has the index of children: -1 not yet looked
   std::unique_ptr<ZEMPGCopy> _pInfo, _pNodes, _pObjects, _pValues, _pDictionary[4];
 };

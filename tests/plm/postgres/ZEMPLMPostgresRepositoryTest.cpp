@@ -9,6 +9,7 @@
 #include <QFile>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -455,6 +456,41 @@ TEST_F(PostgresRepository, IntegersReadAsTextGiveWhatBinaryGives) {
   }
 }
 
+// A pipelined read after one streamed row by row, or after one run whole, gives its whole
+// results (libpq kept the single-row mode of a streamed read for the next pipeline).
+TEST_F(PostgresRepository, PipelinedReadsGiveWholeResultsAfterAnyOtherRead) {
+  ZEMPGConnection connection;
+  ASSERT_TRUE(connection.Open(_Uri.toStdString())) << connection.Error();
+  auto series = [](const char* name) {
+    ZEMPGStatement statement("SELECT generate_series(1, $1::int)");
+    statement.Prepared(name).Bind(std::int64_t{5});
+    return statement;
+  };
+  const ZEMPGStatement first = series("su_test_first"), second = series("su_test_second");
+  // Prepared before, so that nothing runs between the read before and the pipeline.
+  ASSERT_TRUE(connection.Run(first).IsOk()) << connection.Error();
+  ASSERT_TRUE(connection.Run(second).IsOk()) << connection.Error();
+  const struct {
+    const char* what;
+    std::function<bool()> before;
+  } cases[] = {
+      {"streamed", [&] { return connection.Stream(series("su_test_first"), [](const ZEMPGResult&) {}); }},
+      {"run whole", [&] { return connection.Run(first).IsOk(); }},
+      {"pipelined", [&] { return connection.Send({&first}) && connection.Next().IsOk(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.before()) << connection.Error();
+    ASSERT_TRUE(connection.Send({&first, &second})) << connection.Error();
+    for (int i = 0; i < 2; ++i) {
+      const ZEMPGResult result = connection.Next();
+      ASSERT_TRUE(result.IsOk()) << connection.Error();
+      EXPECT_EQ(result.Status(), PGRES_TUPLES_OK);
+      EXPECT_EQ(result.Rows(), 5) << "result " << i;
+    }
+  }
+}
+
 // A range is read in parts on two connections, with the read likely asked for next sent
 // behind it. The second connection takes its own snapshot: opened after the structure was
 // replaced, it is not used, and the reader still gives the rows it opened on.
@@ -488,6 +524,112 @@ TEST_F(PostgresRepository, ReadsOfOneBranchGoOnWhenTheSecondConnectionIsLost) {
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(ZEMTestPostgres::Exec(_pDatabase->Uri(), endHelper), "");
     EXPECT_EQ(BranchReads(repository), expected) << "round " << round;
+  }
+}
+
+// The backends of the test's database in a transaction (the readers and their helpers).
+int InTransaction(const std::string& uri) {
+  ZEMPGConnection connection;
+  if (!connection.Open(uri)) return -1;
+  ZEMPGResult result = connection.Run(ZEMPGStatement(
+      "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+      " AND state = 'idle in transaction'"));
+  return result.IsOk() && result.Rows() == 1 ? static_cast<int>(result.Int(0, 0)) : -1;
+}
+
+// A range is read on as many connections as set, each reading its parts, and gives the
+// same rows on any count.
+TEST_F(PostgresRepository, ARangeIsReadOnTheConnectionsSet) {
+  ASSERT_EQ(Import(Bicycle(), "bike"), "");
+  ZEMUnicodeString error;
+  std::string expected;
+  // All kept open, so that no backend that ends is counted.
+  std::vector<std::unique_ptr<ZEMPLMPostgresRepository>> readers;
+  for (int connections : {1, 2, 3, 4, ZEMPLMPostgresRepository::MaxConnections + 5}) {
+    SCOPED_TRACE(std::to_string(connections) + " connections");
+    readers.push_back(std::make_unique<ZEMPLMPostgresRepository>("bike"));
+    ZEMPLMPostgresRepository& repository = *readers.back();
+    repository.SetConnections(connections);
+    const int before = InTransaction(_pDatabase->Uri());
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(repository.OpenForReading(_Uri, error)) << error.ToUtf8();
+    const std::string text = BranchReads(repository);
+    ASSERT_EQ(text.find("error:"), std::string::npos) << text;
+    if (expected.empty()) expected = text;
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(InTransaction(_pDatabase->Uri()) - before,
+              std::min(connections, ZEMPLMPostgresRepository::MaxConnections));
+  }
+}
+
+// The environment's count of connections: a number is kept within the bounds, any other
+// text leaves the default.
+TEST(PostgresConnections, TheEnvironmentSetsTheCountOfConnections) {
+  const struct {
+    const char* value;
+    int connections;
+  } cases[] = {
+      {"2", 2},
+      {"1", 1},
+      {"0", 1},
+      {"99", ZEMPLMPostgresRepository::MaxConnections},
+      {"2x", ZEMPLMPostgresRepository::DefaultConnections},
+      {"", ZEMPLMPostgresRepository::DefaultConnections},
+      {nullptr, ZEMPLMPostgresRepository::DefaultConnections},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    if (c.value)
+      ::setenv("SELECTUNDER_PG_CONNECTIONS", c.value, 1);
+    else
+      ::unsetenv("SELECTUNDER_PG_CONNECTIONS");
+    EXPECT_EQ(ZEMPLMPostgresRepository("s").GetConnections(), c.connections);
+  }
+  ::unsetenv("SELECTUNDER_PG_CONNECTIONS");
+}
+
+// A range in three parts on three connections, one or both helpers lost (their backends
+// ended): the lost ones' parts are read on the reader, and new helpers open for the next
+// range.
+TEST_F(PostgresRepository, ARangeOnThreeConnectionsIsReadWhenAHelperIsLost) {
+  ASSERT_EQ(Import(Bicycle(), "bike"), "");
+  ZEMPLMPostgresRepository repository("bike");
+  repository.SetConnections(3);
+  ZEMUnicodeString error;
+  ASSERT_TRUE(repository.OpenForReading(_Uri, error)) << error.ToUtf8();
+  const std::string expected = BranchReads(repository);
+  ASSERT_EQ(expected.find("error:"), std::string::npos) << expected;
+  // The reader and the helpers are the backends in a transaction, the newest first.
+  const struct {
+    const char* what;
+    const char* which;
+  } cases[] = {
+      {"the newest helper", "LIMIT 1"},
+      {"the older helper", "OFFSET 1 LIMIT 1"},
+      {"both helpers", "LIMIT 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ZEMTestPostgres::Exec(
+                  _pDatabase->Uri(),
+                  std::string("SELECT pg_terminate_backend(pid) FROM (SELECT pid FROM pg_stat_activity"
+                              " WHERE datname = current_database() AND state = 'idle in transaction'"
+                              " AND pid <> pg_backend_pid() ORDER BY backend_start DESC ") +
+                      c.which + ") ended"),
+              "");
+    std::int64_t high = 0;
+    ASSERT_TRUE(repository.ForEachNodeAll([&](const ZEMPLMRepository::NodeRow& row) {
+      if (row.Gate == 0) high = std::max(high, row.Seq);
+    }));
+    // The first read after the loss is a range in three parts.
+    std::string nodes, whole;
+    ASSERT_TRUE(repository.ForEachNodeIn(
+        0, 1, high, [&](const ZEMPLMRepository::NodeRow& row) { nodes += Line(row); }))
+        << repository.Problem().ToUtf8();
+    ASSERT_TRUE(repository.ForEachNode(
+        0, [&](const ZEMPLMRepository::NodeRow& row) { whole += Line(row); }));
+    EXPECT_EQ(nodes, whole);
+    EXPECT_EQ(BranchReads(repository), expected);
   }
 }
 
@@ -754,6 +896,13 @@ TEST_F(PostgresRepository, ObjectsReadAheadGiveWhatAPlainReadGives) {
   ASSERT_TRUE(ahead.ForEachObjectIn(0, from, std::max(from + 1, maxId), none));
   for (std::int64_t id : {node.First, node.Second, node.First, from}) {
     SCOPED_TRACE("object " + std::to_string(id) + " after a range");
+    EXPECT_EQ(object(ahead, id), object(plain, id));
+  }
+  // Named again by a range once given: not read ahead again, and still read when asked for.
+  ASSERT_TRUE(ahead.ForEachNodeIn(0, node.Seq, node.Seq + 1, none));
+  ASSERT_TRUE(ahead.ForEachObjectIn(0, from, std::max(from + 1, maxId), none));
+  for (std::int64_t id : {node.First, node.Second, from}) {
+    SCOPED_TRACE("object " + std::to_string(id) + " given before");
     EXPECT_EQ(object(ahead, id), object(plain, id));
   }
   // A parent's children name theirs; one of them has lost its row.
