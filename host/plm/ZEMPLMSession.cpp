@@ -208,13 +208,22 @@ bool ZEMPLMSession::Load(const ZEMPLMStructureFile::Options& options, ZEMUnicode
   _pCheck = std::make_unique<ZEMPLMRepositoryCheck>(repository, *_pDictionary, nodes, maxObject, false);
   // Counted against the whole structure: the share of it read so far.
   ZEMProgress loaded(ZEMUnicodeString(), nodes);
-  // The root, then down through the nodes stored expanded (appended as they are read).
+  // The root, then down through the nodes stored expanded, depth first: the children of a
+  // node are read right after those of its father, so that the node array holds the
+  // branches in the order a walk (and the tree) goes through them.
   _Opening = true;
   bool ok = ReadChildren(None);
-  for (std::uint32_t index = 0; ok && index < _Nodes.size(); ++index) {
+  std::vector<std::uint32_t> stack;
+  if (ok && !_Nodes.empty()) stack.push_back(0);
+  while (ok && !stack.empty()) {
     if (ZEMProgress::IsCancelRequested()) return false;
-    if ((_Nodes[index].Flags & ZEMPLMRepository::NodeFlag_Expanded) && !(_Nodes[index].Flags & Flag_ChildrenRead))
+    const std::uint32_t index = stack.back();
+    stack.pop_back();
+    if ((_Nodes[index].Flags & ZEMPLMRepository::NodeFlag_Expanded) && !(_Nodes[index].Flags & Flag_ChildrenRead)) {
       ok = ReadChildren(index);
+      const NodeRec& rec = _Nodes[index];
+      for (std::uint32_t k = rec.ChildCount; ok && k > 0; --k) stack.push_back(ChildAt(rec, k - 1));
+    }
     loaded.Step();
   }
   _Opening = false;
