@@ -53,7 +53,8 @@ HRESULT ZEMPathElement::AddChildElement(ZEMBaseUnknown* object, ZEMBaseUnknown* 
 }
 
 ZEMVar<ZEMPathElement> ZEMPathElement::Clone() const {
-  auto copy = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement());
+  // Not value-initialised: every member has its own initialiser, so nothing is cleared twice.
+  auto copy = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement);
   if (!copy) return copy;
   // Room for one more: a clone is usually made to take a child below its leaf.
   copy->_Elements.reserve(_Elements.size() + 1);
