@@ -885,14 +885,6 @@ ZEMListValZEMBaseUnknown_var* ZEMPLMSession::NodeChildren(std::uint32_t index) {
   auto* children = new ZEMListValZEMBaseUnknown_var;
   const NodeRec& rec = _Nodes[index];
   children->Reserve(static_cast<int>(rec.ChildCount));
-  // The children's hosts (made when the tree showed them) lie where the pool put them, and
-  // each is counted as it is listed: the reads of all of them are started first, so that
-  // they overlap instead of each waiting in turn.
-  for (std::uint32_t k = 0; k < rec.ChildCount; ++k)
-    if (const ZEMPLMNavNode* host = _NodeHosts[ChildAt(rec, k)]) {
-      __builtin_prefetch(host);
-      __builtin_prefetch(reinterpret_cast<const char*>(host) + sizeof(ZEMPLMNavNode) - 1);
-    }
   for (std::uint32_t k = 0; k < rec.ChildCount; ++k) {
     const std::uint32_t child = ChildAt(rec, k);
     ZEMPLMNavNode* host = NodeHost(child);
