@@ -7,21 +7,30 @@ ZEM_IMPLEMENT_INTERFACE(ZEMPathElement)
 ZEMPathElement::ZEMPathElement(const std::vector<ZEMBaseUnknown*>& topToLeaf) {
   _Elements.reserve(static_cast<qsizetype>(topToLeaf.size()));
   for (ZEMBaseUnknown* object : topToLeaf)
-    if (object) _Elements.append(ZEMBaseUnknown_var(object));
+    if (object) {
+      object->AddRef();
+      _Elements.append(object);
+    }
+}
+
+ZEMPathElement::~ZEMPathElement() {
+  for (ZEMBaseUnknown* object : _Elements) object->Release();
 }
 
 int ZEMPathElement::Locate(const ZEMBaseUnknown* object) const {
   for (qsizetype i = 0; i < _Elements.size(); ++i)
-    if (_Elements[i].get() == object) return static_cast<int>(i);
+    if (_Elements[i] == object) return static_cast<int>(i);
   return -1;
 }
 
 HRESULT ZEMPathElement::InsertAt(std::size_t at, ZEMBaseUnknown* object) {
   if (!object) return E_INVALIDARG;
   const qsizetype index = static_cast<qsizetype>(at);
-  if (index < _Elements.size() && _Elements[index].get() == object) return S_FALSE;
-  if (index > 0 && _Elements[index - 1].get() == object) return S_FALSE;
-  _Elements.insert(_Elements.cbegin() + index, ZEMBaseUnknown_var(object));
+  if (index < _Elements.size() && _Elements[index] == object) return S_FALSE;
+  if (index > 0 && _Elements[index - 1] == object) return S_FALSE;
+  if (index == _Elements.size()) _Elements.append(object);  // a new leaf, the usual case
+  else _Elements.insert(_Elements.cbegin() + index, object);
+  object->AddRef();
   // Keep the cursor on the element it pointed at.
   if (_Cursor >= 0 && _Cursor >= index) ++_Cursor;
   return S_OK;
@@ -44,11 +53,13 @@ HRESULT ZEMPathElement::AddChildElement(ZEMBaseUnknown* object, ZEMBaseUnknown* 
 }
 
 ZEMVar<ZEMPathElement> ZEMPathElement::Clone() const {
-  auto copy = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement());
+  // Not value-initialised: every member has its own initialiser, so nothing is cleared twice.
+  auto copy = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement);
   if (!copy) return copy;
   // Room for one more: a clone is usually made to take a child below its leaf.
   copy->_Elements.reserve(_Elements.size() + 1);
   copy->_Elements.append(_Elements.constData(), _Elements.size());
+  for (ZEMBaseUnknown* object : copy->_Elements) object->AddRef();
   return copy;
 }
 
@@ -57,14 +68,14 @@ bool ZEMPathElement::IsEqual(const ZEMPathElement* other) const {
   if (other == this) return true;
   if (other->_Elements.size() != _Elements.size()) return false;
   for (qsizetype i = 0; i < _Elements.size(); ++i)
-    if (_Elements[i].get() != other->_Elements[i].get()) return false;
+    if (_Elements[i] != other->_Elements[i]) return false;
   return true;
 }
 
 std::size_t ZEMPathElement::Hash() const {
   std::size_t h = 1469598103934665603ull;
   for (const auto& e : _Elements) {
-    h ^= std::hash<const void*>()(e.get());
+    h ^= std::hash<const void*>()(e);
     h *= 1099511628211ull;
   }
   return h;

@@ -23,9 +23,9 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
   // cursor below: a walk reads paths element by element at every node.
   ZEMBaseUnknown* operator[](int position) const {
     if (position < 0 || position >= GetSize()) return nullptr;
-    return _Elements[position].get();
+    return _Elements[position];
   }
-  ZEMBaseUnknown* GetLeaf() const { return _Elements.isEmpty() ? nullptr : _Elements.back().get(); }
+  ZEMBaseUnknown* GetLeaf() const { return _Elements.isEmpty() ? nullptr : _Elements.back(); }
   // Position of the first element that is `object`, or -1.
   int Locate(const ZEMBaseUnknown* object) const;
 
@@ -35,7 +35,7 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
   void InitToLeafElement() { _Cursor = GetSize() - 1; }
   ZEMBaseUnknown* NextFatherElement() {
     if (_Cursor < 0 || _Cursor >= GetSize()) return nullptr;
-    return _Elements[_Cursor--].get();
+    return _Elements[_Cursor--];
   }
 
   // Inserts `object` as father of `reference` (directly above it); with a null reference, at
@@ -57,15 +57,17 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
   std::size_t Hash() const;
 
  protected:
-  ~ZEMPathElement() override = default;
+  ~ZEMPathElement() override;
 
  private:
   HRESULT InsertAt(std::size_t index, ZEMBaseUnknown* object);
 
-  // Counted, top first. Paths of ordinary depth keep their objects inside the path, so a clone
-  // (one per node of a walk) costs a single allocation. Twelve, the room a clone keeps for a
-  // child included: in a tree of a million nodes most paths ran past eight, and each clone of
-  // those went to malloc.
-  QVarLengthArray<ZEMBaseUnknown_var, 12> _Elements;
+  // Counted (one reference each, taken and given back by the path itself), top first. Plain
+  // pointers, so that a clone copies them as one block and the path's end releases them in
+  // one loop. Paths of ordinary depth keep their objects inside the path, so a clone (one per
+  // node of a walk) costs a single allocation. Twelve, the room a clone keeps for a child
+  // included: in a tree of a million nodes most paths ran past eight, and each clone of those
+  // went to malloc.
+  QVarLengthArray<ZEMBaseUnknown*, 12> _Elements;
   int _Cursor = -1;                           // position NextFatherElement gives next
 };

@@ -1,6 +1,7 @@
 #include "host/plm/ZEMPLMSession.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "host/frame/ZEMFrmEditor.h"
@@ -149,6 +150,7 @@ void ZEMPLMSession::Close() {
   _pRepository.reset();
   _Nodes.clear();
   _NodeHosts.clear();
+  _ChildList.clear();
   _SeqToNode.Clear();
   _Objects.clear();
   _ObjectHosts.clear();
@@ -206,13 +208,22 @@ bool ZEMPLMSession::Load(const ZEMPLMStructureFile::Options& options, ZEMUnicode
   _pCheck = std::make_unique<ZEMPLMRepositoryCheck>(repository, *_pDictionary, nodes, maxObject, false);
   // Counted against the whole structure: the share of it read so far.
   ZEMProgress loaded(ZEMUnicodeString(), nodes);
-  // The root, then down through the nodes stored expanded (appended as they are read).
+  // The root, then down through the nodes stored expanded, depth first: the children of a
+  // node are read right after those of its father, so that the node array holds the
+  // branches in the order a walk (and the tree) goes through them.
   _Opening = true;
   bool ok = ReadChildren(None);
-  for (std::uint32_t index = 0; ok && index < _Nodes.size(); ++index) {
+  std::vector<std::uint32_t> stack;
+  if (ok && !_Nodes.empty()) stack.push_back(0);
+  while (ok && !stack.empty()) {
     if (ZEMProgress::IsCancelRequested()) return false;
-    if ((_Nodes[index].Flags & ZEMPLMRepository::NodeFlag_Expanded) && !(_Nodes[index].Flags & Flag_ChildrenRead))
+    const std::uint32_t index = stack.back();
+    stack.pop_back();
+    if ((_Nodes[index].Flags & ZEMPLMRepository::NodeFlag_Expanded) && !(_Nodes[index].Flags & Flag_ChildrenRead)) {
       ok = ReadChildren(index);
+      const NodeRec& rec = _Nodes[index];
+      for (std::uint32_t k = rec.ChildCount; ok && k > 0; --k) stack.push_back(ChildAt(rec, k - 1));
+    }
     loaded.Step();
   }
   _Opening = false;
@@ -405,8 +416,8 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
   // instead of a few lookups a node.
   std::int64_t end = static_cast<std::int64_t>(_SeqToNode.Size());
   for (std::uint32_t n = index; !root && n != None; n = _Nodes[n].Parent)
-    if (_Nodes[n].NextSibling != None) {
-      end = _Nodes[_Nodes[n].NextSibling].Seq;
+    if (const std::uint32_t next = NextSibling(n); next != None) {
+      end = _Nodes[next].Seq;
       break;
     }
   // Not while opening: then exactly what the tree shows is read.
@@ -611,12 +622,11 @@ bool ZEMPLMSession::InsertNode(const PendingNode& row) {
   NodeRec rec{};
   rec.Seq = static_cast<std::uint32_t>(row.Seq);
   rec.Parent = parent;
-  rec.FirstChild = rec.NextSibling = rec.LastChild = None;
   rec.First = first;
   rec.Second = second;
   const auto target = static_cast<std::uint32_t>(std::clamp<std::int64_t>(row.Target, 0, None - 1));
   rec.Kind = static_cast<std::uint8_t>(row.Kind);
-  rec.Flags = static_cast<std::uint8_t>(row.Flags & ~Flag_ChildrenRead);
+  rec.Flags = static_cast<std::uint8_t>(row.Flags & ~(Flag_ChildrenRead | Flag_ChildList));
   rec.Depth = parent == None ? 0 : static_cast<std::uint16_t>(_Nodes[parent].Depth + 1);
   // Rows read by branch are checked for depth before they come here, except a completion's
   // whose parent was not loaded yet.
@@ -633,25 +643,54 @@ bool ZEMPLMSession::InsertNode(const PendingNode& row) {
   _Nodes.push_back(rec);
   _NodeHosts.push_back(nullptr);
   if (parent == None) return true;
-  // Children stay in tree order: appended when they come last (always, while opening),
-  // else put in place among those loaded before.
-  NodeRec& p = _Nodes[parent];
-  if (p.LastChild == None) {
-    p.FirstChild = p.LastChild = index;
-  } else if (_Nodes[p.LastChild].Seq < rec.Seq) {
-    _Nodes[p.LastChild].NextSibling = index;
-    p.LastChild = index;
-  } else if (_Nodes[p.FirstChild].Seq > rec.Seq) {
-    _Nodes[index].NextSibling = p.FirstChild;
-    p.FirstChild = index;
-  } else {
-    std::uint32_t before = p.FirstChild;
-    while (_Nodes[before].NextSibling != None && _Nodes[_Nodes[before].NextSibling].Seq < rec.Seq)
-      before = _Nodes[before].NextSibling;
-    _Nodes[index].NextSibling = _Nodes[before].NextSibling;
-    _Nodes[before].NextSibling = index;
-  }
+  LinkChild(parent, index);
   return true;
+}
+
+void ZEMPLMSession::LinkChild(std::uint32_t parent, std::uint32_t index) {
+  NodeRec& p = _Nodes[parent];
+  const std::uint32_t seq = _Nodes[index].Seq;
+  const bool list = p.Flags & Flag_ChildList;
+  // A branch read at once comes as the next nodes, in tree order: its run grows.
+  if (!list && p.ChildCount == 0) {
+    p.Children = index;
+    p.ChildCount = 1;
+    return;
+  }
+  if (!list && p.Children + p.ChildCount == index && _Nodes[index - 1].Seq < seq) {
+    ++p.ChildCount;
+    return;
+  }
+  if (!list || p.ChildCount == std::bit_ceil(p.ChildCount)) {
+    // To the end of the list, with room for twice as many (the run it leaves stays unused).
+    const auto start = static_cast<std::uint32_t>(_ChildList.size());
+    const std::uint32_t room = std::bit_ceil(p.ChildCount + 1);
+    for (std::uint32_t k = 0; k < p.ChildCount; ++k) _ChildList.push_back(ChildAt(p, k));
+    for (std::uint32_t k = p.ChildCount; k < room; ++k) _ChildList.push_back(None);
+    p.Children = start;
+    p.Flags |= Flag_ChildList;
+  }
+  // Children stay in tree order: appended when they come last, else put in place among
+  // those loaded before (a completion's nodes).
+  std::uint32_t at = p.Children + p.ChildCount;
+  for (; at > p.Children && _Nodes[_ChildList[at - 1]].Seq > seq; --at) _ChildList[at] = _ChildList[at - 1];
+  _ChildList[at] = index;
+  ++p.ChildCount;
+}
+
+std::uint32_t ZEMPLMSession::NextSibling(std::uint32_t index) const {
+  const std::uint32_t parent = _Nodes[index].Parent;
+  if (parent == None) return None;
+  const NodeRec& p = _Nodes[parent];
+  const std::uint32_t seq = _Nodes[index].Seq;
+  // The first child later in tree order.
+  std::uint32_t low = 0, high = p.ChildCount;
+  while (low < high) {
+    const std::uint32_t mid = low + (high - low) / 2;
+    if (_Nodes[ChildAt(p, mid)].Seq <= seq) low = mid + 1;
+    else high = mid;
+  }
+  return low < p.ChildCount ? ChildAt(p, low) : None;
 }
 
 int ZEMPLMSession::GetCompletionCount(const ZEMString& typeName) const {
@@ -844,10 +883,10 @@ ZEMListValZEMBaseUnknown_var* ZEMPLMSession::NodeChildren(std::uint32_t index) {
   if (index >= _Nodes.size()) return nullptr;
   if (_ByBranch && !(_Nodes[index].Flags & Flag_ChildrenRead)) ReadChildren(index);
   auto* children = new ZEMListValZEMBaseUnknown_var;
-  int count = 0;
-  for (std::uint32_t child = _Nodes[index].FirstChild; child != None; child = _Nodes[child].NextSibling) ++count;
-  children->Reserve(count);
-  for (std::uint32_t child = _Nodes[index].FirstChild; child != None; child = _Nodes[child].NextSibling) {
+  const NodeRec& rec = _Nodes[index];
+  children->Reserve(static_cast<int>(rec.ChildCount));
+  for (std::uint32_t k = 0; k < rec.ChildCount; ++k) {
+    const std::uint32_t child = ChildAt(rec, k);
     ZEMPLMNavNode* host = NodeHost(child);
     if (!host) {
       delete children;
@@ -928,7 +967,7 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
 }
 
 std::size_t ZEMPLMSession::GetMemoryBytes() const {
-  return _Nodes.GetMemoryBytes() + _NodeHosts.GetMemoryBytes() + _SeqToNode.GetMemoryBytes() +
+  return _Nodes.GetMemoryBytes() + _NodeHosts.GetMemoryBytes() + _ChildList.GetMemoryBytes() + _SeqToNode.GetMemoryBytes() +
          _Objects.GetMemoryBytes() + _ObjectHosts.GetMemoryBytes() + _IdToObject.GetMemoryBytes() +
          _Values.GetMemoryBytes() + _Labels.GetMemoryBytes() +
          _Targets.size() * (2 * sizeof(std::uint32_t) + 2 * sizeof(void*)) +

@@ -152,17 +152,21 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
 
   struct NodeRec {
     std::uint32_t Seq;
-    std::uint32_t Parent;       // index, or None
-    std::uint32_t FirstChild;   // index, or None
-    std::uint32_t NextSibling;  // index, or None
-    std::uint32_t LastChild;    // index, or None
-    std::uint32_t Label;        // offset in _Labels; the next node's label follows it
-    std::uint32_t First;        // object index + 1, 0 for none
+    std::uint32_t Parent;  // index, or None
+    // The children, in tree order: the nodes Children .. Children + ChildCount - 1 while they
+    // lie side by side (a branch read at once), else ChildCount entries of _ChildList from
+    // Children on (Flag_ChildList). So a walk lists them without a chain through rows that
+    // lie a subtree apart.
+    std::uint32_t Children;
+    std::uint32_t ChildCount;
+    std::uint32_t Label;  // offset in _Labels; the next node's label follows it
+    std::uint32_t First;  // object index + 1, 0 for none
     std::uint32_t Second;
     std::uint8_t Kind;
-    std::uint8_t Flags;   // NodeFlags, and Flag_ChildrenRead
+    std::uint8_t Flags;   // NodeFlags, Flag_ChildList and Flag_ChildrenRead
     std::uint16_t Depth;  // levels below the root
   };
+  static constexpr std::uint8_t Flag_ChildList = 0x40;
   static constexpr std::uint8_t Flag_ChildrenRead = 0x80;
   struct ObjectRec {
     std::uint32_t Type;  // dictionary number
@@ -204,6 +208,13 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // The dictionary type of the object with this id; 0 when the session holds none.
   std::uint32_t ObjectType(std::int64_t id) const;
   bool InsertNode(const PendingNode& row);
+  // Puts the node among its parent's children, in tree order.
+  void LinkChild(std::uint32_t parent, std::uint32_t index);
+  std::uint32_t ChildAt(const NodeRec& rec, std::uint32_t k) const {
+    return rec.Flags & Flag_ChildList ? _ChildList[rec.Children + k] : rec.Children + k;
+  }
+  // The loaded node after this one among its parent's children, or None.
+  std::uint32_t NextSibling(std::uint32_t index) const;
   bool LoadGate(std::int64_t gate, std::vector<PendingNode>& oRows);
 
   std::unique_ptr<ZEMPLMRepository> _pRepository;
@@ -219,6 +230,10 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // arrays, and growing them moves nothing.
   ZEMChunkedArray<NodeRec> _Nodes;
   ZEMChunkedArray<ZEMPLMNavNode*> _NodeHosts;  // counted, made on demand (null until then)
+  // Children of the nodes whose children do not lie side by side, a run per node. A run
+  // has room for the next power of two of its count; a full one moves to the end with
+  // twice the room, so that adding children one by one costs a constant each.
+  ZEMChunkedArray<std::uint32_t> _ChildList;
   // Index + 1 of the node of each Seq, 0 while not loaded; paged, so that a structure read
   // by branch holds pages only where nodes were read.
   ZEMPagedTable _SeqToNode;

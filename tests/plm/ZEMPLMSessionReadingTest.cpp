@@ -277,6 +277,54 @@ TEST_F(SessionReading, EveryLabelAndValueReadsBackWholeAcrossTheChunks) {
   }
 }
 
+// A node's children come in together (a branch), one by one in tree order (a whole read),
+// or later among those there (a completion's nodes, before or after their branch is read):
+// however they came, a walk meets every node once, in tree order. Wide nodes take many
+// children among those loaded before.
+TEST_F(SessionReading, AWalkMeetsEveryNodeInTreeOrderHoweverItsChildrenCameIn) {
+  struct Case {
+    std::int64_t nodes;
+    int depth, fanout;
+    std::uint64_t seed;
+    int expandedLevels;
+    bool completeFirst;
+  } cases[] = {
+      {3000, 2, 70, 21, -1, false},
+      {3000, 2, 70, 22, 0, true},
+      {3000, 3, 25, 23, 1, false},
+      {900, 6, 6, 24, 2, true},
+  };
+  const QString path = ScratchPath("reading-order.db");
+  for (const Case& c : cases) {
+    ZEMUnicodeString error;
+    ZEMPLMGenerator::Settings settings{c.nodes, c.depth, c.fanout, c.seed};
+    settings.ExpandedLevels = c.expandedLevels;
+    ASSERT_TRUE(ZEMPLMGenerator::Generate(path, settings, error)) << error.ToUtf8();
+    OpenBoth(path);
+    for (ZEMPLMSession* session : {_pWhole, _pBranch}) {
+      SCOPED_TRACE(testing::Message() << c.nodes << " nodes, seed " << c.seed << ", read "
+                                      << (session == _pWhole ? "whole" : "by branch"));
+      // Else the branches are all read first (the text of the tree), the lazy nodes then.
+      if (!c.completeFirst) SubtreeText(Root(session));
+      ASSERT_EQ(session->Complete({"GenShape"}, {}), S_OK);
+      // The labels name the positions.
+      std::vector<ZEMBaseUnknown_var> stack{Root(session)};
+      std::int64_t seq = 0;
+      while (!stack.empty()) {
+        const std::string label = Label(stack.back());
+        std::vector<ZEMBaseUnknown_var> children = Children(stack.back());
+        stack.pop_back();
+        ++seq;
+        ASSERT_EQ(label.substr(label.rfind('.') + 1), seq == 1 ? "Root" : std::to_string(seq));
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+      }
+      EXPECT_EQ(seq, c.nodes);
+    }
+    TearDownSessions();
+    QFile::remove(path);
+  }
+}
+
 // A short text that recurs is stored once and shared by the values that meet it again. A
 // branch refused after its values came in takes its texts back, shared ones included: a
 // later branch with the same text stores it anew and reads it back.
