@@ -27,7 +27,7 @@ class ZEMSparsePointerArray {
     std::unique_ptr<T*[]>& chunk = _Chunks[i >> Shift];
     if (!chunk) {
       if (!p) return true;
-      chunk.reset(new (std::nothrow) T* [ChunkSize]());
+      chunk.reset(new (std::nothrow) T*[ChunkSize]());
       if (!chunk) return false;
     }
     chunk[i & (ChunkSize - 1)] = p;

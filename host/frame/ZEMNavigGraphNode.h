@@ -105,11 +105,11 @@ class ZEMNavigGraphNode final : public ZEMIGraphNode {
   // A root keeps its controller where the others keep their father: every shown node is a
   // graph node, and only the calls that tell the tree of a change need the controller.
   union {
-    ZEMNavigGraphNode* _pFather;           // back-pointer, unless _IsRoot; the father holds this node
-    ZEMNavigController* _pRootController;  // back-pointer when _IsRoot, null once out of the tree
+    ZEMNavigGraphNode* _pFather;           // back-pointer unless _IsRoot; the father holds it
+    ZEMNavigController* _pRootController;  // back-pointer if _IsRoot, null once out of the tree
   };
   ZEMBaseUnknown_var _pNode;  // counted: the tree node shown
-  ChildList _Children;                               // counted
+  ChildList _Children;        // counted
   // Place among the father's children, found by GetPosition and checked at each call: the
   // controller fills and refills the father's children without telling.
   int _Position = 0;
