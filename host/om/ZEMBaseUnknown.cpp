@@ -55,13 +55,13 @@ using WeakBlocks = std::unordered_map<const ZEMBaseUnknown*, ZEMWeakBlock*>;
 WeakBlocks* g_pWeakBlocks = nullptr;
 }  // namespace
 
-// Every host object carries it: a table pointer and the count word.
+// Every host object carries it: a table pointer, the count and the flag.
 static_assert(sizeof(ZEMBaseUnknown) == 16, "the counted base outgrew its two words");
 
 ZEMBaseUnknown::ZEMBaseUnknown() { ++g_LiveObjects; }
 
 ZEMBaseUnknown::~ZEMBaseUnknown() {
-  if (_RefCount & kHasWeakBlock) {
+  if (_HasWeakBlock) {
     auto it = g_pWeakBlocks->find(this);
     ZEMWeakBlock* block = it->second;
     g_pWeakBlocks->erase(it);
@@ -119,7 +119,7 @@ void ZEMBaseUnknown::FailAllocations(int skip, int count) {
 }
 
 ZEMWeakBlock* ZEMBaseUnknown::WeakBlock() {
-  if (_RefCount & kHasWeakBlock) return g_pWeakBlocks->find(this)->second;
+  if (_HasWeakBlock) return g_pWeakBlocks->find(this)->second;
   auto* block = new (std::nothrow) ZEMWeakBlock{this, 0};
   if (!block) return nullptr;
   try {
@@ -129,6 +129,6 @@ ZEMWeakBlock* ZEMBaseUnknown::WeakBlock() {
     delete block;
     return nullptr;
   }
-  _RefCount |= kHasWeakBlock;
+  _HasWeakBlock = true;
   return block;
 }

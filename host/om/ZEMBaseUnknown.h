@@ -2,10 +2,10 @@
 // Counted host objects. Creation gives one reference; the last Release deletes. Every host
 // interface and class derives virtually from ZEMBaseUnknown, so an object has exactly one
 // counter whatever set of interfaces it inherits, and QueryInterface finds each of them.
-// The counted base is one table pointer and one 32-bit word (16 bytes with its padding): the
-// count in the low 31 bits, and a bit saying the object has a weak block. The block itself
-// lies in a side table keyed by the object, read only by weak references and at destruction,
-// as few objects ever get a weak reference.
+// The counted base is one table pointer, a 32-bit count and, in the padding after it, a flag
+// saying the object has a weak block: 16 bytes. The block itself lies in a side table keyed
+// by the object, read only by weak references and at destruction, as few objects ever get a
+// weak reference.
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -26,14 +26,14 @@ class ZEMBaseUnknown {
 
   // Inline and not virtual: every counted reference copy goes through them, and no class
   // counts differently (the object shares one counter across all its interfaces).
-  // The count never reaches 2^31 for a host object (each reference is a held pointer);
-  // debug builds assert it, as an overflow would reach the weak block's bit.
+  // The count never reaches 2^32 for a host object (each reference is a held pointer);
+  // debug builds assert it.
   unsigned long AddRef() {
-    assert((_RefCount & kCountMask) != kCountMask && "reference count overflow");
-    return ++_RefCount & kCountMask;
+    assert(_RefCount != UINT32_MAX && "reference count overflow");
+    return ++_RefCount;
   }
   unsigned long Release() {
-    const std::uint32_t left = --_RefCount & kCountMask;
+    const std::uint32_t left = --_RefCount;
     if (left == 0) delete this;
     return left;
   }
@@ -41,7 +41,7 @@ class ZEMBaseUnknown {
   virtual HRESULT QueryInterface(const IID& iid, void** ppv);
   // The object that implements this one; an extension answers its base object.
   virtual ZEMBaseUnknown* GetImpl(int level = 0);
-  unsigned long RefCount() const { return _RefCount & kCountMask; }
+  unsigned long RefCount() const { return _RefCount; }
   // A number the object's maker gives it for its whole life, dense from 0 among the objects
   // it makes (a session numbers its tree nodes in tree order), so that a map keyed by such
   // objects can keep them in an array. Numbers of different makers may coincide: a map
@@ -77,11 +77,11 @@ class ZEMBaseUnknown {
   // The object's weak block, made on first use; null when no memory is left.
   ZEMWeakBlock* WeakBlock();
 
-  static constexpr std::uint32_t kHasWeakBlock = 0x80000000u;
-  static constexpr std::uint32_t kCountMask = ~kHasWeakBlock;
-  // The count, and kHasWeakBlock while a block for this object is in the side table (shared
-  // with weak references, cleared on destruction).
   std::uint32_t _RefCount = 1;
+  // Set while a block for this object is in the side table (shared with weak references,
+  // cleared on destruction). A flag of its own, not a bit of the count, so that counting
+  // stays one instruction.
+  bool _HasWeakBlock = false;
 };
 
 // Typed QueryInterface: a new reference on the interface, or null.
