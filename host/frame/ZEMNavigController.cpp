@@ -56,10 +56,11 @@ void ZEMNavigController::Forget(ZEMNavigGraphNode* graphNode) {
   while (!todo.empty()) {
     ZEMNavigGraphNode* g = todo.back();
     todo.pop_back();
-    if (g->_pController != this) continue;
+    if (!g->_InTree) continue;  // a subtree forgotten before
     Unlink(g);
     if (_pMarked == g) _pMarked = nullptr;
-    g->_pController = nullptr;
+    g->_InTree = false;
+    if (g->_IsRoot) g->_pRootController = nullptr;
     --_GraphNodeCount;
     for (auto& c : g->_Children) todo.push_back(c.get());
   }
@@ -123,7 +124,7 @@ HRESULT ZEMNavigController::RefreshChildren(ZEMBaseUnknown* node) {
     if (g->_ChildrenListed) showing.emplace_back(g);
   if (showing.empty()) return S_FALSE;
   for (auto& g : showing) {
-    if (g->_pController != this) continue;
+    if (g->Controller() != this) continue;
     ZEMNavigGraphNode::ChildList old = std::move(g->_Children);
     g->_Children.clear();
     auto navigate = ZEMQueryVar<ZEMINavigateObject>(g->_pNode);
@@ -153,9 +154,9 @@ HRESULT ZEMNavigController::RefreshChildren(ZEMBaseUnknown* node) {
 
 ZEMVar<ZEMPathElement> ZEMNavigController::GetPathOfGraphNode(ZEMIGraphNode* graphNode) const {
   auto* g = dynamic_cast<ZEMNavigGraphNode*>(graphNode);
-  if (!g || g->_pController != this) return nullptr;
+  if (!g || g->Controller() != this) return nullptr;
   std::vector<ZEMBaseUnknown*> chain;
-  for (ZEMNavigGraphNode* p = g; p; p = p->_pFather) chain.push_back(p->_pNode.get());
+  for (ZEMNavigGraphNode* p = g; p; p = p->Father()) chain.push_back(p->_pNode.get());
   std::reverse(chain.begin(), chain.end());
   return ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement(chain));
 }
@@ -167,7 +168,7 @@ ZEMIGraphNode* ZEMNavigController::FindGraphNode(ZEMPathElement* path) const {
     // Walk up the graph and down the path: every ancestor must appear, in order, above.
     int at = path->GetSize() - 1;
     bool ok = true;
-    for (ZEMNavigGraphNode* p = g->_pFather; p && ok; p = p->_pFather) {
+    for (ZEMNavigGraphNode* p = g->Father(); p && ok; p = p->Father()) {
       --at;
       while (at >= 0 && (*path)[at] != p->_pNode.get()) --at;
       ok = at >= 0;

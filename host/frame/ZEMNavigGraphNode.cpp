@@ -14,14 +14,24 @@ ZEM_IMPLEMENT_INTERFACE(ZEMNavigGraphNode)
 
 ZEMNavigGraphNode::ZEMNavigGraphNode(ZEMNavigController* controller, ZEMNavigGraphNode* father,
                                      ZEMBaseUnknown* node)
-    : _pController(controller),
-      _pFather(father),
+    : _pFather(father),
       _pNode(node),
+      _IsRoot(father == nullptr),
+      _InTree(controller != nullptr),
       _ChildrenListed(false),
       _Expanded(false),
       _MarkArmed(false),
       _Marked(false),
-      _HasRare(false) {}
+      _HasRare(false) {
+  if (_IsRoot) _pRootController = controller;
+}
+
+ZEMNavigController* ZEMNavigGraphNode::Controller() const {
+  if (!_InTree) return nullptr;
+  const ZEMNavigGraphNode* g = this;
+  while (!g->_IsRoot) g = g->_pFather;  // the fathers of a node in the tree are in it too
+  return g->_pRootController;
+}
 
 namespace {
 // The graph nodes' rare records, by node; a node's record goes with the node.
@@ -132,7 +142,7 @@ void ZEMNavigGraphNode::ChildList::clear() {
 }
 
 int ZEMNavigGraphNode::GetPosition() {
-  if (!_pFather) return 0;
+  if (_IsRoot) return 0;
   const auto& siblings = _pFather->_Children;
   const auto at = static_cast<std::size_t>(_Position - 1);
   if (_Position > 0 && at < siblings.size() && siblings[at].get() == this) return _Position;
@@ -145,16 +155,17 @@ int ZEMNavigGraphNode::GetPosition() {
 
 HRESULT ZEMNavigGraphNode::Expand() {
   if (_Expanded) return S_FALSE;
-  if (!_ChildrenListed && _pController) _pController->ListChildren(this);
+  ZEMNavigController* controller = Controller();
+  if (!_ChildrenListed && controller) controller->ListChildren(this);
   _Expanded = true;
-  if (_pController) _pController->OnExpandChanged(this);
+  if (controller) controller->OnExpandChanged(this);
   return S_OK;
 }
 
 HRESULT ZEMNavigGraphNode::Collapse() {
   if (!_Expanded) return S_FALSE;
   _Expanded = false;  // the children stay listed: expanding again is free
-  if (_pController) _pController->OnExpandChanged(this);
+  if (ZEMNavigController* controller = Controller()) controller->OnExpandChanged(this);
   return S_OK;
 }
 
@@ -166,7 +177,7 @@ HRESULT ZEMNavigGraphNode::MarkNodeStep1(int on) {
   _MarkArmed = false;
   if (_Marked) {
     _Marked = false;
-    if (_pController) _pController->OnMarkRemoved(this);
+    if (ZEMNavigController* controller = Controller()) controller->OnMarkRemoved(this);
   }
   return S_OK;
 }
@@ -188,9 +199,9 @@ HRESULT ZEMNavigGraphNode::MarkNodeStep3(int on) {
   _MarkArmed = false;
   _Marked = true;
   ++rare->MarkCount;
-  if (_pController) _pController->OnMarkShown(this);
+  if (ZEMNavigController* controller = Controller()) controller->OnMarkShown(this);
   return S_OK;
 }
 
-// Every shown node of a tree is one: keep it in the pool's 80-byte class.
-static_assert(sizeof(ZEMNavigGraphNode) <= 80, "a graph node outgrew its pool class");
+// Every shown node of a tree is one: keep it in the pool's 64-byte class.
+static_assert(sizeof(ZEMNavigGraphNode) <= 64, "a graph node outgrew its pool class");

@@ -16,7 +16,7 @@ class ZEMNavigGraphNode final : public ZEMIGraphNode {
   HRESULT QueryInterface(const IID& iid, void** ppv) override;
 
   ZEMBaseUnknown* GetNode() override { return _pNode.get(); }
-  ZEMIGraphNode* GetFatherGraphNode() override { return _pFather; }
+  ZEMIGraphNode* GetFatherGraphNode() override { return Father(); }
   int GetChildCount() override { return static_cast<int>(_Children.size()); }
   ZEMIGraphNode* GetChildGraphNode(int position) override;
 
@@ -32,7 +32,7 @@ class ZEMNavigGraphNode final : public ZEMIGraphNode {
   int GetMarkCount() override;
 
   // False once the node left its tree (a new root, or its tree node left its father).
-  bool IsInTree() const { return _pController != nullptr; }
+  bool IsInTree() const { return _InTree; }
   // The node's place among its father's children, from 1 (GetChildGraphNode's position); 0
   // for a root. A node its father no longer holds keeps the place it had last.
   int GetPosition();
@@ -53,6 +53,12 @@ class ZEMNavigGraphNode final : public ZEMIGraphNode {
   friend class ZEMNavigController;
   ZEMNavigGraphNode(ZEMNavigController* controller, ZEMNavigGraphNode* father,
                     ZEMBaseUnknown* node);
+
+  // The controller whose tree holds this node (borrowed), or null once out of it: the root
+  // keeps it, the others reach it through their fathers.
+  ZEMNavigController* Controller() const;
+  // The father (borrowed), null for a root.
+  ZEMNavigGraphNode* Father() const { return _IsRoot ? nullptr : _pFather; }
 
   // The record, or null when the node has none.
   const Rare* FindRare() const;
@@ -96,14 +102,20 @@ class ZEMNavigGraphNode final : public ZEMIGraphNode {
     std::uint32_t _Capacity = 0;
   };
 
-  ZEMNavigController* _pController;                  // back-pointer, null once out of the tree
-  ZEMNavigGraphNode* _pFather;                       // back-pointer; the father holds this node
-  ZEMBaseUnknown_var _pNode;                         // counted: the tree node shown
-  ChildList _Children;                               // counted
+  // A root keeps its controller where the others keep their father: every shown node is a
+  // graph node, and only the calls that tell the tree of a change need the controller.
+  union {
+    ZEMNavigGraphNode* _pFather;           // back-pointer unless _IsRoot; the father holds it
+    ZEMNavigController* _pRootController;  // back-pointer if _IsRoot, null once out of the tree
+  };
+  ZEMBaseUnknown_var _pNode;  // counted: the tree node shown
+  ChildList _Children;        // counted
   // Place among the father's children, found by GetPosition and checked at each call: the
   // controller fills and refills the father's children without telling.
   int _Position = 0;
-  // Packed beside the place: with them the node is 80 bytes in the small-object pool.
+  // Packed beside the place: with them the node is 64 bytes in the small-object pool.
+  bool _IsRoot : 1;
+  bool _InTree : 1;  // false once the node left its tree
   bool _ChildrenListed : 1;
   bool _Expanded : 1;
   bool _MarkArmed : 1;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "host/base/ZEMSmallObjectPool.h"
 #include "host/om/ZEMBaseUnknown_WR.h"
@@ -47,14 +48,25 @@ long g_LiveObjects = 0;
 // Allocation failure injection for tests: skip this many, then fail that many.
 std::atomic<int> g_FailSkip{0};
 std::atomic<int> g_FailCount{0};
+
+// The weak blocks of the live objects that have one. Made on first use and never destroyed:
+// objects may die in other static destructors. UI thread only, as the objects.
+using WeakBlocks = std::unordered_map<const ZEMBaseUnknown*, ZEMWeakBlock*>;
+WeakBlocks* g_pWeakBlocks = nullptr;
 }  // namespace
+
+// Every host object carries it: a table pointer, the count and the flag.
+static_assert(sizeof(ZEMBaseUnknown) == 16, "the counted base outgrew its two words");
 
 ZEMBaseUnknown::ZEMBaseUnknown() { ++g_LiveObjects; }
 
 ZEMBaseUnknown::~ZEMBaseUnknown() {
-  if (_pWeakBlock) {
-    _pWeakBlock->object = nullptr;
-    if (_pWeakBlock->weakRefs == 0) delete _pWeakBlock;
+  if (_HasWeakBlock) {
+    auto it = g_pWeakBlocks->find(this);
+    ZEMWeakBlock* block = it->second;
+    g_pWeakBlocks->erase(it);
+    block->object = nullptr;
+    if (block->weakRefs == 0) delete block;
   }
   --g_LiveObjects;
 }
@@ -107,6 +119,16 @@ void ZEMBaseUnknown::FailAllocations(int skip, int count) {
 }
 
 ZEMWeakBlock* ZEMBaseUnknown::WeakBlock() {
-  if (!_pWeakBlock) _pWeakBlock = new ZEMWeakBlock{this, 0};
-  return _pWeakBlock;
+  if (_HasWeakBlock) return g_pWeakBlocks->find(this)->second;
+  auto* block = new (std::nothrow) ZEMWeakBlock{this, 0};
+  if (!block) return nullptr;
+  try {
+    if (!g_pWeakBlocks) g_pWeakBlocks = new WeakBlocks;
+    g_pWeakBlocks->emplace(this, block);
+  } catch (const std::bad_alloc&) {
+    delete block;
+    return nullptr;
+  }
+  _HasWeakBlock = true;
+  return block;
 }

@@ -2,6 +2,11 @@
 // Counted host objects. Creation gives one reference; the last Release deletes. Every host
 // interface and class derives virtually from ZEMBaseUnknown, so an object has exactly one
 // counter whatever set of interfaces it inherits, and QueryInterface finds each of them.
+// The counted base is one table pointer, a 32-bit count and, in the padding after it, a flag
+// saying the object has a weak block: 16 bytes. The block itself lies in a side table keyed
+// by the object, read only by weak references and at destruction, as few objects ever get a
+// weak reference.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,9 +26,14 @@ class ZEMBaseUnknown {
 
   // Inline and not virtual: every counted reference copy goes through them, and no class
   // counts differently (the object shares one counter across all its interfaces).
-  unsigned long AddRef() { return ++_RefCount; }
+  // The count never reaches 2^32 for a host object (each reference is a held pointer);
+  // debug builds assert it.
+  unsigned long AddRef() {
+    assert(_RefCount != UINT32_MAX && "reference count overflow");
+    return ++_RefCount;
+  }
   unsigned long Release() {
-    const unsigned long left = --_RefCount;
+    const std::uint32_t left = --_RefCount;
     if (left == 0) delete this;
     return left;
   }
@@ -64,10 +74,14 @@ class ZEMBaseUnknown {
 
  private:
   friend class ZEMBaseUnknown_WR;
+  // The object's weak block, made on first use; null when no memory is left.
   ZEMWeakBlock* WeakBlock();
 
-  unsigned long _RefCount = 1;
-  ZEMWeakBlock* _pWeakBlock = nullptr;  // shared with weak references, cleared on destruction
+  std::uint32_t _RefCount = 1;
+  // Set while a block for this object is in the side table (shared with weak references,
+  // cleared on destruction). A flag of its own, not a bit of the count, so that counting
+  // stays one instruction.
+  bool _HasWeakBlock = false;
 };
 
 // Typed QueryInterface: a new reference on the interface, or null.

@@ -2,7 +2,8 @@
 // Weak references: they hold no reference and turn null when the object dies.
 #include "host/om/ZEMBaseUnknown_var.h"
 
-// Shared between an object and the weak references to it; freed by whichever goes last.
+// Shared between an object and the weak references to it; freed by whichever goes last. The
+// object finds its block in a side table (see ZEMBaseUnknown), a weak reference holds it.
 struct ZEMWeakBlock {
   ZEMBaseUnknown* object;  // null once the object is gone
   long weakRefs;
@@ -28,6 +29,7 @@ class ZEMBaseUnknown_WR {
   }
   ~ZEMBaseUnknown_WR() { Reset(); }
 
+  // Without memory for the object's block the reference stays empty (gone).
   void Set(ZEMBaseUnknown* object) {
     Reset();
     if (object) Attach(object->WeakBlock());

@@ -14,5 +14,7 @@ HRESULT ZEMPLMNavOccurrenceNode::GetSecondRelatedObject(ZEMBaseUnknown_var& oObj
   return session ? session->NodeObject(_Index, 1, oObject) : E_FAIL;
 }
 
-// Most nodes a tree shows are occurrences: keep them in the pool's 48-byte class.
+// Most nodes a tree shows are occurrences: keep them in the pool's 48-byte class. They are 40
+// bytes: three table pointers (the node with ZEMINavigateObject, the occurrence interface, the
+// counted base), the count word and the node's number and session's number.
 static_assert(sizeof(ZEMPLMNavOccurrenceNode) <= 48, "an occurrence node outgrew its pool class");

@@ -134,11 +134,11 @@ void ZEMPLMSession::Close() {
     host = nullptr;
   }
   for (std::size_t i = 0; i < _ObjectHosts.size(); ++i) {
-    ZEMPLMObject*& host = _ObjectHosts[i];
+    ZEMPLMObject* host = _ObjectHosts[i];
     if (!host) continue;
     host->ForgetSession();
     host->Release();
-    host = nullptr;
+    _ObjectHosts.Set(i, nullptr);
   }
   if (_pDocument) {
     _pDocument->ForgetSession();
@@ -843,8 +843,13 @@ ZEMPLMNavNode* ZEMPLMSession::NodeHost(std::uint32_t index) {
 
 ZEMPLMObject* ZEMPLMSession::ObjectHost(std::uint32_t index) {
   if (index >= _Objects.size()) return nullptr;
-  ZEMPLMObject*& host = _ObjectHosts[index];
-  if (!host) host = new ZEMPLMObject(this, index, _pDictionary->TypeByNumber(_Objects[index].Type));
+  if (ZEMPLMObject* host = _ObjectHosts[index]) return host;
+  auto* host = new ZEMPLMObject(this, index, _pDictionary->TypeByNumber(_Objects[index].Type));
+  if (host && !_ObjectHosts.Set(index, host)) {
+    host->ForgetSession();
+    host->Release();
+    host = nullptr;
+  }
   return host;
 }
 

@@ -20,6 +20,7 @@
 #include "host/base/ZEMChunkedArray.h"
 #include "host/base/ZEMList.h"
 #include "host/base/ZEMPagedTable.h"
+#include "host/base/ZEMSparsePointerArray.h"
 #include "host/base/ZEMTextBlock.h"
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMBaseUnknown_var.h"
@@ -238,7 +239,9 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // by branch holds pages only where nodes were read.
   ZEMPagedTable _SeqToNode;
   ZEMChunkedArray<ObjectRec> _Objects;
-  ZEMChunkedArray<ZEMPLMObject*> _ObjectHosts;  // counted, made on demand
+  // Counted, made on demand: a tree shown without a walk over its objects makes none, and
+  // then the array costs a pointer per 1,024 objects.
+  ZEMSparsePointerArray<ZEMPLMObject> _ObjectHosts;
   ZEMPagedTable _IdToObject;  // index + 1 of the object of each id, paged the same way
   ZEMChunkedArray<ValueRec> _Values;
   // The nodes' labels, back to back in node order: a label ends where the next node's begins.

@@ -168,6 +168,23 @@ TEST_F(NavigTree, RefreshKeepsTheChildrenThatStayAndForgetsTheOthers) {
   EXPECT_TRUE(recorder.events.empty());
 }
 
+// A graph node reaches its tree through its fathers: one that left while its father stayed
+// must not reach it any more.
+TEST_F(NavigTree, AGraphNodeThatLeftUnderAFatherThatStaysTellsTheTreeNothing) {
+  Expand(root);
+  ZEMVar<ZEMIGraphNode> occBGraph = Shown(occB);
+  root->RemoveChildAt(1);  // occB goes
+  ASSERT_EQ(Tree()->RefreshChildren(root), S_OK);
+  recorder.events.clear();
+  EXPECT_EQ(occBGraph->Expand(), S_OK);
+  EXPECT_EQ(occBGraph->MarkNodeStep1(1), S_OK);
+  EXPECT_EQ(occBGraph->MarkNodeStep3(1), S_OK);
+  EXPECT_TRUE(recorder.events.empty());
+  EXPECT_EQ(Tree()->GetMarkedGraphNode(), nullptr);
+  EXPECT_FALSE(Tree()->GetPathOfGraphNode(occBGraph));
+  EXPECT_EQ(Shown(shared), nullptr) << "its children were not listed into the tree";
+}
+
 // A graph node's place among its father's children follows a refresh that moves it; one the
 // father dropped keeps the place it had.
 TEST_F(NavigTree, AGraphNodeKnowsItsPlaceAmongItsFathersChildren) {

@@ -111,6 +111,24 @@ TEST_F(Counted, WeakReferencesOutlivingOrPrecedingTheObjectAreSafe) {
   EXPECT_TRUE(outer.IsGone());
 }
 
+TEST_F(Counted, AnObjectMadeWhereADeadOneWasGetsItsOwnWeakBlock) {
+  // The pool hands the dead square's slot to the next one: the side table must not give the
+  // new object the block that a weak reference still holds for the old one.
+  auto keep = ZEMVar<Square>::Adopt(new Square);  // so that the pool keeps its chunk
+  auto* first = new Square;
+  ZEMBaseUnknown_WR toFirst(first);
+  first->Release();
+  ASSERT_TRUE(toFirst.IsGone());
+  auto second = ZEMVar<Square>::Adopt(new Square);
+  ASSERT_EQ(static_cast<void*>(second.get()), static_cast<void*>(first)) << "the slot is reused";
+  ZEMBaseUnknown_WR toSecond(second.get());
+  EXPECT_EQ(toSecond.Get().get(), second.get());
+  EXPECT_TRUE(toFirst.IsGone());
+  EXPECT_EQ(second->RefCount(), 1u);
+  second = nullptr;
+  EXPECT_TRUE(toSecond.IsGone()) << "the second object's block is told of its end";
+}
+
 TEST_F(Counted, FailingAllocatorGivesNullAndBuildsNothing) {
   long before = ZEMBaseUnknown::GetLiveObjectCount();
   ZEMBaseUnknown::FailAllocations(1, 1);
