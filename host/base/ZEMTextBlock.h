@@ -46,7 +46,8 @@ class ZEMTextBlock {
   // False, with the block unchanged, when the block would outgrow 32-bit offsets.
   bool Add(std::string_view text, Entry& oEntry);
   // The text of `entry`, sharing the block's characters; ToLower on it shares its lower-case form.
-  ZEMUnicodeString Get(const Entry& entry) const {
+  // Always inline: a walk reads every value of every object through it.
+  Q_ALWAYS_INLINE ZEMUnicodeString Get(const Entry& entry) const {
     const std::size_t chunk = entry.Offset >> ChunkShift;
     if (chunk >= _Chunks.size()) return ZEMUnicodeString();
     if (entry.Narrow)

@@ -173,7 +173,7 @@ const char* ZEMUnicodeString::ConvertToChar() const {
     if (chars[n] == '\0' && std::all_of(chars, chars + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
       return chars;
   }
-  if (!_pMade) _pMade = std::make_unique<Made>();
+  if (!_pMade) _pMade.reset(new Made);
   _pMade->Utf8 = Qt().toUtf8();
   return _pMade->Utf8.constData();
 }
@@ -194,8 +194,12 @@ std::string ZEMUnicodeString::ToUtf8() const {
   return utf8;
 }
 
+void ZEMUnicodeString::DropMade::operator()(Made* made) const noexcept { delete made; }
+
+void ZEMUnicodeString::ForgetWide() noexcept { _pMade->Wide = QString(); }
+
 const QString& ZEMUnicodeString::Widened() const {
-  if (!_pMade) _pMade = std::make_unique<Made>();
+  if (!_pMade) _pMade.reset(new Made);
   if (_pMade->Wide.isNull()) _pMade->Wide = QString::fromLatin1(_Latin1.Chars, _Latin1.Size);
   return _pMade->Wide;
 }
@@ -347,9 +351,13 @@ int ZEMUnicodeString::SearchSubString(const ZEMUnicodeString& what, int from, in
   if (from > GetLengthInChar()) return -1;
   Qt::CaseSensitivity cs = mode == 0 ? Qt::CaseInsensitive : Qt::CaseSensitive;
   if (!_IsLatin1) {
-    if (what._IsLatin1) return static_cast<int>(_Text.indexOf(QLatin1StringView(what._Latin1.Chars, what._Latin1.Size), from, cs));
-    return static_cast<int>(_Text.indexOf(what._Text, from, cs));
+    if (what._IsLatin1 && cs == Qt::CaseSensitive)
+      return static_cast<int>(_Text.indexOf(QLatin1StringView(what._Latin1.Chars, what._Latin1.Size), from, cs));
+    return static_cast<int>(_Text.indexOf(what.Qt(), from, cs));
   }
+  // Qt's Latin-1 search ignores case only within Latin-1 ('\u00ff' against '\u0178'): read as
+  // UTF-16 for that, as the search without case is not what a walk asks for each node.
+  if (cs == Qt::CaseInsensitive) return static_cast<int>(Qt().indexOf(what.Qt(), from, cs));
   const QLatin1StringView text(_Latin1.Chars, _Latin1.Size);
   if (what._IsLatin1) return static_cast<int>(text.indexOf(QLatin1StringView(what._Latin1.Chars, what._Latin1.Size), from, cs));
   return static_cast<int>(text.indexOf(QStringView(what._Text), from, cs));
@@ -397,8 +405,14 @@ ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(int value, const char* format) 
 
 ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(std::int64_t value, const char* format) {
   if (ReadFormat(format) == NumFormat::Unknown) return *this;
-  MakeWide();
-  _Text = QString::number(value);
+  if (_IsLatin1) {
+    Destroy();
+    _IsLatin1 = false;
+    new (&_Text) QString(QString::number(value));
+    ForgetMade();
+  } else {
+    _Text = QString::number(value);
+  }
   _LowerAhead = 0;
   return *this;
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -26,24 +27,16 @@ class ZEMUnicodeString {
   }
   ZEMUnicodeString& operator=(const ZEMUnicodeString& other) {
     if (this == &other) return *this;
-    if (!(_IsLatin1 | other._IsLatin1)) {
-      _Text = other._Text;
-    } else {
-      Destroy();
-      CopyFrom(other);
-      ForgetMade();
-    }
+    Destroy();
+    CopyFrom(other);
+    ForgetMade();
     _LowerAhead = other._LowerAhead;
     return *this;
   }
   ZEMUnicodeString& operator=(ZEMUnicodeString&& other) noexcept {
     if (this == &other) return *this;
-    if (!(_IsLatin1 | other._IsLatin1)) {
-      _Text = std::move(other._Text);
-    } else {
-      Destroy();
-      MoveFrom(other);
-    }
+    Destroy();
+    MoveFrom(other);
     _pMade = std::move(other._pMade);
     _LowerAhead = std::exchange(other._LowerAhead, 0);
     return *this;
@@ -185,6 +178,10 @@ class ZEMUnicodeString {
     QString Wide;  // Qt() of a Latin-1 slice
     QByteArray Utf8;
   };
+  // Out of line, so that the end of a text, met for every value a walk reads, stays short.
+  struct DropMade {
+    void operator()(Made* made) const noexcept;
+  };
 
   ZEMUnicodeString(QString&& text, std::uint32_t lowerAhead) noexcept : _Text(std::move(text)), _LowerAhead(lowerAhead) {}
   ZEMUnicodeString(QArrayData* block, const char* chars, qsizetype size, std::uint32_t lowerAhead) noexcept
@@ -197,45 +194,45 @@ class ZEMUnicodeString {
   static bool EqualAny(const ZEMUnicodeString& a, const ZEMUnicodeString& b);
   static int CompareUnits(const ZEMUnicodeString& a, const ZEMUnicodeString& b);
 
-  // The storage: the QString, or the Latin-1 slice. Built from `other`'s, of which it takes
-  // a count (CopyFrom) or which it empties (MoveFrom); Destroy ends it.
+  // The storage: the QString, or the Latin-1 slice. Both are three words, the first the
+  // counted buffer (null for a null QString), and QString is relocatable (Qt's containers
+  // move it by copying its bytes): so a copy copies the words and takes a count, a move
+  // copies them and leaves the source a null QString, and the end gives the count back,
+  // whichever the form.
+  static_assert(sizeof(Latin1) == sizeof(QString));
+  // The counted buffer, the first word of either form.
+  QArrayData* BufferOf() const noexcept {
+    QArrayData* buffer;
+    std::memcpy(static_cast<void*>(&buffer), static_cast<const void*>(&_Latin1), sizeof(buffer));
+    return buffer;
+  }
   void CopyFrom(const ZEMUnicodeString& other) noexcept {
+    std::memcpy(static_cast<void*>(&_Latin1), static_cast<const void*>(&other._Latin1), sizeof(Latin1));
     _IsLatin1 = other._IsLatin1;
-    if (_IsLatin1) {
-      _Latin1 = other._Latin1;
-      _Latin1.Block->ref();
-    } else {
-      new (&_Text) QString(other._Text);
-    }
+    if (QArrayData* buffer = BufferOf()) buffer->ref();
   }
   void MoveFrom(ZEMUnicodeString& other) noexcept {
-    _IsLatin1 = other._IsLatin1;
-    if (_IsLatin1) {
-      _Latin1 = other._Latin1;
-      other._IsLatin1 = false;
-      new (&other._Text) QString();
-    } else {
-      new (&_Text) QString(std::move(other._Text));
-    }
+    std::memcpy(static_cast<void*>(&_Latin1), static_cast<const void*>(&other._Latin1), sizeof(Latin1));
+    _IsLatin1 = std::exchange(other._IsLatin1, false);
+    new (&other._Text) QString();
   }
   void Destroy() noexcept {
-    if (!_IsLatin1)
-      _Text.~QString();
-    else if (!_Latin1.Block->deref())
-      QTypedArrayData<char16_t>::deallocate(_Latin1.Block);
+    QArrayData* buffer = BufferOf();
+    if (buffer && !buffer->deref()) QTypedArrayData<char16_t>::deallocate(buffer);
   }
   // A Latin-1 slice becomes a QString of the same text, before it changes.
   void MakeWide();
   const QString& Widened() const;
   void ForgetMade() noexcept {
-    if (_pMade) _pMade->Wide = QString();
+    if (_pMade) ForgetWide();
   }
+  void ForgetWide() noexcept;  // out of line: copies and assignments are inlined everywhere
 
   union {
     QString _Text;
     Latin1 _Latin1;
   };
-  mutable std::unique_ptr<Made> _pMade;
+  mutable std::unique_ptr<Made, DropMade> _pMade;
   // Not 0 only for a slice made with a lower-case form (see Slice), until the text changes:
   // every change of the text sets it back to 0.
   std::uint32_t _LowerAhead = 0;
