@@ -53,11 +53,26 @@ bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   qsizetype length = 0;
   bool hasLower = false;
-  if (ascii) {
+  bool narrow = false;
+  if (ascii && _Narrow) {
+    // Most values: their bytes as they come, and lowered here.
+    length = static_cast<qsizetype>(text.size());
+    hasLower = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    narrow = true;
+    if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), hasLower, true), start)) return false;
+    char* out = AppendBytes(start, length, hasLower);
+    std::copy(text.begin(), text.end(), out);
+    out[length] = '\0';
+    if (hasLower) {
+      std::transform(text.begin(), text.end(), out + length + 1,
+                     [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+      out[2 * length + 1] = '\0';
+    }
+  } else if (ascii) {
     // Most values: widened and lowered here, without a text of their own.
     length = static_cast<qsizetype>(text.size());
     hasLower = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), hasLower), start)) return false;
+    if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), hasLower, false), start)) return false;
     QString& units = _Chunks[start >> ChunkShift];
     units.append(QLatin1StringView(text.data(), length));
     units.append(QChar(u'\0'));
@@ -73,17 +88,43 @@ bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
     lower.ToLower();
     length = decoded.size();
     hasLower = lower.Qt().size() == length && lower.Qt() != decoded;
-    if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), hasLower), start)) return false;
-    QString& units = _Chunks[start >> ChunkShift];
-    units.append(decoded);
-    units.append(QChar(u'\0'));
-    if (hasLower) {
-      units.append(lower.Qt());
+    auto latin1 = [](const QString& t) {
+      return std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x100; });
+    };
+    // Latin-1 lowers within Latin-1, to the same length; the check costs little beside the decoding.
+    narrow = _Narrow && latin1(decoded) && lower.Qt().size() == length && latin1(lower.Qt());
+    if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), hasLower, narrow), start)) return false;
+    if (narrow) {
+      char* out = AppendBytes(start, length, hasLower);
+      auto put = [](const QString& from, char* to) {
+        for (QChar c : from) *to++ = static_cast<char>(c.unicode());
+        *to = '\0';
+      };
+      put(decoded, out);
+      if (hasLower) put(lower.Qt(), out + length + 1);
+    } else {
+      QString& units = _Chunks[start >> ChunkShift];
+      units.append(decoded);
       units.append(QChar(u'\0'));
+      if (hasLower) {
+        units.append(lower.Qt());
+        units.append(QChar(u'\0'));
+      }
     }
   }
   oEntry.Offset = start;
   oEntry.Length = static_cast<std::uint32_t>(length);
   oEntry.HasLower = hasLower;
+  oEntry.Narrow = narrow;
   return true;
+}
+
+char* ZEMTextBlock::AppendBytes(std::uint32_t start, qsizetype length, bool hasLower) {
+  QString& units = _Chunks[start >> ChunkShift];
+  const qsizetype at = units.size();
+  const auto whole = static_cast<qsizetype>(UnitsOf(static_cast<std::uint64_t>(length), hasLower, true));
+  units.resize(at + whole);
+  char* out = reinterpret_cast<char*>(units.data() + at);
+  out[2 * whole - 1] = '\0';  // the byte that rounds the end up to a whole unit
+  return out;
 }

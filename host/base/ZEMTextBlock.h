@@ -9,6 +9,10 @@
 // handed out copies at most one chunk. A text never straddles two chunks: one that does not
 // fit in what is left of a chunk starts the next, and one longer than a chunk has a buffer of
 // its own that takes the places of as many chunks.
+// A block made with Latin1::Narrow keeps the texts that are all Latin-1 one byte a character
+// (two to a unit of its buffers, with their '\0' and lower-case form the same way, the end
+// rounded up to a whole unit) and hands them out as Latin-1 slices
+// (ZEMUnicodeString::SliceLatin1); its other texts it keeps as UTF-16, as any block does.
 #include <QString>
 #include <cstdint>
 #include <string_view>
@@ -18,29 +22,37 @@
 
 class ZEMTextBlock {
  public:
+  enum class Latin1 { Wide, Narrow };
+  explicit ZEMTextBlock(Latin1 latin1 = Latin1::Wide) : _Narrow(latin1 == Latin1::Narrow) {}
+
   // Where a text lies in the block.
   struct Entry {
     std::uint32_t Offset = 0;
     std::uint32_t Length = 0;
     bool HasLower = false;  // its lower-case form follows it
+    bool Narrow = false;    // Latin-1, one byte a character
   };
 
   // Where Add puts a text of `length` (with its lower-case form when `hasLower`) that comes
   // right after the text of `previous`: the texts added one after the other need not each
   // keep their place.
-  static Entry Next(const Entry& previous, std::uint32_t length, bool hasLower) {
-    const std::uint64_t end = EndOf(previous.Offset, UnitsOf(previous.Length, previous.HasLower));
-    return {static_cast<std::uint32_t>(PlaceAfter(end, UnitsOf(length, hasLower))), length,
-            hasLower};
+  static Entry Next(const Entry& previous, std::uint32_t length, bool hasLower, bool narrow = false) {
+    const std::uint64_t end = EndOf(previous.Offset, UnitsOf(previous.Length, previous.HasLower, previous.Narrow));
+    return {static_cast<std::uint32_t>(PlaceAfter(end, UnitsOf(length, hasLower, narrow))), length,
+            hasLower, narrow};
   }
 
   // Appends the UTF-8 `text` (bytes that are not UTF-8 are decoded as QString::fromUtf8 does).
   // False, with the block unchanged, when the block would outgrow 32-bit offsets.
   bool Add(std::string_view text, Entry& oEntry);
   // The text of `entry`, sharing the block's characters; ToLower on it shares its lower-case form.
-  ZEMUnicodeString Get(const Entry& entry) const {
+  // Always inline: a walk reads every value of every object through it.
+  Q_ALWAYS_INLINE ZEMUnicodeString Get(const Entry& entry) const {
     const std::size_t chunk = entry.Offset >> ChunkShift;
     if (chunk >= _Chunks.size()) return ZEMUnicodeString();
+    if (entry.Narrow)
+      return ZEMUnicodeString::SliceLatin1(_Chunks[chunk], 2 * (entry.Offset & (ChunkUnits - 1)), entry.Length,
+                                           entry.HasLower ? entry.Length + 1 : 0);
     return ZEMUnicodeString::Slice(_Chunks[chunk], entry.Offset & (ChunkUnits - 1), entry.Length,
                                    entry.HasLower ? entry.Length + 1 : 0);
   }
@@ -59,8 +71,9 @@ class ZEMTextBlock {
   static constexpr std::uint64_t ChunkUnits = std::uint64_t{1} << ChunkShift;
 
  private:
-  static std::uint64_t UnitsOf(std::uint64_t length, bool hasLower) {
-    return (length + 1) * (hasLower ? 2 : 1);
+  static std::uint64_t UnitsOf(std::uint64_t length, bool hasLower, bool narrow) {
+    const std::uint64_t places = (length + 1) * (hasLower ? 2 : 1);
+    return narrow ? (places + 1) / 2 : places;
   }
   // The place of a text of `units` units when the last text ended at `end`: there, or the
   // start of the next chunk when what is left of this one is too short.
@@ -78,7 +91,11 @@ class ZEMTextBlock {
   // Room for `units` more units in one chunk: the place where they go in oOffset. False
   // when the block would outgrow 32-bit places.
   bool MakeRoom(std::uint64_t units, std::uint32_t& oOffset);
+  // The bytes of a Latin-1 text of `length` (with its lower-case form when `hasLower`)
+  // placed at `start` by MakeRoom, added to its chunk for the caller to fill.
+  char* AppendBytes(std::uint32_t start, qsizetype length, bool hasLower);
 
   std::vector<QString> _Chunks;  // a long text's buffer is followed by empty places
   std::uint64_t _End = 0;        // place of the next text (chunk << ChunkShift | unit)
+  bool _Narrow = false;          // Latin-1 texts one byte a character
 };

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -25,13 +26,19 @@ NumFormat ReadFormat(const char* format) {
   return NumFormat::Unknown;
 }
 
+// A character of either form as its UTF-16 unit: a Latin-1 byte is its code point.
+inline char16_t UnitOf(char c) { return static_cast<unsigned char>(c); }
+inline char16_t UnitOf(char16_t c) { return c; }
+
 // The whole text as a decimal number within [low, high], or nothing.
-std::optional<std::int64_t> ParseDecimal(const QString& text, std::int64_t low, std::int64_t high) {
-  qsizetype i = 0, end = text.size();
-  while (i < end && text[i].isSpace()) ++i;
-  while (end > i && text[end - 1].isSpace()) --end;
+template <typename Char>
+std::optional<std::int64_t> ParseDecimal(const Char* text, qsizetype size, std::int64_t low, std::int64_t high) {
+  auto space = [](Char c) { return QChar(UnitOf(c)).isSpace(); };
+  qsizetype i = 0, end = size;
+  while (i < end && space(text[i])) ++i;
+  while (end > i && space(text[end - 1])) --end;
   bool negative = false;
-  if (i < end && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  if (i < end && (UnitOf(text[i]) == u'+' || UnitOf(text[i]) == u'-')) negative = UnitOf(text[i++]) == u'-';
   if (i == end) return std::nullopt;
   // Accumulate the magnitude unsigned, so that the lowest 64-bit value is representable.
   const std::uint64_t limit = negative ? static_cast<std::uint64_t>(-(low + 1)) + 1
@@ -41,7 +48,7 @@ std::optional<std::int64_t> ParseDecimal(const QString& text, std::int64_t low, 
   const unsigned limitLast = static_cast<unsigned>(limit % 10);
   std::uint64_t magnitude = 0;
   for (; i < end; ++i) {
-    char16_t c = text[i].unicode();
+    char16_t c = UnitOf(text[i]);
     if (c < u'0' || c > u'9') return std::nullopt;
     unsigned digit = c - u'0';
     if (magnitude > limitTen || (magnitude == limitTen && digit > limitLast)) return std::nullopt;
@@ -50,6 +57,87 @@ std::optional<std::int64_t> ParseDecimal(const QString& text, std::int64_t low, 
   if (!negative) return static_cast<std::int64_t>(magnitude);
   if (magnitude == 0) return 0;
   return -static_cast<std::int64_t>(magnitude - 1) - 1;
+}
+
+// The Latin-1 characters that lower-casing changes (QString::toLower of each maps it
+// within Latin-1: 'A'-'Z', U+00C0-U+00DE but U+00D7).
+const std::array<bool, 256>& Latin1Capitals() {
+  static const std::array<bool, 256> capitals = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      const QString one(QChar(static_cast<char16_t>(c)));
+      table[static_cast<std::size_t>(c)] = one.toLower() != one;
+    }
+    return table;
+  }();
+  return capitals;
+}
+
+// Greedy scan that remembers only the last '*' seen: when a literal fails, that '*'
+// swallows one more character and the pattern resumes right after it. Going back to an
+// earlier '*' is never needed, since the last one can absorb anything an earlier one
+// could; so each text position is retried at most once per pattern position.
+template <typename TextChar, typename PatChar>
+int MatchStars(const TextChar* text, qsizetype n, const PatChar* pat, qsizetype m) {
+  qsizetype t = 0, p = 0;
+  qsizetype resume = -1;  // pattern position right after the last '*', -1 before any
+  qsizetype absorbed = 0;  // text position where that '*' match ends now
+  while (t < n) {
+    if (p < m && UnitOf(pat[p]) == u'*') {
+      resume = ++p;
+      absorbed = t;
+      continue;
+    }
+    if (p < m) {
+      qsizetype width = 1;
+      char16_t literal = UnitOf(pat[p]);
+      if (literal == u'\\' && p + 1 < m) {
+        literal = UnitOf(pat[p + 1]);
+        width = 2;
+      }
+      if (literal == UnitOf(text[t])) {
+        p += width;
+        ++t;
+        continue;
+      }
+    }
+    if (resume < 0) return 0;
+    p = resume;
+    t = ++absorbed;
+  }
+  while (p < m && UnitOf(pat[p]) == u'*') ++p;
+  return p == m ? 1 : 0;
+}
+
+template <typename A, typename B>
+bool SameUnits(const A* a, const A* aEnd, const B* b) {
+  return std::equal(a, aEnd, b, [](A x, B y) { return UnitOf(x) == UnitOf(y); });
+}
+
+template <typename TextChar, typename PatChar>
+int Match(const TextChar* text, qsizetype n, const PatChar* pat, qsizetype m) {
+  // Shortcuts for a pattern without '\': the literal runs before its first '*' and after
+  // its last one must start and end the text, and what lies between is matched only when
+  // the stars enclose more than stars. A walk tests every node with the same short pattern
+  // ("p*99" tells most texts apart by their first and last characters).
+  qsizetype first = -1, last = -1;
+  bool escapes = false;
+  for (qsizetype p = 0; p < m && !escapes; ++p) {
+    if (UnitOf(pat[p]) == u'*') {
+      if (first < 0) first = p;
+      last = p;
+    }
+    escapes = UnitOf(pat[p]) == u'\\';
+  }
+  if (escapes) return MatchStars(text, n, pat, m);
+  if (first < 0) return n == m && SameUnits(text, text + n, pat) ? 1 : 0;
+  const qsizetype suffix = m - last - 1;
+  if (n < first + suffix || !SameUnits(pat, pat + first, text) || !SameUnits(pat + last + 1, pat + m, text + n - suffix))
+    return 0;
+  bool onlyStars = true;
+  for (qsizetype p = first; p <= last && onlyStars; ++p) onlyStars = UnitOf(pat[p]) == u'*';
+  if (onlyStars) return 1;
+  return MatchStars(text + first, n - first - suffix, pat + first, last + 1 - first);
 }
 
 // The collator of the current locale, rebuilt when the default locale changes. The "C"
@@ -78,9 +166,52 @@ ZEMUnicodeString ZEMUnicodeString::BuildFromChar(const char* text) {
 }
 
 const char* ZEMUnicodeString::ConvertToChar() const {
-  if (!_pUtf8) _pUtf8 = std::make_unique<QByteArray>();
-  *_pUtf8 = _Text.toUtf8();
-  return _pUtf8->constData();
+  if (_IsLatin1) {
+    // An ASCII text ended by a '\0' in its block is its own UTF-8.
+    const char* chars = _Latin1.Chars;
+    const qsizetype n = _Latin1.Size;
+    if (chars[n] == '\0' && std::all_of(chars, chars + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      return chars;
+  }
+  if (!_pMade) _pMade.reset(new Made);
+  _pMade->Utf8 = Qt().toUtf8();
+  return _pMade->Utf8.constData();
+}
+
+std::string ZEMUnicodeString::ToUtf8() const {
+  if (!_IsLatin1) return _Text.toStdString();
+  std::string utf8;
+  utf8.reserve(static_cast<std::size_t>(_Latin1.Size));
+  for (qsizetype i = 0; i < _Latin1.Size; ++i) {
+    const auto c = static_cast<unsigned char>(_Latin1.Chars[i]);
+    if (c < 0x80) {
+      utf8.push_back(static_cast<char>(c));
+    } else {
+      utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return utf8;
+}
+
+void ZEMUnicodeString::DropMade::operator()(Made* made) const noexcept { delete made; }
+
+void ZEMUnicodeString::ForgetWide() noexcept { _pMade->Wide = QString(); }
+
+const QString& ZEMUnicodeString::Widened() const {
+  if (!_pMade) _pMade.reset(new Made);
+  if (_pMade->Wide.isNull()) _pMade->Wide = QString::fromLatin1(_Latin1.Chars, _Latin1.Size);
+  return _pMade->Wide;
+}
+
+void ZEMUnicodeString::MakeWide() {
+  if (!_IsLatin1) return;
+  QString wide = _pMade && !_pMade->Wide.isNull() ? std::move(_pMade->Wide) : QString::fromLatin1(_Latin1.Chars, _Latin1.Size);
+  ForgetMade();
+  Destroy();
+  _IsLatin1 = false;
+  new (&_Text) QString(std::move(wide));
+  _LowerAhead = 0;
 }
 
 ZEMUnicodeString ZEMUnicodeString::Permanent(const ZEMString& utf8) {
@@ -126,7 +257,51 @@ ZEMUnicodeString ZEMUnicodeString::SliceAny(const QString& block, qsizetype offs
   return slice;
 }
 
+ZEMUnicodeString ZEMUnicodeString::SliceLatin1Any(const QString& block, qsizetype offset, qsizetype length,
+                                                  std::uint32_t lowerAhead) {
+  ZEMUnicodeString slice;
+  if (offset < 0 || length < 0 || offset + length >= 2 * block.size()) return slice;
+  const char* bytes = reinterpret_cast<const char*>(block.constData());
+  // Empty, as a text read from a file is; or from a block that does not own its buffer: a copy.
+  // What lies beside it is not used: ToLower makes the lower-case form of a copy.
+  slice._Text = QString::fromLatin1(bytes + offset, length);
+  return slice;
+}
+
+bool ZEMUnicodeString::EqualAny(const ZEMUnicodeString& a, const ZEMUnicodeString& b) {
+  if (a.GetLengthInChar() != b.GetLengthInChar()) return false;
+  if (a._IsLatin1 && b._IsLatin1)
+    return a._Latin1.Chars == b._Latin1.Chars ||
+           std::equal(a._Latin1.Chars, a._Latin1.Chars + a._Latin1.Size, b._Latin1.Chars);
+  const ZEMUnicodeString& narrow = a._IsLatin1 ? a : b;
+  const ZEMUnicodeString& wide = a._IsLatin1 ? b : a;
+  return QtPrivate::equalStrings(QLatin1StringView(narrow._Latin1.Chars, narrow._Latin1.Size), QStringView(wide._Text));
+}
+
+int ZEMUnicodeString::CompareUnits(const ZEMUnicodeString& a, const ZEMUnicodeString& b) {
+  if (!a._IsLatin1 && !b._IsLatin1) return QtPrivate::compareStrings(QStringView(a._Text), QStringView(b._Text));
+  if (a._IsLatin1 && b._IsLatin1)
+    return QtPrivate::compareStrings(QLatin1StringView(a._Latin1.Chars, a._Latin1.Size),
+                                     QLatin1StringView(b._Latin1.Chars, b._Latin1.Size));
+  if (a._IsLatin1)
+    return QtPrivate::compareStrings(QLatin1StringView(a._Latin1.Chars, a._Latin1.Size), QStringView(b._Text));
+  return QtPrivate::compareStrings(QStringView(a._Text), QLatin1StringView(b._Latin1.Chars, b._Latin1.Size));
+}
+
 ZEMUnicodeString& ZEMUnicodeString::ToLower() {
+  if (_IsLatin1) {
+    if (_LowerAhead) {
+      // Its lower-case form lies further in its block: read that one instead, no count taken.
+      _Latin1.Chars += std::exchange(_LowerAhead, 0);
+      ForgetMade();
+      return *this;
+    }
+    const auto& capitals = Latin1Capitals();
+    if (std::none_of(_Latin1.Chars, _Latin1.Chars + _Latin1.Size,
+                     [&](char c) { return capitals[static_cast<unsigned char>(c)]; }))
+      return *this;  // already lower case: still shared
+    MakeWide();
+  }
   if (_LowerAhead) {
     // A slice whose lower-case form lies further in its block: share that one.
     _Text = Share(_Text, std::exchange(_LowerAhead, 0), _Text.size());
@@ -161,89 +336,54 @@ ZEMUnicodeString& ZEMUnicodeString::ToLower() {
 }
 
 int ZEMUnicodeString::WildMatch(const ZEMUnicodeString& pattern) const {
-  const char16_t* text = reinterpret_cast<const char16_t*>(_Text.constData());
-  const char16_t* pat = reinterpret_cast<const char16_t*>(pattern._Text.constData());
-  const qsizetype n = _Text.size(), m = pattern._Text.size();
-  // Shortcuts for a pattern without '\': the literal runs before its first '*' and after
-  // its last one must start and end the text, and what lies between is matched only when
-  // the stars enclose more than stars. A walk tests every node with the same short pattern
-  // ("p*99" tells most texts apart by their first and last characters).
-  qsizetype first = -1, last = -1;
-  bool escapes = false;
-  for (qsizetype p = 0; p < m && !escapes; ++p) {
-    if (pat[p] == u'*') {
-      if (first < 0) first = p;
-      last = p;
-    }
-    escapes = pat[p] == u'\\';
+  if (!_IsLatin1) {
+    const char16_t* text = reinterpret_cast<const char16_t*>(_Text.constData());
+    if (pattern._IsLatin1) return Match(text, _Text.size(), pattern._Latin1.Chars, pattern._Latin1.Size);
+    return Match(text, _Text.size(), reinterpret_cast<const char16_t*>(pattern._Text.constData()), pattern._Text.size());
   }
-  if (!escapes) {
-    if (first < 0) return n == m && std::equal(text, text + n, pat) ? 1 : 0;
-    const qsizetype suffix = m - last - 1;
-    if (n < first + suffix || !std::equal(pat, pat + first, text) || !std::equal(pat + last + 1, pat + m, text + n - suffix))
-      return 0;
-    bool onlyStars = true;
-    for (qsizetype p = first; p <= last && onlyStars; ++p) onlyStars = pat[p] == u'*';
-    if (onlyStars) return 1;
-    return MatchStars(QStringView(text + first, n - first - suffix), QStringView(pat + first, last + 1 - first));
-  }
-  return MatchStars(_Text, pattern._Text);
-}
-
-int ZEMUnicodeString::MatchStars(QStringView textView, QStringView patternView) {
-  const QChar* text = textView.data();
-  const QChar* pat = patternView.data();
-  const qsizetype n = textView.size(), m = patternView.size();
-  // Greedy scan that remembers only the last '*' seen: when a literal fails, that '*'
-  // swallows one more character and the pattern resumes right after it. Going back to an
-  // earlier '*' is never needed, since the last one can absorb anything an earlier one
-  // could; so each text position is retried at most once per pattern position.
-  qsizetype t = 0, p = 0;
-  qsizetype resume = -1;  // pattern position right after the last '*', -1 before any
-  qsizetype absorbed = 0;  // text position where that '*' match ends now
-  while (t < n) {
-    if (p < m && pat[p] == u'*') {
-      resume = ++p;
-      absorbed = t;
-      continue;
-    }
-    if (p < m) {
-      qsizetype width = 1;
-      QChar literal = pat[p];
-      if (literal == u'\\' && p + 1 < m) {
-        literal = pat[p + 1];
-        width = 2;
-      }
-      if (literal == text[t]) {
-        p += width;
-        ++t;
-        continue;
-      }
-    }
-    if (resume < 0) return 0;
-    p = resume;
-    t = ++absorbed;
-  }
-  while (p < m && pat[p] == u'*') ++p;
-  return p == m ? 1 : 0;
+  if (pattern._IsLatin1) return Match(_Latin1.Chars, _Latin1.Size, pattern._Latin1.Chars, pattern._Latin1.Size);
+  return Match(_Latin1.Chars, _Latin1.Size, reinterpret_cast<const char16_t*>(pattern._Text.constData()),
+               pattern._Text.size());
 }
 
 int ZEMUnicodeString::SearchSubString(const ZEMUnicodeString& what, int from, int mode) const {
   if (from < 0) from = 0;
-  if (from > _Text.size()) return -1;
+  if (from > GetLengthInChar()) return -1;
   Qt::CaseSensitivity cs = mode == 0 ? Qt::CaseInsensitive : Qt::CaseSensitive;
-  return static_cast<int>(_Text.indexOf(what._Text, from, cs));
+  if (!_IsLatin1) {
+    if (what._IsLatin1 && cs == Qt::CaseSensitive)
+      return static_cast<int>(_Text.indexOf(QLatin1StringView(what._Latin1.Chars, what._Latin1.Size), from, cs));
+    return static_cast<int>(_Text.indexOf(what.Qt(), from, cs));
+  }
+  // Qt's Latin-1 search ignores case only within Latin-1 ('\u00ff' against '\u0178'): read as
+  // UTF-16 for that, as the search without case is not what a walk asks for each node.
+  if (cs == Qt::CaseInsensitive) return static_cast<int>(Qt().indexOf(what.Qt(), from, cs));
+  const QLatin1StringView text(_Latin1.Chars, _Latin1.Size);
+  if (what._IsLatin1) return static_cast<int>(text.indexOf(QLatin1StringView(what._Latin1.Chars, what._Latin1.Size), from, cs));
+  return static_cast<int>(text.indexOf(QStringView(what._Text), from, cs));
 }
 
 int ZEMUnicodeString::SortCompare(const ZEMUnicodeString& other) const {
-  int rc = CurrentCollator().compare(_Text, other._Text);
-  if (rc == 0) rc = QString::compare(_Text, other._Text, Qt::CaseSensitive);
+  int rc = CurrentCollator().compare(Qt(), other.Qt());
+  if (rc == 0) rc = CompareUnits(*this, other);
   return (rc > 0) - (rc < 0);
 }
 
+namespace {
+
+template <typename Char>
+std::optional<std::int64_t> ParseAs(const Char* text, qsizetype size, NumFormat kind) {
+  return kind == NumFormat::Int ? ParseDecimal(text, size, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())
+                                : ParseDecimal(text, size, std::numeric_limits<std::int64_t>::min(),
+                                               std::numeric_limits<std::int64_t>::max());
+}
+
+}  // namespace
+
 int ZEMUnicodeString::ConvertToNum(int* value, const char* format) const {
   if (!value || ReadFormat(format) != NumFormat::Int) return 0;
-  auto number = ParseDecimal(_Text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  auto number = _IsLatin1 ? ParseAs(_Latin1.Chars, _Latin1.Size, NumFormat::Int)
+                          : ParseAs(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size(), NumFormat::Int);
   if (!number) return 0;
   *value = static_cast<int>(*number);
   return 1;
@@ -252,10 +392,8 @@ int ZEMUnicodeString::ConvertToNum(int* value, const char* format) const {
 int ZEMUnicodeString::ConvertToNum(std::int64_t* value, const char* format) const {
   NumFormat kind = ReadFormat(format);
   if (!value || kind == NumFormat::Unknown) return 0;
-  auto number = kind == NumFormat::Int
-                    ? ParseDecimal(_Text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())
-                    : ParseDecimal(_Text, std::numeric_limits<std::int64_t>::min(),
-                                   std::numeric_limits<std::int64_t>::max());
+  auto number = _IsLatin1 ? ParseAs(_Latin1.Chars, _Latin1.Size, kind)
+                          : ParseAs(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size(), kind);
   if (!number) return 0;
   *value = *number;
   return 1;
@@ -267,14 +405,22 @@ ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(int value, const char* format) 
 
 ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(std::int64_t value, const char* format) {
   if (ReadFormat(format) == NumFormat::Unknown) return *this;
-  _Text = QString::number(value);
+  if (_IsLatin1) {
+    Destroy();
+    _IsLatin1 = false;
+    new (&_Text) QString(QString::number(value));
+    ForgetMade();
+  } else {
+    _Text = QString::number(value);
+  }
   _LowerAhead = 0;
   return *this;
 }
 
 ZEMUnicodeString& ZEMUnicodeString::Insert(int position, const ZEMUnicodeString& text) {
   position = std::clamp(position, 0, GetLengthInChar());
-  _Text.insert(position, text._Text);
+  MakeWide();
+  _Text.insert(position, text.Qt());
   _LowerAhead = 0;
   return *this;
 }

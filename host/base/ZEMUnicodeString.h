@@ -1,8 +1,10 @@
 #pragma once
-// The host's Unicode text, on QString (UTF-16). 8-bit texts given to it are UTF-8.
+// The host's Unicode text, on QString (UTF-16), or a Latin-1 slice of a text block (one
+// byte a character, see SliceLatin1) that reads the same. 8-bit texts given to it are UTF-8.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -10,28 +12,36 @@
 
 class ZEMUnicodeString {
  public:
-  ZEMUnicodeString() = default;
+  ZEMUnicodeString() : _Text() {}
   ZEMUnicodeString(const char* utf8) : _Text(QString::fromUtf8(utf8 ? utf8 : "")) {}
   ZEMUnicodeString(const ZEMString& utf8) : _Text(QString::fromStdString(utf8.Std())) {}
   ZEMUnicodeString(const QString& text) : _Text(text) {}
   ZEMUnicodeString(QString&& text) noexcept : _Text(std::move(text)) {}
   explicit ZEMUnicodeString(const std::string& utf8) : _Text(QString::fromStdString(utf8)) {}
-  // A copy takes the text only: the UTF-8 bytes of ConvertToChar belong to each object.
-  ZEMUnicodeString(const ZEMUnicodeString& other) : _Text(other._Text), _LowerAhead(other._LowerAhead) {}
+  // A copy takes the text only: the UTF-8 bytes of ConvertToChar and the QString of Qt()
+  // belong to each object.
+  ZEMUnicodeString(const ZEMUnicodeString& other) : _LowerAhead(other._LowerAhead) { CopyFrom(other); }
   ZEMUnicodeString(ZEMUnicodeString&& other) noexcept
-      : _Text(std::move(other._Text)), _pUtf8(std::move(other._pUtf8)), _LowerAhead(std::exchange(other._LowerAhead, 0)) {}
+      : _pMade(std::move(other._pMade)), _LowerAhead(std::exchange(other._LowerAhead, 0)) {
+    MoveFrom(other);
+  }
   ZEMUnicodeString& operator=(const ZEMUnicodeString& other) {
-    _Text = other._Text;
+    if (this == &other) return *this;
+    Destroy();
+    CopyFrom(other);
+    ForgetMade();
     _LowerAhead = other._LowerAhead;
     return *this;
   }
   ZEMUnicodeString& operator=(ZEMUnicodeString&& other) noexcept {
-    _Text = std::move(other._Text);
-    _pUtf8 = std::move(other._pUtf8);
+    if (this == &other) return *this;
+    Destroy();
+    MoveFrom(other);
+    _pMade = std::move(other._pMade);
     _LowerAhead = std::exchange(other._LowerAhead, 0);
     return *this;
   }
-  ~ZEMUnicodeString() = default;
+  ~ZEMUnicodeString() { Destroy(); }
 
   // The characters [offset, offset + length) of `block`, shared with it, not copied: the text
   // holds a count on the block's buffer, so it stays valid whatever becomes of `block`
@@ -54,6 +64,23 @@ class ZEMUnicodeString {
     }
     return SliceAny(block, offset, length, lowerAhead);
   }
+  // The same for Latin-1 text stored one byte a character in the block's buffer: the bytes
+  // [offset, offset + length) of it (offsets in bytes, each byte a character U+0000-U+00FF),
+  // held by a count on the buffer as Slice does. Its lower-case form, when `lowerAhead` is
+  // not 0, lies `lowerAhead` bytes further, as Latin-1 of the same length. The text reads,
+  // compares, matches and lowers as the same text in UTF-16 does, without making a QString;
+  // Qt() and ConvertToChar make theirs on first use. Nothing after the text is read: the
+  // byte after it is a '\0' in what ZEMTextBlock stores, and ConvertToChar then hands out
+  // the block's bytes of an ASCII text. A range that does not end before the buffer's end,
+  // or a block that does not own its buffer, gives a copy (empty for a bad range).
+  static ZEMUnicodeString SliceLatin1(const QString& block, qsizetype offset, qsizetype length, std::uint32_t lowerAhead = 0) {
+    auto& from = const_cast<QString&>(block).data_ptr();
+    if (offset >= 0 && length > 0 && offset + length + lowerAhead < 2 * block.size() && from.d_ptr()) {
+      from.ref();
+      return ZEMUnicodeString(from.d_ptr(), reinterpret_cast<const char*>(from.data()) + offset, length, lowerAhead);
+    }
+    return SliceLatin1Any(block, offset, length, lowerAhead);
+  }
 
   // Built from UTF-8, or from 8-bit text that is not UTF-8 (read as Latin-1).
   static ZEMUnicodeString BuildFromChar(const char* text);
@@ -62,12 +89,15 @@ class ZEMUnicodeString {
   // copied for each node of a walk, such as attribute identifiers; equal texts share one copy.
   static ZEMUnicodeString Permanent(const ZEMString& utf8);
 
-  int GetLengthInChar() const { return static_cast<int>(_Text.size()); }
-  bool IsEmpty() const { return _Text.isEmpty(); }
+  int GetLengthInChar() const { return static_cast<int>(_IsLatin1 ? _Latin1.Size : _Text.size()); }
+  bool IsEmpty() const { return _IsLatin1 ? _Latin1.Size == 0 : _Text.isEmpty(); }
   // The UTF-8 bytes; the pointer stays valid until the text changes or is destroyed.
   const char* ConvertToChar() const;
-  std::string ToUtf8() const { return _Text.toStdString(); }
-  const QString& Qt() const { return _Text; }
+  std::string ToUtf8() const;
+  // For a Latin-1 slice, made on first use and kept until the text changes.
+  const QString& Qt() const { return _IsLatin1 ? Widened() : _Text; }
+  // True for a Latin-1 slice (SliceLatin1) that has not changed since.
+  bool IsLatin1Slice() const { return _IsLatin1; }
 
   // Full Unicode lower-casing of the text in place, with the mappings of QString::toLower:
   // one character may become several ('\u0130' gives "i\u0307"); no context rules, so a
@@ -110,7 +140,8 @@ class ZEMUnicodeString {
   // Inserts at a 0-based position (clamped to the text).
   ZEMUnicodeString& Insert(int position, const ZEMUnicodeString& text);
   ZEMUnicodeString& Append(const ZEMUnicodeString& text) {
-    _Text += text._Text;
+    MakeWide();
+    _Text += text.Qt();
     _LowerAhead = 0;
     return *this;
   }
@@ -118,34 +149,92 @@ class ZEMUnicodeString {
   friend ZEMUnicodeString operator+(ZEMUnicodeString a, const ZEMUnicodeString& b) {
     return a.Append(b);
   }
-  ZEMUnicodeString SubString(int position, int length) const { return _Text.mid(position, length); }
+  ZEMUnicodeString SubString(int position, int length) const { return Qt().mid(position, length); }
 
   // Texts that share their characters (copies, permanent texts) are equal without reading them.
   friend bool operator==(const ZEMUnicodeString& a, const ZEMUnicodeString& b) {
-    return a._Text.size() == b._Text.size() && (a._Text.constData() == b._Text.constData() || a._Text == b._Text);
+    if (!(a._IsLatin1 | b._IsLatin1))
+      return a._Text.size() == b._Text.size() && (a._Text.constData() == b._Text.constData() || a._Text == b._Text);
+    return EqualAny(a, b);
   }
-  friend bool operator!=(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return a._Text != b._Text; }
+  friend bool operator!=(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return !(a == b); }
   // Ordering by UTF-16 units: fast and stable, for maps and sets. For what a user sees
   // sorted, use SortCompare.
-  friend bool operator<(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return a._Text < b._Text; }
-  friend bool operator>(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return b._Text < a._Text; }
-  friend bool operator<=(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return !(b._Text < a._Text); }
-  friend bool operator>=(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return !(a._Text < b._Text); }
+  friend bool operator<(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return CompareUnits(a, b) < 0; }
+  friend bool operator>(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return CompareUnits(b, a) < 0; }
+  friend bool operator<=(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return CompareUnits(b, a) >= 0; }
+  friend bool operator>=(const ZEMUnicodeString& a, const ZEMUnicodeString& b) { return CompareUnits(a, b) >= 0; }
 
  private:
-  QString _Text;
-  // Backs ConvertToChar; made on its first use, so that the text stays small to copy and to
-  // keep in lists.
-  mutable std::unique_ptr<QByteArray> _pUtf8;
+  // A Latin-1 slice: a count on a text block's buffer and the bytes of the text in it.
+  struct Latin1 {
+    QArrayData* Block;
+    const char* Chars;
+    qsizetype Size;
+  };
+  // What Qt() and ConvertToChar make; made on first use, so that the text stays small to
+  // copy and to keep in lists.
+  struct Made {
+    QString Wide;  // Qt() of a Latin-1 slice
+    QByteArray Utf8;
+  };
+  // Out of line, so that the end of a text, met for every value a walk reads, stays short.
+  struct DropMade {
+    void operator()(Made* made) const noexcept;
+  };
+
   ZEMUnicodeString(QString&& text, std::uint32_t lowerAhead) noexcept : _Text(std::move(text)), _LowerAhead(lowerAhead) {}
-  // Slice for any block and range.
+  ZEMUnicodeString(QArrayData* block, const char* chars, qsizetype size, std::uint32_t lowerAhead) noexcept
+      : _Latin1{block, chars, size}, _LowerAhead(lowerAhead), _IsLatin1(true) {}
+  // Slice and SliceLatin1 for any block and range.
   static ZEMUnicodeString SliceAny(const QString& block, qsizetype offset, qsizetype length, std::uint32_t lowerAhead);
-  // The general wildcard match of WildMatch, for any pattern.
-  static int MatchStars(QStringView text, QStringView pattern);
+  static ZEMUnicodeString SliceLatin1Any(const QString& block, qsizetype offset, qsizetype length, std::uint32_t lowerAhead);
   // A text that shares the characters [offset, offset + length) of text's buffer.
   static QString Share(const QString& text, qsizetype offset, qsizetype length);
+  static bool EqualAny(const ZEMUnicodeString& a, const ZEMUnicodeString& b);
+  static int CompareUnits(const ZEMUnicodeString& a, const ZEMUnicodeString& b);
 
+  // The storage: the QString, or the Latin-1 slice. Both are three words, the first the
+  // counted buffer (null for a null QString), and QString is relocatable (Qt's containers
+  // move it by copying its bytes): so a copy copies the words and takes a count, a move
+  // copies them and leaves the source a null QString, and the end gives the count back,
+  // whichever the form.
+  static_assert(sizeof(Latin1) == sizeof(QString));
+  // The counted buffer, the first word of either form.
+  QArrayData* BufferOf() const noexcept {
+    QArrayData* buffer;
+    std::memcpy(static_cast<void*>(&buffer), static_cast<const void*>(&_Latin1), sizeof(buffer));
+    return buffer;
+  }
+  void CopyFrom(const ZEMUnicodeString& other) noexcept {
+    std::memcpy(static_cast<void*>(&_Latin1), static_cast<const void*>(&other._Latin1), sizeof(Latin1));
+    _IsLatin1 = other._IsLatin1;
+    if (QArrayData* buffer = BufferOf()) buffer->ref();
+  }
+  void MoveFrom(ZEMUnicodeString& other) noexcept {
+    std::memcpy(static_cast<void*>(&_Latin1), static_cast<const void*>(&other._Latin1), sizeof(Latin1));
+    _IsLatin1 = std::exchange(other._IsLatin1, false);
+    new (&other._Text) QString();
+  }
+  void Destroy() noexcept {
+    QArrayData* buffer = BufferOf();
+    if (buffer && !buffer->deref()) QTypedArrayData<char16_t>::deallocate(buffer);
+  }
+  // A Latin-1 slice becomes a QString of the same text, before it changes.
+  void MakeWide();
+  const QString& Widened() const;
+  void ForgetMade() noexcept {
+    if (_pMade) ForgetWide();
+  }
+  void ForgetWide() noexcept;  // out of line: copies and assignments are inlined everywhere
+
+  union {
+    QString _Text;
+    Latin1 _Latin1;
+  };
+  mutable std::unique_ptr<Made, DropMade> _pMade;
   // Not 0 only for a slice made with a lower-case form (see Slice), until the text changes:
-  // every change of _Text sets it back to 0.
+  // every change of the text sets it back to 0.
   std::uint32_t _LowerAhead = 0;
+  bool _IsLatin1 = false;
 };

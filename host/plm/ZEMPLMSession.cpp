@@ -348,11 +348,12 @@ bool ZEMPLMSession::AddValue(std::int64_t object, std::int64_t attribute, std::s
     value.Lower = _SharedTexts[shared->second].HasLower ? 1u : 0u;
   } else {
     ZEMTextBlock::Entry entry;
-    if (text.size() >= (std::uint32_t{1} << 31) || !_ValueTexts.Add(text, entry)) return false;
+    if (text.size() >= (std::uint32_t{1} << 30) || !_ValueTexts.Add(text, entry)) return false;
     // The block's texts come in the order of the values, and an object's values one after
     // the other: its first text's place is enough to find the others (ObjectValues).
     if (rec.FirstText == None) rec.FirstText = entry.Offset;
     value.Lower = entry.HasLower ? 1u : 0u;
+    value.Narrow = entry.Narrow ? 1u : 0u;
     value.Length = entry.Length;
     if (shareable && _SharedTexts.size() < SharedTextCount) {
       _SharedIndex.emplace(std::string(text), static_cast<std::uint32_t>(_SharedTexts.size()));
@@ -963,8 +964,8 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
       oValues.Append(_ValueTexts.Get(_SharedTexts[value.Length]));
       continue;
     }
-    chained = first ? ZEMTextBlock::Entry{rec.FirstText, value.Length, value.Lower != 0}
-                    : ZEMTextBlock::Next(chained, value.Length, value.Lower != 0);
+    chained = first ? ZEMTextBlock::Entry{rec.FirstText, value.Length, value.Lower != 0, value.Narrow != 0}
+                    : ZEMTextBlock::Next(chained, value.Length, value.Lower != 0, value.Narrow != 0);
     first = false;
     oValues.Append(_ValueTexts.Get(chained));
   }

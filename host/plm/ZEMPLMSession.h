@@ -181,7 +181,8 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   struct ValueRec {
     std::uint32_t Attribute : 31;  // dictionary number
     std::uint32_t Lower : 1;       // its lower-case form follows it in _ValueTexts
-    std::uint32_t Length : 31;     // of the text; for a shared value its index in _SharedTexts
+    std::uint32_t Length : 30;     // of the text; for a shared value its index in _SharedTexts
+    std::uint32_t Narrow : 1;      // Latin-1 in _ValueTexts, one byte a character
     std::uint32_t Shared : 1;      // a short text met before: its text is that one
   };
   // A node row read from the repository, kept until its parent is loaded.
@@ -250,7 +251,7 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   std::unordered_map<std::uint32_t, std::uint32_t> _Targets;
   // The values' texts, handed out as slices of it: a value kept after the session closes
   // keeps its part of the block.
-  ZEMTextBlock _ValueTexts;
+  ZEMTextBlock _ValueTexts{ZEMTextBlock::Latin1::Narrow};  // most values are Latin-1
   // Short texts that recur (a state, a format), each stored once in _ValueTexts: a value
   // that meets one again refers to it. Up to SharedTextCount of them, the first ones met.
   // An attribute whose first SharedTextTries short values met a stored one less than once in

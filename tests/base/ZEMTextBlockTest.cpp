@@ -2,6 +2,7 @@
 // its changes, and that the lower-case form stored beside a text is what ToLower makes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,223 @@ TEST_F(TextBlock, TextsAroundTheChunksEndsReadBackWhole) {
   std::size_t units = 0;
   for (const ZEMTextBlock::Entry& e : entries) units += (e.Length + 1) * (e.HasLower ? 2 : 1);
   EXPECT_LE(block.GetMemoryBytes(), (units + 2 * C) * sizeof(QChar) + 16 * sizeof(QString));
+}
+
+// ---- Latin-1 texts kept one byte a character ----------------------------------------------
+
+// Texts a block made with Latin1::Narrow keeps as Latin-1 (one byte a character) and those it
+// keeps as UTF-16; Latin-1 beyond ASCII with and without a lower-case form, and texts that
+// ConvertToNum, WildMatch and SearchSubString read.
+struct FormCase {
+  const char* Text;
+  bool Latin1;
+};
+const FormCase kForms[] = {
+    {"Product 12", true},
+    {"already lower 7", true},
+    {"", false},
+    {"\xC3\x89", true},                                      // É, lowers to é
+    {"\xC3\x89t\xC3\xA9 \xC3\x80 PARIS", true},              // Été À PARIS
+    {"stra\xC3\x9F" "e \xC2\xB5 \xC3\xBF \xC3\x97", true},   // straße µ ÿ ×: nothing to lower
+    {"1234567890", true},
+    {" -42 ", true},
+    {"+2147483648", true},
+    {"-9223372036854775808", true},
+    {"p*99", true},
+    {"a\\*b", true},
+    {"Sch\xC3\x84" "DEL \xE6\x9D\xB1\xE4\xBA\xAC", false},  // SchÄDEL 東京
+    {"\xC4\xB0stanbul", false},                              // İ lowers to two characters
+    {"\xC5\xB8", false},                                     // Ÿ: its lower-case ÿ is Latin-1, it is not
+};
+// Patterns and needles, given in both forms too.
+const char* const kProbes[] = {
+    "*", "product*", "*12", "*\xC3\x89*", "\xC3\xA9t\xC3\xA9*", "*e*\xC3\xBF*", "p\\*99", "a\\\\*b",
+    "12", "T", "\xC3\xA9", "\xC3\x9F", "PARIS", "paris", "\xE6\x9D\xB1", "-4",
+};
+
+int Sign(int value) { return (value > 0) - (value < 0); }
+
+// Every answer of `text` against `other`, in both orders, as one line to compare.
+std::string AnswersWith(const ZEMUnicodeString& text, const ZEMUnicodeString& other) {
+  std::string answers;
+  auto put = [&](long long value) { answers += std::to_string(value) + " "; };
+  put(text == other);
+  put(text != other);
+  put(text < other);
+  put(other < text);
+  put(text <= other);
+  put(Sign(text.SortCompare(other)));
+  put(Sign(other.SortCompare(text)));
+  put(text.WildMatch(other) != 0);
+  put(other.WildMatch(text) != 0);
+  for (int mode : {0, 1})
+    for (int from : {-1, 0, 2, 30}) {
+      put(text.SearchSubString(other, from, mode));
+      put(other.SearchSubString(text, from, mode));
+    }
+  return answers;
+}
+
+// What `text` answers on its own.
+std::string AnswersAlone(const ZEMUnicodeString& text) {
+  std::string answers = text.ToUtf8() + "|" + text.ConvertToChar() + "|" + text.Qt().toStdString() + "|";
+  answers += std::to_string(text.GetLengthInChar()) + " " + std::to_string(text.IsEmpty()) + " ";
+  int number = -7;
+  std::int64_t wide = -7;
+  answers += std::to_string(text.ConvertToNum(&number)) + " " + std::to_string(number) + " ";
+  answers += std::to_string(text.ConvertToNum(&wide)) + " " + std::to_string(wide);
+  return answers;
+}
+
+// The same texts in a block of each form.
+struct BothForms {
+  std::unique_ptr<ZEMTextBlock> Wide = std::make_unique<ZEMTextBlock>();
+  std::unique_ptr<ZEMTextBlock> Narrow = std::make_unique<ZEMTextBlock>(ZEMTextBlock::Latin1::Narrow);
+  std::vector<ZEMUnicodeString> WideTexts, NarrowTexts;  // kForms, then kProbes
+  BothForms() {
+    std::vector<const char*> all;
+    for (const FormCase& c : kForms) all.push_back(c.Text);
+    all.insert(all.end(), std::begin(kProbes), std::end(kProbes));
+    for (const char* text : all) {
+      ZEMTextBlock::Entry wide, narrow;
+      EXPECT_TRUE(Wide->Add(text, wide) && Narrow->Add(text, narrow)) << text;
+      WideTexts.push_back(Wide->Get(wide));
+      NarrowTexts.push_back(Narrow->Get(narrow));
+    }
+  }
+};
+
+// A Latin-1 slice answers what the same text in UTF-16 answers, against texts and patterns of
+// either form, before and after lowering; lowered, it stays a Latin-1 slice.
+TEST_F(TextBlock, Latin1SlicesAnswerAsUtf16SlicesDo) {
+  BothForms both;
+  auto compare = [&](const ZEMUnicodeString& narrow, const ZEMUnicodeString& wide, const std::string& what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(AnswersAlone(narrow), AnswersAlone(wide));
+    for (std::size_t j = 0; j < both.WideTexts.size(); ++j)
+      for (const ZEMUnicodeString* other : {&both.WideTexts[j], &both.NarrowTexts[j]})
+        EXPECT_EQ(AnswersWith(narrow, *other), AnswersWith(wide, *other)) << "with " << other->ToUtf8();
+  };
+  for (std::size_t i = 0; i < std::size(kForms); ++i) {
+    const ZEMUnicodeString& narrow = both.NarrowTexts[i];
+    const ZEMUnicodeString& wide = both.WideTexts[i];
+    EXPECT_EQ(narrow.IsLatin1Slice(), kForms[i].Latin1) << kForms[i].Text;
+    EXPECT_FALSE(wide.IsLatin1Slice());
+    compare(narrow, wide, kForms[i].Text);
+    ZEMUnicodeString lowerNarrow = narrow, lowerWide = wide;
+    lowerNarrow.ToLower();
+    lowerWide.ToLower();
+    EXPECT_EQ(lowerNarrow.ToUtf8(), LowerOf(kForms[i].Text));
+    EXPECT_EQ(lowerNarrow.IsLatin1Slice(), kForms[i].Latin1) << "lowering made a text: " << kForms[i].Text;
+    compare(lowerNarrow, lowerWide, std::string("lowered ") + kForms[i].Text);
+    EXPECT_EQ(narrow.ToUtf8(), kForms[i].Text) << "lowering a copy changed the slice";
+  }
+  // The lower-case form is the block's: an ASCII one reads as the bytes right after the text.
+  ZEMUnicodeString product = both.NarrowTexts[0], lowered = product;
+  lowered.ToLower();
+  EXPECT_EQ(lowered.ConvertToChar(), product.ConvertToChar() + product.GetLengthInChar() + 1);
+}
+
+// Copies, moves and changes of a Latin-1 slice, and the block it keeps after the block is gone
+// (run under ASan: a slice that did not hold the block would read freed memory).
+TEST_F(TextBlock, Latin1SlicesCopyMoveChangeAndOutliveTheBlock) {
+  std::vector<ZEMUnicodeString> slices, copies;
+  {
+    BothForms both;
+    slices = both.NarrowTexts;
+    for (const ZEMUnicodeString& slice : slices) copies.push_back(slice);
+    both.Narrow->Truncate(0);
+    ZEMTextBlock::Entry again;
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(both.Narrow->Add("Overwritten " + std::to_string(i), again));
+  }
+  for (std::size_t i = 0; i < std::size(kForms); ++i) {
+    SCOPED_TRACE(kForms[i].Text);
+    EXPECT_EQ(slices[i].ToUtf8(), kForms[i].Text);
+    EXPECT_EQ(copies[i], slices[i]);
+    EXPECT_EQ(copies[i].IsLatin1Slice(), kForms[i].Latin1);
+    ZEMUnicodeString moved(std::move(copies[i]));
+    EXPECT_TRUE(copies[i].IsEmpty());
+    EXPECT_FALSE(copies[i].IsLatin1Slice());
+    ZEMUnicodeString assigned = slices[(i + 1) % std::size(kForms)];
+    (void)assigned.Qt();
+    assigned = moved;
+    EXPECT_EQ(assigned.Qt().toStdString(), kForms[i].Text);  // not the QString made before
+    assigned = ZEMUnicodeString("Other TEXT");
+    EXPECT_EQ(assigned.ToUtf8(), "Other TEXT");
+    moved.ToLower();
+    EXPECT_EQ(moved.ToUtf8(), LowerOf(kForms[i].Text));
+  }
+  // A changed slice lowers what it holds now, not the block's lower-case form.
+  struct Change {
+    const char* What;
+    void (*Apply)(ZEMUnicodeString&);
+    const char* Expected;
+  } changes[] = {
+      {"Append", [](ZEMUnicodeString& t) { t.Append("XY"); }, "product 12xy"},
+      {"Insert", [](ZEMUnicodeString& t) { t.Insert(0, "\xC3\x89"); }, "\xC3\xA9product 12"},
+      {"BuildFromNum", [](ZEMUnicodeString& t) { t.BuildFromNum(42); }, "42"},
+      {"Qt() then Append", [](ZEMUnicodeString& t) { (void)t.Qt(); t += "Z"; }, "product 12z"},
+  };
+  for (const Change& c : changes) {
+    ZEMUnicodeString slice = slices[0];
+    c.Apply(slice);
+    EXPECT_FALSE(slice.IsLatin1Slice()) << c.What;
+    slice.ToLower();
+    EXPECT_EQ(slice.ToUtf8(), c.Expected) << c.What;
+  }
+  static_assert(sizeof(ZEMUnicodeString) <= 40, "a text is copied and kept for every value a walk reads");
+}
+
+// Latin-1 texts around the ends of the chunks, among UTF-16 ones: each lies where Next says,
+// reads back and lowers from the block, also after a cut; and they take half the room.
+TEST_F(TextBlock, Latin1TextsFollowEachOtherAcrossTheChunks) {
+  constexpr auto C = static_cast<std::size_t>(ZEMTextBlock::ChunkUnits);
+  const std::vector<std::string> texts = {
+      std::string(2 * C - 1, 'a'),  // a whole chunk with its '\0'
+      "Next chunk",                 // starts the second
+      "\xE6\x9D\xB1 wide",          // UTF-16 after Latin-1
+      "Odd",                        // ends in the middle of a unit
+      std::string(2 * C - 20, 'b'),  // does not fit behind them: starts the third
+      std::string(2 * C + 5, 'D') + "\xC3\x89",  // longer than a chunk, with its lower-case form
+      "After the long one",
+  };
+  ZEMTextBlock block(ZEMTextBlock::Latin1::Narrow);
+  std::vector<qsizetype> marks;
+  std::vector<ZEMTextBlock::Entry> entries;
+  for (const std::string& text : texts) {
+    marks.push_back(block.Size());
+    ZEMTextBlock::Entry entry;
+    ASSERT_TRUE(block.Add(text, entry));
+    entries.push_back(entry);
+  }
+  for (std::size_t i = 1; i < entries.size(); ++i)
+    EXPECT_EQ(ZEMTextBlock::Next(entries[i - 1], entries[i].Length, entries[i].HasLower, entries[i].Narrow).Offset,
+              entries[i].Offset)
+        << "text " << i;
+  EXPECT_EQ(entries[1].Offset, C) << "a full chunk is followed by the next";
+  EXPECT_EQ(entries[4].Offset, 2 * C) << "a text that does not fit starts a chunk";
+  auto check = [&](std::size_t from, const char* when) {
+    for (std::size_t i = from; i < texts.size(); ++i) {
+      SCOPED_TRACE(std::string(when) + ", text " + std::to_string(i));
+      ZEMUnicodeString slice = block.Get(entries[i]);
+      EXPECT_EQ(slice.IsLatin1Slice(), i != 2);
+      EXPECT_EQ(slice.ToUtf8(), texts[i]);
+      slice.ToLower();
+      EXPECT_EQ(slice.ToUtf8(), LowerOf(texts[i].c_str()));
+    }
+  };
+  check(0, "read");
+  block.Truncate(marks[3]);
+  for (std::size_t i = 3; i < texts.size(); ++i) ASSERT_TRUE(block.Add(texts[i], entries[i]));
+  check(0, "cut and added again");
+
+  ZEMTextBlock wide, narrow(ZEMTextBlock::Latin1::Narrow);
+  ZEMTextBlock::Entry entry;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string text = "Instance." + std::to_string(100000 + i);
+    ASSERT_TRUE(wide.Add(text, entry) && narrow.Add(text, entry));
+  }
+  EXPECT_LE(narrow.GetMemoryBytes() * 10, wide.GetMemoryBytes() * 6);
 }
 
 }  // namespace

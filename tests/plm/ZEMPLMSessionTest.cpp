@@ -441,6 +441,60 @@ TEST_F(Session, ValuesBeyondAsciiComeBackWhole) {
   QFile::remove(path);
 }
 
+// An object whose values change between the forms the session keeps them in (Latin-1 one
+// byte a character, the others UTF-16): each reads back whole from its own place, lowers as
+// the same text does, and the Latin-1 ones are handed out as Latin-1 slices.
+TEST_F(Session, ValuesOfEitherFormFollowEachOther) {
+  struct Case {
+    const char* Id;
+    const char* Json;  // the value as the file writes it
+    const char* Utf8;
+    bool Latin1;
+  };
+  const Case cases[] = {
+      {"a", "Plain 7", "Plain 7", true},
+      {"b", "Sch\\u00e4del \\u6771\\u4eac", "Sch\xC3\xA4" "del \xE6\x9D\xB1\xE4\xBA\xAC", false},
+      {"c", "\\u00c9T\\u00c9 \\u00e0 Paris", "\xC3\x89T\xC3\x89 \xC3\xA0 Paris", true},
+      {"d", "\\u0130stanbul", "\xC4\xB0stanbul", false},
+      {"e", "Odd", "Odd", true},
+      {"f", "\\u00ff\\u00d7", "\xC3\xBF\xC3\x97", true},
+  };
+  std::string attributes, values;
+  for (const Case& c : cases) {
+    attributes += std::string(attributes.empty() ? "" : ", ") + R"({"id": ")" + c.Id + R"(", "kind": "string"})";
+    values += std::string(values.empty() ? "" : ", ") + "\"" + c.Id + "\": \"" + c.Json + "\"";
+  }
+  const QString path = ScratchPath("forms.json");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((R"({"format": "selectunder-structure", "version": 1, "document": "D",
+      "types": [{"name": "P", "super": "PLMCoreReference", "attributes": [)" + attributes + R"(]}],
+      "root": {"label": "R", "reference": {"type": "P", "attrs": {)" + values + "}}}}")
+                   .c_str());
+  }
+  TearDown();
+  ZEMLeakCheckedTest::SetUp();
+  OpenSession(path);
+  {
+    auto entity = ZEMQueryVar<ZEMIPLMNavEntity>(Related(_Root, true));
+    ASSERT_TRUE(entity);
+    ZEMListValZEMUnicodeString names, texts;
+    ASSERT_EQ(entity->ListAttributeValues(names, texts), S_OK);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Id);
+      const int at = names.Locate(ZEMUnicodeString(c.Id));
+      ASSERT_TRUE(at);
+      EXPECT_EQ(texts[at].ToUtf8(), c.Utf8);
+      EXPECT_EQ(texts[at].IsLatin1Slice(), c.Latin1);
+      ZEMUnicodeString lower = texts[at];
+      lower.ToLower();
+      EXPECT_EQ(lower.ToUtf8(), QString::fromUtf8(c.Utf8).toLower().toStdString());
+    }
+  }
+  QFile::remove(path);
+}
+
 class DamagedDuringSession : public ZEMLeakCheckedTest {};
 
 TEST_F(DamagedDuringSession, CompletionThatCannotReadChangesNothing) {
