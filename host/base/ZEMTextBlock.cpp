@@ -55,19 +55,14 @@ bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
   bool hasLower = false;
   bool narrow = false;
   if (ascii && _Narrow) {
-    // Most values: their bytes as they come, and lowered here.
+    // Most values: their bytes as they come. A Latin-1 slice lowers by reading them through
+    // Latin-1's lower-case table, so no lower-case form is kept.
     length = static_cast<qsizetype>(text.size());
-    hasLower = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     narrow = true;
-    if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), hasLower, true), start)) return false;
-    char* out = AppendBytes(start, length, hasLower);
+    if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), false, true), start)) return false;
+    char* out = AppendBytes(start, length, false);
     std::copy(text.begin(), text.end(), out);
     out[length] = '\0';
-    if (hasLower) {
-      std::transform(text.begin(), text.end(), out + length + 1,
-                     [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-      out[2 * length + 1] = '\0';
-    }
   } else if (ascii) {
     // Most values: widened and lowered here, without a text of their own.
     length = static_cast<qsizetype>(text.size());
@@ -82,26 +77,21 @@ bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
     }
   } else {
     const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    // The lower-case form as ToLower makes it; kept only when it differs and has the same
-    // length (a slice finds it by its own length).
-    ZEMUnicodeString lower(decoded);
-    lower.ToLower();
     length = decoded.size();
-    hasLower = lower.Qt().size() == length && lower.Qt() != decoded;
-    auto latin1 = [](const QString& t) {
-      return std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x100; });
-    };
-    // Latin-1 lowers within Latin-1, to the same length; the check costs little beside the decoding.
-    narrow = _Narrow && latin1(decoded) && lower.Qt().size() == length && latin1(lower.Qt());
+    // Latin-1 lowers within Latin-1, one character for one: a Latin-1 slice needs no stored form.
+    narrow = _Narrow && std::all_of(decoded.begin(), decoded.end(), [](QChar c) { return c.unicode() < 0x100; });
+    // The lower-case form of a UTF-16 text as ToLower makes it; kept only when it differs and
+    // has the same length (a slice finds it by its own length).
+    ZEMUnicodeString lower(decoded);
+    if (!narrow) {
+      lower.ToLower();
+      hasLower = lower.Qt().size() == length && lower.Qt() != decoded;
+    }
     if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), hasLower, narrow), start)) return false;
     if (narrow) {
-      char* out = AppendBytes(start, length, hasLower);
-      auto put = [](const QString& from, char* to) {
-        for (QChar c : from) *to++ = static_cast<char>(c.unicode());
-        *to = '\0';
-      };
-      put(decoded, out);
-      if (hasLower) put(lower.Qt(), out + length + 1);
+      char* out = AppendBytes(start, length, false);
+      for (QChar c : decoded) *out++ = static_cast<char>(c.unicode());
+      *out = '\0';
     } else {
       QString& units = _Chunks[start >> ChunkShift];
       units.append(decoded);

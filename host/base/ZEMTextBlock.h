@@ -10,9 +10,10 @@
 // fit in what is left of a chunk starts the next, and one longer than a chunk has a buffer of
 // its own that takes the places of as many chunks.
 // A block made with Latin1::Narrow keeps the texts that are all Latin-1 one byte a character
-// (two to a unit of its buffers, with their '\0' and lower-case form the same way, the end
-// rounded up to a whole unit) and hands them out as Latin-1 slices
-// (ZEMUnicodeString::SliceLatin1); its other texts it keeps as UTF-16, as any block does.
+// (two to a unit of its buffers, with their '\0' the same way, the end rounded up to a whole
+// unit), without a lower-case form: it hands them out as Latin-1 slices
+// (ZEMUnicodeString::SliceLatin1), which lower through Latin-1's lower-case table. Its other
+// texts it keeps as UTF-16, as any block does.
 #include <QString>
 #include <cstdint>
 #include <string_view>
@@ -29,7 +30,7 @@ class ZEMTextBlock {
   struct Entry {
     std::uint32_t Offset = 0;
     std::uint32_t Length = 0;
-    bool HasLower = false;  // its lower-case form follows it
+    bool HasLower = false;  // its lower-case form follows it (UTF-16 texts only)
     bool Narrow = false;    // Latin-1, one byte a character
   };
 
@@ -45,7 +46,8 @@ class ZEMTextBlock {
   // Appends the UTF-8 `text` (bytes that are not UTF-8 are decoded as QString::fromUtf8 does).
   // False, with the block unchanged, when the block would outgrow 32-bit offsets.
   bool Add(std::string_view text, Entry& oEntry);
-  // The text of `entry`, sharing the block's characters; ToLower on it shares its lower-case form.
+  // The text of `entry`, sharing the block's characters; ToLower on it shares its lower-case
+  // form (a UTF-16 text) or reads the same bytes lowered (a Latin-1 one).
   // Always inline: a walk reads every value of every object through it.
   Q_ALWAYS_INLINE ZEMUnicodeString Get(const Entry& entry) const {
     const std::size_t chunk = entry.Offset >> ChunkShift;

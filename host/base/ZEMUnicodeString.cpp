@@ -30,6 +30,46 @@ NumFormat ReadFormat(const char* format) {
 inline char16_t UnitOf(char c) { return static_cast<unsigned char>(c); }
 inline char16_t UnitOf(char16_t c) { return c; }
 
+// Latin-1's lower-case table: QString::toLower maps 'A'-'Z' and U+00C0-U+00DE but U+00D7
+// 32 further, within Latin-1, and leaves every other Latin-1 character as it is.
+constexpr std::array<unsigned char, 256> kLatin1Lower = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[static_cast<std::size_t>(c)] =
+        static_cast<unsigned char>((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 32 : c);
+  return table;
+}();
+
+// The bytes of a lowered Latin-1 slice, each read through the lower-case table: indexed and
+// offset as the other forms' pointers are, for the templates below.
+struct LoweredBytes {
+  const char* Chars;
+  char16_t operator[](qsizetype i) const { return kLatin1Lower[static_cast<unsigned char>(Chars[i])]; }
+  LoweredBytes operator+(qsizetype i) const { return {Chars + i}; }
+};
+
+// -1, 0 or 1: the units of a and b in order, the shorter first when one begins the other.
+template <typename A, typename B>
+int CompareRead(A a, qsizetype n, B b, qsizetype m) {
+  const qsizetype common = std::min(n, m);
+  for (qsizetype i = 0; i < common; ++i) {
+    const char16_t x = UnitOf(a[i]), y = UnitOf(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return (n > m) - (n < m);
+}
+
+// Position of the first `what` at or after `from` (within the text), or -1.
+template <typename T, typename W>
+qsizetype FindRead(T text, qsizetype n, W what, qsizetype m, qsizetype from) {
+  for (qsizetype at = from; at + m <= n; ++at) {
+    qsizetype i = 0;
+    while (i < m && UnitOf(text[at + i]) == UnitOf(what[i])) ++i;
+    if (i == m) return at;
+  }
+  return -1;
+}
+
 // The whole text as a decimal number within [low, high], or nothing.
 template <typename Char>
 std::optional<std::int64_t> ParseDecimal(const Char* text, qsizetype size, std::int64_t low, std::int64_t high) {
@@ -59,26 +99,12 @@ std::optional<std::int64_t> ParseDecimal(const Char* text, qsizetype size, std::
   return -static_cast<std::int64_t>(magnitude - 1) - 1;
 }
 
-// The Latin-1 characters that lower-casing changes (QString::toLower of each maps it
-// within Latin-1: 'A'-'Z', U+00C0-U+00DE but U+00D7).
-const std::array<bool, 256>& Latin1Capitals() {
-  static const std::array<bool, 256> capitals = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-      const QString one(QChar(static_cast<char16_t>(c)));
-      table[static_cast<std::size_t>(c)] = one.toLower() != one;
-    }
-    return table;
-  }();
-  return capitals;
-}
-
 // Greedy scan that remembers only the last '*' seen: when a literal fails, that '*'
 // swallows one more character and the pattern resumes right after it. Going back to an
 // earlier '*' is never needed, since the last one can absorb anything an earlier one
 // could; so each text position is retried at most once per pattern position.
-template <typename TextChar, typename PatChar>
-int MatchStars(const TextChar* text, qsizetype n, const PatChar* pat, qsizetype m) {
+template <typename Text, typename Pattern>
+int MatchStars(Text text, qsizetype n, Pattern pat, qsizetype m) {
   qsizetype t = 0, p = 0;
   qsizetype resume = -1;  // pattern position right after the last '*', -1 before any
   qsizetype absorbed = 0;  // text position where that '*' match ends now
@@ -110,12 +136,14 @@ int MatchStars(const TextChar* text, qsizetype n, const PatChar* pat, qsizetype 
 }
 
 template <typename A, typename B>
-bool SameUnits(const A* a, const A* aEnd, const B* b) {
-  return std::equal(a, aEnd, b, [](A x, B y) { return UnitOf(x) == UnitOf(y); });
+bool SameUnits(A a, qsizetype n, B b) {
+  for (qsizetype i = 0; i < n; ++i)
+    if (UnitOf(a[i]) != UnitOf(b[i])) return false;
+  return true;
 }
 
-template <typename TextChar, typename PatChar>
-int Match(const TextChar* text, qsizetype n, const PatChar* pat, qsizetype m) {
+template <typename Text, typename Pattern>
+int Match(Text text, qsizetype n, Pattern pat, qsizetype m) {
   // Shortcuts for a pattern without '\': the literal runs before its first '*' and after
   // its last one must start and end the text, and what lies between is matched only when
   // the stars enclose more than stars. A walk tests every node with the same short pattern
@@ -130,9 +158,9 @@ int Match(const TextChar* text, qsizetype n, const PatChar* pat, qsizetype m) {
     escapes = UnitOf(pat[p]) == u'\\';
   }
   if (escapes) return MatchStars(text, n, pat, m);
-  if (first < 0) return n == m && SameUnits(text, text + n, pat) ? 1 : 0;
+  if (first < 0) return n == m && SameUnits(text, n, pat) ? 1 : 0;
   const qsizetype suffix = m - last - 1;
-  if (n < first + suffix || !SameUnits(pat, pat + first, text) || !SameUnits(pat + last + 1, pat + m, text + n - suffix))
+  if (n < first + suffix || !SameUnits(pat, first, text) || !SameUnits(pat + (last + 1), suffix, text + (n - suffix)))
     return 0;
   bool onlyStars = true;
   for (qsizetype p = first; p <= last && onlyStars; ++p) onlyStars = UnitOf(pat[p]) == u'*';
@@ -156,6 +184,13 @@ const QCollator& CurrentCollator() {
 
 }  // namespace
 
+template <typename Read>
+auto ZEMUnicodeString::ReadUnits(Read&& read) const {
+  if (!_IsLatin1) return read(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size());
+  if (_Lowered) return read(LoweredBytes{_Latin1.Chars}, _Latin1.Size);
+  return read(_Latin1.Chars, _Latin1.Size);
+}
+
 ZEMUnicodeString ZEMUnicodeString::BuildFromChar(const char* text) {
   if (!text) return {};
   QByteArray bytes(text);
@@ -167,10 +202,12 @@ ZEMUnicodeString ZEMUnicodeString::BuildFromChar(const char* text) {
 
 const char* ZEMUnicodeString::ConvertToChar() const {
   if (_IsLatin1) {
-    // An ASCII text ended by a '\0' in its block is its own UTF-8.
+    // An ASCII text ended by a '\0' in its block is its own UTF-8 (lowered, when it has no capitals).
     const char* chars = _Latin1.Chars;
     const qsizetype n = _Latin1.Size;
-    if (chars[n] == '\0' && std::all_of(chars, chars + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (chars[n] == '\0' && std::all_of(chars, chars + n, [&](char c) {
+          return static_cast<unsigned char>(c) < 0x80 && !(_Lowered && c >= 'A' && c <= 'Z');
+        }))
       return chars;
   }
   if (!_pMade) _pMade.reset(new Made);
@@ -183,7 +220,8 @@ std::string ZEMUnicodeString::ToUtf8() const {
   std::string utf8;
   utf8.reserve(static_cast<std::size_t>(_Latin1.Size));
   for (qsizetype i = 0; i < _Latin1.Size; ++i) {
-    const auto c = static_cast<unsigned char>(_Latin1.Chars[i]);
+    auto c = static_cast<unsigned char>(_Latin1.Chars[i]);
+    if (_Lowered) c = kLatin1Lower[c];
     if (c < 0x80) {
       utf8.push_back(static_cast<char>(c));
     } else {
@@ -198,18 +236,28 @@ void ZEMUnicodeString::DropMade::operator()(Made* made) const noexcept { delete 
 
 void ZEMUnicodeString::ForgetWide() noexcept { _pMade->Wide = QString(); }
 
+QString ZEMUnicodeString::WideOfLatin1() const {
+  QString wide = QString::fromLatin1(_Latin1.Chars, _Latin1.Size);
+  if (_Lowered) {
+    char16_t* units = reinterpret_cast<char16_t*>(wide.data());
+    for (qsizetype i = 0; i < wide.size(); ++i) units[i] = kLatin1Lower[units[i]];
+  }
+  return wide;
+}
+
 const QString& ZEMUnicodeString::Widened() const {
   if (!_pMade) _pMade.reset(new Made);
-  if (_pMade->Wide.isNull()) _pMade->Wide = QString::fromLatin1(_Latin1.Chars, _Latin1.Size);
+  if (_pMade->Wide.isNull()) _pMade->Wide = WideOfLatin1();
   return _pMade->Wide;
 }
 
 void ZEMUnicodeString::MakeWide() {
   if (!_IsLatin1) return;
-  QString wide = _pMade && !_pMade->Wide.isNull() ? std::move(_pMade->Wide) : QString::fromLatin1(_Latin1.Chars, _Latin1.Size);
+  QString wide = _pMade && !_pMade->Wide.isNull() ? std::move(_pMade->Wide) : WideOfLatin1();
   ForgetMade();
   Destroy();
   _IsLatin1 = false;
+  _Lowered = false;
   new (&_Text) QString(std::move(wide));
   _LowerAhead = 0;
 }
@@ -270,6 +318,12 @@ ZEMUnicodeString ZEMUnicodeString::SliceLatin1Any(const QString& block, qsizetyp
 
 bool ZEMUnicodeString::EqualAny(const ZEMUnicodeString& a, const ZEMUnicodeString& b) {
   if (a.GetLengthInChar() != b.GetLengthInChar()) return false;
+  if (a._Lowered | b._Lowered) {
+    if (a._Lowered == b._Lowered && a._Latin1.Chars == b._Latin1.Chars) return true;
+    return a.ReadUnits([&](auto x, qsizetype n) {
+      return b.ReadUnits([&](auto y, qsizetype) { return SameUnits(x, n, y); });
+    });
+  }
   if (a._IsLatin1 && b._IsLatin1)
     return a._Latin1.Chars == b._Latin1.Chars ||
            std::equal(a._Latin1.Chars, a._Latin1.Chars + a._Latin1.Size, b._Latin1.Chars);
@@ -279,6 +333,10 @@ bool ZEMUnicodeString::EqualAny(const ZEMUnicodeString& a, const ZEMUnicodeStrin
 }
 
 int ZEMUnicodeString::CompareUnits(const ZEMUnicodeString& a, const ZEMUnicodeString& b) {
+  if (a._Lowered | b._Lowered)
+    return a.ReadUnits([&](auto x, qsizetype n) {
+      return b.ReadUnits([&](auto y, qsizetype m) { return CompareRead(x, n, y, m); });
+    });
   if (!a._IsLatin1 && !b._IsLatin1) return QtPrivate::compareStrings(QStringView(a._Text), QStringView(b._Text));
   if (a._IsLatin1 && b._IsLatin1)
     return QtPrivate::compareStrings(QLatin1StringView(a._Latin1.Chars, a._Latin1.Size),
@@ -296,11 +354,13 @@ ZEMUnicodeString& ZEMUnicodeString::ToLower() {
       ForgetMade();
       return *this;
     }
-    const auto& capitals = Latin1Capitals();
-    if (std::none_of(_Latin1.Chars, _Latin1.Chars + _Latin1.Size,
-                     [&](char c) { return capitals[static_cast<unsigned char>(c)]; }))
-      return *this;  // already lower case: still shared
-    MakeWide();
+    // Latin-1 lowers within Latin-1, one character for one: read the same bytes lowered from
+    // now on, still shared, nothing made. A text already lower case reads the same.
+    if (!_Lowered) {
+      _Lowered = true;
+      ForgetMade();
+    }
+    return *this;
   }
   if (_LowerAhead) {
     // A slice whose lower-case form lies further in its block: share that one.
@@ -336,20 +396,19 @@ ZEMUnicodeString& ZEMUnicodeString::ToLower() {
 }
 
 int ZEMUnicodeString::WildMatch(const ZEMUnicodeString& pattern) const {
-  if (!_IsLatin1) {
-    const char16_t* text = reinterpret_cast<const char16_t*>(_Text.constData());
-    if (pattern._IsLatin1) return Match(text, _Text.size(), pattern._Latin1.Chars, pattern._Latin1.Size);
-    return Match(text, _Text.size(), reinterpret_cast<const char16_t*>(pattern._Text.constData()), pattern._Text.size());
-  }
-  if (pattern._IsLatin1) return Match(_Latin1.Chars, _Latin1.Size, pattern._Latin1.Chars, pattern._Latin1.Size);
-  return Match(_Latin1.Chars, _Latin1.Size, reinterpret_cast<const char16_t*>(pattern._Text.constData()),
-               pattern._Text.size());
+  return ReadUnits([&](auto text, qsizetype n) {
+    return pattern.ReadUnits([&](auto pat, qsizetype m) { return Match(text, n, pat, m); });
+  });
 }
 
 int ZEMUnicodeString::SearchSubString(const ZEMUnicodeString& what, int from, int mode) const {
   if (from < 0) from = 0;
   if (from > GetLengthInChar()) return -1;
   Qt::CaseSensitivity cs = mode == 0 ? Qt::CaseInsensitive : Qt::CaseSensitive;
+  if ((_Lowered | what._Lowered) && cs == Qt::CaseSensitive)
+    return static_cast<int>(ReadUnits([&](auto text, qsizetype n) {
+      return what.ReadUnits([&](auto needle, qsizetype m) { return FindRead(text, n, needle, m, from); });
+    }));
   if (!_IsLatin1) {
     if (what._IsLatin1 && cs == Qt::CaseSensitive)
       return static_cast<int>(_Text.indexOf(QLatin1StringView(what._Latin1.Chars, what._Latin1.Size), from, cs));
@@ -380,6 +439,8 @@ std::optional<std::int64_t> ParseAs(const Char* text, qsizetype size, NumFormat 
 
 }  // namespace
 
+// A lowered Latin-1 slice reads its own bytes: lowering changes letters only, and a letter
+// is no part of a number whichever its case.
 int ZEMUnicodeString::ConvertToNum(int* value, const char* format) const {
   if (!value || ReadFormat(format) != NumFormat::Int) return 0;
   auto number = _IsLatin1 ? ParseAs(_Latin1.Chars, _Latin1.Size, NumFormat::Int)
@@ -408,6 +469,7 @@ ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(std::int64_t value, const char*
   if (_IsLatin1) {
     Destroy();
     _IsLatin1 = false;
+    _Lowered = false;
     new (&_Text) QString(QString::number(value));
     ForgetMade();
   } else {

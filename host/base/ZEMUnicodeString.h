@@ -67,7 +67,9 @@ class ZEMUnicodeString {
   // The same for Latin-1 text stored one byte a character in the block's buffer: the bytes
   // [offset, offset + length) of it (offsets in bytes, each byte a character U+0000-U+00FF),
   // held by a count on the buffer as Slice does. Its lower-case form, when `lowerAhead` is
-  // not 0, lies `lowerAhead` bytes further, as Latin-1 of the same length. The text reads,
+  // not 0, lies `lowerAhead` bytes further, as Latin-1 of the same length; without it,
+  // ToLower makes the slice a lowered view of the same bytes, read through Latin-1's
+  // lower-case table (every Latin-1 letter lowers to one Latin-1 letter). The text reads,
   // compares, matches and lowers as the same text in UTF-16 does, without making a QString;
   // Qt() and ConvertToChar make theirs on first use. Nothing after the text is read: the
   // byte after it is a '\0' in what ZEMTextBlock stores, and ConvertToChar then hands out
@@ -96,7 +98,7 @@ class ZEMUnicodeString {
   std::string ToUtf8() const;
   // For a Latin-1 slice, made on first use and kept until the text changes.
   const QString& Qt() const { return _IsLatin1 ? Widened() : _Text; }
-  // True for a Latin-1 slice (SliceLatin1) that has not changed since.
+  // True for a Latin-1 slice (SliceLatin1) that has not changed since, ToLower aside.
   bool IsLatin1Slice() const { return _IsLatin1; }
 
   // Full Unicode lower-casing of the text in place, with the mappings of QString::toLower:
@@ -182,6 +184,10 @@ class ZEMUnicodeString {
   struct DropMade {
     void operator()(Made* made) const noexcept;
   };
+  // Calls read(units, size) with the text's units as the cheapest reader of its form: UTF-16
+  // units, Latin-1 bytes, or Latin-1 bytes through the lower-case table.
+  template <typename Read>
+  auto ReadUnits(Read&& read) const;
 
   ZEMUnicodeString(QString&& text, std::uint32_t lowerAhead) noexcept : _Text(std::move(text)), _LowerAhead(lowerAhead) {}
   ZEMUnicodeString(QArrayData* block, const char* chars, qsizetype size, std::uint32_t lowerAhead) noexcept
@@ -209,11 +215,13 @@ class ZEMUnicodeString {
   void CopyFrom(const ZEMUnicodeString& other) noexcept {
     std::memcpy(static_cast<void*>(&_Latin1), static_cast<const void*>(&other._Latin1), sizeof(Latin1));
     _IsLatin1 = other._IsLatin1;
+    _Lowered = other._Lowered;
     if (QArrayData* buffer = BufferOf()) buffer->ref();
   }
   void MoveFrom(ZEMUnicodeString& other) noexcept {
     std::memcpy(static_cast<void*>(&_Latin1), static_cast<const void*>(&other._Latin1), sizeof(Latin1));
     _IsLatin1 = std::exchange(other._IsLatin1, false);
+    _Lowered = std::exchange(other._Lowered, false);
     new (&other._Text) QString();
   }
   void Destroy() noexcept {
@@ -223,6 +231,7 @@ class ZEMUnicodeString {
   // A Latin-1 slice becomes a QString of the same text, before it changes.
   void MakeWide();
   const QString& Widened() const;
+  QString WideOfLatin1() const;
   void ForgetMade() noexcept {
     if (_pMade) ForgetWide();
   }
@@ -237,4 +246,7 @@ class ZEMUnicodeString {
   // every change of the text sets it back to 0.
   std::uint32_t _LowerAhead = 0;
   bool _IsLatin1 = false;
+  // A Latin-1 slice lowered without a stored form: its bytes read through the lower-case
+  // table. False for every other text.
+  bool _Lowered = false;
 };

@@ -259,6 +259,12 @@ struct FormCase {
   const char* Text;
   bool Latin1;
 };
+// Every Latin-1 character but '\0', as UTF-8: each must lower as QString lowers it.
+const std::string kEveryLatin1 = [] {
+  std::string utf8;
+  for (char16_t c = 1; c < 0x100; ++c) utf8 += QString(QChar(c)).toStdString();
+  return utf8;
+}();
 const FormCase kForms[] = {
     {"Product 12", true},
     {"already lower 7", true},
@@ -275,6 +281,8 @@ const FormCase kForms[] = {
     {"Sch\xC3\x84" "DEL \xE6\x9D\xB1\xE4\xBA\xAC", false},  // SchÄDEL 東京
     {"\xC4\xB0stanbul", false},                              // İ lowers to two characters
     {"\xC5\xB8", false},                                     // Ÿ: its lower-case ÿ is Latin-1, it is not
+    {kEveryLatin1.c_str(), true},
+    {"MiXeD \xC3\x9E\xC3\xBE \xC3\x96l", true},                // MiXeD Þþ Öl
 };
 // Patterns and needles, given in both forms too.
 const char* const kProbes[] = {
@@ -297,6 +305,10 @@ std::string AnswersWith(const ZEMUnicodeString& text, const ZEMUnicodeString& ot
   put(Sign(other.SortCompare(text)));
   put(text.WildMatch(other) != 0);
   put(other.WildMatch(text) != 0);
+  answers += (text + other).ToUtf8() + "|" + (other + text).ToUtf8() + "|";
+  ZEMUnicodeString inserted = text;
+  inserted.Insert(2, other);
+  answers += inserted.ToUtf8() + "|";
   for (int mode : {0, 1})
     for (int from : {-1, 0, 2, 30}) {
       put(text.SearchSubString(other, from, mode));
@@ -308,6 +320,10 @@ std::string AnswersWith(const ZEMUnicodeString& text, const ZEMUnicodeString& ot
 // What `text` answers on its own.
 std::string AnswersAlone(const ZEMUnicodeString& text) {
   std::string answers = text.ToUtf8() + "|" + text.ConvertToChar() + "|" + text.Qt().toStdString() + "|";
+  answers += text.SubString(1, 3).ToUtf8() + "|";
+  ZEMUnicodeString copy = text, source = text, moved(std::move(source)), assigned;
+  assigned = copy;
+  answers += copy.ToUtf8() + "|" + moved.Qt().toStdString() + "|" + assigned.ConvertToChar() + "|";
   answers += std::to_string(text.GetLengthInChar()) + " " + std::to_string(text.IsEmpty()) + " ";
   int number = -7;
   std::int64_t wide = -7;
@@ -335,15 +351,22 @@ struct BothForms {
 };
 
 // A Latin-1 slice answers what the same text in UTF-16 answers, against texts and patterns of
-// either form, before and after lowering; lowered, it stays a Latin-1 slice.
+// either form, as they are and lowered, before and after lowering; lowered, it stays a Latin-1
+// slice and answers what the QString's lower-case form answers.
 TEST_F(TextBlock, Latin1SlicesAnswerAsUtf16SlicesDo) {
   BothForms both;
+  std::vector<ZEMUnicodeString> others;
+  for (std::size_t j = 0; j < both.WideTexts.size(); ++j)
+    for (const ZEMUnicodeString& other : {both.WideTexts[j], both.NarrowTexts[j]}) {
+      others.push_back(other);
+      others.push_back(other);
+      others.back().ToLower();
+    }
   auto compare = [&](const ZEMUnicodeString& narrow, const ZEMUnicodeString& wide, const std::string& what) {
     SCOPED_TRACE(what);
     EXPECT_EQ(AnswersAlone(narrow), AnswersAlone(wide));
-    for (std::size_t j = 0; j < both.WideTexts.size(); ++j)
-      for (const ZEMUnicodeString* other : {&both.WideTexts[j], &both.NarrowTexts[j]})
-        EXPECT_EQ(AnswersWith(narrow, *other), AnswersWith(wide, *other)) << "with " << other->ToUtf8();
+    for (const ZEMUnicodeString& other : others)
+      EXPECT_EQ(AnswersWith(narrow, other), AnswersWith(wide, other)) << "with " << other.ToUtf8();
   };
   for (std::size_t i = 0; i < std::size(kForms); ++i) {
     const ZEMUnicodeString& narrow = both.NarrowTexts[i];
@@ -357,12 +380,17 @@ TEST_F(TextBlock, Latin1SlicesAnswerAsUtf16SlicesDo) {
     EXPECT_EQ(lowerNarrow.ToUtf8(), LowerOf(kForms[i].Text));
     EXPECT_EQ(lowerNarrow.IsLatin1Slice(), kForms[i].Latin1) << "lowering made a text: " << kForms[i].Text;
     compare(lowerNarrow, lowerWide, std::string("lowered ") + kForms[i].Text);
+    compare(lowerNarrow, ZEMUnicodeString(QString::fromUtf8(kForms[i].Text).toLower()),
+            std::string("lowered as a QString ") + kForms[i].Text);
+    ZEMUnicodeString twice = lowerNarrow;
+    twice.ToLower();
+    compare(twice, lowerWide, std::string("lowered twice ") + kForms[i].Text);
     EXPECT_EQ(narrow.ToUtf8(), kForms[i].Text) << "lowering a copy changed the slice";
   }
-  // The lower-case form is the block's: an ASCII one reads as the bytes right after the text.
-  ZEMUnicodeString product = both.NarrowTexts[0], lowered = product;
+  // Lowering reads the block's bytes: a text already lower case is still its own UTF-8 there.
+  ZEMUnicodeString already = both.NarrowTexts[1], lowered = already;
   lowered.ToLower();
-  EXPECT_EQ(lowered.ConvertToChar(), product.ConvertToChar() + product.GetLengthInChar() + 1);
+  EXPECT_EQ(lowered.ConvertToChar(), already.ConvertToChar());
 }
 
 // Copies, moves and changes of a Latin-1 slice, and the block it keeps after the block is gone
@@ -464,7 +492,8 @@ TEST_F(TextBlock, Latin1TextsFollowEachOtherAcrossTheChunks) {
     const std::string text = "Instance." + std::to_string(100000 + i);
     ASSERT_TRUE(wide.Add(text, entry) && narrow.Add(text, entry));
   }
-  EXPECT_LE(narrow.GetMemoryBytes() * 10, wide.GetMemoryBytes() * 6);
+  // A Latin-1 text keeps no lower-case form: a quarter of the UTF-16 room with its form.
+  EXPECT_LE(narrow.GetMemoryBytes() * 10, wide.GetMemoryBytes() * 3);
 }
 
 }  // namespace
