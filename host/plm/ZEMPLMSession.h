@@ -172,18 +172,30 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   struct ObjectRec {
     std::uint32_t Type;  // dictionary number
     std::uint32_t FirstValue;
-    std::uint32_t ValueCount;
+    // Its values' attributes (_Layouts), which give their count: objects of a type mostly
+    // have the same attributes in the same order, so a value keeps no attribute of its own.
+    std::uint32_t Layout;
     // Place of the first value's text in _ValueTexts (None while it has none there); the
     // texts of its next values follow it there (ZEMTextBlock::Next), as an object's values
     // are added one after the other. Shared values are not among them.
     std::uint32_t FirstText;
   };
   struct ValueRec {
-    std::uint32_t Attribute : 31;  // dictionary number
-    std::uint32_t Lower : 1;       // its lower-case form follows it in _ValueTexts
-    std::uint32_t Length : 30;     // of the text; for a shared value its index in _SharedTexts
-    std::uint32_t Narrow : 1;      // Latin-1 in _ValueTexts, one byte a character
-    std::uint32_t Shared : 1;      // a short text met before: its text is that one
+    std::uint32_t Length : 29;  // of the text; for a shared value its index in _SharedTexts
+    std::uint32_t Lower : 1;    // its lower-case form follows it in _ValueTexts
+    std::uint32_t Narrow : 1;   // Latin-1 in _ValueTexts, one byte a character
+    std::uint32_t Shared : 1;   // a short text met before: its text is that one
+  };
+  static constexpr std::uint32_t MaxValueLength = (std::uint32_t{1} << 29) - 1;
+  // A sequence of attribute numbers, _LayoutAttributes First .. First + Count - 1. Layouts
+  // grow by one attribute as an object's values come: each sequence met is one layout, found
+  // from the one an attribute shorter (Extended). The last extension made from it is kept
+  // beside it, as the next object of the type nearly always makes the same one.
+  struct LayoutRec {
+    std::uint32_t First;
+    std::uint32_t Count;
+    std::uint32_t NextAttribute;  // 0 for none yet
+    std::uint32_t Next;
   };
   // A node row read from the repository, kept until its parent is loaded.
   struct PendingNode {
@@ -199,6 +211,9 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ZEMPLMObject* ObjectHost(std::uint32_t index);
   bool AddObject(std::int64_t id, std::int64_t type);
   bool AddValue(std::int64_t object, std::int64_t attribute, std::string_view text);
+  // The layout of `layout`'s attributes followed by `attribute` (made when first met), or
+  // None when the arrays cannot grow.
+  std::uint32_t Extended(std::uint32_t layout, std::uint32_t attribute);
   // Takes back the values and texts added after the marks (a branch or a completion that
   // could not be read).
   void DropValues(std::size_t values, qsizetype valueTexts, std::size_t labels);
@@ -245,6 +260,12 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ZEMSparsePointerArray<ZEMPLMObject> _ObjectHosts;
   ZEMPagedTable _IdToObject;  // index + 1 of the object of each id, paged the same way
   ZEMChunkedArray<ValueRec> _Values;
+  // The layouts of the objects' values (layout 0 has none), their attributes back to back: a
+  // layout that extends the last one made shares its attributes. Layouts made for a branch
+  // that could not be read stay: they are sequences met, and a later read meets them again.
+  std::vector<LayoutRec> _Layouts{LayoutRec{0, 0, 0, 0}};
+  std::vector<std::uint32_t> _LayoutAttributes;
+  std::unordered_map<std::uint64_t, std::uint32_t> _LayoutIndex;  // layout << 32 | attribute to its extension
   // The nodes' labels, back to back in node order: a label ends where the next node's begins.
   ZEMChunkedArray<char, 14> _Labels;
   // Seq of the node a fake identifier identifies, by node index: the few nodes that have one.
