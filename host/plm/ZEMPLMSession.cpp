@@ -156,7 +156,8 @@ void ZEMPLMSession::Close() {
   _ObjectHosts.clear();
   _IdToObject.Clear();
   _Values.clear();
-  _Layouts.assign(1, LayoutRec{0, 0, 0, 0});
+  _Layouts = std::vector<LayoutRec>();
+  _TypeLayouts = std::vector<std::uint32_t>();
   _LayoutAttributes = std::vector<std::uint32_t>();
   _LayoutIndex.clear();
   _Labels.clear();
@@ -310,17 +311,24 @@ std::uint32_t ZEMPLMSession::ObjectIndex(std::int64_t id) const {
 
 std::uint32_t ZEMPLMSession::ObjectType(std::int64_t id) const {
   const std::uint32_t object = ObjectIndex(id);
-  return object ? _Objects[object - 1].Type : 0u;
+  return object ? TypeOf(_Objects[object - 1]) : 0u;
 }
 
 bool ZEMPLMSession::AddObject(std::int64_t id, std::int64_t type) {
   if (id <= 0 || static_cast<std::uint64_t>(id) >= _IdToObject.Size() || _IdToObject.Get(static_cast<std::size_t>(id)))
     return false;
   if (!_pDictionary->TypeByNumber(static_cast<std::uint32_t>(type)) || type <= 0) return false;
+  const auto number = static_cast<std::uint32_t>(type);
+  if (_TypeLayouts.size() <= number)
+    _TypeLayouts.resize(std::max<std::size_t>(_pDictionary->TypeCount(), number) + 1, None);
+  if (_TypeLayouts[number] == None) {
+    if (_Layouts.size() >= None) return false;
+    _TypeLayouts[number] = static_cast<std::uint32_t>(_Layouts.size());
+    _Layouts.push_back({number, 0, 0, 0, 0});
+  }
   // The table first: a page it cannot make leaves the arrays as they were.
   if (!_IdToObject.Set(static_cast<std::size_t>(id), static_cast<std::uint32_t>(_Objects.size() + 1))) return false;
-  _Objects.push_back(
-      {static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(_Values.size()), 0u, None});
+  _Objects.push_back({static_cast<std::uint32_t>(_Values.size()), _TypeLayouts[number], None});
   _ObjectHosts.push_back(nullptr);
   return true;
 }
@@ -335,7 +343,7 @@ std::uint32_t ZEMPLMSession::Extended(std::uint32_t layout, std::uint32_t attrib
   } else {
     if (_Layouts.size() >= None || _LayoutAttributes.size() >= None - 1) return None;
     const LayoutRec base = from;  // `from` moves when _Layouts grows
-    LayoutRec made{base.First, base.Count + 1, 0, 0};
+    LayoutRec made{base.Type, base.First, base.Count + 1, 0, 0};
     // Ending the array, the shorter sequence is the start of the longer one; else it is copied.
     if (base.First + base.Count != _LayoutAttributes.size()) {
       made.First = static_cast<std::uint32_t>(_LayoutAttributes.size());
@@ -511,7 +519,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
       readRows = readRows && ok && repository.ForEachValueIn(0, from, to, [&](const ZEMPLMRepository::ValueRow& row) {
         const std::uint32_t object = ObjectIndex(row.Object);
         if (!ok || !object || object <= objects) return;  // values of objects read before are there
-        ok = _pCheck->ValueAsRead(row, _Objects[object - 1].Type) && AddValue(row.Object, row.Attribute, row.Value);
+        ok = _pCheck->ValueAsRead(row, TypeOf(_Objects[object - 1])) && AddValue(row.Object, row.Attribute, row.Value);
       });
       if (!ok || !readRows)
         message = !_pCheck->GetError().IsEmpty() ? _pCheck->GetError()
@@ -797,7 +805,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
         return;
       }
       if (!object) return;
-      ok = (!_pCheck || _pCheck->ValueAsRead(row, _Objects[object - 1].Type)) &&
+      ok = (!_pCheck || _pCheck->ValueAsRead(row, TypeOf(_Objects[object - 1]))) &&
            AddValue(row.Object, row.Attribute, row.Value);
     });
     read = read && _pRepository->ForEachNode(gate, [&](const ZEMPLMRepository::NodeRow& row) {
@@ -879,7 +887,7 @@ ZEMPLMNavNode* ZEMPLMSession::NodeHost(std::uint32_t index) {
 ZEMPLMObject* ZEMPLMSession::ObjectHost(std::uint32_t index) {
   if (index >= _Objects.size()) return nullptr;
   if (ZEMPLMObject* host = _ObjectHosts[index]) return host;
-  auto* host = new ZEMPLMObject(this, index, _pDictionary->TypeByNumber(_Objects[index].Type));
+  auto* host = new ZEMPLMObject(this, index, _pDictionary->TypeByNumber(TypeOf(_Objects[index])));
   if (host && !_ObjectHosts.Set(index, host)) {
     host->ForgetSession();
     host->Release();
@@ -1012,6 +1020,7 @@ std::size_t ZEMPLMSession::GetMemoryBytes() const {
   return _Nodes.GetMemoryBytes() + _NodeHosts.GetMemoryBytes() + _ChildList.GetMemoryBytes() + _SeqToNode.GetMemoryBytes() +
          _Objects.GetMemoryBytes() + _ObjectHosts.GetMemoryBytes() + _IdToObject.GetMemoryBytes() +
          _Values.GetMemoryBytes() + _Layouts.capacity() * sizeof(LayoutRec) +
+         _TypeLayouts.capacity() * sizeof(std::uint32_t) +
          _LayoutAttributes.capacity() * sizeof(std::uint32_t) +
          _LayoutIndex.size() * (sizeof(std::uint64_t) + sizeof(std::uint32_t) + 2 * sizeof(void*)) +
          _LayoutIndex.bucket_count() * sizeof(void*) + _Labels.GetMemoryBytes() +

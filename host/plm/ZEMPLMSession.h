@@ -170,10 +170,10 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   static constexpr std::uint8_t Flag_ChildList = 0x40;
   static constexpr std::uint8_t Flag_ChildrenRead = 0x80;
   struct ObjectRec {
-    std::uint32_t Type;  // dictionary number
     std::uint32_t FirstValue;
-    // Its values' attributes (_Layouts), which give their count: objects of a type mostly
-    // have the same attributes in the same order, so a value keeps no attribute of its own.
+    // Its type and its values' attributes (_Layouts), which give their count: objects of a
+    // type mostly have the same attributes in the same order, so neither an object keeps its
+    // type nor a value its attribute.
     std::uint32_t Layout;
     // Place of the first value's text in _ValueTexts (None while it has none there); the
     // texts of its next values follow it there (ZEMTextBlock::Next), as an object's values
@@ -187,11 +187,13 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
     std::uint32_t Shared : 1;   // a short text met before: its text is that one
   };
   static constexpr std::uint32_t MaxValueLength = (std::uint32_t{1} << 29) - 1;
-  // A sequence of attribute numbers, _LayoutAttributes First .. First + Count - 1. Layouts
-  // grow by one attribute as an object's values come: each sequence met is one layout, found
-  // from the one an attribute shorter (Extended). The last extension made from it is kept
-  // beside it, as the next object of the type nearly always makes the same one.
+  // A type and a sequence of attribute numbers, _LayoutAttributes First .. First + Count - 1.
+  // An object starts with its type's layout without attributes, and layouts grow by one
+  // attribute as its values come: each sequence met for a type is one layout, found from the
+  // one an attribute shorter (Extended). The last extension made from it is kept beside it,
+  // as the next object of the type nearly always makes the same one.
   struct LayoutRec {
+    std::uint32_t Type;  // dictionary number
     std::uint32_t First;
     std::uint32_t Count;
     std::uint32_t NextAttribute;  // 0 for none yet
@@ -214,6 +216,7 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // The layout of `layout`'s attributes followed by `attribute` (made when first met), or
   // None when the arrays cannot grow.
   std::uint32_t Extended(std::uint32_t layout, std::uint32_t attribute);
+  std::uint32_t TypeOf(const ObjectRec& rec) const { return _Layouts[rec.Layout].Type; }
   // Takes back the values and texts added after the marks (a branch or a completion that
   // could not be read).
   void DropValues(std::size_t values, qsizetype valueTexts, std::size_t labels);
@@ -260,10 +263,11 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ZEMSparsePointerArray<ZEMPLMObject> _ObjectHosts;
   ZEMPagedTable _IdToObject;  // index + 1 of the object of each id, paged the same way
   ZEMChunkedArray<ValueRec> _Values;
-  // The layouts of the objects' values (layout 0 has none), their attributes back to back: a
-  // layout that extends the last one made shares its attributes. Layouts made for a branch
-  // that could not be read stay: they are sequences met, and a later read meets them again.
-  std::vector<LayoutRec> _Layouts{LayoutRec{0, 0, 0, 0}};
+  // The layouts of the objects, their attributes back to back: a layout that extends the
+  // last one made shares its attributes. Layouts made for a branch that could not be read
+  // stay: they are sequences met, and a later read meets them again.
+  std::vector<LayoutRec> _Layouts;
+  std::vector<std::uint32_t> _TypeLayouts;  // by dictionary number: its layout without attributes, or None
   std::vector<std::uint32_t> _LayoutAttributes;
   std::unordered_map<std::uint64_t, std::uint32_t> _LayoutIndex;  // layout << 32 | attribute to its extension
   // The nodes' labels, back to back in node order: a label ends where the next node's begins.
