@@ -158,7 +158,7 @@ void ZEMPLMSession::Close() {
   _Values.clear();
   _Layouts = std::vector<LayoutRec>();
   _TypeLayouts = std::vector<std::uint32_t>();
-  _LayoutAttributes = std::vector<std::uint32_t>();
+  _LayoutAttributes = std::vector<const ZEMPLMAttribute*>();
   _LayoutIndex.clear();
   _Labels.clear();
   _Targets.clear();
@@ -333,10 +333,10 @@ bool ZEMPLMSession::AddObject(std::int64_t id, std::int64_t type) {
   return true;
 }
 
-std::uint32_t ZEMPLMSession::Extended(std::uint32_t layout, std::uint32_t attribute) {
+std::uint32_t ZEMPLMSession::Extended(std::uint32_t layout, std::uint32_t number, const ZEMPLMAttribute* attribute) {
   LayoutRec& from = _Layouts[layout];
-  if (from.NextAttribute == attribute) return from.Next;
-  const std::uint64_t key = std::uint64_t{layout} << 32 | attribute;
+  if (from.NextAttribute == number) return from.Next;
+  const std::uint64_t key = std::uint64_t{layout} << 32 | number;
   std::uint32_t next = None;
   if (const auto found = _LayoutIndex.find(key); found != _LayoutIndex.end()) {
     next = found->second;
@@ -355,16 +355,17 @@ std::uint32_t ZEMPLMSession::Extended(std::uint32_t layout, std::uint32_t attrib
     _Layouts.push_back(made);
     _LayoutIndex.emplace(key, next);
   }
-  _Layouts[layout].NextAttribute = attribute;
+  _Layouts[layout].NextAttribute = number;
   _Layouts[layout].Next = next;
   return next;
 }
 
 bool ZEMPLMSession::AddValue(std::int64_t object, std::int64_t attribute, std::string_view text) {
   std::uint32_t index = ObjectIndex(object);
-  if (!index || attribute <= 0 || attribute >= (std::int64_t{1} << 31) ||
-      !_pDictionary->AttributeByNumber(static_cast<std::uint32_t>(attribute)))
-    return false;
+  const ZEMPLMAttribute* described = attribute > 0 && attribute < (std::int64_t{1} << 31)
+                                         ? _pDictionary->AttributeByNumber(static_cast<std::uint32_t>(attribute))
+                                         : nullptr;
+  if (!index || !described) return false;
   ObjectRec& rec = _Objects[index - 1];
   const std::uint32_t count = _Layouts[rec.Layout].Count;
   // Values come sorted by object, so each object's values are contiguous.
@@ -378,7 +379,7 @@ bool ZEMPLMSession::AddValue(std::int64_t object, std::int64_t attribute, std::s
                          std::all_of(text.begin(), text.end(),
                                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   // The layout first: one that cannot be made leaves the text block as it was.
-  const std::uint32_t layout = Extended(rec.Layout, number);
+  const std::uint32_t layout = Extended(rec.Layout, number, described);
   if (layout == None) return false;
   ValueRec value{};
   std::unordered_map<std::string, std::uint32_t>::const_iterator shared;
@@ -994,16 +995,21 @@ bool ZEMPLMSession::IsNodeExpanded(std::uint32_t index) const {
 HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeString& oNames,
                                     ZEMListValZEMUnicodeString& oValues) {
   if (index >= _Objects.size()) return E_FAIL;
-  const ObjectRec& rec = _Objects[index];
+  // Copied: the lists' appends could otherwise make the compiler read them again each value.
+  const ObjectRec rec = _Objects[index];
   const LayoutRec& layout = _Layouts[rec.Layout];
-  oNames.Reserve(oNames.Size() + static_cast<int>(layout.Count));
-  oValues.Reserve(oValues.Size() + static_cast<int>(layout.Count));
-  const std::uint32_t* attribute = _LayoutAttributes.data() + layout.First;
+  const std::uint32_t count = layout.Count;
+  oNames.Reserve(oNames.Size() + static_cast<int>(count));
+  oValues.Reserve(oValues.Size() + static_cast<int>(count));
+  const ZEMPLMAttribute* const* attribute = _LayoutAttributes.data() + layout.First;
+  const ZEMPLMAttribute* const* const end = attribute + count;
+  // Nearly always the records lie in one chunk: read them in place.
+  const ValueRec* run = _Values.Run(rec.FirstValue, count);
   ZEMTextBlock::Entry chained;
   bool first = true;
-  for (std::uint32_t v = rec.FirstValue; v < rec.FirstValue + layout.Count; ++v, ++attribute) {
-    const ValueRec& value = _Values[v];
-    oNames.Append(_pDictionary->AttributeByNumber(*attribute)->UnicodeId());
+  for (std::uint32_t v = rec.FirstValue; attribute != end; ++v, ++attribute) {
+    const ValueRec value = run ? run[v - rec.FirstValue] : _Values[v];
+    oNames.Append((*attribute)->UnicodeId());
     if (value.Shared) {
       oValues.Append(_ValueTexts.Get(_SharedTexts[value.Length]));
       continue;
@@ -1021,7 +1027,7 @@ std::size_t ZEMPLMSession::GetMemoryBytes() const {
          _Objects.GetMemoryBytes() + _ObjectHosts.GetMemoryBytes() + _IdToObject.GetMemoryBytes() +
          _Values.GetMemoryBytes() + _Layouts.capacity() * sizeof(LayoutRec) +
          _TypeLayouts.capacity() * sizeof(std::uint32_t) +
-         _LayoutAttributes.capacity() * sizeof(std::uint32_t) +
+         _LayoutAttributes.capacity() * sizeof(const ZEMPLMAttribute*) +
          _LayoutIndex.size() * (sizeof(std::uint64_t) + sizeof(std::uint32_t) + 2 * sizeof(void*)) +
          _LayoutIndex.bucket_count() * sizeof(void*) + _Labels.GetMemoryBytes() +
          _Targets.size() * (2 * sizeof(std::uint32_t) + 2 * sizeof(void*)) +

@@ -28,6 +28,7 @@
 
 class ZEMFrmEditor;
 class ZEMFrmWindow;
+class ZEMPLMAttribute;
 class ZEMPLMDictionary;
 class ZEMPLMDocument;
 class ZEMPLMNavNode;
@@ -187,7 +188,7 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
     std::uint32_t Shared : 1;   // a short text met before: its text is that one
   };
   static constexpr std::uint32_t MaxValueLength = (std::uint32_t{1} << 29) - 1;
-  // A type and a sequence of attribute numbers, _LayoutAttributes First .. First + Count - 1.
+  // A type and a sequence of attributes, _LayoutAttributes First .. First + Count - 1.
   // An object starts with its type's layout without attributes, and layouts grow by one
   // attribute as its values come: each sequence met for a type is one layout, found from the
   // one an attribute shorter (Extended). The last extension made from it is kept beside it,
@@ -196,7 +197,7 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
     std::uint32_t Type;  // dictionary number
     std::uint32_t First;
     std::uint32_t Count;
-    std::uint32_t NextAttribute;  // 0 for none yet
+    std::uint32_t NextAttribute;  // its number, 0 for none yet
     std::uint32_t Next;
   };
   // A node row read from the repository, kept until its parent is loaded.
@@ -215,7 +216,7 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   bool AddValue(std::int64_t object, std::int64_t attribute, std::string_view text);
   // The layout of `layout`'s attributes followed by `attribute` (made when first met), or
   // None when the arrays cannot grow.
-  std::uint32_t Extended(std::uint32_t layout, std::uint32_t attribute);
+  std::uint32_t Extended(std::uint32_t layout, std::uint32_t number, const ZEMPLMAttribute* attribute);
   std::uint32_t TypeOf(const ObjectRec& rec) const { return _Layouts[rec.Layout].Type; }
   // Takes back the values and texts added after the marks (a branch or a completion that
   // could not be read).
@@ -268,8 +269,10 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // stay: they are sequences met, and a later read meets them again.
   std::vector<LayoutRec> _Layouts;
   std::vector<std::uint32_t> _TypeLayouts;  // by dictionary number: its layout without attributes, or None
-  std::vector<std::uint32_t> _LayoutAttributes;
-  std::unordered_map<std::uint64_t, std::uint32_t> _LayoutIndex;  // layout << 32 | attribute to its extension
+  // The dictionary's (borrowed): the values' names are handed out from there without a
+  // lookup by number.
+  std::vector<const ZEMPLMAttribute*> _LayoutAttributes;
+  std::unordered_map<std::uint64_t, std::uint32_t> _LayoutIndex;  // layout << 32 | attribute number to its extension
   // The nodes' labels, back to back in node order: a label ends where the next node's begins.
   ZEMChunkedArray<char, 14> _Labels;
   // Seq of the node a fake identifier identifies, by node index: the few nodes that have one.
