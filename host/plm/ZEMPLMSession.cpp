@@ -1001,6 +1001,7 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
   const std::uint32_t count = layout.Count;
   oNames.Reserve(oNames.Size() + static_cast<int>(count));
   oValues.Reserve(oValues.Size() + static_cast<int>(count));
+  if (count == 0) return S_OK;
   const ZEMPLMAttribute* const* attribute = _LayoutAttributes.data() + layout.First;
   const ZEMPLMAttribute* const* const end = attribute + count;
   // Nearly always the records lie in one chunk: read them in place.

@@ -187,6 +187,7 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
     std::uint32_t Narrow : 1;   // Latin-1 in _ValueTexts, one byte a character
     std::uint32_t Shared : 1;   // a short text met before: its text is that one
   };
+  static_assert(sizeof(ObjectRec) == 12 && sizeof(ValueRec) == 4, "what a large structure holds most of");
   static constexpr std::uint32_t MaxValueLength = (std::uint32_t{1} << 29) - 1;
   // A type and a sequence of attributes, _LayoutAttributes First .. First + Count - 1.
   // An object starts with its type's layout without attributes, and layouts grow by one
