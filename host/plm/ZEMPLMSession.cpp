@@ -156,6 +156,10 @@ void ZEMPLMSession::Close() {
   _ObjectHosts.clear();
   _IdToObject.Clear();
   _Values.clear();
+  _Layouts = std::vector<LayoutRec>();
+  _TypeLayouts = std::vector<std::uint32_t>();
+  _LayoutAttributes = std::vector<const ZEMPLMAttribute*>();
+  _LayoutIndex.clear();
   _Labels.clear();
   _Targets.clear();
   _ValueTexts.Clear();
@@ -307,38 +311,77 @@ std::uint32_t ZEMPLMSession::ObjectIndex(std::int64_t id) const {
 
 std::uint32_t ZEMPLMSession::ObjectType(std::int64_t id) const {
   const std::uint32_t object = ObjectIndex(id);
-  return object ? _Objects[object - 1].Type : 0u;
+  return object ? TypeOf(_Objects[object - 1]) : 0u;
 }
 
 bool ZEMPLMSession::AddObject(std::int64_t id, std::int64_t type) {
   if (id <= 0 || static_cast<std::uint64_t>(id) >= _IdToObject.Size() || _IdToObject.Get(static_cast<std::size_t>(id)))
     return false;
   if (!_pDictionary->TypeByNumber(static_cast<std::uint32_t>(type)) || type <= 0) return false;
+  const auto number = static_cast<std::uint32_t>(type);
+  if (_TypeLayouts.size() <= number)
+    _TypeLayouts.resize(std::max<std::size_t>(_pDictionary->TypeCount(), number) + 1, None);
+  if (_TypeLayouts[number] == None) {
+    if (_Layouts.size() >= None) return false;
+    _TypeLayouts[number] = static_cast<std::uint32_t>(_Layouts.size());
+    _Layouts.push_back({number, 0, 0, 0, 0});
+  }
   // The table first: a page it cannot make leaves the arrays as they were.
   if (!_IdToObject.Set(static_cast<std::size_t>(id), static_cast<std::uint32_t>(_Objects.size() + 1))) return false;
-  _Objects.push_back(
-      {static_cast<std::uint32_t>(type), static_cast<std::uint32_t>(_Values.size()), 0, None});
+  _Objects.push_back({static_cast<std::uint32_t>(_Values.size()), _TypeLayouts[number], None});
   _ObjectHosts.push_back(nullptr);
   return true;
 }
 
+std::uint32_t ZEMPLMSession::Extended(std::uint32_t layout, std::uint32_t number, const ZEMPLMAttribute* attribute) {
+  LayoutRec& from = _Layouts[layout];
+  if (from.NextAttribute == number) return from.Next;
+  const std::uint64_t key = std::uint64_t{layout} << 32 | number;
+  std::uint32_t next = None;
+  if (const auto found = _LayoutIndex.find(key); found != _LayoutIndex.end()) {
+    next = found->second;
+  } else {
+    if (_Layouts.size() >= None || _LayoutAttributes.size() >= None - 1) return None;
+    const LayoutRec base = from;  // `from` moves when _Layouts grows
+    LayoutRec made{base.Type, base.First, base.Count + 1, 0, 0};
+    // Ending the array, the shorter sequence is the start of the longer one; else it is copied.
+    if (base.First + base.Count != _LayoutAttributes.size()) {
+      made.First = static_cast<std::uint32_t>(_LayoutAttributes.size());
+      _LayoutAttributes.insert(_LayoutAttributes.end(), _LayoutAttributes.begin() + base.First,
+                               _LayoutAttributes.begin() + base.First + base.Count);
+    }
+    _LayoutAttributes.push_back(attribute);
+    next = static_cast<std::uint32_t>(_Layouts.size());
+    _Layouts.push_back(made);
+    _LayoutIndex.emplace(key, next);
+  }
+  _Layouts[layout].NextAttribute = number;
+  _Layouts[layout].Next = next;
+  return next;
+}
+
 bool ZEMPLMSession::AddValue(std::int64_t object, std::int64_t attribute, std::string_view text) {
   std::uint32_t index = ObjectIndex(object);
-  if (!index || attribute <= 0 || attribute >= (std::int64_t{1} << 31) ||
-      !_pDictionary->AttributeByNumber(static_cast<std::uint32_t>(attribute)))
-    return false;
+  const ZEMPLMAttribute* described = attribute > 0 && attribute < (std::int64_t{1} << 31)
+                                         ? _pDictionary->AttributeByNumber(static_cast<std::uint32_t>(attribute))
+                                         : nullptr;
+  if (!index || !described) return false;
   ObjectRec& rec = _Objects[index - 1];
+  const std::uint32_t count = _Layouts[rec.Layout].Count;
   // Values come sorted by object, so each object's values are contiguous.
-  if (rec.ValueCount != 0 && rec.FirstValue + rec.ValueCount != _Values.size()) return false;
-  ValueRec value{};
-  value.Attribute = static_cast<std::uint32_t>(attribute);
-  if (_ShareTries.size() <= value.Attribute)
-    _ShareTries.resize(std::max<std::size_t>(_pDictionary->AttributeCount(), value.Attribute) + 1);
-  ShareTries& tries = _ShareTries[value.Attribute];
+  if (count != 0 && rec.FirstValue + count != _Values.size()) return false;
+  const auto number = static_cast<std::uint32_t>(attribute);
+  if (_ShareTries.size() <= number)
+    _ShareTries.resize(std::max<std::size_t>(_pDictionary->AttributeCount(), number) + 1);
+  ShareTries& tries = _ShareTries[number];
   const bool shareable = !text.empty() && text.size() <= SharedTextUpTo &&
                          (tries.Tries < SharedTextTries || tries.Hits * 4 >= tries.Tries) &&
                          std::all_of(text.begin(), text.end(),
                                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // The layout first: one that cannot be made leaves the text block as it was.
+  const std::uint32_t layout = Extended(rec.Layout, number, described);
+  if (layout == None) return false;
+  ValueRec value{};
   std::unordered_map<std::string, std::uint32_t>::const_iterator shared;
   if (shareable) ++tries.Tries;
   if (shareable && (shared = _SharedIndex.find(std::string(text))) != _SharedIndex.end()) {
@@ -348,7 +391,7 @@ bool ZEMPLMSession::AddValue(std::int64_t object, std::int64_t attribute, std::s
     value.Lower = _SharedTexts[shared->second].HasLower ? 1u : 0u;
   } else {
     ZEMTextBlock::Entry entry;
-    if (text.size() >= (std::uint32_t{1} << 30) || !_ValueTexts.Add(text, entry)) return false;
+    if (text.size() > MaxValueLength || !_ValueTexts.Add(text, entry)) return false;
     // The block's texts come in the order of the values, and an object's values one after
     // the other: its first text's place is enough to find the others (ObjectValues).
     if (rec.FirstText == None) rec.FirstText = entry.Offset;
@@ -360,9 +403,9 @@ bool ZEMPLMSession::AddValue(std::int64_t object, std::int64_t attribute, std::s
       _SharedTexts.push_back(entry);
     }
   }
-  if (rec.ValueCount == 0) rec.FirstValue = static_cast<std::uint32_t>(_Values.size());
+  if (count == 0) rec.FirstValue = static_cast<std::uint32_t>(_Values.size());
   _Values.push_back(value);
-  ++rec.ValueCount;
+  rec.Layout = layout;
   return true;
 }
 
@@ -477,7 +520,7 @@ bool ZEMPLMSession::ReadChildren(std::uint32_t index) {
       readRows = readRows && ok && repository.ForEachValueIn(0, from, to, [&](const ZEMPLMRepository::ValueRow& row) {
         const std::uint32_t object = ObjectIndex(row.Object);
         if (!ok || !object || object <= objects) return;  // values of objects read before are there
-        ok = _pCheck->ValueAsRead(row, _Objects[object - 1].Type) && AddValue(row.Object, row.Attribute, row.Value);
+        ok = _pCheck->ValueAsRead(row, TypeOf(_Objects[object - 1])) && AddValue(row.Object, row.Attribute, row.Value);
       });
       if (!ok || !readRows)
         message = !_pCheck->GetError().IsEmpty() ? _pCheck->GetError()
@@ -763,7 +806,7 @@ HRESULT ZEMPLMSession::Complete(const ZEMListValZEMString& typeNames, const ZEML
         return;
       }
       if (!object) return;
-      ok = (!_pCheck || _pCheck->ValueAsRead(row, _Objects[object - 1].Type)) &&
+      ok = (!_pCheck || _pCheck->ValueAsRead(row, TypeOf(_Objects[object - 1]))) &&
            AddValue(row.Object, row.Attribute, row.Value);
     });
     read = read && _pRepository->ForEachNode(gate, [&](const ZEMPLMRepository::NodeRow& row) {
@@ -845,7 +888,7 @@ ZEMPLMNavNode* ZEMPLMSession::NodeHost(std::uint32_t index) {
 ZEMPLMObject* ZEMPLMSession::ObjectHost(std::uint32_t index) {
   if (index >= _Objects.size()) return nullptr;
   if (ZEMPLMObject* host = _ObjectHosts[index]) return host;
-  auto* host = new ZEMPLMObject(this, index, _pDictionary->TypeByNumber(_Objects[index].Type));
+  auto* host = new ZEMPLMObject(this, index, _pDictionary->TypeByNumber(TypeOf(_Objects[index])));
   if (host && !_ObjectHosts.Set(index, host)) {
     host->ForgetSession();
     host->Release();
@@ -924,9 +967,9 @@ HRESULT ZEMPLMSession::NodeObject(std::uint32_t index, int which, ZEMBaseUnknown
   // started now (its own row was when its node was listed).
   if (object <= _Objects.size()) {
     const ObjectRec& rec = _Objects[object - 1];
-    if (rec.ValueCount) {
+    if (const std::uint32_t count = _Layouts[rec.Layout].Count) {
       __builtin_prefetch(&_Values[rec.FirstValue]);
-      __builtin_prefetch(&_Values[rec.FirstValue + rec.ValueCount - 1]);
+      __builtin_prefetch(&_Values[rec.FirstValue + count - 1]);
     }
   }
   oObject = ObjectHost(object - 1);
@@ -952,14 +995,22 @@ bool ZEMPLMSession::IsNodeExpanded(std::uint32_t index) const {
 HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeString& oNames,
                                     ZEMListValZEMUnicodeString& oValues) {
   if (index >= _Objects.size()) return E_FAIL;
-  const ObjectRec& rec = _Objects[index];
-  oNames.Reserve(oNames.Size() + static_cast<int>(rec.ValueCount));
-  oValues.Reserve(oValues.Size() + static_cast<int>(rec.ValueCount));
+  // Copied: the lists' appends could otherwise make the compiler read them again each value.
+  const ObjectRec rec = _Objects[index];
+  const LayoutRec& layout = _Layouts[rec.Layout];
+  const std::uint32_t count = layout.Count;
+  oNames.Reserve(oNames.Size() + static_cast<int>(count));
+  oValues.Reserve(oValues.Size() + static_cast<int>(count));
+  if (count == 0) return S_OK;
+  const ZEMPLMAttribute* const* attribute = _LayoutAttributes.data() + layout.First;
+  const ZEMPLMAttribute* const* const end = attribute + count;
+  // Nearly always the records lie in one chunk: read them in place.
+  const ValueRec* run = _Values.Run(rec.FirstValue, count);
   ZEMTextBlock::Entry chained;
   bool first = true;
-  for (std::uint32_t v = rec.FirstValue; v < rec.FirstValue + rec.ValueCount; ++v) {
-    const ValueRec& value = _Values[v];
-    oNames.Append(_pDictionary->AttributeByNumber(value.Attribute)->UnicodeId());
+  for (std::uint32_t v = rec.FirstValue; attribute != end; ++v, ++attribute) {
+    const ValueRec value = run ? run[v - rec.FirstValue] : _Values[v];
+    oNames.Append((*attribute)->UnicodeId());
     if (value.Shared) {
       oValues.Append(_ValueTexts.Get(_SharedTexts[value.Length]));
       continue;
@@ -975,7 +1026,11 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
 std::size_t ZEMPLMSession::GetMemoryBytes() const {
   return _Nodes.GetMemoryBytes() + _NodeHosts.GetMemoryBytes() + _ChildList.GetMemoryBytes() + _SeqToNode.GetMemoryBytes() +
          _Objects.GetMemoryBytes() + _ObjectHosts.GetMemoryBytes() + _IdToObject.GetMemoryBytes() +
-         _Values.GetMemoryBytes() + _Labels.GetMemoryBytes() +
+         _Values.GetMemoryBytes() + _Layouts.capacity() * sizeof(LayoutRec) +
+         _TypeLayouts.capacity() * sizeof(std::uint32_t) +
+         _LayoutAttributes.capacity() * sizeof(const ZEMPLMAttribute*) +
+         _LayoutIndex.size() * (sizeof(std::uint64_t) + sizeof(std::uint32_t) + 2 * sizeof(void*)) +
+         _LayoutIndex.bucket_count() * sizeof(void*) + _Labels.GetMemoryBytes() +
          _Targets.size() * (2 * sizeof(std::uint32_t) + 2 * sizeof(void*)) +
          _ValueTexts.GetMemoryBytes();
 }

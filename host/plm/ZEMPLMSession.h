@@ -28,6 +28,7 @@
 
 class ZEMFrmEditor;
 class ZEMFrmWindow;
+class ZEMPLMAttribute;
 class ZEMPLMDictionary;
 class ZEMPLMDocument;
 class ZEMPLMNavNode;
@@ -170,20 +171,35 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   static constexpr std::uint8_t Flag_ChildList = 0x40;
   static constexpr std::uint8_t Flag_ChildrenRead = 0x80;
   struct ObjectRec {
-    std::uint32_t Type;  // dictionary number
     std::uint32_t FirstValue;
-    std::uint32_t ValueCount;
+    // Its type and its values' attributes (_Layouts), which give their count: objects of a
+    // type mostly have the same attributes in the same order, so neither an object keeps its
+    // type nor a value its attribute.
+    std::uint32_t Layout;
     // Place of the first value's text in _ValueTexts (None while it has none there); the
     // texts of its next values follow it there (ZEMTextBlock::Next), as an object's values
     // are added one after the other. Shared values are not among them.
     std::uint32_t FirstText;
   };
   struct ValueRec {
-    std::uint32_t Attribute : 31;  // dictionary number
-    std::uint32_t Lower : 1;       // its lower-case form follows it in _ValueTexts
-    std::uint32_t Length : 30;     // of the text; for a shared value its index in _SharedTexts
-    std::uint32_t Narrow : 1;      // Latin-1 in _ValueTexts, one byte a character
-    std::uint32_t Shared : 1;      // a short text met before: its text is that one
+    std::uint32_t Length : 29;  // of the text; for a shared value its index in _SharedTexts
+    std::uint32_t Lower : 1;    // its lower-case form follows it in _ValueTexts
+    std::uint32_t Narrow : 1;   // Latin-1 in _ValueTexts, one byte a character
+    std::uint32_t Shared : 1;   // a short text met before: its text is that one
+  };
+  static_assert(sizeof(ObjectRec) == 12 && sizeof(ValueRec) == 4, "what a large structure holds most of");
+  static constexpr std::uint32_t MaxValueLength = (std::uint32_t{1} << 29) - 1;
+  // A type and a sequence of attributes, _LayoutAttributes First .. First + Count - 1.
+  // An object starts with its type's layout without attributes, and layouts grow by one
+  // attribute as its values come: each sequence met for a type is one layout, found from the
+  // one an attribute shorter (Extended). The last extension made from it is kept beside it,
+  // as the next object of the type nearly always makes the same one.
+  struct LayoutRec {
+    std::uint32_t Type;  // dictionary number
+    std::uint32_t First;
+    std::uint32_t Count;
+    std::uint32_t NextAttribute;  // its number, 0 for none yet
+    std::uint32_t Next;
   };
   // A node row read from the repository, kept until its parent is loaded.
   struct PendingNode {
@@ -199,6 +215,10 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ZEMPLMObject* ObjectHost(std::uint32_t index);
   bool AddObject(std::int64_t id, std::int64_t type);
   bool AddValue(std::int64_t object, std::int64_t attribute, std::string_view text);
+  // The layout of `layout`'s attributes followed by `attribute` (made when first met), or
+  // None when the arrays cannot grow.
+  std::uint32_t Extended(std::uint32_t layout, std::uint32_t number, const ZEMPLMAttribute* attribute);
+  std::uint32_t TypeOf(const ObjectRec& rec) const { return _Layouts[rec.Layout].Type; }
   // Takes back the values and texts added after the marks (a branch or a completion that
   // could not be read).
   void DropValues(std::size_t values, qsizetype valueTexts, std::size_t labels);
@@ -245,6 +265,15 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   ZEMSparsePointerArray<ZEMPLMObject> _ObjectHosts;
   ZEMPagedTable _IdToObject;  // index + 1 of the object of each id, paged the same way
   ZEMChunkedArray<ValueRec> _Values;
+  // The layouts of the objects, their attributes back to back: a layout that extends the
+  // last one made shares its attributes. Layouts made for a branch that could not be read
+  // stay: they are sequences met, and a later read meets them again.
+  std::vector<LayoutRec> _Layouts;
+  std::vector<std::uint32_t> _TypeLayouts;  // by dictionary number: its layout without attributes, or None
+  // The dictionary's (borrowed): the values' names are handed out from there without a
+  // lookup by number.
+  std::vector<const ZEMPLMAttribute*> _LayoutAttributes;
+  std::unordered_map<std::uint64_t, std::uint32_t> _LayoutIndex;  // layout << 32 | attribute number to its extension
   // The nodes' labels, back to back in node order: a label ends where the next node's begins.
   ZEMChunkedArray<char, 14> _Labels;
   // Seq of the node a fake identifier identifies, by node index: the few nodes that have one.

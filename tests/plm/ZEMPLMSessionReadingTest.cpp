@@ -405,3 +405,67 @@ TEST_F(SessionReading, AFileWithoutTheIndexOfChildrenIsReadWhole) {
   QFile::remove(path);
 }
 }  // namespace
+
+// Objects of one type with their values' attributes in different sequences (some a start of
+// another, some not), a text shared among them, a branch refused after its objects' values
+// were read: every object lists its own attributes with its own values, in both reads.
+TEST_F(SessionReading, ObjectsOfATypeWithDifferentAttributesListTheirOwn) {
+  const QString json = ScratchPath("reading-layouts.json");
+  {
+    QFile file(json);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "selectunder-structure", "version": 1, "document": "D",
+      "types": [
+        {"name": "P", "super": "PLMCoreReference", "attributes": [
+          {"id": "a", "kind": "string"}, {"id": "b", "kind": "string"}, {"id": "c", "kind": "string"}]},
+        {"name": "I", "super": "PLMCoreInstance", "attributes": [
+          {"id": "x", "kind": "string"}, {"id": "y", "kind": "string"}]}],
+      "root": {"label": "R", "expanded": true,
+        "reference": {"type": "P", "attrs": {"a": "r.a", "b": "r.b", "c": "Same"}},
+        "children": [
+          {"label": "A", "children": [
+            {"label": "a1", "instance": {"type": "I", "attrs": {"x": "a1.x"}},
+             "reference": {"type": "P", "attrs": {"a": "a1.a", "c": "Same"}}},
+            {"label": "a2", "instance": {"type": "I", "attrs": {}},
+             "reference": {"type": "P", "attrs": {"b": "a2.b"}}}]},
+          {"label": "B", "children": [
+            {"label": "b1", "instance": {"type": "I", "attrs": {"x": "b1.x", "y": "b1.y"}},
+             "reference": {"type": "P", "attrs": {"a": "b1.a", "b": "b1.b"}}},
+            {"label": "b2", "instance": {"type": "I", "attrs": {"y": "b2.y"}},
+             "reference": {"type": "P", "attrs": {"a": "b2.a", "c": "Same"}}},
+            {"label": "b3", "instance": {"type": "I", "attrs": {}},
+             "reference": {"type": "P", "attrs": {"c": "b3.c"}}},
+            {"label": "b4", "instance": {"type": "I", "attrs": {"x": "b4.x"}},
+             "reference": {"type": "P", "attrs": {"a": "b4.a", "b": "b4.b", "c": "Same"}}}]}]}})");
+  }
+  const char* const a = "A\n a1 [x=a1.x;|a=a1.a;c=Same;]\n a2 [|b=a2.b;]\n";
+  const char* const b =
+      "B\n b1 [x=b1.x;y=b1.y;|a=b1.a;b=b1.b;]\n b2 [y=b2.y;|a=b2.a;c=Same;]\n b3 [|c=b3.c;]\n"
+      " b4 [x=b4.x;|a=b4.a;b=b4.b;c=Same;]\n";
+  struct Case {
+    ZEMPLMStructureFile::Reading rows;
+    bool refuseA;  // A's first child damaged: read by branch, A's objects are read, then dropped
+  } cases[] = {{ZEMPLMStructureFile::Reading_Whole, false}, {ZEMPLMStructureFile::Reading_ByBranch, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refuseA ? "by branch, A refused" : "whole");
+    const QString path = ScratchPath("reading-layouts.db");
+    ZEMUnicodeString error;
+    ASSERT_TRUE(ZEMPLMJsonImport::ImportToFile(json, path, error)) << error.ToUtf8();
+    if (c.refuseA)
+      Sql(path,
+          "UPDATE nodes SET kind = 9 WHERE seq = (SELECT min(seq) FROM nodes WHERE parent = (SELECT "
+          "seq FROM nodes WHERE label = 'A'))");
+    ASSERT_EQ(ZEMPLMSession::Open(path, Reading(c.rows), _pBranch, error, nullptr), S_OK)
+        << error.ToUtf8();
+    ZEMBaseUnknown_var root = Root(_pBranch);
+    EXPECT_EQ(SubtreeText(Child(root, "A")), c.refuseA ? "A\n" : a);
+    EXPECT_EQ(_pBranch->GetReadError().IsEmpty(), !c.refuseA) << _pBranch->GetReadError().ToUtf8();
+    EXPECT_EQ(SubtreeText(Child(root, "B")), b);
+    const std::string all = SubtreeText(root);
+    EXPECT_EQ(all.substr(0, all.find('\n') + 1), "R [-|a=r.a;b=r.b;c=Same;]\n") << all;
+    root = nullptr;
+    TearDownSessions();
+    QFile::remove(path);
+  }
+  QFile::remove(json);
+}
