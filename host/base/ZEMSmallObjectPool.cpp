@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr std::size_t kStep = 16;  // also the alignment of every slot
+// Slots lie back to back from a chunk's start, which malloc aligns to 16: a slot whose size
+// is a multiple of 16 stays so aligned, any other is aligned to 8, all its object can need.
+constexpr std::size_t kStep = 8;
 constexpr std::size_t kClasses = ZEMSmallObjectPool::kLargest / kStep;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
