@@ -77,6 +77,21 @@ TEST_F(SmallObjectPool, ChunksAreReleasedWithTheLastObject) {
   EXPECT_EQ(ZEMSmallObjectPool::GetLiveCount(), 0u);
 }
 
+// A class's chunks grow with what it hands out: a few objects of a size (the dozen nodes of a
+// tree just opened) do not hold a whole large chunk, and many fill the chunks they hold.
+TEST_F(SmallObjectPool, ChunksHeldStayInProportionToTheObjects) {
+  constexpr std::size_t kSize = 40;
+  for (std::size_t count : {1, 12, 100, 1000, 20000}) {
+    std::vector<void*> handed;
+    for (std::size_t i = 0; i < count; ++i) handed.push_back(ZEMSmallObjectPool::Allocate(kSize));
+    const std::size_t used = count * kSize;
+    EXPECT_LE(ZEMSmallObjectPool::GetChunkBytes(), 2 * used + 4096) << count << " objects";
+    EXPECT_GE(ZEMSmallObjectPool::GetChunkBytes(), used) << count << " objects";
+    for (void* p : handed) ZEMSmallObjectPool::Free(p, kSize);
+    EXPECT_EQ(ZEMSmallObjectPool::GetChunkBytes(), 0u);
+  }
+}
+
 TEST_F(SmallObjectPool, LargerSizesAreLeftToMalloc) {
   void* large = ZEMSmallObjectPool::Allocate(ZEMSmallObjectPool::kLargest + 1);
   ASSERT_NE(large, nullptr);
