@@ -15,9 +15,16 @@
 
 namespace {
 
-constexpr std::size_t kStep = 16;  // also the alignment of every slot
+// Slots lie back to back from a chunk's start, which malloc aligns to 16: a slot whose size
+// is a multiple of 16 stays so aligned, any other is aligned to 8, all its object can need.
+constexpr std::size_t kStep = 8;
 constexpr std::size_t kClasses = ZEMSmallObjectPool::kLargest / kStep;
+// A class's first chunk is small, the next ones 64 KiB: a size of which a program makes a
+// few objects (a dozen shown nodes) holds 4 KiB, not 64, and a class never holds more than
+// one chunk's room (and those 4 KiB) unused.
+constexpr std::size_t kFirstChunkBytes = 4 * 1024;
 constexpr std::size_t kChunkBytes = 64 * 1024;
+static_assert(kFirstChunkBytes >= ZEMSmallObjectPool::kLargest, "a chunk holds a slot of each class");
 
 // The slots given back are linked through their first word (every slot holds a pointer):
 // handing one out or taking it back is two moves, with nothing to grow or to fail.
@@ -25,20 +32,28 @@ struct SizeClass {
   void* Given = nullptr;  // slots given back, the last one first; null when none
   char* Next = nullptr;   // the untouched rest of this class's current chunk
   char* End = nullptr;
+  std::size_t ChunkBytes = kFirstChunkBytes;  // of the next chunk
+};
+
+struct Chunk {
+  void* Memory;
+  std::size_t Bytes;
 };
 
 struct Pool {
   SizeClass Classes[kClasses];
-  std::vector<void*> Chunks;
+  std::vector<Chunk> Chunks;
+  std::size_t ChunkBytes = 0;  // of all the chunks
   std::size_t Live = 0;
 
   // Nothing handed out is alive: every chunk goes back to the system.
   void Release() {
-    for (void* chunk : Chunks) {
-      ZEM_UNPOISON(chunk, kChunkBytes);
-      std::free(chunk);
+    for (const Chunk& chunk : Chunks) {
+      ZEM_UNPOISON(chunk.Memory, chunk.Bytes);
+      std::free(chunk.Memory);
     }
     Chunks.clear();
+    ChunkBytes = 0;
     for (SizeClass& c : Classes) c = SizeClass();
   }
 };
@@ -68,16 +83,19 @@ void* ZEMSmallObjectPool::Allocate(std::size_t size) noexcept {
     c.Given = *static_cast<void**>(slot);
   } else {
     if (c.Next == c.End) {
-      void* chunk = std::malloc(kChunkBytes);
+      const std::size_t bytes = c.ChunkBytes;
+      void* chunk = std::malloc(bytes);
       if (!chunk) return nullptr;
       try {
-        pool.Chunks.push_back(chunk);
+        pool.Chunks.push_back(Chunk{chunk, bytes});
       } catch (const std::bad_alloc&) {
         std::free(chunk);
         return nullptr;
       }
+      pool.ChunkBytes += bytes;
+      c.ChunkBytes = kChunkBytes;
       c.Next = static_cast<char*>(chunk);
-      c.End = c.Next + kChunkBytes / slotSize * slotSize;
+      c.End = c.Next + bytes / slotSize * slotSize;
     }
     slot = c.Next;
     c.Next += slotSize;
@@ -109,3 +127,5 @@ void ZEMSmallObjectPool::Free(void* p, std::size_t size) noexcept {
 std::size_t ZEMSmallObjectPool::GetLiveCount() noexcept { return ThePool().Live; }
 
 std::size_t ZEMSmallObjectPool::GetChunkCount() noexcept { return ThePool().Chunks.size(); }
+
+std::size_t ZEMSmallObjectPool::GetChunkBytes() noexcept { return ThePool().ChunkBytes; }
