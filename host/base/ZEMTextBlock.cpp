@@ -60,7 +60,7 @@ bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
     length = static_cast<qsizetype>(text.size());
     narrow = true;
     if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), false, true), start)) return false;
-    char* out = AppendBytes(start, length, false);
+    char* out = AppendBytes(start, length);
     std::copy(text.begin(), text.end(), out);
     out[length] = '\0';
   } else if (ascii) {
@@ -82,14 +82,15 @@ bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
     narrow = _Narrow && std::all_of(decoded.begin(), decoded.end(), [](QChar c) { return c.unicode() < 0x100; });
     // The lower-case form of a UTF-16 text as ToLower makes it; kept only when it differs and
     // has the same length (a slice finds it by its own length).
-    ZEMUnicodeString lower(decoded);
+    ZEMUnicodeString lower;
     if (!narrow) {
+      lower = ZEMUnicodeString(decoded);
       lower.ToLower();
       hasLower = lower.Qt().size() == length && lower.Qt() != decoded;
     }
     if (!MakeRoom(UnitsOf(static_cast<std::uint64_t>(length), hasLower, narrow), start)) return false;
     if (narrow) {
-      char* out = AppendBytes(start, length, false);
+      char* out = AppendBytes(start, length);
       for (QChar c : decoded) *out++ = static_cast<char>(c.unicode());
       *out = '\0';
     } else {
@@ -109,10 +110,10 @@ bool ZEMTextBlock::Add(std::string_view text, Entry& oEntry) {
   return true;
 }
 
-char* ZEMTextBlock::AppendBytes(std::uint32_t start, qsizetype length, bool hasLower) {
+char* ZEMTextBlock::AppendBytes(std::uint32_t start, qsizetype length) {
   QString& units = _Chunks[start >> ChunkShift];
   const qsizetype at = units.size();
-  const auto whole = static_cast<qsizetype>(UnitsOf(static_cast<std::uint64_t>(length), hasLower, true));
+  const auto whole = static_cast<qsizetype>(UnitsOf(static_cast<std::uint64_t>(length), false, true));
   units.resize(at + whole);
   char* out = reinterpret_cast<char*>(units.data() + at);
   out[2 * whole - 1] = '\0';  // the byte that rounds the end up to a whole unit

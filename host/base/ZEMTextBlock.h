@@ -93,9 +93,10 @@ class ZEMTextBlock {
   // Room for `units` more units in one chunk: the place where they go in oOffset. False
   // when the block would outgrow 32-bit places.
   bool MakeRoom(std::uint64_t units, std::uint32_t& oOffset);
-  // The bytes of a Latin-1 text of `length` (with its lower-case form when `hasLower`)
-  // placed at `start` by MakeRoom, added to its chunk for the caller to fill.
-  char* AppendBytes(std::uint32_t start, qsizetype length, bool hasLower);
+  // The bytes of a Latin-1 text of `length` and its '\0' (no lower-case form: a Latin-1
+  // slice lowers through a table) placed at `start` by MakeRoom, added to its chunk for the
+  // caller to fill.
+  char* AppendBytes(std::uint32_t start, qsizetype length);
 
   std::vector<QString> _Chunks;  // a long text's buffer is followed by empty places
   std::uint64_t _End = 0;        // place of the next text (chunk << ChunkShift | unit)

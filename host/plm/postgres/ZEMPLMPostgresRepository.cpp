@@ -1232,14 +1232,12 @@ ZEMPGStatement ZEMPLMPostgresRepository::ObjectsNamed(std::vector<std::int64_t>&
   return objects;
 }
 
-ZEMPGStatement ZEMPLMPostgresRepository::NodesPage(std::int64_t gate, std::int64_t from,
+ZEMPGStatement ZEMPLMPostgresRepository::KeyedPage(const char* sql, const char* name,
+                                                   std::int64_t gate, std::int64_t from,
                                                    std::int64_t to,
                                                    const ZEMPGResult* pLast) const {
-  ZEMPGStatement query(
-      "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
-      "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
-      " ORDER BY gate, seq LIMIT $5");
-  query.Prepared("su_nodes_in")
+  ZEMPGStatement query(sql);
+  query.Prepared(name)
       .TextResults()
       .Bind(_Version)
       .Bind(gate)
@@ -1249,20 +1247,23 @@ ZEMPGStatement ZEMPLMPostgresRepository::NodesPage(std::int64_t gate, std::int64
   return query;
 }
 
+ZEMPGStatement ZEMPLMPostgresRepository::NodesPage(std::int64_t gate, std::int64_t from,
+                                                   std::int64_t to,
+                                                   const ZEMPGResult* pLast) const {
+  return KeyedPage(
+      "SELECT seq, parent, kind, label, key, flags, first, second, target FROM "
+      "selectunder.nodes WHERE version = $1 AND gate = $2 AND seq BETWEEN $3 AND $4"
+      " ORDER BY gate, seq LIMIT $5",
+      "su_nodes_in", gate, from, to, pLast);
+}
+
 ZEMPGStatement ZEMPLMPostgresRepository::ObjectsPage(std::int64_t gate, std::int64_t from,
                                                      std::int64_t to,
                                                      const ZEMPGResult* pLast) const {
-  ZEMPGStatement query(
+  return KeyedPage(
       "SELECT id, type, key FROM selectunder.objects WHERE version = $1 AND gate = $2"
-      " AND id BETWEEN $3 AND $4 ORDER BY gate, id LIMIT $5");
-  query.Prepared("su_objects_in")
-      .TextResults()
-      .Bind(_Version)
-      .Bind(gate)
-      .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
-      .Bind(to)
-      .Bind(_PageRows);
-  return query;
+      " AND id BETWEEN $3 AND $4 ORDER BY gate, id LIMIT $5",
+      "su_objects_in", gate, from, to, pLast);
 }
 
 ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int64_t from,
@@ -1302,17 +1303,10 @@ ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int6
 ZEMPGStatement ZEMPLMPostgresRepository::CountsPage(std::int64_t gate, std::int64_t from,
                                                     std::int64_t to,
                                                     const ZEMPGResult* pLast) const {
-  ZEMPGStatement query(
+  return KeyedPage(
       "SELECT parent, count(*) FROM selectunder.nodes WHERE version = $1 AND gate = $2"
-      " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent LIMIT $5");
-  query.Prepared("su_child_counts")
-      .TextResults()
-      .Bind(_Version)
-      .Bind(gate)
-      .Bind(pLast ? pLast->Int(pLast->Rows() - 1, 0) + 1 : from)
-      .Bind(to)
-      .Bind(_PageRows);
-  return query;
+      " AND parent BETWEEN $3 AND $4 GROUP BY parent ORDER BY parent LIMIT $5",
+      "su_child_counts", gate, from, to, pLast);
 }
 
 bool ZEMPLMPostgresRepository::ReadNode(std::int64_t gate, std::int64_t seq,

@@ -186,6 +186,11 @@ class ZEMPLMPostgresRepository : public ZEMPLMRepository {
   // The next part's first page from connection `c`, or a null one when the connection
   // let it go (or the helper failed): the reader then reads it. False when the reader failed.
   bool TakePart(int c, ZEMPGResult& oFirst);
+  // A page of `sql` (prepared as `name`) over the keys from..to of one gate: parameters
+  // version, gate, first key, last key, page rows; the first key follows the last one of
+  // pLast, the page before, when there is one (the key is its first column).
+  ZEMPGStatement KeyedPage(const char* sql, const char* name, std::int64_t gate, std::int64_t from,
+                           std::int64_t to, const ZEMPGResult* pLast) const;
   ZEMPGStatement NodesPage(std::int64_t gate, std::int64_t from, std::int64_t to,
                            const ZEMPGResult* pLast) const;
   ZEMPGStatement ObjectsPage(std::int64_t gate, std::int64_t from, std::int64_t to,
