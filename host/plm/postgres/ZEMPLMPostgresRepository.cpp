@@ -1269,20 +1269,12 @@ ZEMPGStatement ZEMPLMPostgresRepository::ObjectsPage(std::int64_t gate, std::int
 ZEMPGStatement ZEMPLMPostgresRepository::ValuesPage(std::int64_t gate, std::int64_t from,
                                                     std::int64_t to,
                                                     const ZEMPGResult* pLast) const {
-  if (!pLast) {
-    ZEMPGStatement first(
+  if (!pLast)
+    return KeyedPage(
         "SELECT object, attribute, value FROM selectunder.object_values"
         " WHERE version = $1 AND gate = $2 AND object BETWEEN $3 AND $4"
-        " ORDER BY gate, object, attribute LIMIT $5");
-    first.Prepared("su_values_in")
-        .TextResults()
-        .Bind(_Version)
-        .Bind(gate)
-        .Bind(from)
-        .Bind(to)
-        .Bind(_PageRows);
-    return first;
-  }
+        " ORDER BY gate, object, attribute LIMIT $5",
+        "su_values_in", gate, from, to, nullptr);
   // An object's values may span two pages: the next one starts after the last key.
   ZEMPGStatement next(
       "SELECT object, attribute, value FROM selectunder.object_values"
