@@ -17,7 +17,7 @@ namespace {
 enum class NumFormat { Unknown, Int, Int64 };
 
 // Read character by character: numbers are converted for every node of a walk.
-NumFormat ReadFormat(const char* format) {
+inline NumFormat ReadFormat(const char* format) {
   if (!format || format[0] != '%') return NumFormat::Unknown;
   const char* f = format + 1;
   if (f[0] == 'd' && f[1] == '\0') return NumFormat::Int;
@@ -73,6 +73,21 @@ qsizetype FindRead(T text, qsizetype n, W what, qsizetype m, qsizetype from) {
 // The whole text as a decimal number within [low, high], or nothing.
 template <typename Char>
 std::optional<std::int64_t> ParseDecimal(const Char* text, qsizetype size, std::int64_t low, std::int64_t high) {
+  // Most texts are digits alone, and 18 of them cannot overflow 64 bits: read those in one
+  // pass, the rest (blanks, signs, long texts, anything else) by the full reading below.
+  if (size > 0 && size <= 18) {
+    std::uint64_t magnitude = 0;
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+      const unsigned digit = static_cast<unsigned>(UnitOf(text[i])) - u'0';
+      if (digit > 9) break;
+      magnitude = magnitude * 10 + digit;
+    }
+    if (i == size) {
+      if (magnitude > static_cast<std::uint64_t>(high)) return std::nullopt;
+      return static_cast<std::int64_t>(magnitude);
+    }
+  }
   auto space = [](Char c) { return QChar(UnitOf(c)).isSpace(); };
   qsizetype i = 0, end = size;
   while (i < end && space(text[i])) ++i;
