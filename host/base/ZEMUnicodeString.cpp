@@ -479,16 +479,94 @@ ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(int value, const char* format) 
   return BuildFromNum(static_cast<std::int64_t>(value), format);
 }
 
+namespace {
+
+// Where the numbers BuildFromNum writes keep their digits: a buffer of this thread that the
+// texts share, each holding a count on it as a slice does on its block. It is written again
+// from its start once no text holds a part of it, so a walk that rebuilds one number per
+// node and drops it before the next allocates nothing; kept numbers fill it, and a full
+// buffer is left to them. Small, so that a number kept long holds little.
+struct NumberDigits {
+  static constexpr qsizetype kUnits = 128;
+  QString Buffer;
+  qsizetype Used = 0;
+};
+
+// "00" to "99", two digits at a time.
+constexpr std::array<char16_t, 200> kDigitPairs = [] {
+  std::array<char16_t, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char16_t>(u'0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char16_t>(u'0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The decimal digits of `value`, '-' first when negative, ending at `end`; gives their start.
+// Two digits a step, in 32 bits once the rest fits.
+char16_t* WriteDecimal(std::int64_t value, char16_t* end) {
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  while (magnitude > 0xFFFFFFFFu) {
+    const std::uint64_t rest = magnitude / 100;
+    const auto pair = static_cast<std::size_t>(2 * (magnitude - rest * 100));
+    *--end = kDigitPairs[pair + 1];
+    *--end = kDigitPairs[pair];
+    magnitude = rest;
+  }
+  auto small = static_cast<std::uint32_t>(magnitude);
+  while (small >= 100) {
+    const std::uint32_t rest = small / 100;
+    const auto pair = static_cast<std::size_t>(2 * (small - rest * 100));
+    *--end = kDigitPairs[pair + 1];
+    *--end = kDigitPairs[pair];
+    small = rest;
+  }
+  if (small >= 10) {
+    *--end = kDigitPairs[2 * small + 1];
+    *--end = kDigitPairs[2 * small];
+  } else {
+    *--end = static_cast<char16_t>(u'0' + small);
+  }
+  if (value < 0) *--end = u'-';
+  return end;
+}
+
+thread_local NumberDigits tNumberDigits;
+
+}  // namespace
+
 ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(std::int64_t value, const char* format) {
   if (ReadFormat(format) == NumFormat::Unknown) return *this;
+  // The lowest 64-bit value takes 19 digits and its sign; the digits end in the middle, so
+  // that a copy of a fixed 20 units from their start stays within the array.
+  constexpr qsizetype kMost = 20;
+  char16_t digits[2 * kMost];
+  const char16_t* first = WriteDecimal(value, digits + kMost);
+  const qsizetype n = digits + kMost - first;
+  NumberDigits& place = tNumberDigits;
+  if (place.Buffer.isDetached()) {
+    place.Used = 0;  // no text holds a part of it
+  } else if (place.Buffer.isNull() || place.Used + kMost + 1 > NumberDigits::kUnits) {
+    place.Buffer = QString(NumberDigits::kUnits, Qt::Uninitialized);
+    place.Used = 0;
+  }
+  // Written past the parts that texts hold, where no text reads (the units copied past the
+  // digits too), through the buffer's pointer: QString::data() would copy a shared buffer.
+  auto& buffer = place.Buffer.data_ptr();
+  char16_t* out = buffer.data() + place.Used;
+  std::memcpy(out, first, kMost * sizeof(char16_t));
+  out[n] = u'\0';  // as QString ends its texts
+  buffer.ref();
+  QString number(QString::DataPointer(buffer.d_ptr(), out, n));
+  place.Used += n + 1;
   if (_IsLatin1) {
     Destroy();
     _IsLatin1 = false;
     _Lowered = false;
-    new (&_Text) QString(QString::number(value));
+    new (&_Text) QString(std::move(number));
     ForgetMade();
   } else {
-    _Text = QString::number(value);
+    _Text = std::move(number);
   }
   _LowerAhead = 0;
   return *this;

@@ -305,6 +305,38 @@ TEST_F(Numbers, IntRoundTrip) {
   }
 }
 
+// Built numbers share a buffer of digits: each must keep its own, whatever is built, kept,
+// changed or dropped after it, and read as the same number written by Qt.
+TEST_F(Numbers, BuiltNumbersKeepTheirDigits) {
+  const std::int64_t values[] = {0, 9, -9, 10, 99, 100, 101, 4294967295, 4294967296, -4294967296, 4294967395,
+                                 953078400, 1000000000000000000, std::numeric_limits<std::int64_t>::min()};
+  std::vector<ZEMUnicodeString> kept;
+  std::vector<std::int64_t> keptValues;
+  for (int round = 0; round < 40; ++round)
+    for (std::int64_t v : values) {
+      ZEMUnicodeString text("Was text");
+      text.BuildFromNum(v, "%I64d");
+      ZEMUnicodeString changed = text;
+      changed.Append(U("x"));  // changes a copy, not the buffer
+      EXPECT_EQ(changed.ToUtf8(), std::to_string(v) + "x");
+      if ((round + v) % 3 == 0) {
+        kept.push_back(text);
+        keptValues.push_back(v);
+      }
+    }
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const std::int64_t v = keptValues[i];
+    SCOPED_TRACE(v);
+    EXPECT_EQ(kept[i].ToUtf8(), std::to_string(v));
+    EXPECT_STREQ(kept[i].ConvertToChar(), std::to_string(v).c_str());
+    EXPECT_EQ(kept[i].Qt(), QString::number(v));
+    EXPECT_EQ(kept[i], ZEMUnicodeString(std::to_string(v)));
+    std::int64_t back = 0;
+    EXPECT_NE(kept[i].ConvertToNum(&back, "%I64d"), 0);
+    EXPECT_EQ(back, v);
+  }
+}
+
 TEST_F(Numbers, AcceptsSignsAndSurroundingBlanks) {
   struct {
     const char* text;
