@@ -4,7 +4,9 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,17 +66,33 @@ struct LocalZoneCache {
   QTimeZone Zone;
   std::vector<OffsetSpan> Spans;  // disjoint, ordered by From
   EnvironmentMark Mark;           // the environment when TZ was last read
+
+  // True when the zone was made for this value of TZ (null: not set).
+  bool MadeFor(const char* tz) const {
+    return Made && TzDefined == (tz != nullptr) && (!tz || std::strcmp(TzValue.c_str(), tz) == 0);
+  }
 };
 
-LocalZoneCache& LocalCache() {
-  thread_local LocalZoneCache cache;
-  EnvironmentMark& mark = cache.Mark;
-  auto madeFor = [&](const char* tz) {
-    return cache.Made && cache.TzDefined == (tz != nullptr) && (!tz || cache.TzValue == tz);
-  };
-  if (mark.Unchanged() && madeFor(mark.Value())) return cache;  // the same TZ as at the last look
-  const char* tz = mark.Read();
-  if (!madeFor(tz)) {
+// Made on a thread's first use and freed when the thread ends. Reached through a pointer of
+// trivial type: the cache is read for every date a walk turns into its day, and a thread_local
+// object with a constructor costs an initialisation check and more on each use.
+thread_local LocalZoneCache* tLocalCache = nullptr;
+
+struct LocalZoneCacheOwner {
+  std::unique_ptr<LocalZoneCache> Cache;
+  ~LocalZoneCacheOwner() { tLocalCache = nullptr; }
+};
+
+// The cache after TZ may have changed: made on first use, the zone made again when TZ did.
+Q_NEVER_INLINE LocalZoneCache& ReadLocalZone() {
+  if (!tLocalCache) {
+    thread_local LocalZoneCacheOwner owner;
+    if (!owner.Cache) owner.Cache = std::make_unique<LocalZoneCache>();
+    tLocalCache = owner.Cache.get();
+  }
+  LocalZoneCache& cache = *tLocalCache;
+  const char* tz = cache.Mark.Read();
+  if (!cache.MadeFor(tz)) {
     cache.Made = true;
     cache.TzDefined = tz != nullptr;
     cache.TzValue = tz ? tz : "";
@@ -86,6 +104,12 @@ LocalZoneCache& LocalCache() {
   return cache;
 }
 
+inline LocalZoneCache& LocalCache() {
+  LocalZoneCache* cache = tLocalCache;
+  if (cache && cache->Mark.Unchanged() && cache->MadeFor(cache->Mark.Value())) return *cache;  // TZ as at the last look
+  return ReadLocalZone();
+}
+
 const QTimeZone& LocalZone() { return LocalCache().Zone; }
 
 constexpr std::int64_t kDay = 86400;
@@ -95,13 +119,19 @@ constexpr std::int64_t kLastSecond = 253402300799;
 
 // The span of constant offset of the local zone that holds `seconds`, from the cache or
 // asked of the zone; null when the zone cannot say.
-const OffsetSpan* SpanAt(std::int64_t seconds) {
+Q_NEVER_INLINE const OffsetSpan* AskSpan(LocalZoneCache& cache, std::int64_t seconds,
+                                         std::vector<OffsetSpan>::iterator after);
+
+inline const OffsetSpan* SpanAt(std::int64_t seconds) {
   LocalZoneCache& cache = LocalCache();
   auto after = std::upper_bound(cache.Spans.begin(), cache.Spans.end(), seconds,
                                 [](std::int64_t s, const OffsetSpan& span) { return s < span.From; });
   if (after != cache.Spans.begin() && seconds < (after - 1)->To) return &*(after - 1);
-  // Not cached: `after` is where the span found below goes.
+  return AskSpan(cache, seconds, after);
+}
 
+// The span holding `seconds` asked of the zone and cached at `after`, where it belongs.
+const OffsetSpan* AskSpan(LocalZoneCache& cache, std::int64_t seconds, std::vector<OffsetSpan>::iterator after) {
   const QTimeZone& zone = cache.Zone;
   const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
   OffsetSpan span{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
@@ -130,7 +160,7 @@ const OffsetSpan* SpanAt(std::int64_t seconds) {
 // `seconds` held since well before that day's midnight; nullopt when the zone must decide
 // (a switch within two days before: no switch moves the clock by a day or more, so an
 // earlier stretch of the same date is ruled out beyond that).
-std::optional<std::int64_t> QuickStartOfDay(std::int64_t seconds) {
+inline std::optional<std::int64_t> QuickStartOfDay(std::int64_t seconds) {
   if (seconds < kFirstSecond + 2 * kDay || seconds > kLastSecond - 2 * kDay) return std::nullopt;
   const OffsetSpan* span = SpanAt(seconds);
   if (!span) return std::nullopt;
@@ -193,11 +223,8 @@ void AppendNumber(QString& out, long long value, int width) {
 
 ZEMTime::ZEMTime() : _Seconds(QDateTime::currentSecsSinceEpoch()) {}
 
-ZEMTime::ZEMTime(std::int64_t seconds) : _Seconds(seconds) {
-  // Qt's dates reach hundreds of millions of years either way: ask it only beyond a million years.
-  constexpr std::int64_t kSurelyShown = std::int64_t{1} << 45;
-  _Set = (seconds > -kSurelyShown && seconds < kSurelyShown) ||
-         QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).isValid();
+void ZEMTime::CheckShown() {
+  _Set = QDateTime::fromSecsSinceEpoch(_Seconds, QTimeZone::utc()).isValid();
   if (!_Set) _Seconds = 0;
 }
 
@@ -239,11 +266,15 @@ int ZEMTime::SetDate(int year, int month, int day, int tz) {
 }
 
 int ZEMTime::SetTime(int hour, int minute, int second, int tz) {
-  if (_Set && tz == 0 && hour == 0 && minute == 0 && second == 0)
+  if (_Set && tz == 0 && (hour | minute | second) == 0)
     if (auto start = QuickStartOfDay(_Seconds)) {
       _Seconds = *start;
       return 1;
     }
+  return SetTimeByZone(hour, minute, second, tz);
+}
+
+int ZEMTime::SetTimeByZone(int hour, int minute, int second, int tz) {
   auto local = Local(_Set, _Seconds, tz);
   if (!local || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
     return 0;

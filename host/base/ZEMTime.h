@@ -14,7 +14,12 @@ class ZEMTime {
   // Now.
   ZEMTime();
   // The instant `seconds` after the epoch; unset when beyond the dates the host can show.
-  explicit ZEMTime(std::int64_t seconds);
+  explicit ZEMTime(std::int64_t seconds) : _Seconds(seconds) {
+    // Qt's dates reach hundreds of millions of years either way: ask it only beyond a million
+    // years. Inline, as a walk makes a date of every value it compares.
+    constexpr std::int64_t kSurelyShown = std::int64_t{1} << 45;
+    if (!(seconds > -kSurelyShown && seconds < kSurelyShown)) CheckShown();
+  }
   static ZEMTime GetCurrentTime();
 
   // Moves to the given day of the zone, keeping the local time of day (00:00:00 when the
@@ -63,6 +68,11 @@ class ZEMTime {
   friend std::strong_ordering operator<=>(const ZEMTime& a, const ZEMTime& b);
 
  private:
+  // Unset, when beyond the dates the host can show.
+  void CheckShown();
+  // SetTime through the zone's rules, for what the start of a day by arithmetic does not serve.
+  int SetTimeByZone(int hour, int minute, int second, int tz);
+
   std::int64_t _Seconds = 0;
   bool _Set = true;
 };
