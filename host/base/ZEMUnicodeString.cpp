@@ -386,8 +386,17 @@ ZEMUnicodeString& ZEMUnicodeString::ToLower() {
   // already lower case as it is (still shared with its copies, so nothing is allocated).
   const char16_t* text = reinterpret_cast<const char16_t*>(_Text.constData());
   const qsizetype n = _Text.size();
+  // Digits, blanks and signs (numbers, dates) lie below 'A' and below 0x80: skip those four
+  // units a step (the same test on each unit, whatever the byte order).
+  qsizetype below = 0;
+  for (std::uint64_t four; below + 4 <= n; below += 4) {
+    std::memcpy(&four, text + below, sizeof(four));
+    if (four & 0xFFC0FFC0FFC0FFC0u) break;
+  }
+  while (below < n && text[below] < 0x40) ++below;
+  if (below == n) return *this;
   qsizetype first = n;  // the first capital letter
-  for (qsizetype i = 0; i < n; ++i) {
+  for (qsizetype i = below; i < n; ++i) {
     if (text[i] >= 0x80) {
       _Text = std::move(_Text).toLower();
       return *this;

@@ -156,6 +156,23 @@ TEST_F(ToLower, LowerCasesBeyondAscii) {
   }
 }
 
+// Digits, blanks and signs are passed over several at a time: a letter after any number of
+// them is lowered all the same, and a text of them alone is left as it is.
+TEST_F(ToLower, LowersWhatFollowsDigitsAtAnyPlace) {
+  const std::string digits = "2024-03-22 15";
+  struct {
+    const char* upper;
+    const char* lower;
+  } letters[] = {{"Z", "z"}, {"A", "a"}, {"Ã", "Ã¤"}, {"@", "@"}, {"", ""}};
+  for (std::size_t k = 0; k <= digits.size(); ++k)
+    for (const auto& letter : letters) {
+      const std::string before = digits.substr(0, k), after = digits.substr(k);
+      ZEMUnicodeString text((before + letter.upper + after).c_str());
+      text.ToLower();
+      EXPECT_EQ(text.ToUtf8(), before + letter.lower + after) << before << letter.upper << after;
+    }
+}
+
 TEST_F(ToLower, LeavesCopiesAlone) {
   ZEMUnicodeString original("Product 7"), copy = original;
   copy.ToLower();
