@@ -160,27 +160,40 @@ bool SameUnits(A a, qsizetype n, B b) {
 template <typename Text, typename Pattern>
 int Match(Text text, qsizetype n, Pattern pat, qsizetype m) {
   // Shortcuts for a pattern without '\': the literal runs before its first '*' and after
-  // its last one must start and end the text, and what lies between is matched only when
-  // the stars enclose more than stars. A walk tests every node with the same short pattern
-  // ("p*99" tells most texts apart by their first and last characters).
-  qsizetype first = -1, last = -1;
-  bool escapes = false;
-  for (qsizetype p = 0; p < m && !escapes; ++p) {
-    if (UnitOf(pat[p]) == u'*') {
-      if (first < 0) first = p;
-      last = p;
-    }
-    escapes = UnitOf(pat[p]) == u'\\';
+  // its last one must start and end the text, and the runs between the stars are found in
+  // order, each where it first occurs after the one before: taking the first occurrence
+  // leaves the most text to the runs after it, so if any placing matches, that one does. A
+  // walk tests every node with the same short pattern ("p*99" tells most texts apart by their
+  // first and last characters, "*name*" is one search), so each unit of the pattern is read
+  // once: the '\' that sends a pattern to the general matcher is looked for on the way. The
+  // runs at the ends are literal whatever lies between, so a text that does not start and
+  // end with them fails before that.
+  qsizetype first = 0;
+  for (; first < m; ++first) {
+    const char16_t c = UnitOf(pat[first]);
+    if (c == u'*') break;
+    if (c == u'\\') return MatchStars(text, n, pat, m);
   }
-  if (escapes) return MatchStars(text, n, pat, m);
-  if (first < 0) return n == m && SameUnits(text, n, pat) ? 1 : 0;
+  if (first == m) return n == m && SameUnits(text, n, pat) ? 1 : 0;
+  qsizetype last = m - 1;
+  for (char16_t c; (c = UnitOf(pat[last])) != u'*'; --last)  // ends at `first` at the latest
+    if (c == u'\\') return MatchStars(text, n, pat, m);
   const qsizetype suffix = m - last - 1;
   if (n < first + suffix || !SameUnits(pat, first, text) || !SameUnits(pat + (last + 1), suffix, text + (n - suffix)))
     return 0;
-  bool onlyStars = true;
-  for (qsizetype p = first; p <= last && onlyStars; ++p) onlyStars = UnitOf(pat[p]) == u'*';
-  if (onlyStars) return 1;
-  return MatchStars(text + first, n - first - suffix, pat + first, last + 1 - first);
+  const qsizetype end = n - suffix;  // the runs between the stars lie in [first, end)
+  qsizetype t = first;
+  for (qsizetype p = first + 1; p < last; ++p) {
+    if (UnitOf(pat[p]) == u'*') continue;
+    qsizetype q = p;
+    for (char16_t c; (c = UnitOf(pat[q])) != u'*'; ++q)  // the star at `last` ends every run
+      if (c == u'\\') return MatchStars(text, n, pat, m);
+    const qsizetype at = FindRead(text, end, pat + p, q - p, t);
+    if (at < 0) return 0;
+    t = at + (q - p);
+    p = q;
+  }
+  return 1;
 }
 
 // The collator of the current locale, rebuilt when the default locale changes. The "C"

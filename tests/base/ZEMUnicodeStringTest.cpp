@@ -107,6 +107,29 @@ TEST_F(WildMatchShortcuts, AgreeWithTheRuleOnEveryPairOfATable) {
   }
 }
 
+// The runs between the stars are searched for one after the other; a '\' anywhere, between
+// the stars too, hands the pattern to the general matcher, and the runs at the ends are
+// compared first.
+TEST_F(WildMatchShortcuts, RunsBetweenStarsAndEscapesAnywhereAgreeWithTheRule) {
+  const char* const patterns[] = {
+      "*a\\*b*", "*\\**", "a*b\\*", "*x*\\\\*", "p*\\*9*9", "*ab*\\a*", "**\\*", "a*b*c\\",
+      "*a*b*a*", "*aa*aa*", "*abc*c*", "*b*\\", "a**b**a", "*ab*ba*",
+  };
+  const char* const texts[] = {
+      "", "a*b", "xa*bx", "ab*", "a\\b", "x\\y", "p*99", "p9*99", "abab", "aabaa", "aaaa", "abcabc", "abcc",
+      "ab\\", "abc\\", "a*", "*", "aba", "abba", "abbaa", "b\\", "x*",
+  };
+  for (const char* pattern : patterns) {
+    const ZEMUnicodeString p(pattern);
+    const std::u16string rulePattern = p.Qt().toStdU16String();
+    for (const char* text : texts) {
+      const ZEMUnicodeString t(text);
+      EXPECT_EQ(t.WildMatch(p) != 0, RuleMatches(t.Qt().toStdU16String(), 0, rulePattern, 0))
+          << "text '" << text << "' pattern '" << pattern << "'";
+    }
+  }
+}
+
 using WildMatchSpeed = ZEMLeakCheckedTest;
 
 // With backtracking over every '*' these would not finish.
