@@ -186,7 +186,7 @@ TEST_F(ToLower, LowersWhatFollowsDigitsAtAnyPlace) {
   struct {
     const char* upper;
     const char* lower;
-  } letters[] = {{"Z", "z"}, {"A", "a"}, {"Ã", "Ã¤"}, {"@", "@"}, {"", ""}};
+  } letters[] = {{"Z", "z"}, {"A", "a"}, {"\xC3\x84", "\xC3\xA4"}, {"@", "@"}, {"", ""}};
   for (std::size_t k = 0; k <= digits.size(); ++k)
     for (const auto& letter : letters) {
       const std::string before = digits.substr(0, k), after = digits.substr(k);
