@@ -1,6 +1,7 @@
 #include "host/base/ZEMUnicodeString.h"
 
 #include <QCollator>
+#include <QtEndian>
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
@@ -70,24 +71,48 @@ qsizetype FindRead(T text, qsizetype n, W what, qsizetype m, qsizetype from) {
   return -1;
 }
 
-// The whole text as a decimal number within [low, high], or nothing.
+// The value of the eight ASCII digits at `p`, or false when one of them is not a digit: the
+// eight read as one word, tested and combined a few at a time.
+inline bool EightDigits(const char* p, std::uint64_t& oValue) {
+  std::uint64_t x = qFromLittleEndian<quint64>(p);  // the first character lowest
+  // Each byte within 0x30-0x3F, and still there with 6 added (no carry: none is above 0x3F).
+  if ((x & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u ||
+      ((x + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) != 0x3030303030303030u)
+    return false;
+  x -= 0x3030303030303030u;
+  x = x * 10 + (x >> 8);  // two digits in each even byte
+  // The four pairs: the first times 10^6, the second 10^4, the third 100, the fourth as it is.
+  oValue = (((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+            (((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+           32;
+  return true;
+}
+
+inline bool FourDigits(const char16_t* p, std::uint64_t& oValue) {
+  // The units in one word, the first lowest (a compiler makes this one load where it can).
+  std::uint64_t x = std::uint64_t{p[0]} | std::uint64_t{p[1]} << 16 | std::uint64_t{p[2]} << 32 |
+                    std::uint64_t{p[3]} << 48;
+  if ((x & 0xFFF0FFF0FFF0FFF0u) != 0x0030003000300030u ||
+      ((x + 0x0006000600060006u) & 0xFFF0FFF0FFF0FFF0u) != 0x0030003000300030u)
+    return false;
+  x -= 0x0030003000300030u;
+  x = x * 10 + (x >> 16);  // two digits in the first and third unit
+  oValue = (x & 0xFFFF) * 100 + ((x >> 32) & 0xFFFF);
+  return true;
+}
+
+inline bool EightDigits(const char16_t* p, std::uint64_t& oValue) {
+  std::uint64_t high, low;
+  if (!FourDigits(p, high) || !FourDigits(p + 4, low)) return false;
+  oValue = high * 10000 + low;
+  return true;
+}
+
+// The whole text as a decimal number within [low, high], or nothing: blanks, signs and every
+// length; ParseDecimal below reads what most texts are.
 template <typename Char>
-std::optional<std::int64_t> ParseDecimal(const Char* text, qsizetype size, std::int64_t low, std::int64_t high) {
-  // Most texts are digits alone, and 18 of them cannot overflow 64 bits: read those in one
-  // pass, the rest (blanks, signs, long texts, anything else) by the full reading below.
-  if (size > 0 && size <= 18) {
-    std::uint64_t magnitude = 0;
-    qsizetype i = 0;
-    for (; i < size; ++i) {
-      const unsigned digit = static_cast<unsigned>(UnitOf(text[i])) - u'0';
-      if (digit > 9) break;
-      magnitude = magnitude * 10 + digit;
-    }
-    if (i == size) {
-      if (magnitude > static_cast<std::uint64_t>(high)) return std::nullopt;
-      return static_cast<std::int64_t>(magnitude);
-    }
-  }
+Q_NEVER_INLINE std::optional<std::int64_t> ReadDecimal(const Char* text, qsizetype size, std::int64_t low,
+                                                       std::int64_t high) {
   auto space = [](Char c) { return QChar(UnitOf(c)).isSpace(); };
   qsizetype i = 0, end = size;
   while (i < end && space(text[i])) ++i;
@@ -112,6 +137,29 @@ std::optional<std::int64_t> ParseDecimal(const Char* text, qsizetype size, std::
   if (!negative) return static_cast<std::int64_t>(magnitude);
   if (magnitude == 0) return 0;
   return -static_cast<std::int64_t>(magnitude - 1) - 1;
+}
+
+// The whole text as a decimal number in the range of Int, or nothing. Most texts are digits
+// alone, and 18 of them cannot overflow 64 bits: those are read here, eight digits a step,
+// the rest by ReadDecimal.
+template <typename Int, typename Char>
+inline std::optional<std::int64_t> ParseDecimal(const Char* text, qsizetype size) {
+  if (size > 0 && size <= 18) {
+    std::uint64_t magnitude = 0;
+    qsizetype i = 0;
+    for (std::uint64_t eight; i + 8 <= size && EightDigits(text + i, eight); i += 8)
+      magnitude = magnitude * 100000000 + eight;
+    for (; i < size; ++i) {
+      const unsigned digit = static_cast<unsigned>(UnitOf(text[i])) - u'0';
+      if (digit > 9) break;
+      magnitude = magnitude * 10 + digit;
+    }
+    if (i == size) {
+      if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) return std::nullopt;
+      return static_cast<std::int64_t>(magnitude);
+    }
+  }
+  return ReadDecimal(text, size, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max());
 }
 
 // Greedy scan that remembers only the last '*' seen: when a literal fails, that '*'
@@ -468,10 +516,8 @@ int ZEMUnicodeString::SortCompare(const ZEMUnicodeString& other) const {
 namespace {
 
 template <typename Char>
-std::optional<std::int64_t> ParseAs(const Char* text, qsizetype size, NumFormat kind) {
-  return kind == NumFormat::Int ? ParseDecimal(text, size, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())
-                                : ParseDecimal(text, size, std::numeric_limits<std::int64_t>::min(),
-                                               std::numeric_limits<std::int64_t>::max());
+inline std::optional<std::int64_t> ParseAs(const Char* text, qsizetype size, NumFormat kind) {
+  return kind == NumFormat::Int ? ParseDecimal<int>(text, size) : ParseDecimal<std::int64_t>(text, size);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/base/ZEMTextBlock.h"
 #include "tests/support/ZEMTestFixture.h"
 
 namespace {
@@ -374,6 +375,37 @@ TEST_F(Numbers, BuiltNumbersKeepTheirDigits) {
     std::int64_t back = 0;
     EXPECT_NE(kept[i].ConvertToNum(&back, "%I64d"), 0);
     EXPECT_EQ(back, v);
+  }
+}
+
+// Digits are read several at a time: a text of digits alone of any length reads as its
+// number, and one other character anywhere in it, also one that differs from a digit only
+// in its high bits, makes it no number; in UTF-16 and in a Latin-1 slice alike.
+TEST_F(Numbers, ANonDigitAnywhereInTheDigitsIsNoNumber) {
+  const std::string digits = "9182736450192837465";  // 19: past the lengths read in steps
+  const char* const others[] = {"/", ":", "a", "\xC2\xB2", "\xC2\xB9", "\xC4\xB1", "\xE3\x80\xB1", "\xEF\xBC\x91"};
+  ZEMTextBlock block(ZEMTextBlock::Latin1::Narrow);
+  auto forms = [&](const std::string& utf8) {
+    ZEMTextBlock::Entry entry;
+    EXPECT_TRUE(block.Add(utf8, entry));
+    return std::vector<ZEMUnicodeString>{ZEMUnicodeString(utf8), block.Get(entry)};
+  };
+  for (std::size_t length = 1; length <= digits.size(); ++length) {
+    const std::string number = digits.substr(0, length);
+    for (const ZEMUnicodeString& text : forms(number)) {
+      std::int64_t value = -1;
+      EXPECT_NE(text.ConvertToNum(&value, "%I64d"), 0) << number;
+      EXPECT_EQ(value, std::stoll(number));
+    }
+    for (std::size_t at = 0; at < length; ++at)
+      for (const char* other : others) {
+        const std::string bad = number.substr(0, at) + other + number.substr(at + 1);
+        for (const ZEMUnicodeString& text : forms(bad)) {
+          std::int64_t value = -1;
+          EXPECT_EQ(text.ConvertToNum(&value, "%I64d"), 0) << bad;
+          EXPECT_EQ(value, -1) << bad;
+        }
+      }
   }
 }
 
