@@ -422,6 +422,53 @@ int ZEMUnicodeString::CompareUnits(const ZEMUnicodeString& a, const ZEMUnicodeSt
   return QtPrivate::compareStrings(QStringView(a._Text), QLatin1StringView(b._Latin1.Chars, b._Latin1.Size));
 }
 
+namespace {
+
+// The length of the run of digits, blanks and signs (numbers, dates) that starts the text:
+// units below 'A' and below 0x80, which lowering leaves as they are. Four units a step (the
+// same test on each unit, whatever the byte order).
+inline qsizetype BelowLetters(const char16_t* units, qsizetype n) {
+  qsizetype below = 0;
+  for (std::uint64_t four; below + 4 <= n; below += 4) {
+    std::memcpy(&four, units + below, sizeof(four));
+    if (four & 0xFFC0FFC0FFC0FFC0u) break;
+  }
+  while (below < n && units[below] < 0x40) ++below;
+  return below;
+}
+
+// ToLower of a UTF-16 text from `below` on (what lies before has nothing to lower). Most texts
+// are ASCII: lower them without the Unicode tables, and leave a text that is already lower
+// case as it is (still shared with its copies, so nothing is allocated). Out of line, so that
+// lowering a Latin-1 slice, a flag set for each value of a walk, stays short.
+Q_NEVER_INLINE void LowerUtf16(QString& text, qsizetype below) {
+  const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+  const qsizetype n = text.size();
+  qsizetype first = n;  // the first capital letter
+  for (qsizetype i = below; i < n; ++i) {
+    if (units[i] >= 0x80) {
+      text = std::move(text).toLower();
+      return;
+    }
+    if (first == n && units[i] >= u'A' && units[i] <= u'Z') first = i;
+  }
+  if (first == n) return;
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; };
+  if (text.isDetached()) {
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());  // ours alone: in place
+    for (qsizetype i = first; i < n; ++i) out[i] = lower(out[i]);
+    return;
+  }
+  // Shared with copies: write the lowered text into a buffer of its own in one pass.
+  QString lowered(n, Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(lowered.data());
+  std::copy(units, units + first, out);
+  for (qsizetype i = first; i < n; ++i) out[i] = lower(units[i]);
+  text = std::move(lowered);
+}
+
+}  // namespace
+
 ZEMUnicodeString& ZEMUnicodeString::ToLower() {
   if (_IsLatin1) {
     if (_LowerAhead) {
@@ -443,40 +490,8 @@ ZEMUnicodeString& ZEMUnicodeString::ToLower() {
     _Text = Share(_Text, std::exchange(_LowerAhead, 0), _Text.size());
     return *this;
   }
-  // Most texts are ASCII: lower them without the Unicode tables, and leave a text that is
-  // already lower case as it is (still shared with its copies, so nothing is allocated).
-  const char16_t* text = reinterpret_cast<const char16_t*>(_Text.constData());
-  const qsizetype n = _Text.size();
-  // Digits, blanks and signs (numbers, dates) lie below 'A' and below 0x80: skip those four
-  // units a step (the same test on each unit, whatever the byte order).
-  qsizetype below = 0;
-  for (std::uint64_t four; below + 4 <= n; below += 4) {
-    std::memcpy(&four, text + below, sizeof(four));
-    if (four & 0xFFC0FFC0FFC0FFC0u) break;
-  }
-  while (below < n && text[below] < 0x40) ++below;
-  if (below == n) return *this;
-  qsizetype first = n;  // the first capital letter
-  for (qsizetype i = below; i < n; ++i) {
-    if (text[i] >= 0x80) {
-      _Text = std::move(_Text).toLower();
-      return *this;
-    }
-    if (first == n && text[i] >= u'A' && text[i] <= u'Z') first = i;
-  }
-  if (first == n) return *this;
-  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; };
-  if (_Text.isDetached()) {
-    char16_t* out = reinterpret_cast<char16_t*>(_Text.data());  // ours alone: in place
-    for (qsizetype i = first; i < n; ++i) out[i] = lower(out[i]);
-    return *this;
-  }
-  // Shared with copies: write the lowered text into a buffer of its own in one pass.
-  QString lowered(n, Qt::Uninitialized);
-  char16_t* out = reinterpret_cast<char16_t*>(lowered.data());
-  std::copy(text, text + first, out);
-  for (qsizetype i = first; i < n; ++i) out[i] = lower(text[i]);
-  _Text = std::move(lowered);
+  const qsizetype below = BelowLetters(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size());
+  if (below < _Text.size()) LowerUtf16(_Text, below);
   return *this;
 }
 
