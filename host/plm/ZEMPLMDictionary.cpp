@@ -130,9 +130,7 @@ bool ZEMPLMDictionary::Finish(ZEMUnicodeString& oError) {
   return true;
 }
 
-ZEMPLMType* ZEMPLMDictionary::FindType(const ZEMString& name) const {
-  // A walk asks for the same type at every node: the last one found is tried first.
-  if (_pLastFound && _pLastFound->GetName() == name) return _pLastFound;
+ZEMPLMType* ZEMPLMDictionary::FindTypeByName(const ZEMString& name) const {
   auto it = _TypeNumbers.find(name.Std());
   if (it == _TypeNumbers.end()) return nullptr;
   _pLastFound = _Types[it->second - 1].get();

@@ -32,6 +32,7 @@ class ZEMPLMType : public virtual ZEMIAdpType, public virtual ZEMICkeType {
 
   ZEMPLMType(Definition definition, ZEMPLMDictionary* dictionary);
 
+  // Nothing is copied or counted again when `oId` already names this type.
   HRESULT GetTypeId(ZEMPLMTypeId& oId) const;
   HRESULT GetMetaType(int& oMeta) const;
   // The direct super type with one reference for the caller; null and S_FALSE at the top.
@@ -51,7 +52,12 @@ class ZEMPLMType : public virtual ZEMIAdpType, public virtual ZEMICkeType {
   // The dictionary that made the type (borrowed), null once it is gone.
   const ZEMPLMDictionary* Dictionary() const { return _pDictionary; }
   // True when this type is `other` or derives from it.
-  bool DerivesFrom(const ZEMPLMType* other) const;
+  bool DerivesFrom(const ZEMPLMType* other) const {
+    if (!other) return false;
+    for (const ZEMPLMType* t = this; t; t = t->_pSuper.get())
+      if (t == other) return true;
+    return false;
+  }
 
   // Own attributes, in declaration order.
   const std::vector<ZEMVar<ZEMPLMAttribute>>& OwnAttributes() const { return _Attributes; }
