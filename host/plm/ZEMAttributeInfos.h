@@ -31,5 +31,3 @@ class ZEMAttributeInfos {
  private:
   ZEMVar<ZEMPLMAttribute> _pAttribute;  // counted; a copy costs one count, the name is the attribute's
 };
-
-using ZEMListValZEMAttributeInfos = ZEMListVal<ZEMAttributeInfos>;

@@ -73,8 +73,7 @@ void ZEMPLMType::ListExtensions(ZEMListPtrZEMPLMType& oList) const {
   }
 }
 
-const ZEMListValZEMAttributeInfos& ZEMPLMType::AttributeInfos() const {
-  if (_InfosMade) return _Infos;
+const ZEMListValZEMAttributeInfos& ZEMPLMType::MakeAttributeInfos() const {
   std::vector<ZEMPLMAttribute*> own = AllAttributes();
   ZEMListPtrZEMPLMType extensions;
   ListExtensions(extensions);

@@ -6,7 +6,7 @@
 
 #include "host/base/ZEMList.h"
 #include "host/om/ZEMBaseUnknown_var.h"
-#include "host/plm/ZEMAttributeInfos.h"
+#include "host/plm/ZEMAttributeInfosList.h"
 #include "host/plm/ZEMIAdpType.h"
 #include "host/plm/ZEMICkeType.h"
 #include "host/plm/ZEMPLMAttribute.h"
@@ -69,8 +69,9 @@ class ZEMPLMType : public virtual ZEMIAdpType, public virtual ZEMICkeType {
   // caller; empty once the dictionary is gone.
   void ListExtensions(ZEMListPtrZEMPLMType& oList) const;
   // The descriptions of an object of this type: AllAttributes, then those of each extension
-  // type (ListExtensions). Made once; the dictionary's changes and its end drop them.
-  const ZEMListValZEMAttributeInfos& AttributeInfos() const;
+  // type (ListExtensions). Made once and handed out shared; the dictionary's changes and its
+  // end drop them (a list handed out before keeps what it had).
+  const ZEMListValZEMAttributeInfos& AttributeInfos() const { return _InfosMade ? _Infos : MakeAttributeInfos(); }
 
   // Set up by the dictionary while it loads.
   void SetSuperType(ZEMPLMType* super);
@@ -86,6 +87,8 @@ class ZEMPLMType : public virtual ZEMIAdpType, public virtual ZEMICkeType {
   }
 
  private:
+  const ZEMListValZEMAttributeInfos& MakeAttributeInfos() const;
+
   Definition _Definition;
   ZEMVar<ZEMPLMType> _pSuper;                      // counted
   std::vector<ZEMVar<ZEMPLMAttribute>> _Attributes;  // counted
