@@ -5,8 +5,6 @@
 #include "host/plm/ZEMPLMCoreTypes.h"
 
 namespace {
-ZEMPLMDictionary* g_pCurrent = nullptr;
-
 ZEMUnicodeString Quoted(const ZEMString& text) {
   return ZEMUnicodeString("\"") + ZEMUnicodeString(text) + ZEMUnicodeString("\"");
 }
@@ -25,7 +23,7 @@ ZEMPLMDictionary::ZEMPLMDictionary() {
 }
 
 ZEMPLMDictionary::~ZEMPLMDictionary() {
-  if (g_pCurrent == this) g_pCurrent = nullptr;
+  if (_pCurrent == this) _pCurrent = nullptr;
   for (auto& type : _Types)
     if (type) type->ForgetDictionary();
 }
@@ -155,7 +153,3 @@ ZEMPLMType* ZEMPLMDictionary::AttributeOwner(std::uint32_t number) const {
   return number >= 1 && number <= _AttributeOwners.size() ? TypeByNumber(_AttributeOwners[number - 1])
                                                           : nullptr;
 }
-
-ZEMPLMDictionary* ZEMPLMDictionary::GetCurrent() { return g_pCurrent; }
-
-void ZEMPLMDictionary::SetCurrent(ZEMPLMDictionary* dictionary) { g_pCurrent = dictionary; }

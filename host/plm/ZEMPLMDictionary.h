@@ -53,11 +53,14 @@ class ZEMPLMDictionary {
   const ZEMString& GetReservedByAttribute() const { return _ReservedBy; }
   void SetReservedByAttribute(const ZEMString& id) { _ReservedBy = id; }
 
-  static ZEMPLMDictionary* GetCurrent();
+  // Inline: every type handle made from a name or an identifier reads it.
+  static ZEMPLMDictionary* GetCurrent() { return _pCurrent; }
   // The session sets itself the dictionary it opened, and null when it closes.
-  static void SetCurrent(ZEMPLMDictionary* dictionary);
+  static void SetCurrent(ZEMPLMDictionary* dictionary) { _pCurrent = dictionary; }
 
  private:
+  inline static ZEMPLMDictionary* _pCurrent = nullptr;  // borrowed
+
   ZEMPLMType* FindTypeByName(const ZEMString& name) const;
 
   std::vector<ZEMVar<ZEMPLMType>> _Types;  // counted
