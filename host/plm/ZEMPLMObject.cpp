@@ -15,6 +15,17 @@ namespace {
 const IID* const g_pComponentId = &ZEMIPLMComponent::ClassId();
 const IID* const g_pEntityId = &ZEMIPLMNavEntity::ClassId();
 const IID* const g_pCkeObjectId = &ZEMICkeObject::ClassId();
+
+// Every other identifier, out of line: the three above are then answered without saving the
+// registers the table needs.
+[[gnu::noinline]] HRESULT QueryOther(ZEMPLMObject* self, const IID& iid, void** ppv) {
+  HRESULT rc = E_NOINTERFACE;
+  if (ZEMInterfaceTable<ZEMPLMObject, ZEMIPLMComponent, ZEMIPLMNavEntity, ZEMICkeObject, ZEMPLMObject, ZEMBaseUnknown,
+                        ZEMINavigateObject, ZEMIPLMNavOccurrence, ZEMIPLMNavRepOccurrence,
+                        ZEMIImmFakeIdentifier>::Find(self, iid, ppv, rc))
+    return rc;
+  return self->ZEMBaseUnknown::QueryInterface(iid, ppv);
+}
 }  // namespace
 
 ZEMPLMObject::ZEMPLMObject(ZEMPLMSession* session, std::uint32_t index, ZEMPLMType* type)
@@ -34,12 +45,7 @@ HRESULT ZEMPLMObject::QueryInterface(const IID& iid, void** ppv) {
     AddRef();
     return S_OK;
   }
-  HRESULT rc = E_NOINTERFACE;
-  if (ZEMInterfaceTable<ZEMPLMObject, ZEMIPLMComponent, ZEMIPLMNavEntity, ZEMICkeObject, ZEMPLMObject, ZEMBaseUnknown,
-                        ZEMINavigateObject, ZEMIPLMNavOccurrence, ZEMIPLMNavRepOccurrence,
-                        ZEMIImmFakeIdentifier>::Find(this, iid, ppv, rc))
-    return rc;
-  return ZEMBaseUnknown::QueryInterface(iid, ppv);
+  return QueryOther(this, iid, ppv);
 }
 
 HRESULT ZEMPLMObject::GetPLMTypeId(ZEMPLMTypeId& oId) {
