@@ -30,7 +30,8 @@ const ZEMAttributeInfos& ZEMAttributeInfosList::operator[](int position) const {
 }
 
 ZEMAttributeInfosList& ZEMAttributeInfosList::Append(const ZEMAttributeInfos& value) {
-  const ZEMAttributeInfos copy(value);  // `value` may be one of the list's own, moved as room is made
+  // `value` may be one of the list's own, moved as room is made.
+  const ZEMAttributeInfos copy(value);
   Own().Items.push_back(copy);
   return *this;
 }

@@ -18,7 +18,9 @@ class ZEMAttributeInfosList {
   ZEMAttributeInfosList(const ZEMAttributeInfosList& other) : _pBlock(other._pBlock) {
     if (_pBlock) ++_pBlock->Count;
   }
-  ZEMAttributeInfosList(ZEMAttributeInfosList&& other) noexcept : _pBlock(other._pBlock) { other._pBlock = nullptr; }
+  ZEMAttributeInfosList(ZEMAttributeInfosList&& other) noexcept : _pBlock(other._pBlock) {
+    other._pBlock = nullptr;
+  }
   ZEMAttributeInfosList& operator=(const ZEMAttributeInfosList& other);
   ZEMAttributeInfosList& operator=(ZEMAttributeInfosList&& other) noexcept;
   ~ZEMAttributeInfosList() { Drop(); }
@@ -43,7 +45,9 @@ class ZEMAttributeInfosList {
   int Locate(const ZEMAttributeInfos& value, int from = 1) const;
 
   const ZEMAttributeInfos* begin() const { return _pBlock ? _pBlock->Items.data() : nullptr; }
-  const ZEMAttributeInfos* end() const { return _pBlock ? _pBlock->Items.data() + _pBlock->Items.size() : nullptr; }
+  const ZEMAttributeInfos* end() const {
+    return _pBlock ? _pBlock->Items.data() + _pBlock->Items.size() : nullptr;
+  }
 
   friend bool operator==(const ZEMAttributeInfosList& a, const ZEMAttributeInfosList& b);
 

@@ -22,8 +22,8 @@ class ZEMPLMTypeId {
  private:
   friend class ZEMPLMType;
 
-  ZEMString _Name;                          // empty when the identifier names _pType
-  ZEMBaseUnknown_var _pHold;                // counted: keeps _pType alive
-  const ZEMPLMType* _pType = nullptr;       // the same object as _pHold
-  const ZEMString* _pTypeName = nullptr;    // _pType's name, or null
+  ZEMString _Name;                        // empty when the identifier names _pType
+  ZEMBaseUnknown_var _pHold;              // counted: keeps _pType alive
+  const ZEMPLMType* _pType = nullptr;     // the same object as _pHold
+  const ZEMString* _pTypeName = nullptr;  // _pType's name, or null
 };
