@@ -2,9 +2,9 @@
 
 ZEMAttributeInfos::ZEMAttributeInfos(ZEMPLMAttribute* attribute) : _pAttribute(attribute) {}
 
-const ZEMString& ZEMAttributeInfos::Name() const {
+const ZEMString& ZEMAttributeInfos::NoName() {
   static const ZEMString none;
-  return _pAttribute ? _pAttribute->Id() : none;
+  return none;
 }
 
 HRESULT ZEMAttributeInfos::RequireTranslationForValues(ZEMICkeType* type, const ZEMAttributeInfos& info,

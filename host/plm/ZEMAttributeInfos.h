@@ -11,8 +11,9 @@ class ZEMAttributeInfos {
   ZEMAttributeInfos() = default;
   explicit ZEMAttributeInfos(ZEMPLMAttribute* attribute);
 
-  // The attribute's identifier (empty for an empty description).
-  const ZEMString& Name() const;
+  // The attribute's identifier (empty for an empty description). Inline: a search for an
+  // attribute among an object's descriptions reads every name before the one it wants.
+  const ZEMString& Name() const { return _pAttribute ? _pAttribute->Id() : NoName(); }
   ZEMPLMAttribute* Attribute() const { return _pAttribute.get(); }  // borrowed
 
   // oRequired becomes 1 when the attribute's stored values have display texts (an
@@ -29,7 +30,7 @@ class ZEMAttributeInfos {
   }
 
  private:
+  static const ZEMString& NoName();
+
   ZEMVar<ZEMPLMAttribute> _pAttribute;  // counted; a copy costs one count, the name is the attribute's
 };
-
-using ZEMListValZEMAttributeInfos = ZEMListVal<ZEMAttributeInfos>;

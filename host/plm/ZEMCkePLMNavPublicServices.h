@@ -1,6 +1,6 @@
 #pragma once
 // Knowledge services on PLM objects: their attribute descriptions and the reserved-by attribute.
-#include "host/plm/ZEMAttributeInfos.h"
+#include "host/plm/ZEMAttributeInfosList.h"
 #include "host/plm/ZEMICkeObject.h"
 #include "host/plm/ZEMICkeType.h"
 

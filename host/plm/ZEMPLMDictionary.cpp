@@ -5,8 +5,6 @@
 #include "host/plm/ZEMPLMCoreTypes.h"
 
 namespace {
-ZEMPLMDictionary* g_pCurrent = nullptr;
-
 ZEMUnicodeString Quoted(const ZEMString& text) {
   return ZEMUnicodeString("\"") + ZEMUnicodeString(text) + ZEMUnicodeString("\"");
 }
@@ -25,7 +23,7 @@ ZEMPLMDictionary::ZEMPLMDictionary() {
 }
 
 ZEMPLMDictionary::~ZEMPLMDictionary() {
-  if (g_pCurrent == this) g_pCurrent = nullptr;
+  if (_pCurrent == this) _pCurrent = nullptr;
   for (auto& type : _Types)
     if (type) type->ForgetDictionary();
 }
@@ -130,9 +128,7 @@ bool ZEMPLMDictionary::Finish(ZEMUnicodeString& oError) {
   return true;
 }
 
-ZEMPLMType* ZEMPLMDictionary::FindType(const ZEMString& name) const {
-  // A walk asks for the same type at every node: the last one found is tried first.
-  if (_pLastFound && _pLastFound->GetName() == name) return _pLastFound;
+ZEMPLMType* ZEMPLMDictionary::FindTypeByName(const ZEMString& name) const {
   auto it = _TypeNumbers.find(name.Std());
   if (it == _TypeNumbers.end()) return nullptr;
   _pLastFound = _Types[it->second - 1].get();
@@ -157,7 +153,3 @@ ZEMPLMType* ZEMPLMDictionary::AttributeOwner(std::uint32_t number) const {
   return number >= 1 && number <= _AttributeOwners.size() ? TypeByNumber(_AttributeOwners[number - 1])
                                                           : nullptr;
 }
-
-ZEMPLMDictionary* ZEMPLMDictionary::GetCurrent() { return g_pCurrent; }
-
-void ZEMPLMDictionary::SetCurrent(ZEMPLMDictionary* dictionary) { g_pCurrent = dictionary; }

@@ -27,7 +27,13 @@ class ZEMPLMDictionary {
   // checks the whole: unknown names, cycles, an attribute declared twice along a chain.
   bool Finish(ZEMUnicodeString& oError);
 
-  ZEMPLMType* FindType(const ZEMString& name) const;  // borrowed, or null
+  // Borrowed, or null. A walk asks for the same type at every node: the last one found is
+  // tried first, inline (types are never removed and names never change, so it stays right
+  // when types are added).
+  ZEMPLMType* FindType(const ZEMString& name) const {
+    if (_pLastFound && _pLastFound->GetName() == name) return _pLastFound;
+    return FindTypeByName(name);
+  }
   ZEMPLMType* TypeByNumber(std::uint32_t number) const;
   std::uint32_t TypeNumber(const ZEMPLMType* type) const;  // 0 when not of this dictionary
   std::uint32_t TypeCount() const { return static_cast<std::uint32_t>(_Types.size()); }
@@ -47,11 +53,16 @@ class ZEMPLMDictionary {
   const ZEMString& GetReservedByAttribute() const { return _ReservedBy; }
   void SetReservedByAttribute(const ZEMString& id) { _ReservedBy = id; }
 
-  static ZEMPLMDictionary* GetCurrent();
+  // Inline: every type handle made from a name or an identifier reads it.
+  static ZEMPLMDictionary* GetCurrent() { return _pCurrent; }
   // The session sets itself the dictionary it opened, and null when it closes.
-  static void SetCurrent(ZEMPLMDictionary* dictionary);
+  static void SetCurrent(ZEMPLMDictionary* dictionary) { _pCurrent = dictionary; }
 
  private:
+  inline static ZEMPLMDictionary* _pCurrent = nullptr;  // borrowed
+
+  ZEMPLMType* FindTypeByName(const ZEMString& name) const;
+
   std::vector<ZEMVar<ZEMPLMType>> _Types;  // counted
   mutable ZEMPLMType* _pLastFound = nullptr;  // borrowed from _Types: the last FindType found
   std::unordered_map<std::string, std::uint32_t> _TypeNumbers;

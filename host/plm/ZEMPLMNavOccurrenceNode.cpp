@@ -3,15 +3,17 @@
 #include "host/plm/ZEMPLMSession.h"
 
 HRESULT ZEMPLMNavOccurrenceNode::GetFirstRelatedObject(ZEMBaseUnknown_var& oObject) {
+  // The session's answer empties oObject first.
+  if (ZEMPLMSession* session = GetSession()) return session->NodeObject(_Index, 0, oObject);
   oObject = nullptr;
-  ZEMPLMSession* session = GetSession();
-  return session ? session->NodeObject(_Index, 0, oObject) : E_FAIL;
+  return E_FAIL;
 }
 
 HRESULT ZEMPLMNavOccurrenceNode::GetSecondRelatedObject(ZEMBaseUnknown_var& oObject) {
+  // The session's answer empties oObject first.
+  if (ZEMPLMSession* session = GetSession()) return session->NodeObject(_Index, 1, oObject);
   oObject = nullptr;
-  ZEMPLMSession* session = GetSession();
-  return session ? session->NodeObject(_Index, 1, oObject) : E_FAIL;
+  return E_FAIL;
 }
 
 // Most nodes a tree shows are occurrences: keep them in the pool's 48-byte class. They are 40

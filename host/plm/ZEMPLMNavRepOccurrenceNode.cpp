@@ -3,7 +3,8 @@
 #include "host/plm/ZEMPLMSession.h"
 
 HRESULT ZEMPLMNavRepOccurrenceNode::GetRelatedObject(ZEMBaseUnknown_var& oObject) {
+  // The session's answer empties oObject first.
+  if (ZEMPLMSession* session = GetSession()) return session->NodeObject(_Index, 0, oObject);
   oObject = nullptr;
-  ZEMPLMSession* session = GetSession();
-  return session ? session->NodeObject(_Index, 0, oObject) : E_FAIL;
+  return E_FAIL;
 }

@@ -10,12 +10,13 @@ ZEMPLMType::ZEMPLMType(Definition definition, ZEMPLMDictionary* dictionary)
     : _Definition(std::move(definition)), _pDictionary(dictionary) {}
 
 HRESULT ZEMPLMType::GetTypeId(ZEMPLMTypeId& oId) const {
-  // Field by field: the name's buffer is reused and nothing is counted twice (the walk of a
-  // tree asks every node's type for its identifier).
-  oId._Name = _Definition.Name;
+  // The identifier points at the type's own name, which it keeps alive with the type: the
+  // walk of a tree asks every node's type for its identifier.
   if (oId._pType != this) {
     oId._pHold = const_cast<ZEMPLMType*>(this);
     oId._pType = this;
+    oId._pTypeName = &_Definition.Name;
+    if (!oId._Name.IsEmpty()) oId._Name = ZEMString();
   }
   return S_OK;
 }
@@ -40,13 +41,6 @@ HRESULT ZEMPLMType::GetAdpTypeFromPLMType(ZEMPLMType* type, ZEMIAdpType*& oAdpTy
   type->AddRef();
   oAdpType = type;
   return S_OK;
-}
-
-bool ZEMPLMType::DerivesFrom(const ZEMPLMType* other) const {
-  if (!other) return false;
-  for (const ZEMPLMType* t = this; t; t = t->_pSuper.get())
-    if (t == other) return true;
-  return false;
 }
 
 std::vector<ZEMPLMAttribute*> ZEMPLMType::AllAttributes() const {
@@ -79,8 +73,7 @@ void ZEMPLMType::ListExtensions(ZEMListPtrZEMPLMType& oList) const {
   }
 }
 
-const ZEMListValZEMAttributeInfos& ZEMPLMType::AttributeInfos() const {
-  if (_InfosMade) return _Infos;
+const ZEMListValZEMAttributeInfos& ZEMPLMType::MakeAttributeInfos() const {
   std::vector<ZEMPLMAttribute*> own = AllAttributes();
   ZEMListPtrZEMPLMType extensions;
   ListExtensions(extensions);

@@ -6,7 +6,7 @@
 
 #include "host/base/ZEMList.h"
 #include "host/om/ZEMBaseUnknown_var.h"
-#include "host/plm/ZEMAttributeInfos.h"
+#include "host/plm/ZEMAttributeInfosList.h"
 #include "host/plm/ZEMIAdpType.h"
 #include "host/plm/ZEMICkeType.h"
 #include "host/plm/ZEMPLMAttribute.h"
@@ -32,6 +32,7 @@ class ZEMPLMType : public virtual ZEMIAdpType, public virtual ZEMICkeType {
 
   ZEMPLMType(Definition definition, ZEMPLMDictionary* dictionary);
 
+  // Nothing is copied or counted again when `oId` already names this type.
   HRESULT GetTypeId(ZEMPLMTypeId& oId) const;
   HRESULT GetMetaType(int& oMeta) const;
   // The direct super type with one reference for the caller; null and S_FALSE at the top.
@@ -51,7 +52,12 @@ class ZEMPLMType : public virtual ZEMIAdpType, public virtual ZEMICkeType {
   // The dictionary that made the type (borrowed), null once it is gone.
   const ZEMPLMDictionary* Dictionary() const { return _pDictionary; }
   // True when this type is `other` or derives from it.
-  bool DerivesFrom(const ZEMPLMType* other) const;
+  bool DerivesFrom(const ZEMPLMType* other) const {
+    if (!other) return false;
+    for (const ZEMPLMType* t = this; t; t = t->_pSuper.get())
+      if (t == other) return true;
+    return false;
+  }
 
   // Own attributes, in declaration order.
   const std::vector<ZEMVar<ZEMPLMAttribute>>& OwnAttributes() const { return _Attributes; }
@@ -63,8 +69,9 @@ class ZEMPLMType : public virtual ZEMIAdpType, public virtual ZEMICkeType {
   // caller; empty once the dictionary is gone.
   void ListExtensions(ZEMListPtrZEMPLMType& oList) const;
   // The descriptions of an object of this type: AllAttributes, then those of each extension
-  // type (ListExtensions). Made once; the dictionary's changes and its end drop them.
-  const ZEMListValZEMAttributeInfos& AttributeInfos() const;
+  // type (ListExtensions). Made once and handed out shared; the dictionary's changes and its
+  // end drop them (a list handed out before keeps what it had).
+  const ZEMListValZEMAttributeInfos& AttributeInfos() const { return _InfosMade ? _Infos : MakeAttributeInfos(); }
 
   // Set up by the dictionary while it loads.
   void SetSuperType(ZEMPLMType* super);
@@ -80,6 +87,8 @@ class ZEMPLMType : public virtual ZEMIAdpType, public virtual ZEMICkeType {
   }
 
  private:
+  const ZEMListValZEMAttributeInfos& MakeAttributeInfos() const;
+
   Definition _Definition;
   ZEMVar<ZEMPLMType> _pSuper;                      // counted
   std::vector<ZEMVar<ZEMPLMAttribute>> _Attributes;  // counted

@@ -52,6 +52,22 @@ TEST_F(Dictionary, IsKindOfAcrossLevelsAndCoreTypes) {
   }
 }
 
+TEST_F(Dictionary, AnIdentifierATypeFillsNamesThatTypeAfterAnyOther) {
+  // A type's identifier reads the type's own name: refilled, it names the new type, and a
+  // copy keeps naming it once the original is emptied.
+  ZEMPLMTypeId id(ZEMString("NoSuchType"));
+  ASSERT_EQ(Type("BikPart")->GetTypeId(id), S_OK);
+  EXPECT_EQ(id.GetName(), "BikPart");
+  EXPECT_EQ(id, ZEMPLMTypeId(ZEMString("BikPart")));
+  ASSERT_EQ(Type("BikStandardPart")->GetTypeId(id), S_OK);
+  ZEMPLMTypeId copy(id);
+  id = ZEMPLMTypeId();
+  EXPECT_TRUE(id.IsNull());
+  EXPECT_EQ(copy.GetName(), "BikStandardPart");
+  EXPECT_EQ(ZEMPLMTypeDescriptor(copy).IsKindOf(ZEMPLMTypeH("BikPart", ZEMPLMRepositoryName_Null)), S_OK);
+  EXPECT_EQ(ZEMPLMTypeDescriptor(id).IsKindOf(ZEMPLMTypeH("BikPart", ZEMPLMRepositoryName_Null)), E_FAIL);
+}
+
 TEST_F(Dictionary, SuperTypeChainAbstractMetaAndModeler) {
   std::vector<std::string> chain;
   std::vector<HRESULT> abstract;

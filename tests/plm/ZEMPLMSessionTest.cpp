@@ -216,6 +216,27 @@ TEST_F(Session, KnowledgeDescriptionsTranslateEnumerationKeys) {
   for (int i = 1; i <= after.Size(); ++i) EXPECT_EQ(after[i], infos[i]) << i;
 }
 
+TEST_F(Session, DescriptionListsOfOneTypeAreSharedUntilOneChanges) {
+  // Every object of a type is handed the type's one list: a change to a list is its own.
+  auto object = ZEMQueryVar<ZEMICkeObject>(Related(Node({"Front Wheel", "Rim"}), true));
+  ASSERT_TRUE(object);
+  ZEMListValZEMAttributeInfos first, second;
+  ASSERT_EQ(ZEMCkePLMNavPublicServices::ListAttributesFromObject(0, object, first, 0), S_OK);
+  const int size = first.Size();
+  ASSERT_GT(size, 1);
+  first.Append(first[2]);
+  first.Append(first);
+  ASSERT_EQ(ZEMCkePLMNavPublicServices::ListAttributesFromObject(0, object, second, 0), S_OK);
+  ASSERT_EQ(second.Size(), size);
+  ASSERT_EQ(first.Size(), 2 * (size + 1));
+  EXPECT_EQ(first[size + 1], second[2]);
+  EXPECT_EQ(first[size + 2], second[1]);
+  ZEMListValZEMAttributeInfos copy = second;
+  second.RemoveAll();
+  EXPECT_EQ(copy.Size(), size);
+  EXPECT_EQ(copy[size].Name(), first[size].Name());
+}
+
 TEST_F(Session, CompletionLoadsALazyTypeOnceAndShowsItsNodes) {
   Window window;
   _pSession->SetWindow(&window);
