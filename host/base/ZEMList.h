@@ -48,6 +48,22 @@ class ZEMListVal {
     _Items.append(std::move(value));
     return *this;
   }
+  // Appends the `count` values from `values` on, copied in one go.
+  ZEMListVal& Append(const T* values, int count) {
+    if (count > 0) _Items.append(values, count);
+    return *this;
+  }
+  // Appends `count` values, the i-th (i = 0 .. count - 1, in that order) being make(i), which
+  // must not throw nor change the list. Room is made once, and each value is made straight in
+  // its place: no temporary moved in, no room test per value.
+  template <class Make>
+  void AppendMade(int count, Make&& make) {
+    if (count <= 0) return;
+    _Items.reserve(_Items.size() + count);
+    T* room = _Items.data() + _Items.size();
+    for (int i = 0; i < count; ++i) new (room + i) T(make(i));
+    _Items.Grown(count);
+  }
   ZEMListVal& Append(const ZEMListVal& values) {
     if (&values == this) {
       const ZEMListVal copy(values);  // appending to itself: read from a copy as room is made
@@ -128,7 +144,14 @@ class ZEMListVal {
     if (position < 1 || position > Size()) throw std::out_of_range("host list position");
     return position - 1;
   }
-  QVarLengthArray<T, kInline> _Items;
+  // QVarLengthArray that can take values made in its room past the end (AppendMade).
+  class Items : public QVarLengthArray<T, kInline> {
+   public:
+    using QVarLengthArray<T, kInline>::QVarLengthArray;
+    // The `count` values after the end have been made in place: they belong to the array now.
+    void Grown(qsizetype count) noexcept { this->s += count; }
+  };
+  Items _Items;
 };
 
 // Lists of raw pointers: the list does not own what it points to; the caller says who does.

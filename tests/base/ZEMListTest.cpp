@@ -90,6 +90,30 @@ TEST_F(Lists, ValuesReadFromTheListItselfSurviveItsGrowth) {
   EXPECT_EQ(moved.Std().front().ToUtf8(), "changed");
 }
 
+TEST_F(Lists, ValuesMadeInPlaceFollowTheOnesThereAcrossTheInlineRoom) {
+  // Counted texts: one the list forgot to end, or ended twice, shows under the sanitizers.
+  const QString block = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+  ZEMListValZEMUnicodeString texts;
+  for (int i = 0; i < 6; ++i) texts.Append(block.mid(i, 1));
+  const ZEMUnicodeString more[] = {ZEMUnicodeString("x"), ZEMUnicodeString("y")};
+  texts.Append(more, 2);
+  texts.Append(more, 0);
+  int made = 0;
+  texts.AppendMade(5, [&](int k) {
+    EXPECT_EQ(k, made++);
+    return ZEMUnicodeString(block.mid(10 + k, 2));
+  });
+  texts.AppendMade(0, [](int) { return ZEMUnicodeString("never"); });
+  std::string all;
+  for (const ZEMUnicodeString& text : texts) all += text.ToUtf8() + ",";
+  EXPECT_EQ(all, "a,b,c,d,e,f,x,y,kl,lm,mn,no,op,");
+  EXPECT_EQ(texts.Size(), 13);
+  EXPECT_EQ(texts.Locate(ZEMUnicodeString("op")), 13);
+  ZEMListValZEMUnicodeString copy = texts;
+  texts.RemoveAll();
+  EXPECT_EQ(copy[9].ToUtf8(), "kl");
+}
+
 TEST_F(Lists, QuickSortOrdersByTheComparison) {
   ZEMRawCollint64 dates{30, -5, 20, 30, 0, -5, 9223372036854775807LL, 1};
   ZEMRawCollint64 expected = dates;
