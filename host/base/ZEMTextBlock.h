@@ -48,16 +48,31 @@ class ZEMTextBlock {
   bool Add(std::string_view text, Entry& oEntry);
   // The text of `entry`, sharing the block's characters; ToLower on it shares its lower-case
   // form (a UTF-16 text) or reads the same bytes lowered (a Latin-1 one).
-  // Always inline: a walk reads every value of every object through it.
-  Q_ALWAYS_INLINE ZEMUnicodeString Get(const Entry& entry) const {
-    const std::size_t chunk = entry.Offset >> ChunkShift;
-    if (chunk >= _Chunks.size()) return ZEMUnicodeString();
-    if (entry.Narrow)
-      return ZEMUnicodeString::SliceLatin1(_Chunks[chunk], 2 * (entry.Offset & (ChunkUnits - 1)), entry.Length,
-                                           entry.HasLower ? entry.Length + 1 : 0);
-    return ZEMUnicodeString::Slice(_Chunks[chunk], entry.Offset & (ChunkUnits - 1), entry.Length,
-                                   entry.HasLower ? entry.Length + 1 : 0);
-  }
+  ZEMUnicodeString Get(const Entry& entry) const { return Reader(*this).Get(entry); }
+
+  // Get for a caller that reads many texts in a row (an object's values): the block's chunks
+  // are looked up once, not again after each text (the count a text takes is an atomic
+  // operation, after which the compiler reads memory again). Valid while the block does not
+  // change.
+  class Reader {
+   public:
+    explicit Reader(const ZEMTextBlock& block) noexcept
+        : _pChunks(block._Chunks.data()), _pEnd(block._Chunks.data() + block._Chunks.size()) {}
+    // Always inline: a walk reads every value of every object through it.
+    Q_ALWAYS_INLINE ZEMUnicodeString Get(const Entry& entry) const {
+      const QString* chunk = _pChunks + (entry.Offset >> ChunkShift);
+      if (chunk >= _pEnd) return ZEMUnicodeString();
+      if (entry.Narrow)
+        return ZEMUnicodeString::SliceLatin1(*chunk, 2 * (entry.Offset & (ChunkUnits - 1)), entry.Length,
+                                             entry.HasLower ? entry.Length + 1 : 0);
+      return ZEMUnicodeString::Slice(*chunk, entry.Offset & (ChunkUnits - 1), entry.Length,
+                                     entry.HasLower ? entry.Length + 1 : 0);
+    }
+
+   private:
+    const QString* _pChunks;
+    const QString* _pEnd;
+  };
 
   // The place of the next text: a mark for Truncate.
   qsizetype Size() const { return static_cast<qsizetype>(_End); }

@@ -1001,17 +1001,30 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
   const auto count = static_cast<int>(layout.Count);
   if (count == 0) return S_OK;
   oNames.Append(_LayoutNames.data() + layout.First, count);
-  // Nearly always the records lie in one chunk: read them in place.
+  // Nearly always the records lie in one chunk: read them in place, else from a copy.
   const ValueRec* run = _Values.Run(rec.FirstValue, layout.Count);
+  ValueRec few[16];
+  std::vector<ValueRec> many;
+  if (!run) {
+    ValueRec* copy = few;
+    if (layout.Count > std::size(few)) {
+      many.resize(layout.Count);
+      copy = many.data();
+    }
+    _Values.Copy(rec.FirstValue, layout.Count, copy);
+    run = copy;
+  }
+  const ZEMTextBlock::Reader texts(_ValueTexts);
+  const ZEMTextBlock::Entry* const shared = _SharedTexts.data();
   ZEMTextBlock::Entry chained;
   bool first = true;
   oValues.AppendMade(count, [&](int k) {
-    const ValueRec value = run ? run[k] : _Values[rec.FirstValue + static_cast<std::uint32_t>(k)];
-    if (value.Shared) return _ValueTexts.Get(_SharedTexts[value.Length]);
+    const ValueRec value = run[k];
+    if (value.Shared) return texts.Get(shared[value.Length]);
     chained = first ? ZEMTextBlock::Entry{rec.FirstText, value.Length, value.Lower != 0, value.Narrow != 0}
                     : ZEMTextBlock::Next(chained, value.Length, value.Lower != 0, value.Narrow != 0);
     first = false;
-    return _ValueTexts.Get(chained);
+    return texts.Get(chained);
   });
   return S_OK;
 }
