@@ -38,10 +38,29 @@ class ZEMTextBlock {
   // right after the text of `previous`: the texts added one after the other need not each
   // keep their place.
   static Entry Next(const Entry& previous, std::uint32_t length, bool hasLower, bool narrow = false) {
-    const std::uint64_t end = EndOf(previous.Offset, UnitsOf(previous.Length, previous.HasLower, previous.Narrow));
-    return {static_cast<std::uint32_t>(PlaceAfter(end, UnitsOf(length, hasLower, narrow))), length,
-            hasLower, narrow};
+    return Chain::After(previous).Next(length, hasLower, narrow);
   }
+  // The places of texts added one after the other, as Next gives them, from the place of the
+  // first one: the end of the last text is carried along instead of worked out again.
+  class Chain {
+   public:
+    explicit Chain(std::uint32_t firstOffset) noexcept : _End(firstOffset) {}
+    static Chain After(const Entry& previous) noexcept {
+      Chain chain(0);
+      chain._End = EndOf(previous.Offset, UnitsOf(previous.Length, previous.HasLower, previous.Narrow));
+      return chain;
+    }
+    // A text stays where it was placed: where it starts, it fits (or it starts a chunk).
+    Entry Next(std::uint32_t length, bool hasLower, bool narrow) noexcept {
+      const std::uint64_t units = UnitsOf(length, hasLower, narrow);
+      const std::uint64_t start = PlaceAfter(_End, units);
+      _End = EndOf(start, units);
+      return {static_cast<std::uint32_t>(start), length, hasLower, narrow};
+    }
+
+   private:
+    std::uint64_t _End;
+  };
 
   // Appends the UTF-8 `text` (bytes that are not UTF-8 are decoded as QString::fromUtf8 does).
   // False, with the block unchanged, when the block would outgrow 32-bit offsets.

@@ -1016,15 +1016,11 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
   }
   const ZEMTextBlock::Reader texts(_ValueTexts);
   const ZEMTextBlock::Entry* const shared = _SharedTexts.data();
-  ZEMTextBlock::Entry chained;
-  bool first = true;
+  ZEMTextBlock::Chain chain(rec.FirstText);
   oValues.AppendMade(count, [&](int k) {
     const ValueRec value = run[k];
     if (value.Shared) return texts.Get(shared[value.Length]);
-    chained = first ? ZEMTextBlock::Entry{rec.FirstText, value.Length, value.Lower != 0, value.Narrow != 0}
-                    : ZEMTextBlock::Next(chained, value.Length, value.Lower != 0, value.Narrow != 0);
-    first = false;
-    return texts.Get(chained);
+    return texts.Get(chain.Next(value.Length, value.Lower != 0, value.Narrow != 0));
   });
   return S_OK;
 }
