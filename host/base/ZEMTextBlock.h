@@ -81,6 +81,12 @@ class ZEMTextBlock {
     Q_ALWAYS_INLINE ZEMUnicodeString Get(const Entry& entry) const {
       const QString* chunk = _pChunks + (entry.Offset >> ChunkShift);
       if (chunk >= _pEnd) return ZEMUnicodeString();
+      // What Add stores of most values: Latin-1 bytes without a lower-case form; a chunk that
+      // holds them owns its buffer.
+      if (entry.Narrow && !entry.HasLower && entry.Length != 0) {
+        const qsizetype at = 2 * (entry.Offset & (ChunkUnits - 1));
+        if (at + entry.Length < 2 * chunk->size()) return ZEMUnicodeString::SliceOwnedLatin1(*chunk, at, entry.Length);
+      }
       if (entry.Narrow)
         return ZEMUnicodeString::SliceLatin1(*chunk, 2 * (entry.Offset & (ChunkUnits - 1)), entry.Length,
                                              entry.HasLower ? entry.Length + 1 : 0);

@@ -189,6 +189,15 @@ class ZEMUnicodeString {
   template <typename Read>
   auto ReadUnits(Read&& read) const;
 
+  // ZEMTextBlock hands out the Latin-1 texts it stored through SliceOwnedLatin1.
+  friend class ZEMTextBlock;
+  // SliceLatin1 of a range the caller checked (length > 0, ending before the buffer's end) in a
+  // block that owns its buffer, without a lower-case form beside it.
+  static ZEMUnicodeString SliceOwnedLatin1(const QString& block, qsizetype offset, qsizetype length) noexcept {
+    auto& from = const_cast<QString&>(block).data_ptr();
+    from.d_ptr()->ref();
+    return ZEMUnicodeString(from.d_ptr(), reinterpret_cast<const char*>(from.data()) + offset, length, 0);
+  }
   ZEMUnicodeString(QString&& text, std::uint32_t lowerAhead) noexcept : _Text(std::move(text)), _LowerAhead(lowerAhead) {}
   ZEMUnicodeString(QArrayData* block, const char* chars, qsizetype size, std::uint32_t lowerAhead) noexcept
       : _Latin1{block, chars, size}, _LowerAhead(lowerAhead), _IsLatin1(true) {}
