@@ -140,10 +140,13 @@ class ZEMListVal {
   std::vector<T> Std() const { return std::vector<T>(_Items.begin(), _Items.end()); }
 
  private:
+  // Inline, with the throw out of the way: every read by position goes through it.
   qsizetype Index(int position) const {
-    if (position < 1 || position > Size()) throw std::out_of_range("host list position");
+    if (static_cast<unsigned>(position) - 1u >= static_cast<unsigned>(Size())) [[unlikely]]
+      OutOfRange();
     return position - 1;
   }
+  [[noreturn, gnu::cold, gnu::noinline]] static void OutOfRange() { throw std::out_of_range("host list position"); }
   // QVarLengthArray that can take values made in its room past the end (AppendMade).
   class Items : public QVarLengthArray<T, kInline> {
    public:
