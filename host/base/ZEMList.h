@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -49,8 +50,16 @@ class ZEMListVal {
     return *this;
   }
   // Appends the `count` values from `values` on, copied in one go.
+  // `values` must not be the list's own.
   ZEMListVal& Append(const T* values, int count) {
-    if (count > 0) _Items.append(values, count);
+    if (count <= 0) return *this;
+    if constexpr (std::is_same_v<T, ZEMUnicodeString>) {
+      _Items.reserve(_Items.size() + count);
+      ZEMUnicodeString::CopyTo(values, static_cast<std::size_t>(count), _Items.data() + _Items.size());
+      _Items.Grown(count);
+    } else {
+      _Items.append(values, count);
+    }
     return *this;
   }
   // Appends `count` values, the i-th (i = 0 .. count - 1, in that order) being make(i), which
@@ -69,8 +78,7 @@ class ZEMListVal {
       const ZEMListVal copy(values);  // appending to itself: read from a copy as room is made
       return Append(copy);
     }
-    _Items.append(values._Items.constData(), values._Items.size());
-    return *this;
+    return Append(values._Items.constData(), values.Size());
   }
   ZEMListVal& operator+=(const T& value) { return Append(value); }
   // Inserts so that the value ends up at `position`; Size() + 1 appends.
