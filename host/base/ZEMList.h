@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -48,13 +49,36 @@ class ZEMListVal {
     _Items.append(std::move(value));
     return *this;
   }
+  // Appends the `count` values from `values` on, copied in one go.
+  // `values` must not be the list's own.
+  ZEMListVal& Append(const T* values, int count) {
+    if (count <= 0) return *this;
+    if constexpr (std::is_same_v<T, ZEMUnicodeString>) {
+      _Items.reserve(_Items.size() + count);
+      ZEMUnicodeString::CopyTo(values, static_cast<std::size_t>(count), _Items.data() + _Items.size());
+      _Items.Grown(count);
+    } else {
+      _Items.append(values, count);
+    }
+    return *this;
+  }
+  // Appends `count` values, the i-th (i = 0 .. count - 1, in that order) being make(i), which
+  // must not throw nor change the list. Room is made once, and each value is made straight in
+  // its place: no temporary moved in, no room test per value.
+  template <class Make>
+  void AppendMade(int count, Make&& make) {
+    if (count <= 0) return;
+    _Items.reserve(_Items.size() + count);
+    T* room = _Items.data() + _Items.size();
+    for (int i = 0; i < count; ++i) new (room + i) T(make(i));
+    _Items.Grown(count);
+  }
   ZEMListVal& Append(const ZEMListVal& values) {
     if (&values == this) {
       const ZEMListVal copy(values);  // appending to itself: read from a copy as room is made
       return Append(copy);
     }
-    _Items.append(values._Items.constData(), values._Items.size());
-    return *this;
+    return Append(values._Items.constData(), values.Size());
   }
   ZEMListVal& operator+=(const T& value) { return Append(value); }
   // Inserts so that the value ends up at `position`; Size() + 1 appends.
@@ -124,11 +148,21 @@ class ZEMListVal {
   std::vector<T> Std() const { return std::vector<T>(_Items.begin(), _Items.end()); }
 
  private:
+  // Inline, with the throw out of the way: every read by position goes through it.
   qsizetype Index(int position) const {
-    if (position < 1 || position > Size()) throw std::out_of_range("host list position");
+    if (static_cast<unsigned>(position) - 1u >= static_cast<unsigned>(Size())) [[unlikely]]
+      OutOfRange();
     return position - 1;
   }
-  QVarLengthArray<T, kInline> _Items;
+  [[noreturn, gnu::cold, gnu::noinline]] static void OutOfRange() { throw std::out_of_range("host list position"); }
+  // QVarLengthArray that can take values made in its room past the end (AppendMade).
+  class Items : public QVarLengthArray<T, kInline> {
+   public:
+    using QVarLengthArray<T, kInline>::QVarLengthArray;
+    // The `count` values after the end have been made in place: they belong to the array now.
+    void Grown(qsizetype count) noexcept { this->s += count; }
+  };
+  Items _Items;
 };
 
 // Lists of raw pointers: the list does not own what it points to; the caller says who does.

@@ -38,26 +38,66 @@ class ZEMTextBlock {
   // right after the text of `previous`: the texts added one after the other need not each
   // keep their place.
   static Entry Next(const Entry& previous, std::uint32_t length, bool hasLower, bool narrow = false) {
-    const std::uint64_t end = EndOf(previous.Offset, UnitsOf(previous.Length, previous.HasLower, previous.Narrow));
-    return {static_cast<std::uint32_t>(PlaceAfter(end, UnitsOf(length, hasLower, narrow))), length,
-            hasLower, narrow};
+    return Chain::After(previous).Next(length, hasLower, narrow);
   }
+  // The places of texts added one after the other, as Next gives them, from the place of the
+  // first one: the end of the last text is carried along instead of worked out again.
+  class Chain {
+   public:
+    explicit Chain(std::uint32_t firstOffset) noexcept : _End(firstOffset) {}
+    static Chain After(const Entry& previous) noexcept {
+      Chain chain(0);
+      chain._End = EndOf(previous.Offset, UnitsOf(previous.Length, previous.HasLower, previous.Narrow));
+      return chain;
+    }
+    // A text stays where it was placed: where it starts, it fits (or it starts a chunk).
+    Entry Next(std::uint32_t length, bool hasLower, bool narrow) noexcept {
+      const std::uint64_t units = UnitsOf(length, hasLower, narrow);
+      const std::uint64_t start = PlaceAfter(_End, units);
+      _End = EndOf(start, units);
+      return {static_cast<std::uint32_t>(start), length, hasLower, narrow};
+    }
+
+   private:
+    std::uint64_t _End;
+  };
 
   // Appends the UTF-8 `text` (bytes that are not UTF-8 are decoded as QString::fromUtf8 does).
   // False, with the block unchanged, when the block would outgrow 32-bit offsets.
   bool Add(std::string_view text, Entry& oEntry);
   // The text of `entry`, sharing the block's characters; ToLower on it shares its lower-case
   // form (a UTF-16 text) or reads the same bytes lowered (a Latin-1 one).
-  // Always inline: a walk reads every value of every object through it.
-  Q_ALWAYS_INLINE ZEMUnicodeString Get(const Entry& entry) const {
-    const std::size_t chunk = entry.Offset >> ChunkShift;
-    if (chunk >= _Chunks.size()) return ZEMUnicodeString();
-    if (entry.Narrow)
-      return ZEMUnicodeString::SliceLatin1(_Chunks[chunk], 2 * (entry.Offset & (ChunkUnits - 1)), entry.Length,
-                                           entry.HasLower ? entry.Length + 1 : 0);
-    return ZEMUnicodeString::Slice(_Chunks[chunk], entry.Offset & (ChunkUnits - 1), entry.Length,
-                                   entry.HasLower ? entry.Length + 1 : 0);
-  }
+  ZEMUnicodeString Get(const Entry& entry) const { return Reader(*this).Get(entry); }
+
+  // Get for a caller that reads many texts in a row (an object's values): the block's chunks
+  // are looked up once, not again after each text (the count a text takes is an atomic
+  // operation, after which the compiler reads memory again). Valid while the block does not
+  // change.
+  class Reader {
+   public:
+    explicit Reader(const ZEMTextBlock& block) noexcept
+        : _pChunks(block._Chunks.data()), _pEnd(block._Chunks.data() + block._Chunks.size()) {}
+    // Always inline: a walk reads every value of every object through it.
+    Q_ALWAYS_INLINE ZEMUnicodeString Get(const Entry& entry) const {
+      const QString* chunk = _pChunks + (entry.Offset >> ChunkShift);
+      if (chunk >= _pEnd) return ZEMUnicodeString();
+      // What Add stores of most values: Latin-1 bytes without a lower-case form; a chunk that
+      // holds them owns its buffer.
+      if (entry.Narrow && !entry.HasLower && entry.Length != 0) {
+        const qsizetype at = 2 * (entry.Offset & (ChunkUnits - 1));
+        if (at + entry.Length < 2 * chunk->size()) return ZEMUnicodeString::SliceOwnedLatin1(*chunk, at, entry.Length);
+      }
+      if (entry.Narrow)
+        return ZEMUnicodeString::SliceLatin1(*chunk, 2 * (entry.Offset & (ChunkUnits - 1)), entry.Length,
+                                             entry.HasLower ? entry.Length + 1 : 0);
+      return ZEMUnicodeString::Slice(*chunk, entry.Offset & (ChunkUnits - 1), entry.Length,
+                                     entry.HasLower ? entry.Length + 1 : 0);
+    }
+
+   private:
+    const QString* _pChunks;
+    const QString* _pEnd;
+  };
 
   // The place of the next text: a mark for Truncate.
   qsizetype Size() const { return static_cast<qsizetype>(_End); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "host/base/ZEMString.h"
@@ -20,7 +21,25 @@ class ZEMUnicodeString {
   explicit ZEMUnicodeString(const std::string& utf8) : _Text(QString::fromStdString(utf8)) {}
   // A copy takes the text only: the UTF-8 bytes of ConvertToChar and the QString of Qt()
   // belong to each object.
-  ZEMUnicodeString(const ZEMUnicodeString& other) : _LowerAhead(other._LowerAhead) { CopyFrom(other); }
+  ZEMUnicodeString(const ZEMUnicodeString& other) noexcept
+      : _LowerAhead(other._LowerAhead), _IsLatin1(other._IsLatin1), _Lowered(other._Lowered) {
+    QArrayData* buffer = other.BufferOf();
+    std::memcpy(static_cast<void*>(&_Latin1), static_cast<const void*>(&other._Latin1), sizeof(Latin1));
+    if (buffer) buffer->ref();
+  }
+  // Makes copies of the `count` texts from `from` on in the raw room at `to`, as the copy
+  // constructor does: in one go when none of them holds a count or a made form (permanent
+  // and empty texts, such as attribute names), since a copy of such a text is its bytes.
+  static void CopyTo(const ZEMUnicodeString* from, std::size_t count, void* to) noexcept {
+    std::uintptr_t held = 0;
+    for (std::size_t i = 0; i < count; ++i)
+      held |= reinterpret_cast<std::uintptr_t>(from[i].BufferOf()) | reinterpret_cast<std::uintptr_t>(from[i]._pMade.get());
+    if (!held) {
+      std::memcpy(to, static_cast<const void*>(from), count * sizeof(ZEMUnicodeString));
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) new (static_cast<ZEMUnicodeString*>(to) + i) ZEMUnicodeString(from[i]);
+  }
   ZEMUnicodeString(ZEMUnicodeString&& other) noexcept
       : _pMade(std::move(other._pMade)), _LowerAhead(std::exchange(other._LowerAhead, 0)) {
     MoveFrom(other);
@@ -189,6 +208,15 @@ class ZEMUnicodeString {
   template <typename Read>
   auto ReadUnits(Read&& read) const;
 
+  // ZEMTextBlock hands out the Latin-1 texts it stored through SliceOwnedLatin1.
+  friend class ZEMTextBlock;
+  // SliceLatin1 of a range the caller checked (length > 0, ending before the buffer's end) in a
+  // block that owns its buffer, without a lower-case form beside it.
+  static ZEMUnicodeString SliceOwnedLatin1(const QString& block, qsizetype offset, qsizetype length) noexcept {
+    auto& from = const_cast<QString&>(block).data_ptr();
+    from.d_ptr()->ref();
+    return ZEMUnicodeString(from.d_ptr(), reinterpret_cast<const char*>(from.data()) + offset, length, 0);
+  }
   ZEMUnicodeString(QString&& text, std::uint32_t lowerAhead) noexcept : _Text(std::move(text)), _LowerAhead(lowerAhead) {}
   ZEMUnicodeString(QArrayData* block, const char* chars, qsizetype size, std::uint32_t lowerAhead) noexcept
       : _Latin1{block, chars, size}, _LowerAhead(lowerAhead), _IsLatin1(true) {}

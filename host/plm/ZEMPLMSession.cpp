@@ -158,7 +158,7 @@ void ZEMPLMSession::Close() {
   _Values.clear();
   _Layouts = std::vector<LayoutRec>();
   _TypeLayouts = std::vector<std::uint32_t>();
-  _LayoutAttributes = std::vector<const ZEMPLMAttribute*>();
+  _LayoutNames = std::vector<ZEMUnicodeString>();
   _LayoutIndex.clear();
   _Labels.clear();
   _Targets.clear();
@@ -341,16 +341,17 @@ std::uint32_t ZEMPLMSession::Extended(std::uint32_t layout, std::uint32_t number
   if (const auto found = _LayoutIndex.find(key); found != _LayoutIndex.end()) {
     next = found->second;
   } else {
-    if (_Layouts.size() >= None || _LayoutAttributes.size() >= None - 1) return None;
+    if (_Layouts.size() >= None || _LayoutNames.size() >= None - 1) return None;
     const LayoutRec base = from;  // `from` moves when _Layouts grows
     LayoutRec made{base.Type, base.First, base.Count + 1, 0, 0};
-    // Ending the array, the shorter sequence is the start of the longer one; else it is copied.
-    if (base.First + base.Count != _LayoutAttributes.size()) {
-      made.First = static_cast<std::uint32_t>(_LayoutAttributes.size());
-      _LayoutAttributes.insert(_LayoutAttributes.end(), _LayoutAttributes.begin() + base.First,
-                               _LayoutAttributes.begin() + base.First + base.Count);
+    // Ending the array, the shorter sequence is the start of the longer one; else it is copied
+    // (room made first: the names copied are the array's own).
+    if (base.First + base.Count != _LayoutNames.size()) {
+      made.First = static_cast<std::uint32_t>(_LayoutNames.size());
+      _LayoutNames.reserve(_LayoutNames.size() + base.Count + 1);
+      for (std::uint32_t k = 0; k < base.Count; ++k) _LayoutNames.push_back(_LayoutNames[base.First + k]);
     }
-    _LayoutAttributes.push_back(attribute);
+    _LayoutNames.push_back(attribute->UnicodeId());
     next = static_cast<std::uint32_t>(_Layouts.size());
     _Layouts.push_back(made);
     _LayoutIndex.emplace(key, next);
@@ -995,31 +996,32 @@ bool ZEMPLMSession::IsNodeExpanded(std::uint32_t index) const {
 HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeString& oNames,
                                     ZEMListValZEMUnicodeString& oValues) {
   if (index >= _Objects.size()) return E_FAIL;
-  // Copied: the lists' appends could otherwise make the compiler read them again each value.
   const ObjectRec rec = _Objects[index];
   const LayoutRec& layout = _Layouts[rec.Layout];
-  const std::uint32_t count = layout.Count;
-  oNames.Reserve(oNames.Size() + static_cast<int>(count));
-  oValues.Reserve(oValues.Size() + static_cast<int>(count));
+  const auto count = static_cast<int>(layout.Count);
   if (count == 0) return S_OK;
-  const ZEMPLMAttribute* const* attribute = _LayoutAttributes.data() + layout.First;
-  const ZEMPLMAttribute* const* const end = attribute + count;
-  // Nearly always the records lie in one chunk: read them in place.
-  const ValueRec* run = _Values.Run(rec.FirstValue, count);
-  ZEMTextBlock::Entry chained;
-  bool first = true;
-  for (std::uint32_t v = rec.FirstValue; attribute != end; ++v, ++attribute) {
-    const ValueRec value = run ? run[v - rec.FirstValue] : _Values[v];
-    oNames.Append((*attribute)->UnicodeId());
-    if (value.Shared) {
-      oValues.Append(_ValueTexts.Get(_SharedTexts[value.Length]));
-      continue;
+  oNames.Append(_LayoutNames.data() + layout.First, count);
+  // Nearly always the records lie in one chunk: read them in place, else from a copy.
+  const ValueRec* run = _Values.Run(rec.FirstValue, layout.Count);
+  ValueRec few[16];
+  std::vector<ValueRec> many;
+  if (!run) {
+    ValueRec* copy = few;
+    if (layout.Count > std::size(few)) {
+      many.resize(layout.Count);
+      copy = many.data();
     }
-    chained = first ? ZEMTextBlock::Entry{rec.FirstText, value.Length, value.Lower != 0, value.Narrow != 0}
-                    : ZEMTextBlock::Next(chained, value.Length, value.Lower != 0, value.Narrow != 0);
-    first = false;
-    oValues.Append(_ValueTexts.Get(chained));
+    _Values.Copy(rec.FirstValue, layout.Count, copy);
+    run = copy;
   }
+  const ZEMTextBlock::Reader texts(_ValueTexts);
+  const ZEMTextBlock::Entry* const shared = _SharedTexts.data();
+  ZEMTextBlock::Chain chain(rec.FirstText);
+  oValues.AppendMade(count, [&](int k) {
+    const ValueRec value = run[k];
+    if (value.Shared) return texts.Get(shared[value.Length]);
+    return texts.Get(chain.Next(value.Length, value.Lower != 0, value.Narrow != 0));
+  });
   return S_OK;
 }
 
@@ -1028,7 +1030,7 @@ std::size_t ZEMPLMSession::GetMemoryBytes() const {
          _Objects.GetMemoryBytes() + _ObjectHosts.GetMemoryBytes() + _IdToObject.GetMemoryBytes() +
          _Values.GetMemoryBytes() + _Layouts.capacity() * sizeof(LayoutRec) +
          _TypeLayouts.capacity() * sizeof(std::uint32_t) +
-         _LayoutAttributes.capacity() * sizeof(const ZEMPLMAttribute*) +
+         _LayoutNames.capacity() * sizeof(ZEMUnicodeString) +
          _LayoutIndex.size() * (sizeof(std::uint64_t) + sizeof(std::uint32_t) + 2 * sizeof(void*)) +
          _LayoutIndex.bucket_count() * sizeof(void*) + _Labels.GetMemoryBytes() +
          _Targets.size() * (2 * sizeof(std::uint32_t) + 2 * sizeof(void*)) +

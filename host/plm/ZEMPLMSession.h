@@ -189,7 +189,7 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   };
   static_assert(sizeof(ObjectRec) == 12 && sizeof(ValueRec) == 4, "what a large structure holds most of");
   static constexpr std::uint32_t MaxValueLength = (std::uint32_t{1} << 29) - 1;
-  // A type and a sequence of attributes, _LayoutAttributes First .. First + Count - 1.
+  // A type and a sequence of attributes, _LayoutNames First .. First + Count - 1.
   // An object starts with its type's layout without attributes, and layouts grow by one
   // attribute as its values come: each sequence met for a type is one layout, found from the
   // one an attribute shorter (Extended). The last extension made from it is kept beside it,
@@ -270,9 +270,9 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // stay: they are sequences met, and a later read meets them again.
   std::vector<LayoutRec> _Layouts;
   std::vector<std::uint32_t> _TypeLayouts;  // by dictionary number: its layout without attributes, or None
-  // The dictionary's (borrowed): the values' names are handed out from there without a
-  // lookup by number.
-  std::vector<const ZEMPLMAttribute*> _LayoutAttributes;
+  // The names of the layouts' attributes (their permanent identifiers), ready to be handed
+  // out in one copy per object, without a lookup by number nor a read of each attribute.
+  std::vector<ZEMUnicodeString> _LayoutNames;
   std::unordered_map<std::uint64_t, std::uint32_t> _LayoutIndex;  // layout << 32 | attribute number to its extension
   // The nodes' labels, back to back in node order: a label ends where the next node's begins.
   ZEMChunkedArray<char, 14> _Labels;

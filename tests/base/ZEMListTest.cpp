@@ -90,6 +90,67 @@ TEST_F(Lists, ValuesReadFromTheListItselfSurviveItsGrowth) {
   EXPECT_EQ(moved.Std().front().ToUtf8(), "changed");
 }
 
+TEST_F(Lists, ValuesMadeInPlaceFollowTheOnesThereAcrossTheInlineRoom) {
+  // Counted texts: one the list forgot to end, or ended twice, shows under the sanitizers.
+  const QString block = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+  ZEMListValZEMUnicodeString texts;
+  for (int i = 0; i < 6; ++i) texts.Append(block.mid(i, 1));
+  const ZEMUnicodeString more[] = {ZEMUnicodeString("x"), ZEMUnicodeString("y")};
+  texts.Append(more, 2);
+  texts.Append(more, 0);
+  int made = 0;
+  texts.AppendMade(5, [&](int k) {
+    EXPECT_EQ(k, made++);
+    return ZEMUnicodeString(block.mid(10 + k, 2));
+  });
+  texts.AppendMade(0, [](int) { return ZEMUnicodeString("never"); });
+  std::string all;
+  for (const ZEMUnicodeString& text : texts) all += text.ToUtf8() + ",";
+  EXPECT_EQ(all, "a,b,c,d,e,f,x,y,kl,lm,mn,no,op,");
+  EXPECT_EQ(texts.Size(), 13);
+  EXPECT_EQ(texts.Locate(ZEMUnicodeString("op")), 13);
+  ZEMListValZEMUnicodeString copy = texts;
+  texts.RemoveAll();
+  EXPECT_EQ(copy[9].ToUtf8(), "kl");
+}
+
+// Texts are appended in one go when none holds a count or a made form: each kind of text
+// mixed among permanent ones must still be copied as a copy does (a shared made form or a
+// missed count shows under the sanitizers, or as a text that changes with its source).
+TEST_F(Lists, TextsAppendedInOneGoAreCopiesOfEveryKind) {
+  const ZEMUnicodeString name = ZEMUnicodeString::Permanent("V_Name");
+  QString block = QStringLiteral("Latin");
+  ZEMUnicodeString made(QStringLiteral("made"));
+  made.ConvertToChar();  // holds its UTF-8 form
+  struct Case {
+    const char* What;
+    ZEMUnicodeString Other;
+  };
+  const Case cases[] = {
+      {"permanent", ZEMUnicodeString::Permanent("V_Other")},
+      {"empty", ZEMUnicodeString()},
+      {"counted", ZEMUnicodeString(block)},
+      {"made", made},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ZEMUnicodeString source[] = {name, c.Other, name};
+    source[1].ConvertToChar();
+    ZEMListValZEMUnicodeString texts{ZEMUnicodeString("first")};
+    texts.Append(source, 3);
+    ZEMListValZEMUnicodeString twice;
+    twice.Append(texts).Append(texts);
+    source[1] = ZEMUnicodeString("changed");
+    ASSERT_EQ(twice.Size(), 8);
+    EXPECT_EQ(twice[2], name);
+    EXPECT_EQ(twice[3].ToUtf8(), c.Other.ToUtf8());
+    EXPECT_EQ(twice[7].ToUtf8(), c.Other.ToUtf8());
+    EXPECT_EQ(texts.Locate(name, 3), 4);
+  }
+  block[0] = u'l';
+  EXPECT_EQ(cases[2].Other.ToUtf8(), "Latin");
+}
+
 TEST_F(Lists, QuickSortOrdersByTheComparison) {
   ZEMRawCollint64 dates{30, -5, 20, 30, 0, -5, 9223372036854775807LL, 1};
   ZEMRawCollint64 expected = dates;

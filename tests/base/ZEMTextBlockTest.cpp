@@ -443,6 +443,35 @@ TEST_F(TextBlock, Latin1SlicesCopyMoveChangeAndOutliveTheBlock) {
   static_assert(sizeof(ZEMUnicodeString) <= 40, "a text is copied and kept for every value a walk reads");
 }
 
+// A chain started at any text's place walks the texts after it where they were added: a text
+// that starts a chunk, or one longer than a chunk, does not move again.
+TEST_F(TextBlock, AChainFromAnyTextFindsTheOnesAfterIt) {
+  constexpr auto C = static_cast<std::size_t>(ZEMTextBlock::ChunkUnits);
+  const std::vector<std::string> texts = {
+      std::string(100, 'a'),
+      std::string(2 * C - 20, 'b'),              // does not fit behind it: starts the second chunk
+      std::string(2 * C + 5, 'D') + "\xC3\x89",  // longer than a chunk, with its lower-case form
+      "Shared AFTER",
+      "\xE6\x9D\xB1",
+      std::string(C - 3, 'e'),
+  };
+  ZEMTextBlock block(ZEMTextBlock::Latin1::Narrow);
+  std::vector<ZEMTextBlock::Entry> entries;
+  for (const std::string& text : texts) {
+    ZEMTextBlock::Entry entry;
+    ASSERT_TRUE(block.Add(text, entry));
+    entries.push_back(entry);
+  }
+  for (std::size_t from = 0; from < entries.size(); ++from) {
+    ZEMTextBlock::Chain chain(entries[from].Offset);
+    for (std::size_t i = from; i < entries.size(); ++i) {
+      const ZEMTextBlock::Entry& e = entries[i];
+      EXPECT_EQ(chain.Next(e.Length, e.HasLower, e.Narrow).Offset, e.Offset) << "from " << from << ", text " << i;
+      EXPECT_EQ(block.Get(e).ToUtf8(), texts[i]);
+    }
+  }
+}
+
 // Latin-1 texts around the ends of the chunks, among UTF-16 ones: each lies where Next says,
 // reads back and lowers from the block, also after a cut; and they take half the room.
 TEST_F(TextBlock, Latin1TextsFollowEachOtherAcrossTheChunks) {
