@@ -44,27 +44,20 @@ Pool* g_pPool = nullptr;
 
 }  // namespace
 
-ZEMSmallObjectPool::Lists* ZEMSmallObjectPool::_pLists = nullptr;
+constinit ZEMSmallObjectPool::Lists ZEMSmallObjectPool::_Lists;
 
 void* ZEMSmallObjectPool::AllocateElsewhere(std::size_t size) noexcept {
   if (size == 0) size = 1;
   if (size > kLargest) return std::malloc(size);
   if (!g_pPool) [[unlikely]] {
     g_pPool = new (std::nothrow) Pool;
-    _pLists = new (std::nothrow) Lists;
-    if (!g_pPool || !_pLists) {
-      delete g_pPool;
-      delete _pLists;
-      g_pPool = nullptr;
-      _pLists = nullptr;
-      return nullptr;
-    }
+    if (!g_pPool) return nullptr;
     for (std::size_t& bytes : g_pPool->NextChunkBytes) bytes = kFirstChunkBytes;
   }
   Pool& pool = *g_pPool;
   const std::size_t slotSize = (size + kStep - 1) / kStep * kStep;
   const std::size_t at = slotSize / kStep - 1;
-  Class& c = _pLists->Classes[at];
+  Class& c = _Lists.Classes[at];
   void* slot = c.Given;
   if (slot) {
     ZEM_UNPOISON(slot, slotSize);
@@ -89,7 +82,7 @@ void* ZEMSmallObjectPool::AllocateElsewhere(std::size_t size) noexcept {
     c.Next += slotSize;
   }
   ZEM_UNPOISON(slot, slotSize);
-  ++_pLists->Live;
+  ++_Lists.Live;
   return slot;
 }
 
@@ -102,7 +95,7 @@ void ZEMSmallObjectPool::FreeElsewhere(void* p, std::size_t size) noexcept {
   }
   const std::size_t slotSize = (size + kStep - 1) / kStep * kStep;
   const std::size_t at = slotSize / kStep - 1;
-  if (--_pLists->Live == 0) {
+  if (--_Lists.Live == 0) {
     // Nothing handed out is alive: every chunk goes back to the system.
     for (const Chunk& chunk : g_pPool->Chunks) {
       ZEM_UNPOISON(chunk.Memory, chunk.Bytes);
@@ -111,16 +104,16 @@ void ZEMSmallObjectPool::FreeElsewhere(void* p, std::size_t size) noexcept {
     g_pPool->Chunks.clear();
     g_pPool->ChunkBytes = 0;
     for (std::size_t& bytes : g_pPool->NextChunkBytes) bytes = kFirstChunkBytes;
-    *_pLists = Lists();
+    _Lists = Lists();
     return;
   }
-  void*& given = _pLists->Classes[at].Given;
+  void*& given = _Lists.Classes[at].Given;
   *static_cast<void**>(p) = given;
   given = p;
   ZEM_POISON(p, slotSize);
 }
 
-std::size_t ZEMSmallObjectPool::GetLiveCount() noexcept { return _pLists ? _pLists->Live : 0; }
+std::size_t ZEMSmallObjectPool::GetLiveCount() noexcept { return _Lists.Live; }
 
 std::size_t ZEMSmallObjectPool::GetChunkCount() noexcept { return g_pPool ? g_pPool->Chunks.size() : 0; }
 

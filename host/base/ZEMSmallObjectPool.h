@@ -24,8 +24,8 @@ class ZEMSmallObjectPool {
   // its size: a multiple of 16 gets 16, any other size 8); null when no memory is left.
   static void* Allocate(std::size_t size) noexcept {
 #if !defined(__SANITIZE_ADDRESS__)
-    if (_pLists && size - 1 < kLargest) {
-      Class& c = _pLists->Classes[(size - 1) / kStep];
+    if (size - 1 < kLargest) {
+      Class& c = _Lists.Classes[(size - 1) / kStep];
       void* slot = c.Given;
       if (slot) {
         c.Given = *static_cast<void**>(slot);
@@ -35,7 +35,7 @@ class ZEMSmallObjectPool {
       } else {
         return AllocateElsewhere(size);
       }
-      ++_pLists->Live;
+      ++_Lists.Live;
       return slot;
     }
 #endif
@@ -45,11 +45,11 @@ class ZEMSmallObjectPool {
   static void Free(void* p, std::size_t size) noexcept {
 #if !defined(__SANITIZE_ADDRESS__)
     // The last slot alive goes the long way: its going releases the chunks.
-    if (p && size - 1 < kLargest && _pLists->Live > 1) {
-      void*& given = _pLists->Classes[(size - 1) / kStep].Given;
+    if (p && size - 1 < kLargest && _Lists.Live > 1) {
+      void*& given = _Lists.Classes[(size - 1) / kStep].Given;
       *static_cast<void**>(p) = given;
       given = p;
-      --_pLists->Live;
+      --_Lists.Live;
       return;
     }
 #endif
@@ -74,9 +74,10 @@ class ZEMSmallObjectPool {
     Class Classes[kLargest / kStep];
     std::size_t Live = 0;
   };
-  // Made with the pool, before anything is handed out, and never destroyed: objects may be
-  // given back from other static destructors. Null until then.
-  static Lists* _pLists;
+  // Zero before any code runs and with nothing to destroy, so that objects given back from
+  // other static destructors find it; a slot of a chunk is handed out only once the pool has
+  // made the chunk.
+  static Lists _Lists;
 
   // The rest of each: a new chunk, malloc for a large size, the pool's end.
   static void* AllocateElsewhere(std::size_t size) noexcept;
