@@ -17,7 +17,7 @@ namespace {
 
 // Slots lie back to back from a chunk's start, which malloc aligns to 16: a slot whose size
 // is a multiple of 16 stays so aligned, any other is aligned to 8, all its object can need.
-constexpr std::size_t kStep = 8;
+constexpr std::size_t kStep = ZEMSmallObjectPool::kStep;
 constexpr std::size_t kClasses = ZEMSmallObjectPool::kLargest / kStep;
 // A class's first chunk is small, the next ones 64 KiB: a size of which a program makes a
 // few objects (a dozen shown nodes) holds 4 KiB, not 64, and a class never holds more than
@@ -26,14 +26,6 @@ constexpr std::size_t kFirstChunkBytes = 4 * 1024;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 static_assert(kFirstChunkBytes >= ZEMSmallObjectPool::kLargest, "a chunk holds a slot of each class");
 
-// The slots given back are linked through their first word (every slot holds a pointer):
-// handing one out or taking it back is two moves, with nothing to grow or to fail.
-struct SizeClass {
-  void* Given = nullptr;  // slots given back, the last one first; null when none
-  char* Next = nullptr;   // the untouched rest of this class's current chunk
-  char* End = nullptr;
-  std::size_t ChunkBytes = kFirstChunkBytes;  // of the next chunk
-};
 
 struct Chunk {
   void* Memory;
@@ -41,49 +33,38 @@ struct Chunk {
 };
 
 struct Pool {
-  SizeClass Classes[kClasses];
+  std::size_t NextChunkBytes[kClasses];  // of each class's next chunk
   std::vector<Chunk> Chunks;
   std::size_t ChunkBytes = 0;  // of all the chunks
-  std::size_t Live = 0;
-
-  // Nothing handed out is alive: every chunk goes back to the system.
-  void Release() {
-    for (const Chunk& chunk : Chunks) {
-      ZEM_UNPOISON(chunk.Memory, chunk.Bytes);
-      std::free(chunk.Memory);
-    }
-    Chunks.clear();
-    ChunkBytes = 0;
-    for (SizeClass& c : Classes) c = SizeClass();
-  }
 };
 
-// Made on first use and never destroyed: objects may be given back from other static
-// destructors; its chunks are released whenever the last object goes. A plain pointer, not a
-// function's static: one thread only, and no guard to test on every call.
+// Made on first use and never destroyed, with the lists: objects may be given back from
+// other static destructors; its chunks are released whenever the last object goes.
 Pool* g_pPool = nullptr;
-
-inline Pool& ThePool() {
-  if (!g_pPool) [[unlikely]]
-    g_pPool = new Pool;
-  return *g_pPool;
-}
 
 }  // namespace
 
-void* ZEMSmallObjectPool::Allocate(std::size_t size) noexcept {
+constinit ZEMSmallObjectPool::Lists ZEMSmallObjectPool::_Lists;
+
+void* ZEMSmallObjectPool::AllocateElsewhere(std::size_t size) noexcept {
   if (size == 0) size = 1;
   if (size > kLargest) return std::malloc(size);
-  Pool& pool = ThePool();
+  if (!g_pPool) [[unlikely]] {
+    g_pPool = new (std::nothrow) Pool;
+    if (!g_pPool) return nullptr;
+    for (std::size_t& bytes : g_pPool->NextChunkBytes) bytes = kFirstChunkBytes;
+  }
+  Pool& pool = *g_pPool;
   const std::size_t slotSize = (size + kStep - 1) / kStep * kStep;
-  SizeClass& c = pool.Classes[slotSize / kStep - 1];
+  const std::size_t at = slotSize / kStep - 1;
+  Class& c = _Lists.Classes[at];
   void* slot = c.Given;
   if (slot) {
     ZEM_UNPOISON(slot, slotSize);
     c.Given = *static_cast<void**>(slot);
   } else {
     if (c.Next == c.End) {
-      const std::size_t bytes = c.ChunkBytes;
+      const std::size_t bytes = pool.NextChunkBytes[at];
       void* chunk = std::malloc(bytes);
       if (!chunk) return nullptr;
       try {
@@ -93,7 +74,7 @@ void* ZEMSmallObjectPool::Allocate(std::size_t size) noexcept {
         return nullptr;
       }
       pool.ChunkBytes += bytes;
-      c.ChunkBytes = kChunkBytes;
+      pool.NextChunkBytes[at] = kChunkBytes;
       c.Next = static_cast<char*>(chunk);
       c.End = c.Next + bytes / slotSize * slotSize;
     }
@@ -101,31 +82,39 @@ void* ZEMSmallObjectPool::Allocate(std::size_t size) noexcept {
     c.Next += slotSize;
   }
   ZEM_UNPOISON(slot, slotSize);
-  ++pool.Live;
+  ++_Lists.Live;
   return slot;
 }
 
-void ZEMSmallObjectPool::Free(void* p, std::size_t size) noexcept {
+void ZEMSmallObjectPool::FreeElsewhere(void* p, std::size_t size) noexcept {
   if (!p) return;
   if (size == 0) size = 1;
   if (size > kLargest) {
     std::free(p);
     return;
   }
-  Pool& pool = ThePool();
   const std::size_t slotSize = (size + kStep - 1) / kStep * kStep;
-  SizeClass& c = pool.Classes[slotSize / kStep - 1];
-  if (--pool.Live == 0) {
-    pool.Release();
+  const std::size_t at = slotSize / kStep - 1;
+  if (--_Lists.Live == 0) {
+    // Nothing handed out is alive: every chunk goes back to the system.
+    for (const Chunk& chunk : g_pPool->Chunks) {
+      ZEM_UNPOISON(chunk.Memory, chunk.Bytes);
+      std::free(chunk.Memory);
+    }
+    g_pPool->Chunks.clear();
+    g_pPool->ChunkBytes = 0;
+    for (std::size_t& bytes : g_pPool->NextChunkBytes) bytes = kFirstChunkBytes;
+    _Lists = Lists();
     return;
   }
-  *static_cast<void**>(p) = c.Given;
-  c.Given = p;
+  void*& given = _Lists.Classes[at].Given;
+  *static_cast<void**>(p) = given;
+  given = p;
   ZEM_POISON(p, slotSize);
 }
 
-std::size_t ZEMSmallObjectPool::GetLiveCount() noexcept { return ThePool().Live; }
+std::size_t ZEMSmallObjectPool::GetLiveCount() noexcept { return _Lists.Live; }
 
-std::size_t ZEMSmallObjectPool::GetChunkCount() noexcept { return ThePool().Chunks.size(); }
+std::size_t ZEMSmallObjectPool::GetChunkCount() noexcept { return g_pPool ? g_pPool->Chunks.size() : 0; }
 
-std::size_t ZEMSmallObjectPool::GetChunkBytes() noexcept { return ThePool().ChunkBytes; }
+std::size_t ZEMSmallObjectPool::GetChunkBytes() noexcept { return g_pPool ? g_pPool->ChunkBytes : 0; }

@@ -5,9 +5,7 @@
 // for a listed interface it lacks, which is where a dynamic_cast costs most. An identifier
 // not in the list is left to the general path. The answers are those of ZEMBaseUnknown's
 // QueryInterface: one reference on success, null and E_NOINTERFACE otherwise.
-#include <cstddef>
 #include <type_traits>
-#include <utility>
 
 #include "host/om/ZEMBaseUnknown.h"
 
@@ -17,20 +15,13 @@ class ZEMInterfaceTable {
   // True when `iid` is a listed interface; the answer is then in *ppv and oResult.
   static bool Find(Self* self, const IID& iid, void** ppv, HRESULT& oResult) {
     static_assert(std::is_final_v<Self>, "the answers hold for the most derived class only");
-    return FindIn(self, iid, ppv, oResult, std::index_sequence_for<Interfaces...>{});
+    return (Try<Interfaces>(self, iid, ppv, oResult) || ...);
   }
 
  private:
-  template <std::size_t... N>
-  static bool FindIn(Self* self, const IID& iid, void** ppv, HRESULT& oResult, std::index_sequence<N...>) {
-    // The identifiers' addresses, looked up once for the whole table.
-    static const IID* const ids[] = {&Interfaces::ClassId()...};
-    return (Try<Interfaces>(self, ids[N], iid, ppv, oResult) || ...);
-  }
-
   template <class I>
-  static bool Try(Self* self, const IID* id, const IID& iid, void** ppv, HRESULT& oResult) {
-    if (&iid != id) return false;
+  static bool Try(Self* self, const IID& iid, void** ppv, HRESULT& oResult) {
+    if (&iid != &I::ClassId()) return false;
     if (!ppv) {
       oResult = E_INVALIDARG;
     } else if constexpr (std::is_base_of_v<I, Self> || std::is_same_v<I, Self>) {

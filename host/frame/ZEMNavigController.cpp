@@ -92,7 +92,10 @@ ZEMListValZEMBaseUnknown_var* ZEMNavigController::GetAssociatedElements(
   if (!first) return nullptr;
   auto* list = new ZEMListValZEMBaseUnknown_var();
   if (!list) return nullptr;
-  for (ZEMNavigGraphNode* g = first; g; g = g->NextShown()) list->Append(ZEMBaseUnknown_var(g));
+  list->Append(ZEMBaseUnknown_var(first));
+  // Few tree nodes are shown twice: the others hang off the first one.
+  if (first->_HasRare) [[unlikely]]
+    for (ZEMNavigGraphNode* g = first->NextShown(); g; g = g->NextShown()) list->Append(ZEMBaseUnknown_var(g));
   // A walk asks next for the graph nodes of the node's children, which in a large tree lie
   // anywhere in memory: their reads are started now, so that they overlap.
   for (const ZEMVar<ZEMNavigGraphNode>& child : first->_Children) {

@@ -46,7 +46,13 @@ HRESULT ZEMPathElement::AddFatherElement(ZEMBaseUnknown* object, ZEMBaseUnknown*
 
 HRESULT ZEMPathElement::AddChildElement(ZEMBaseUnknown* object, ZEMBaseUnknown* reference) {
   if (!object) return E_INVALIDARG;
-  if (!reference) return InsertAt(_Elements.size(), object);
+  if (!reference) {
+    // A new leaf, as a walk adds one to each clone: only the element above can be the same.
+    if (!_Elements.isEmpty() && _Elements.back() == object) return S_FALSE;
+    _Elements.append(object);
+    object->AddRef();
+    return S_OK;  // the cursor stays: it points above the new leaf or past the top
+  }
   int at = Locate(reference);
   if (at < 0) return E_FAIL;
   return InsertAt(static_cast<std::size_t>(at) + 1, object);

@@ -40,11 +40,9 @@ const IID* ZEMFindInterface(const char* name) {
 
 ZEM_IMPLEMENT_INTERFACE(ZEMBaseUnknown)
 
+long ZEMBaseUnknown::_LiveObjects = 0;
+
 namespace {
-// A plain counter: host objects are made and released on the UI thread only (one thread, one
-// loop), and every object pays for this count twice, so an atomic one would cost each of them
-// a locked instruction for nothing.
-long g_LiveObjects = 0;
 // Allocation failure injection for tests: skip this many, then fail that many.
 std::atomic<int> g_FailSkip{0};
 std::atomic<int> g_FailCount{0};
@@ -58,17 +56,13 @@ WeakBlocks* g_pWeakBlocks = nullptr;
 // Every host object carries it: a table pointer, the count and the flag.
 static_assert(sizeof(ZEMBaseUnknown) == 16, "the counted base outgrew its two words");
 
-ZEMBaseUnknown::ZEMBaseUnknown() { ++g_LiveObjects; }
-
-ZEMBaseUnknown::~ZEMBaseUnknown() {
-  if (_HasWeakBlock) {
-    auto it = g_pWeakBlocks->find(this);
-    ZEMWeakBlock* block = it->second;
-    g_pWeakBlocks->erase(it);
-    block->object = nullptr;
-    if (block->weakRefs == 0) delete block;
-  }
-  --g_LiveObjects;
+void ZEMBaseUnknown::DropWeakBlock() {
+  auto it = g_pWeakBlocks->find(this);
+  ZEMWeakBlock* block = it->second;
+  g_pWeakBlocks->erase(it);
+  block->object = nullptr;
+  if (block->weakRefs == 0) delete block;
+  _HasWeakBlock = false;
 }
 
 HRESULT ZEMBaseUnknown::QueryInterface(const IID& iid, void** ppv) {
@@ -110,8 +104,6 @@ void* ZEMBaseUnknown::operator new(std::size_t size) noexcept {
 }
 
 void ZEMBaseUnknown::operator delete(void* p, std::size_t size) noexcept { ZEMSmallObjectPool::Free(p, size); }
-
-long ZEMBaseUnknown::GetLiveObjectCount() { return g_LiveObjects; }
 
 void ZEMBaseUnknown::FailAllocations(int skip, int count) {
   g_FailSkip = skip;

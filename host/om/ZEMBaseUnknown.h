@@ -20,7 +20,8 @@ class ZEMBaseUnknown {
   ZEM_DECLARE_INTERFACE(ZEMBaseUnknown)
 
  public:
-  ZEMBaseUnknown();
+  // Inline, as the destructor: a walk makes and drops a path at every node.
+  ZEMBaseUnknown() { ++_LiveObjects; }
   ZEMBaseUnknown(const ZEMBaseUnknown&) = delete;
   ZEMBaseUnknown& operator=(const ZEMBaseUnknown&) = delete;
 
@@ -65,17 +66,28 @@ class ZEMBaseUnknown {
 
   // Number of host objects alive in the process: tests check it is back at its start. Host
   // objects are made and released on the UI thread only, which the count relies on.
-  static long GetLiveObjectCount();
+  static long GetLiveObjectCount() { return _LiveObjects; }
   // Makes the allocator fail, for tests: the next `skip` allocations succeed, then `count` fail.
   static void FailAllocations(int skip, int count);
 
  protected:
-  virtual ~ZEMBaseUnknown();
+  virtual ~ZEMBaseUnknown() {
+    if (_HasWeakBlock) [[unlikely]]
+      DropWeakBlock();
+    --_LiveObjects;
+  }
 
  private:
   friend class ZEMBaseUnknown_WR;
   // The object's weak block, made on first use; null when no memory is left.
   ZEMWeakBlock* WeakBlock();
+  // Tells the object's weak block the object is gone, and drops it from the side table.
+  void DropWeakBlock();
+
+  // A plain counter: host objects are made and released on the UI thread only (one thread,
+  // one loop), and every object pays for this count twice, so an atomic one would cost each
+  // of them a locked instruction for nothing.
+  static long _LiveObjects;
 
   std::uint32_t _RefCount = 1;
   // Set while a block for this object is in the side table (shared with weak references,

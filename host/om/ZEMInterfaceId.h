@@ -11,17 +11,18 @@ struct ZEMIID {
 using IID = ZEMIID;
 
 // Declares, inside an interface or class body, the identifier and the class name the host
-// uses to ask for it. Define the identifier once with ZEM_IMPLEMENT_INTERFACE.
-#define ZEM_DECLARE_INTERFACE(Name) \
- public:                             \
-  static const IID& ClassId();       \
+// uses to ask for it. Define the identifier once with ZEM_IMPLEMENT_INTERFACE. The identifier
+// is a constant object, made before any code runs: ClassId() is its address, which a
+// QueryInterface compares without a call or a first-use test.
+#define ZEM_DECLARE_INTERFACE(Name)                          \
+ public:                                                     \
+  static const IID _InterfaceId;                             \
+  static const IID& ClassId() { return _InterfaceId; }       \
   static const char* ClassName() { return #Name; }
 
-#define ZEM_IMPLEMENT_INTERFACE(Name)                                                         \
-  const IID& Name::ClassId() {                                                                \
-    static const IID id{#Name, [](ZEMBaseUnknown* o) -> void* { return dynamic_cast<Name*>(o); }}; \
-    return id;                                                                                \
-  }                                                                                           \
+#define ZEM_IMPLEMENT_INTERFACE(Name)                                                            \
+  constinit const IID Name::_InterfaceId{                                                        \
+      #Name, [](ZEMBaseUnknown* o) -> void* { return dynamic_cast<Name*>(o); }};                 \
   [[maybe_unused]] static const bool ZEMInterfaceRegistered_##Name = ZEMRegisterInterface(Name::ClassId());
 
 // Every identifier defined with ZEM_IMPLEMENT_INTERFACE is registered under its class name

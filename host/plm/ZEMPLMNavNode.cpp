@@ -43,8 +43,7 @@ ZEMListValZEMBaseUnknown_var* ZEMPLMNavNode::ListChildren() {
 }
 
 HRESULT ZEMPLMNavNode::QueryInterface(const IID& iid, void** ppv) {
-  static const IID* const navigate = &ZEMINavigateObject::ClassId();
-  if (&iid == navigate) {
+  if (&iid == &ZEMINavigateObject::ClassId()) {
     if (!ppv) return E_INVALIDARG;
     *ppv = nullptr;
     if (!_Navigable) return E_NOINTERFACE;

@@ -932,22 +932,30 @@ ZEMListValZEMUnicodeString* ZEMPLMSession::NodeTexts(std::uint32_t index) {
 ZEMListValZEMBaseUnknown_var* ZEMPLMSession::NodeChildren(std::uint32_t index) {
   if (index >= _Nodes.size()) return nullptr;
   if (_ByBranch && !(_Nodes[index].Flags & Flag_ChildrenRead)) ReadChildren(index);
+  // Copied: the appends below could otherwise make the compiler read the record again.
+  const NodeRec rec = _Nodes[index];
   auto* children = new ZEMListValZEMBaseUnknown_var;
-  const NodeRec& rec = _Nodes[index];
+  // A leaf (most nodes of a tree, each asked once after a walk) is answered at once.
+  if (rec.ChildCount == 0) return children;
   children->Reserve(static_cast<int>(rec.ChildCount));
   for (std::uint32_t k = 0; k < rec.ChildCount; ++k) {
     const std::uint32_t child = ChildAt(rec, k);
-    ZEMPLMNavNode* host = NodeHost(child);
-    if (!host) {
-      delete children;
-      return nullptr;
+    // The host is nearly always made already (a tree's nodes are made as it is shown).
+    ZEMPLMNavNode* host = _NodeHosts[child];
+    if (!host) [[unlikely]] {
+      host = NodeHost(child);
+      if (!host) {
+        delete children;
+        return nullptr;
+      }
     }
     children->Append(ZEMBaseUnknown_var(host));
     // A walk that lists a node's children asks each of them for its objects next, and in a
     // large structure their hosts and rows lie anywhere in memory: their reads are started
     // now, so that they overlap instead of each waiting in turn. Both lines of a host: its
     // count and its interfaces' tables lie at either end.
-    for (std::uint32_t object : {_Nodes[child].First, _Nodes[child].Second}) {
+    const NodeRec& childRec = _Nodes[child];
+    for (std::uint32_t object : {childRec.First, childRec.Second}) {
       if (!object || object > _Objects.size()) continue;
       if (const ZEMPLMObject* objectHost = _ObjectHosts[object - 1]) {
         __builtin_prefetch(objectHost);
@@ -962,19 +970,24 @@ ZEMListValZEMBaseUnknown_var* ZEMPLMSession::NodeChildren(std::uint32_t index) {
 HRESULT ZEMPLMSession::NodeObject(std::uint32_t index, int which, ZEMBaseUnknown_var& oObject) {
   oObject = nullptr;
   if (index >= _Nodes.size()) return E_FAIL;
-  std::uint32_t object = which == 0 ? _Nodes[index].First : _Nodes[index].Second;
+  const NodeRec& node = _Nodes[index];
+  const std::uint32_t object = which == 0 ? node.First : node.Second;
   if (!object) return S_FALSE;
-  // The object's values are what a walk reads of it next, after its type: their rows are
-  // started now (its own row was when its node was listed).
+  ZEMPLMObject* host = nullptr;
   if (object <= _Objects.size()) {
+    // The object's values are what a walk reads of it next, after its type: their rows are
+    // started now (its own row was when its node was listed).
     const ObjectRec& rec = _Objects[object - 1];
     if (const std::uint32_t count = _Layouts[rec.Layout].Count) {
       __builtin_prefetch(&_Values[rec.FirstValue]);
       __builtin_prefetch(&_Values[rec.FirstValue + count - 1]);
     }
+    // Nearly always made already: a walk asks each object about three times.
+    host = _ObjectHosts[object - 1];
   }
-  oObject = ObjectHost(object - 1);
-  return oObject ? S_OK : E_OUTOFMEMORY;
+  if (!host) host = ObjectHost(object - 1);
+  oObject = host;
+  return host ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT ZEMPLMSession::NodeTarget(std::uint32_t index, ZEMBaseUnknown_var& oNode) {
