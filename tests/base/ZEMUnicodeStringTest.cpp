@@ -85,6 +85,20 @@ bool RuleMatches(const std::u16string& text, std::size_t t, const std::u16string
   return t < text.size() && text[t] == literal && RuleMatches(text, t + 1, pattern, p + width);
 }
 
+// Every pattern against every text: the matcher and the rule agree.
+template <std::size_t P, std::size_t T>
+void ExpectAgreementWithTheRule(const char* const (&patterns)[P], const char* const (&texts)[T]) {
+  for (const char* pattern : patterns) {
+    const ZEMUnicodeString p(pattern);
+    const std::u16string rulePattern = p.Qt().toStdU16String();
+    for (const char* text : texts) {
+      const ZEMUnicodeString t(text);
+      EXPECT_EQ(t.WildMatch(p) != 0, RuleMatches(t.Qt().toStdU16String(), 0, rulePattern, 0))
+          << "text '" << text << "' pattern '" << pattern << "'";
+    }
+  }
+}
+
 using WildMatchShortcuts = ZEMLeakCheckedTest;
 
 TEST_F(WildMatchShortcuts, AgreeWithTheRuleOnEveryPairOfATable) {
@@ -97,15 +111,7 @@ TEST_F(WildMatchShortcuts, AgreeWithTheRuleOnEveryPairOfATable) {
       "", "p", "pp", "p9", "p99", "p999", "part 199", "part 1999", "product 99", "pa", "art", "9",
       "abc", "abbc", "ab", "bc", "pppp", "ppp", "p*9", "*", "\\", "p\\9", "\xC3\xA4rger", "a\xC3\xA4" "b",
   };
-  for (const char* pattern : patterns) {
-    const ZEMUnicodeString p(pattern);
-    const std::u16string rulePattern = p.Qt().toStdU16String();
-    for (const char* text : texts) {
-      const ZEMUnicodeString t(text);
-      EXPECT_EQ(t.WildMatch(p) != 0, RuleMatches(t.Qt().toStdU16String(), 0, rulePattern, 0))
-          << "text '" << text << "' pattern '" << pattern << "'";
-    }
-  }
+  ExpectAgreementWithTheRule(patterns, texts);
 }
 
 // The runs between the stars are searched for one after the other; a '\' anywhere, between
@@ -120,15 +126,7 @@ TEST_F(WildMatchShortcuts, RunsBetweenStarsAndEscapesAnywhereAgreeWithTheRule) {
       "", "a*b", "xa*bx", "ab*", "a\\b", "x\\y", "p*99", "p9*99", "abab", "aabaa", "aaaa", "abcabc", "abcc",
       "ab\\", "abc\\", "a*", "*", "aba", "abba", "abbaa", "b\\", "x*",
   };
-  for (const char* pattern : patterns) {
-    const ZEMUnicodeString p(pattern);
-    const std::u16string rulePattern = p.Qt().toStdU16String();
-    for (const char* text : texts) {
-      const ZEMUnicodeString t(text);
-      EXPECT_EQ(t.WildMatch(p) != 0, RuleMatches(t.Qt().toStdU16String(), 0, rulePattern, 0))
-          << "text '" << text << "' pattern '" << pattern << "'";
-    }
-  }
+  ExpectAgreementWithTheRule(patterns, texts);
 }
 
 using WildMatchSpeed = ZEMLeakCheckedTest;
