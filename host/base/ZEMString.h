@@ -22,7 +22,14 @@ class ZEMString {
   ZEMString& operator+=(const ZEMString& text) { return Append(text); }
   friend ZEMString operator+(ZEMString a, const ZEMString& b) { return a.Append(b); }
   friend bool operator==(const ZEMString& a, const ZEMString& b) { return a._Text == b._Text; }
-  friend bool operator==(const ZEMString& a, const char* b) { return a._Text == (b ? b : ""); }
+  friend bool operator==(const ZEMString& a, const char* b) {
+    const char* text = b ? b : "";
+    // Most texts compared with a fixed one differ at their first character (a walk compares
+    // the chosen type's name with "TreeNode" at every node): that is told without measuring
+    // the fixed text.
+    if (a._Text.empty()) return *text == '\0';
+    return a._Text[0] == *text && a._Text == text;
+  }
   friend auto operator<=>(const ZEMString& a, const ZEMString& b) { return a._Text <=> b._Text; }
 
   const std::string& Std() const { return _Text; }
