@@ -36,4 +36,31 @@ TEST_F(Strings, EmbeddedZeroBytesCount) {
   EXPECT_LT(a, b);
 }
 
+// A text against a fixed one: equal only when both hold the same bytes, whether they differ
+// at the first byte, later, or in length.
+TEST_F(Strings, EqualsAFixedTextOnlyByteForByte) {
+  struct Case {
+    std::string Text;
+    const char* Fixed;
+    bool Equal;
+  };
+  const Case cases[] = {
+      {"", "", true},
+      {"", nullptr, true},
+      {"", "a", false},
+      {"a", "", false},
+      {"a", nullptr, false},
+      {"TreeNode", "TreeNode", true},
+      {"TreeNodes", "TreeNode", false},
+      {"Tree", "TreeNode", false},
+      {"xreeNode", "TreeNode", false},
+      {"TreeNodf", "TreeNode", false},
+      {std::string("a\0b", 3), "a", false},
+      {std::string("\0", 1), "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ZEMString(c.Text) == c.Fixed, c.Equal)
+        << "'" << c.Text << "' against '" << (c.Fixed ? c.Fixed : "(null)") << "'";
+}
+
 }  // namespace
