@@ -10,14 +10,8 @@
 ZEM_IMPLEMENT_INTERFACE(ZEMPLMObject)
 
 namespace {
-// The interfaces a walk asks every object for, in the order it asks; set when the library
-// loads (the identifiers are made on first use). Before that, the table below answers.
-const IID* const g_pComponentId = &ZEMIPLMComponent::ClassId();
-const IID* const g_pEntityId = &ZEMIPLMNavEntity::ClassId();
-const IID* const g_pCkeObjectId = &ZEMICkeObject::ClassId();
-
-// Every other identifier, out of line: the three above are then answered without saving the
-// registers the table needs.
+// Every identifier but the three a walk asks for, out of line: those three are then answered
+// without saving the registers the table needs.
 [[gnu::noinline]] HRESULT QueryOther(ZEMPLMObject* self, const IID& iid, void** ppv) {
   HRESULT rc = E_NOINTERFACE;
   if (ZEMInterfaceTable<ZEMPLMObject, ZEMIPLMComponent, ZEMIPLMNavEntity, ZEMICkeObject, ZEMPLMObject, ZEMBaseUnknown,
@@ -32,13 +26,14 @@ ZEMPLMObject::ZEMPLMObject(ZEMPLMSession* session, std::uint32_t index, ZEMPLMTy
     : _pSession(session), _Index(index), _pType(type) {}
 
 HRESULT ZEMPLMObject::QueryInterface(const IID& iid, void** ppv) {
-  // The three a walk asks for first, each a cast to a place the final class fixes.
+  // The three a walk asks every object for, in the order it asks, each a cast to a place the
+  // final class fixes.
   void* found = nullptr;
-  if (&iid == g_pComponentId)
+  if (&iid == &ZEMIPLMComponent::ClassId())
     found = static_cast<ZEMIPLMComponent*>(this);
-  else if (&iid == g_pEntityId)
+  else if (&iid == &ZEMIPLMNavEntity::ClassId())
     found = static_cast<ZEMIPLMNavEntity*>(this);
-  else if (&iid == g_pCkeObjectId)
+  else if (&iid == &ZEMICkeObject::ClassId())
     found = static_cast<ZEMICkeObject*>(this);
   if (found && ppv) {
     *ppv = found;
