@@ -1,17 +1,18 @@
 #include "host/base/ZEMTime.h"
 
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QTimeZone>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "host/base/ZEMPerThread.h"
 
 namespace {
 
@@ -73,24 +74,9 @@ struct LocalZoneCache {
   }
 };
 
-// Made on a thread's first use and freed when the thread ends. Reached through a pointer of
-// trivial type: the cache is read for every date a walk turns into its day, and a thread_local
-// object with a constructor costs an initialisation check and more on each use.
-thread_local LocalZoneCache* tLocalCache = nullptr;
-
-struct LocalZoneCacheOwner {
-  std::unique_ptr<LocalZoneCache> Cache;
-  ~LocalZoneCacheOwner() { tLocalCache = nullptr; }
-};
-
 // The cache after TZ may have changed: made on first use, the zone made again when TZ did.
 Q_NEVER_INLINE LocalZoneCache& ReadLocalZone() {
-  if (!tLocalCache) {
-    thread_local LocalZoneCacheOwner owner;
-    if (!owner.Cache) owner.Cache = std::make_unique<LocalZoneCache>();
-    tLocalCache = owner.Cache.get();
-  }
-  LocalZoneCache& cache = *tLocalCache;
+  LocalZoneCache& cache = ZEMPerThread<LocalZoneCache>::Get();
   const char* tz = cache.Mark.Read();
   if (!cache.MadeFor(tz)) {
     cache.Made = true;
@@ -105,7 +91,7 @@ Q_NEVER_INLINE LocalZoneCache& ReadLocalZone() {
 }
 
 inline LocalZoneCache& LocalCache() {
-  LocalZoneCache* cache = tLocalCache;
+  LocalZoneCache* cache = ZEMPerThread<LocalZoneCache>::Find();
   if (cache && cache->Mark.Unchanged() && cache->MadeFor(cache->Mark.Value())) return *cache;  // TZ as at the last look
   return ReadLocalZone();
 }

@@ -1,9 +1,9 @@
 #include "host/base/ZEMUnicodeString.h"
 
 #include <QCollator>
-#include <QtEndian>
 #include <QLocale>
 #include <QStringDecoder>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+
+#include "host/base/ZEMPerThread.h"
 
 namespace {
 
@@ -614,19 +616,6 @@ char16_t* WriteDecimal(std::int64_t value, char16_t* end) {
   return end;
 }
 
-// Each thread's, reached through a pointer of trivial type: a thread_local object with a
-// destructor costs an initialisation check and more on each use.
-thread_local NumberDigits* tNumberDigits = nullptr;
-
-Q_NEVER_INLINE NumberDigits& MakeNumberDigits() {
-  struct Owner {
-    NumberDigits Digits;
-    ~Owner() { tNumberDigits = nullptr; }
-  };
-  thread_local Owner owner;  // freed when the thread ends
-  return *(tNumberDigits = &owner.Digits);
-}
-
 }  // namespace
 
 ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(std::int64_t value, const char* format) {
@@ -637,8 +626,7 @@ ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(std::int64_t value, const char*
   char16_t digits[2 * kMost];
   const char16_t* first = WriteDecimal(value, digits + kMost);
   const qsizetype n = digits + kMost - first;
-  NumberDigits* found = tNumberDigits;
-  NumberDigits& place = found ? *found : MakeNumberDigits();
+  NumberDigits& place = ZEMPerThread<NumberDigits>::Get();
   if (place.Buffer.isDetached()) {
     place.Used = 0;  // no text holds a part of it
   } else if (place.Buffer.isNull() || place.Used + kMost + 1 > NumberDigits::kUnits) {
