@@ -1,38 +1,66 @@
 #include "host/frame/ZEMPathElement.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+
+#include "host/base/ZEMSmallObjectPool.h"
 
 ZEM_IMPLEMENT_INTERFACE(ZEMPathElement)
 
 ZEMPathElement::ZEMPathElement(const std::vector<ZEMBaseUnknown*>& topToLeaf) {
-  _Elements.reserve(static_cast<qsizetype>(topToLeaf.size()));
+  // A path too long for its room and no memory left stays empty: there is no way to fail here.
+  if (topToLeaf.size() > kInside && !Reserve(static_cast<std::uint32_t>(topToLeaf.size()))) return;
   for (ZEMBaseUnknown* object : topToLeaf)
     if (object) {
       object->AddRef();
-      _Elements.append(object);
+      _pElements[_Size++] = object;
     }
 }
 
 ZEMPathElement::~ZEMPathElement() {
-  for (ZEMBaseUnknown* object : _Elements) object->Release();
+  // Read once: a release may end an object, which the compiler cannot tell from this path.
+  ZEMBaseUnknown** const objects = _pElements;
+  for (ZEMBaseUnknown **at = objects, **end = objects + _Size; at != end; ++at) (*at)->Release();
+  if (objects != _Inside) std::free(objects);
+}
+
+void* ZEMPathElement::operator new(std::size_t size) noexcept { return ZEMBaseUnknown::operator new(size); }
+
+// A path's end gives its room straight back to the pool, its size known here.
+void ZEMPathElement::operator delete(void* p, std::size_t size) noexcept { ZEMSmallObjectPool::Free(p, size); }
+
+bool ZEMPathElement::Reserve(std::uint32_t count) {
+  if (count <= _Capacity) return true;
+  const std::uint32_t capacity = count < 2 * _Capacity ? 2 * _Capacity : count;
+  auto* room = static_cast<ZEMBaseUnknown**>(std::malloc(capacity * sizeof(ZEMBaseUnknown*)));
+  if (!room) return false;
+  if (_Size) std::memcpy(room, _pElements, _Size * sizeof(ZEMBaseUnknown*));
+  if (_pElements != _Inside) std::free(_pElements);
+  _pElements = room;
+  _Capacity = capacity;
+  return true;
 }
 
 int ZEMPathElement::Locate(const ZEMBaseUnknown* object) const {
-  for (qsizetype i = 0; i < _Elements.size(); ++i)
-    if (_Elements[i] == object) return static_cast<int>(i);
+  for (std::uint32_t i = 0; i < _Size; ++i)
+    if (_pElements[i] == object) return static_cast<int>(i);
   return -1;
 }
 
 HRESULT ZEMPathElement::InsertAt(std::size_t at, ZEMBaseUnknown* object) {
   if (!object) return E_INVALIDARG;
-  const qsizetype index = static_cast<qsizetype>(at);
-  if (index < _Elements.size() && _Elements[index] == object) return S_FALSE;
-  if (index > 0 && _Elements[index - 1] == object) return S_FALSE;
-  if (index == _Elements.size()) _Elements.append(object);  // a new leaf, the usual case
-  else _Elements.insert(_Elements.cbegin() + index, object);
+  const std::uint32_t index = static_cast<std::uint32_t>(at);
+  if (index < _Size && _pElements[index] == object) return S_FALSE;
+  if (index > 0 && _pElements[index - 1] == object) return S_FALSE;
+  if (!Reserve(_Size + 1)) return E_OUTOFMEMORY;
+  if (index < _Size)
+    std::memmove(_pElements + index + 1, _pElements + index, (_Size - index) * sizeof(ZEMBaseUnknown*));
+  _pElements[index] = object;
+  ++_Size;
   object->AddRef();
   // Keep the cursor on the element it pointed at.
-  if (_Cursor >= 0 && _Cursor >= index) ++_Cursor;
+  if (_Cursor >= 0 && static_cast<std::uint32_t>(_Cursor) >= index) ++_Cursor;
   return S_OK;
 }
 
@@ -48,8 +76,10 @@ HRESULT ZEMPathElement::AddChildElement(ZEMBaseUnknown* object, ZEMBaseUnknown* 
   if (!object) return E_INVALIDARG;
   if (!reference) {
     // A new leaf, as a walk adds one to each clone: only the element above can be the same.
-    if (!_Elements.isEmpty() && _Elements.back() == object) return S_FALSE;
-    _Elements.append(object);
+    if (_Size != 0 && _pElements[_Size - 1] == object) return S_FALSE;
+    if (_Size == _Capacity && !Reserve(_Size + 1)) [[unlikely]]
+      return E_OUTOFMEMORY;
+    _pElements[_Size++] = object;
     object->AddRef();
     return S_OK;  // the cursor stays: it points above the new leaf or past the top
   }
@@ -62,26 +92,35 @@ ZEMVar<ZEMPathElement> ZEMPathElement::Clone() const {
   // Not value-initialised: every member has its own initialiser, so nothing is cleared twice.
   auto copy = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement);
   if (!copy) return copy;
-  // Room for one more: a clone is usually made to take a child below its leaf.
-  copy->_Elements.reserve(_Elements.size() + 1);
-  copy->_Elements.append(_Elements.constData(), _Elements.size());
-  for (ZEMBaseUnknown* object : copy->_Elements) object->AddRef();
+  const std::uint32_t size = _Size;
+  if (size < kInside) [[likely]] {
+    // Room for one more inside (a clone is usually made to take a child below its leaf): the
+    // whole inside room is copied as one block of fixed size, what lies past the size with it
+    // (_pElements has room for kInside in any case), so that no copy waits on the size.
+    std::memcpy(copy->_Inside, _pElements, sizeof(_Inside));
+  } else {
+    if (!copy->Reserve(size + 1)) return nullptr;
+    std::memcpy(copy->_pElements, _pElements, size * sizeof(ZEMBaseUnknown*));
+  }
+  ZEMBaseUnknown* const* objects = copy->_pElements;
+  for (std::uint32_t i = 0; i < size; ++i) objects[i]->AddRef();
+  copy->_Size = size;
   return copy;
 }
 
 bool ZEMPathElement::IsEqual(const ZEMPathElement* other) const {
   if (!other) return false;
   if (other == this) return true;
-  if (other->_Elements.size() != _Elements.size()) return false;
-  for (qsizetype i = 0; i < _Elements.size(); ++i)
-    if (_Elements[i] != other->_Elements[i]) return false;
+  if (other->_Size != _Size) return false;
+  for (std::uint32_t i = 0; i < _Size; ++i)
+    if (_pElements[i] != other->_pElements[i]) return false;
   return true;
 }
 
 std::size_t ZEMPathElement::Hash() const {
   std::size_t h = 1469598103934665603ull;
-  for (const auto& e : _Elements) {
-    h ^= std::hash<const void*>()(e);
+  for (std::uint32_t i = 0; i < _Size; ++i) {
+    h ^= std::hash<const void*>()(_pElements[i]);
     h *= 1099511628211ull;
   }
   return h;

@@ -121,6 +121,42 @@ TEST_F(PathElement, DeepPathsKeepTheirOrder) {
   EXPECT_EQ(c->Locate(raw[19]), 20);
 }
 
+// A clone copies the room a path keeps inside as one block, whatever its size, and a longer
+// path from its own block: around the size where the objects move out, each clone holds the
+// same objects, takes a child without touching its source, and gives every reference back.
+TEST_F(PathElement, ClonesAroundTheRoomKeptInside) {
+  std::vector<ZEMVar<ZEMTestTreeNode>> nodes;
+  std::vector<ZEMBaseUnknown*> raw;
+  for (int i = 0; i < 26; ++i) {
+    nodes.push_back(ZEMTestTreeNode::Make(std::to_string(i).c_str()));
+    raw.push_back(nodes.back());
+  }
+  for (int size : {0, 1, 10, 11, 12, 13, 25}) {
+    SCOPED_TRACE(size);
+    auto p = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement(std::vector<ZEMBaseUnknown*>(raw.begin(), raw.begin() + size)));
+    auto c = p->Clone();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->IsEqual(p));
+    EXPECT_EQ(c->AddChildElement(x, nullptr), S_OK);
+    auto again = c->Clone();  // a clone of a clone that took a child
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->AddChildElement(raw[25], nullptr), S_OK);
+    ASSERT_EQ(p->GetSize(), size);
+    ASSERT_EQ(c->GetSize(), size + 1);
+    ASSERT_EQ(again->GetSize(), size + 2);
+    for (int i = 0; i < size; ++i) {
+      EXPECT_EQ((*c)[i], raw[i]) << i;
+      EXPECT_EQ((*again)[i], raw[i]) << i;
+    }
+    EXPECT_EQ(c->GetLeaf(), x.get());
+    EXPECT_EQ((*again)[size], x.get());
+    EXPECT_EQ(again->GetLeaf(), raw[25]);
+    // One reference for the test's own handle and one per path that holds the object.
+    EXPECT_EQ(x->RefCount(), 3u);
+    if (size > 0) EXPECT_EQ(raw[0]->RefCount(), 4u);
+  }
+}
+
 TEST_F(PathElement, CloneFailsCleanlyWhenTheAllocatorFails) {
   auto p = MakePath();
   ZEMBaseUnknown::FailAllocations(0, 1);
