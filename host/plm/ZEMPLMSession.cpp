@@ -932,37 +932,44 @@ ZEMListValZEMUnicodeString* ZEMPLMSession::NodeTexts(std::uint32_t index) {
 ZEMListValZEMBaseUnknown_var* ZEMPLMSession::NodeChildren(std::uint32_t index) {
   if (index >= _Nodes.size()) return nullptr;
   if (_ByBranch && !(_Nodes[index].Flags & Flag_ChildrenRead)) ReadChildren(index);
-  // Copied: the appends below could otherwise make the compiler read the record again.
-  const NodeRec rec = _Nodes[index];
+  // A leaf (most nodes of a tree, each asked once after a walk) is answered from its count.
+  const std::uint32_t count = _Nodes[index].ChildCount;
   auto* children = new ZEMListValZEMBaseUnknown_var;
-  // A leaf (most nodes of a tree, each asked once after a walk) is answered at once.
-  if (rec.ChildCount == 0) return children;
-  children->Reserve(static_cast<int>(rec.ChildCount));
-  for (std::uint32_t k = 0; k < rec.ChildCount; ++k) {
-    const std::uint32_t child = ChildAt(rec, k);
+  if (count == 0) return children;
+  // Copied: the list's filling could otherwise make the compiler read the record again.
+  const NodeRec rec = _Nodes[index];
+  bool failed = false;
+  // Made in the list's room in one go: one reservation, each child's reference taken in place.
+  children->AppendMade(static_cast<int>(count), [&](int k) {
+    const std::uint32_t child = ChildAt(rec, static_cast<std::uint32_t>(k));
     // The host is nearly always made already (a tree's nodes are made as it is shown).
     ZEMPLMNavNode* host = _NodeHosts[child];
     if (!host) [[unlikely]] {
       host = NodeHost(child);
       if (!host) {
-        delete children;
-        return nullptr;
+        failed = true;
+        return ZEMBaseUnknown_var();
       }
     }
-    children->Append(ZEMBaseUnknown_var(host));
     // A walk that lists a node's children asks each of them for its objects next, and in a
     // large structure their hosts and rows lie anywhere in memory: their reads are started
     // now, so that they overlap instead of each waiting in turn. Both lines of a host: its
     // count and its interfaces' tables lie at either end.
     const NodeRec& childRec = _Nodes[child];
-    for (std::uint32_t object : {childRec.First, childRec.Second}) {
-      if (!object || object > _Objects.size()) continue;
-      if (const ZEMPLMObject* objectHost = _ObjectHosts[object - 1]) {
+    for (const std::uint32_t object : {childRec.First, childRec.Second}) {
+      const std::uint32_t at = object - 1;  // 0, no object, wraps past them all
+      if (at >= _Objects.size()) continue;
+      if (const ZEMPLMObject* objectHost = _ObjectHosts[at]) {
         __builtin_prefetch(objectHost);
         __builtin_prefetch(reinterpret_cast<const char*>(objectHost) + sizeof(ZEMPLMObject) - 1);
       }
-      __builtin_prefetch(&_Objects[object - 1]);
+      __builtin_prefetch(&_Objects[at]);
     }
+    return ZEMBaseUnknown_var(static_cast<ZEMBaseUnknown*>(host));
+  });
+  if (failed) [[unlikely]] {
+    delete children;
+    return nullptr;
   }
   return children;
 }

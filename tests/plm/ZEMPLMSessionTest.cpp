@@ -237,6 +237,21 @@ TEST_F(Session, DescriptionListsOfOneTypeAreSharedUntilOneChanges) {
   EXPECT_EQ(copy[size].Name(), first[size].Name());
 }
 
+// A node's children are made in the list's room one after the other; when a child's host
+// cannot be made, the list made so far is given back whole and none is handed out.
+TEST_F(Session, ChildrenWhoseHostCannotBeMadeGiveNoList) {
+  auto navigate = ZEMQueryVar<ZEMINavigateObject>(_Root);
+  ASSERT_TRUE(navigate);
+  // The root's children have no hosts yet: the first is made, the second fails.
+  ZEMBaseUnknown::FailAllocations(1, 1);
+  std::unique_ptr<ZEMListValZEMBaseUnknown_var> failed(navigate->ListChildren());
+  ZEMBaseUnknown::FailAllocations(0, 0);
+  EXPECT_FALSE(failed);
+  const std::vector<std::string> labels = ChildLabels(_Root);
+  ASSERT_GE(labels.size(), 2u);
+  EXPECT_EQ(labels, ChildLabels(_Root));
+}
+
 TEST_F(Session, CompletionLoadsALazyTypeOnceAndShowsItsNodes) {
   Window window;
   _pSession->SetWindow(&window);
