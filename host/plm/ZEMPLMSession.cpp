@@ -932,15 +932,24 @@ ZEMListValZEMUnicodeString* ZEMPLMSession::NodeTexts(std::uint32_t index) {
 ZEMListValZEMBaseUnknown_var* ZEMPLMSession::NodeChildren(std::uint32_t index) {
   if (index >= _Nodes.size()) return nullptr;
   if (_ByBranch && !(_Nodes[index].Flags & Flag_ChildrenRead)) ReadChildren(index);
-  // A leaf (most nodes of a tree, each asked once after a walk) is answered from its count.
-  const std::uint32_t count = _Nodes[index].ChildCount;
+  // A leaf (most nodes of a tree, each asked once after a walk) is answered from its count,
+  // without the filling's registers and stack.
+  const NodeRec& rec = _Nodes[index];
   auto* children = new ZEMListValZEMBaseUnknown_var;
-  if (count == 0) return children;
+  if (rec.ChildCount == 0) return children;
+  if (!FillChildren(rec, *children)) [[unlikely]] {
+    delete children;
+    return nullptr;
+  }
+  return children;
+}
+
+bool ZEMPLMSession::FillChildren(const NodeRec& node, ZEMListValZEMBaseUnknown_var& children) {
   // Copied: the list's filling could otherwise make the compiler read the record again.
-  const NodeRec rec = _Nodes[index];
+  const NodeRec rec = node;
   bool failed = false;
   // Made in the list's room in one go: one reservation, each child's reference taken in place.
-  children->AppendMade(static_cast<int>(count), [&](int k) {
+  children.AppendMade(static_cast<int>(rec.ChildCount), [&](int k) {
     const std::uint32_t child = ChildAt(rec, static_cast<std::uint32_t>(k));
     // The host is nearly always made already (a tree's nodes are made as it is shown).
     ZEMPLMNavNode* host = _NodeHosts[child];
@@ -967,11 +976,7 @@ ZEMListValZEMBaseUnknown_var* ZEMPLMSession::NodeChildren(std::uint32_t index) {
     }
     return ZEMBaseUnknown_var(static_cast<ZEMBaseUnknown*>(host));
   });
-  if (failed) [[unlikely]] {
-    delete children;
-    return nullptr;
-  }
-  return children;
+  return !failed;
 }
 
 HRESULT ZEMPLMSession::NodeObject(std::uint32_t index, int which, ZEMBaseUnknown_var& oObject) {

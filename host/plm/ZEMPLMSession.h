@@ -232,6 +232,9 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   bool InsertNode(const PendingNode& row);
   // Puts the node among its parent's children, in tree order.
   void LinkChild(std::uint32_t parent, std::uint32_t index);
+  // Fills `children` with the children of a node that has some; false, the list left for the
+  // caller to give back, when a child's host cannot be made.
+  bool FillChildren(const NodeRec& rec, ZEMListValZEMBaseUnknown_var& children);
   std::uint32_t ChildAt(const NodeRec& rec, std::uint32_t k) const {
     return rec.Flags & Flag_ChildList ? _ChildList[rec.Children + k] : rec.Children + k;
   }
