@@ -72,7 +72,7 @@ HRESULT ZEMPathElement::AddFatherElement(ZEMBaseUnknown* object, ZEMBaseUnknown*
   return InsertAt(static_cast<std::size_t>(at), object);
 }
 
-HRESULT ZEMPathElement::AddChildElement(ZEMBaseUnknown* object, ZEMBaseUnknown* reference) {
+HRESULT ZEMPathElement::AddChildElementElsewhere(ZEMBaseUnknown* object, ZEMBaseUnknown* reference) {
   if (!object) return E_INVALIDARG;
   if (!reference) {
     // A new leaf, as a walk adds one to each clone: only the element above can be the same.

@@ -47,7 +47,14 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
   HRESULT AddFatherElement(ZEMBaseUnknown* object, ZEMBaseUnknown* reference = nullptr);
   // Inserts `object` as child of `reference` (directly below it); with a null reference,
   // below the leaf, so that it becomes the new leaf. Same rules as AddFatherElement.
-  HRESULT AddChildElement(ZEMBaseUnknown* object, ZEMBaseUnknown* reference = nullptr);
+  // A new leaf, as a walk adds one to each clone, is appended inline.
+  HRESULT AddChildElement(ZEMBaseUnknown* object, ZEMBaseUnknown* reference = nullptr) {
+    if (!object || reference || _Size == _Capacity || (_Size != 0 && _pElements[_Size - 1] == object)) [[unlikely]]
+      return AddChildElementElsewhere(object, reference);
+    _pElements[_Size++] = object;
+    object->AddRef();
+    return S_OK;  // the cursor stays: it points above the new leaf or past the top
+  }
 
   // An independent copy (the same objects, its own cursor), one reference for the caller;
   // null when the allocator fails.
@@ -67,6 +74,8 @@ class ZEMPathElement : public virtual ZEMBaseUnknown {
 
  private:
   HRESULT InsertAt(std::size_t index, ZEMBaseUnknown* object);
+  // AddChildElement's other cases: bad arguments, a reference, a full room, the same leaf.
+  HRESULT AddChildElementElsewhere(ZEMBaseUnknown* object, ZEMBaseUnknown* reference);
   // Room for at least `count` objects, kept in order; false when no memory is left.
   bool Reserve(std::uint32_t count);
 
