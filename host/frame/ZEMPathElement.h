@@ -11,7 +11,7 @@
 
 #include "host/om/ZEMBaseUnknown_var.h"
 
-class ZEMPathElement : public virtual ZEMBaseUnknown {
+class ZEMPathElement final : public virtual ZEMBaseUnknown {
   ZEM_DECLARE_INTERFACE(ZEMPathElement)
  public:
   ZEMPathElement() = default;
