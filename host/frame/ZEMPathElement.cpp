@@ -21,6 +21,7 @@ ZEMPathElement::ZEMPathElement(const std::vector<ZEMBaseUnknown*>& topToLeaf) {
 ZEMPathElement::~ZEMPathElement() {
   // Read once: a release may end an object, which the compiler cannot tell from this path.
   ZEMBaseUnknown** const objects = _pElements;
+#pragma GCC unroll 4
   for (ZEMBaseUnknown **at = objects, **end = objects + _Size; at != end; ++at) (*at)->Release();
   if (objects != _Inside) std::free(objects);
 }
@@ -103,6 +104,7 @@ ZEMVar<ZEMPathElement> ZEMPathElement::Clone() const {
     std::memcpy(copy->_pElements, _pElements, size * sizeof(ZEMBaseUnknown*));
   }
   ZEMBaseUnknown* const* objects = copy->_pElements;
+#pragma GCC unroll 4
   for (std::uint32_t i = 0; i < size; ++i) objects[i]->AddRef();
   copy->_Size = size;
   return copy;
