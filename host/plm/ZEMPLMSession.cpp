@@ -929,11 +929,10 @@ ZEMListValZEMUnicodeString* ZEMPLMSession::NodeTexts(std::uint32_t index) {
   return texts;
 }
 
-ZEMListValZEMBaseUnknown_var* ZEMPLMSession::NodeChildren(std::uint32_t index) {
+ZEMListValZEMBaseUnknown_var* ZEMPLMSession::ListNodeChildren(std::uint32_t index) {
   if (index >= _Nodes.size()) return nullptr;
   if (_ByBranch && !(_Nodes[index].Flags & Flag_ChildrenRead)) ReadChildren(index);
-  // A leaf (most nodes of a tree, each asked once after a walk) is answered from its count,
-  // without the filling's registers and stack.
+  // A leaf is answered without the filling's registers and stack.
   const NodeRec& rec = _Nodes[index];
   auto* children = new ZEMListValZEMBaseUnknown_var;
   if (rec.ChildCount == 0) return children;

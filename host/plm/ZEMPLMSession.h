@@ -126,7 +126,13 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
 
   // For the node, object and document classes.
   ZEMListValZEMUnicodeString* NodeTexts(std::uint32_t index);
-  ZEMListValZEMBaseUnknown_var* NodeChildren(std::uint32_t index);
+  // A new list of the node's children that the caller deletes; null for no such node. A leaf
+  // of a session read whole (most nodes of a tree, each asked once after a walk) is answered
+  // here, from its count.
+  ZEMListValZEMBaseUnknown_var* NodeChildren(std::uint32_t index) {
+    if (index < _Nodes.size() && !_ByBranch && _Nodes[index].ChildCount == 0) return new ZEMListValZEMBaseUnknown_var;
+    return ListNodeChildren(index);
+  }
   // which 0: instance, representation or component; 1: reference.
   HRESULT NodeObject(std::uint32_t index, int which, ZEMBaseUnknown_var& oObject);
   HRESULT NodeTarget(std::uint32_t index, ZEMBaseUnknown_var& oNode);
@@ -235,6 +241,8 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // Fills `children` with the children of a node that has some; false, the list left for the
   // caller to give back, when a child's host cannot be made.
   bool FillChildren(const NodeRec& rec, ZEMListValZEMBaseUnknown_var& children);
+  // NodeChildren's other cases.
+  ZEMListValZEMBaseUnknown_var* ListNodeChildren(std::uint32_t index);
   std::uint32_t ChildAt(const NodeRec& rec, std::uint32_t k) const {
     return rec.Flags & Flag_ChildList ? _ChildList[rec.Children + k] : rec.Children + k;
   }
