@@ -487,6 +487,7 @@ ZEMUnicodeString& ZEMUnicodeString::ToLower() {
     }
     return *this;
   }
+  if (_Lowered) return *this;  // a number BuildFromNum wrote: digits alone
   if (_LowerAhead) {
     // A slice whose lower-case form lies further in its block: share that one.
     _Text = Share(_Text, std::exchange(_LowerAhead, 0), _Text.size());
@@ -537,14 +538,32 @@ inline std::optional<std::int64_t> ParseAs(const Char* text, qsizetype size, Num
   return kind == NumFormat::Int ? ParseDecimal<int>(text, size) : ParseDecimal<std::int64_t>(text, size);
 }
 
+// Where BuildFromNum keeps a number's value: the four units before its digits.
+constexpr qsizetype kValueUnits = sizeof(std::int64_t) / sizeof(char16_t);
+
+inline std::optional<std::int64_t> BuiltValue(const QString& digits, NumFormat kind) {
+  std::int64_t number;
+  std::memcpy(&number, digits.constData() - kValueUnits, sizeof(number));
+  if (kind == NumFormat::Int && (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()))
+    return std::nullopt;
+  return number;
+}
+
 }  // namespace
 
 // A lowered Latin-1 slice reads its own bytes: lowering changes letters only, and a letter
 // is no part of a number whichever its case.
+// A number BuildFromNum wrote (a UTF-16 text marked as lowered) keeps its value in the four
+// units before its digits: read from there, within the range of the format.
 int ZEMUnicodeString::ConvertToNum(int* value, const char* format) const {
   if (!value || ReadFormat(format) != NumFormat::Int) return 0;
-  auto number = _IsLatin1 ? ParseAs(_Latin1.Chars, _Latin1.Size, NumFormat::Int)
-                          : ParseAs(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size(), NumFormat::Int);
+  std::optional<std::int64_t> number;
+  if (_IsLatin1)
+    number = ParseAs(_Latin1.Chars, _Latin1.Size, NumFormat::Int);
+  else if (_Lowered)
+    number = BuiltValue(_Text, NumFormat::Int);
+  else
+    number = ParseAs(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size(), NumFormat::Int);
   if (!number) return 0;
   *value = static_cast<int>(*number);
   return 1;
@@ -553,8 +572,13 @@ int ZEMUnicodeString::ConvertToNum(int* value, const char* format) const {
 int ZEMUnicodeString::ConvertToNum(std::int64_t* value, const char* format) const {
   NumFormat kind = ReadFormat(format);
   if (!value || kind == NumFormat::Unknown) return 0;
-  auto number = _IsLatin1 ? ParseAs(_Latin1.Chars, _Latin1.Size, kind)
-                          : ParseAs(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size(), kind);
+  std::optional<std::int64_t> number;
+  if (_IsLatin1)
+    number = ParseAs(_Latin1.Chars, _Latin1.Size, kind);
+  else if (_Lowered)
+    number = BuiltValue(_Text, kind);
+  else
+    number = ParseAs(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size(), kind);
   if (!number) return 0;
   *value = *number;
   return 1;
@@ -629,28 +653,31 @@ ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(std::int64_t value, const char*
   NumberDigits& place = ZEMPerThread<NumberDigits>::Get();
   if (place.Buffer.isDetached()) {
     place.Used = 0;  // no text holds a part of it
-  } else if (place.Buffer.isNull() || place.Used + kMost + 1 > NumberDigits::kUnits) {
+  } else if (place.Buffer.isNull() || place.Used + kValueUnits + kMost + 1 > NumberDigits::kUnits) {
     place.Buffer = QString(NumberDigits::kUnits, Qt::Uninitialized);
     place.Used = 0;
   }
   // Written past the parts that texts hold, where no text reads (the units copied past the
   // digits too), through the buffer's pointer: QString::data() would copy a shared buffer.
+  // The value goes before the digits, so that reading the text as a number parses nothing.
   auto& buffer = place.Buffer.data_ptr();
   char16_t* out = buffer.data() + place.Used;
+  std::memcpy(out, &value, sizeof(value));
+  out += kValueUnits;
   std::memcpy(out, first, kMost * sizeof(char16_t));
   out[n] = u'\0';  // as QString ends its texts
   buffer.ref();
   QString number(QString::DataPointer(buffer.d_ptr(), out, n));
-  place.Used += n + 1;
+  place.Used += kValueUnits + n + 1;
   if (_IsLatin1) {
     Destroy();
     _IsLatin1 = false;
-    _Lowered = false;
     new (&_Text) QString(std::move(number));
     ForgetMade();
   } else {
     _Text = std::move(number);
   }
+  _Lowered = true;  // digits alone, their value before them: see ConvertToNum and ToLower
   _LowerAhead = 0;
   return *this;
 }
@@ -660,5 +687,6 @@ ZEMUnicodeString& ZEMUnicodeString::Insert(int position, const ZEMUnicodeString&
   MakeWide();
   _Text.insert(position, text.Qt());
   _LowerAhead = 0;
+  _Lowered = false;
   return *this;
 }
