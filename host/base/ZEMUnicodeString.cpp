@@ -611,31 +611,38 @@ constexpr std::array<char16_t, 200> kDigitPairs = [] {
   return pairs;
 }();
 
+// Two digits ("00" to "99") written as one store.
+inline char16_t* WritePair(char16_t* at, std::uint32_t pair) {
+  std::memcpy(at, kDigitPairs.data() + 2 * pair, 2 * sizeof(char16_t));
+  return at;
+}
+
 // The decimal digits of `value`, '-' first when negative, ending at `end`; gives their start.
-// Two digits a step, in 32 bits once the rest fits.
+// Eight digits a step while more than eight are left (a date in seconds has ten), each step
+// two halves of four digits written as two pairs each; then two digits a step.
 char16_t* WriteDecimal(std::int64_t value, char16_t* end) {
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  while (magnitude > 0xFFFFFFFFu) {
-    const std::uint64_t rest = magnitude / 100;
-    const auto pair = static_cast<std::size_t>(2 * (magnitude - rest * 100));
-    *--end = kDigitPairs[pair + 1];
-    *--end = kDigitPairs[pair];
+  while (magnitude >= 100000000) {
+    const std::uint64_t rest = magnitude / 100000000;
+    const auto eight = static_cast<std::uint32_t>(magnitude - rest * 100000000);
+    const std::uint32_t high = eight / 10000, low = eight - high * 10000;
+    end -= 8;
+    WritePair(end, high / 100);
+    WritePair(end + 2, high % 100);
+    WritePair(end + 4, low / 100);
+    WritePair(end + 6, low % 100);
     magnitude = rest;
   }
   auto small = static_cast<std::uint32_t>(magnitude);
   while (small >= 100) {
     const std::uint32_t rest = small / 100;
-    const auto pair = static_cast<std::size_t>(2 * (small - rest * 100));
-    *--end = kDigitPairs[pair + 1];
-    *--end = kDigitPairs[pair];
+    end = WritePair(end - 2, small - rest * 100);
     small = rest;
   }
-  if (small >= 10) {
-    *--end = kDigitPairs[2 * small + 1];
-    *--end = kDigitPairs[2 * small];
-  } else {
+  if (small >= 10)
+    end = WritePair(end - 2, small);
+  else
     *--end = static_cast<char16_t>(u'0' + small);
-  }
   if (value < 0) *--end = u'-';
   return end;
 }
