@@ -214,29 +214,34 @@ int Match(Text text, qsizetype n, Pattern pat, qsizetype m) {
   // order, each where it first occurs after the one before: taking the first occurrence
   // leaves the most text to the runs after it, so if any placing matches, that one does. A
   // walk tests every node with the same short pattern ("p*99" tells most texts apart by their
-  // first and last characters, "*name*" is one search), so each unit of the pattern is read
-  // once: the '\' that sends a pattern to the general matcher is looked for on the way. The
-  // runs at the ends are literal whatever lies between, so a text that does not start and
-  // end with them fails before that.
-  qsizetype first = 0;
-  for (; first < m; ++first) {
-    const char16_t c = UnitOf(pat[first]);
-    if (c == u'*') break;
-    if (c == u'\\') return MatchStars(text, n, pat, m);
+  // last characters, "*name*" is one search), so each unit of the pattern is read at most
+  // once, and the text is compared while the pattern is read: every unit that is neither '*'
+  // nor '\' stands for one unit of the text, escaped or not, so the units after the last of
+  // those two and before the first are literal at the text's end and start whatever the rest
+  // is, and a text that differs there, or is too short for them, fails at once. The first '\'
+  // met hands the pattern to the general matcher.
+  qsizetype suffix = 0;  // the literal units that end the pattern
+  char16_t c = 0;
+  for (; suffix < m; ++suffix) {
+    c = UnitOf(pat[m - 1 - suffix]);
+    if (c == u'*' || c == u'\\') break;
+    if (suffix >= n || UnitOf(text[n - 1 - suffix]) != c) return 0;
   }
-  if (first == m) return n == m && SameUnits(text, n, pat) ? 1 : 0;
-  qsizetype last = m - 1;
-  for (char16_t c; (c = UnitOf(pat[last])) != u'*'; --last)  // ends at `first` at the latest
+  if (suffix == m) return n == m ? 1 : 0;  // no '*': all of it literal, all of it compared
+  if (c == u'\\') return MatchStars(text, n, pat, m);
+  const qsizetype last = m - 1 - suffix;  // the last '*'
+  const qsizetype end = n - suffix;        // the text before the literal end
+  qsizetype first = 0;
+  for (; (c = UnitOf(pat[first])) != u'*'; ++first) {  // ends at `last` at the latest
     if (c == u'\\') return MatchStars(text, n, pat, m);
-  const qsizetype suffix = m - last - 1;
-  if (n < first + suffix || !SameUnits(pat, first, text) || !SameUnits(pat + (last + 1), suffix, text + (n - suffix)))
-    return 0;
-  const qsizetype end = n - suffix;  // the runs between the stars lie in [first, end)
+    if (first >= end || UnitOf(text[first]) != c) return 0;
+  }
+  // The runs between the stars lie in [first, end), each found after the one before.
   qsizetype t = first;
   for (qsizetype p = first + 1; p < last; ++p) {
     if (UnitOf(pat[p]) == u'*') continue;
     qsizetype q = p;
-    for (char16_t c; (c = UnitOf(pat[q])) != u'*'; ++q)  // the star at `last` ends every run
+    for (; (c = UnitOf(pat[q])) != u'*'; ++q)  // the star at `last` ends every run
       if (c == u'\\') return MatchStars(text, n, pat, m);
     const qsizetype at = FindRead(text, end, pat + p, q - p, t);
     if (at < 0) return 0;
