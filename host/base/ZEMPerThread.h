@@ -6,6 +6,12 @@
 // compares.
 #include <QtGlobal>
 
+#if defined(__GNUC__) || defined(__clang__)
+#define ZEM_PER_THREAD_MODEL __attribute__((tls_model("initial-exec")))
+#else
+#define ZEM_PER_THREAD_MODEL
+#endif
+
 template <class T>
 class ZEMPerThread {
  public:
@@ -26,5 +32,9 @@ class ZEMPerThread {
     return *(_pObject = &owner.Object);
   }
 
-  static inline thread_local T* _pObject = nullptr;
+  // The initial-exec model reads the pointer at a fixed offset from the thread's block, without
+  // the call a shared library's thread_local costs otherwise: the host library is loaded with
+  // the program (or by a module before any thread of its own), and eight bytes fit in the
+  // room the C library keeps for such libraries.
+  static inline thread_local T* _pObject ZEM_PER_THREAD_MODEL = nullptr;
 };

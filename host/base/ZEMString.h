@@ -2,6 +2,8 @@
 // The host's 8-bit text: bytes, compared bytewise. Type names, attribute identifiers and
 // preference keys are ZEMStrings.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 class ZEMString {
@@ -21,7 +23,22 @@ class ZEMString {
   }
   ZEMString& operator+=(const ZEMString& text) { return Append(text); }
   friend ZEMString operator+(ZEMString a, const ZEMString& b) { return a.Append(b); }
-  friend bool operator==(const ZEMString& a, const ZEMString& b) { return a._Text == b._Text; }
+  // Names compared for every node of a walk (a type's, an attribute's) are short: up to 16
+  // bytes are compared as two words that may overlap, without a call.
+  friend bool operator==(const ZEMString& a, const ZEMString& b) {
+    const std::size_t n = a._Text.size();
+    if (n != b._Text.size()) return false;
+    const char* x = a._Text.data();
+    const char* y = b._Text.data();
+    if (n >= 8 && n <= 16) return SameWord<std::uint64_t>(x, y, 0) && SameWord<std::uint64_t>(x, y, n - 8);
+    if (n >= 4 && n < 8) return SameWord<std::uint32_t>(x, y, 0) && SameWord<std::uint32_t>(x, y, n - 4);
+    if (n < 4) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+      return true;
+    }
+    return std::memcmp(x, y, n) == 0;
+  }
   friend bool operator==(const ZEMString& a, const char* b) {
     const char* text = b ? b : "";
     // Most texts compared with a fixed one differ at their first character (a walk compares
@@ -35,5 +52,14 @@ class ZEMString {
   const std::string& Std() const { return _Text; }
 
  private:
+  // The words of x and y at `at` are equal.
+  template <typename Word>
+  static bool SameWord(const char* x, const char* y, std::size_t at) {
+    Word u, v;
+    std::memcpy(&u, x + at, sizeof(u));
+    std::memcpy(&v, y + at, sizeof(v));
+    return u == v;
+  }
+
   std::string _Text;
 };

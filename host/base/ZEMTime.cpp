@@ -66,6 +66,7 @@ struct LocalZoneCache {
   std::string TzValue;
   QTimeZone Zone;
   std::vector<OffsetSpan> Spans;  // disjoint, ordered by From
+  std::size_t LastAt = 0;         // where the span found last lies in Spans (a guess, checked)
   EnvironmentMark Mark;           // the environment when TZ was last read
 
   // True when the zone was made for this value of TZ (null: not set).
@@ -110,9 +111,18 @@ Q_NEVER_INLINE const OffsetSpan* AskSpan(LocalZoneCache& cache, std::int64_t sec
 
 inline const OffsetSpan* SpanAt(std::int64_t seconds) {
   LocalZoneCache& cache = LocalCache();
+  // The span found last first: the dates a walk meets often lie in few spans (in one, for a
+  // zone without switches).
+  if (cache.LastAt < cache.Spans.size()) {
+    const OffsetSpan& last = cache.Spans[cache.LastAt];
+    if (last.From <= seconds && seconds < last.To) return &last;
+  }
   auto after = std::upper_bound(cache.Spans.begin(), cache.Spans.end(), seconds,
                                 [](std::int64_t s, const OffsetSpan& span) { return s < span.From; });
-  if (after != cache.Spans.begin() && seconds < (after - 1)->To) return &*(after - 1);
+  if (after != cache.Spans.begin() && seconds < (after - 1)->To) {
+    cache.LastAt = static_cast<std::size_t>(after - 1 - cache.Spans.begin());
+    return &*(after - 1);
+  }
   return AskSpan(cache, seconds, after);
 }
 
@@ -139,7 +149,9 @@ const OffsetSpan* AskSpan(LocalZoneCache& cache, std::int64_t seconds, std::vect
     cache.Spans.clear();
     after = cache.Spans.begin();
   }
-  return &*cache.Spans.insert(after, span);
+  after = cache.Spans.insert(after, span);
+  cache.LastAt = static_cast<std::size_t>(after - cache.Spans.begin());
+  return &*after;
 }
 
 // The start of the local day holding `seconds` by arithmetic, when the offset in force at

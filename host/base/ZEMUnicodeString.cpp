@@ -214,29 +214,34 @@ int Match(Text text, qsizetype n, Pattern pat, qsizetype m) {
   // order, each where it first occurs after the one before: taking the first occurrence
   // leaves the most text to the runs after it, so if any placing matches, that one does. A
   // walk tests every node with the same short pattern ("p*99" tells most texts apart by their
-  // first and last characters, "*name*" is one search), so each unit of the pattern is read
-  // once: the '\' that sends a pattern to the general matcher is looked for on the way. The
-  // runs at the ends are literal whatever lies between, so a text that does not start and
-  // end with them fails before that.
-  qsizetype first = 0;
-  for (; first < m; ++first) {
-    const char16_t c = UnitOf(pat[first]);
-    if (c == u'*') break;
-    if (c == u'\\') return MatchStars(text, n, pat, m);
+  // last characters, "*name*" is one search), so each unit of the pattern is read at most
+  // once, and the text is compared while the pattern is read: every unit that is neither '*'
+  // nor '\' stands for one unit of the text, escaped or not, so the units after the last of
+  // those two and before the first are literal at the text's end and start whatever the rest
+  // is, and a text that differs there, or is too short for them, fails at once. The first '\'
+  // met hands the pattern to the general matcher.
+  qsizetype suffix = 0;  // the literal units that end the pattern
+  char16_t c = 0;
+  for (; suffix < m; ++suffix) {
+    c = UnitOf(pat[m - 1 - suffix]);
+    if (c == u'*' || c == u'\\') break;
+    if (suffix >= n || UnitOf(text[n - 1 - suffix]) != c) return 0;
   }
-  if (first == m) return n == m && SameUnits(text, n, pat) ? 1 : 0;
-  qsizetype last = m - 1;
-  for (char16_t c; (c = UnitOf(pat[last])) != u'*'; --last)  // ends at `first` at the latest
+  if (suffix == m) return n == m ? 1 : 0;  // no '*': all of it literal, all of it compared
+  if (c == u'\\') return MatchStars(text, n, pat, m);
+  const qsizetype last = m - 1 - suffix;  // the last '*'
+  const qsizetype end = n - suffix;        // the text before the literal end
+  qsizetype first = 0;
+  for (; (c = UnitOf(pat[first])) != u'*'; ++first) {  // ends at `last` at the latest
     if (c == u'\\') return MatchStars(text, n, pat, m);
-  const qsizetype suffix = m - last - 1;
-  if (n < first + suffix || !SameUnits(pat, first, text) || !SameUnits(pat + (last + 1), suffix, text + (n - suffix)))
-    return 0;
-  const qsizetype end = n - suffix;  // the runs between the stars lie in [first, end)
+    if (first >= end || UnitOf(text[first]) != c) return 0;
+  }
+  // The runs between the stars lie in [first, end), each found after the one before.
   qsizetype t = first;
   for (qsizetype p = first + 1; p < last; ++p) {
     if (UnitOf(pat[p]) == u'*') continue;
     qsizetype q = p;
-    for (char16_t c; (c = UnitOf(pat[q])) != u'*'; ++q)  // the star at `last` ends every run
+    for (; (c = UnitOf(pat[q])) != u'*'; ++q)  // the star at `last` ends every run
       if (c == u'\\') return MatchStars(text, n, pat, m);
     const qsizetype at = FindRead(text, end, pat + p, q - p, t);
     if (at < 0) return 0;
@@ -487,6 +492,7 @@ ZEMUnicodeString& ZEMUnicodeString::ToLower() {
     }
     return *this;
   }
+  if (_Lowered) return *this;  // a number BuildFromNum wrote: digits alone
   if (_LowerAhead) {
     // A slice whose lower-case form lies further in its block: share that one.
     _Text = Share(_Text, std::exchange(_LowerAhead, 0), _Text.size());
@@ -537,14 +543,32 @@ inline std::optional<std::int64_t> ParseAs(const Char* text, qsizetype size, Num
   return kind == NumFormat::Int ? ParseDecimal<int>(text, size) : ParseDecimal<std::int64_t>(text, size);
 }
 
+// Where BuildFromNum keeps a number's value: the four units before its digits.
+constexpr qsizetype kValueUnits = sizeof(std::int64_t) / sizeof(char16_t);
+
+inline std::optional<std::int64_t> BuiltValue(const QString& digits, NumFormat kind) {
+  std::int64_t number;
+  std::memcpy(&number, digits.constData() - kValueUnits, sizeof(number));
+  if (kind == NumFormat::Int && (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()))
+    return std::nullopt;
+  return number;
+}
+
 }  // namespace
 
 // A lowered Latin-1 slice reads its own bytes: lowering changes letters only, and a letter
 // is no part of a number whichever its case.
+// A number BuildFromNum wrote (a UTF-16 text marked as lowered) keeps its value in the four
+// units before its digits: read from there, within the range of the format.
 int ZEMUnicodeString::ConvertToNum(int* value, const char* format) const {
   if (!value || ReadFormat(format) != NumFormat::Int) return 0;
-  auto number = _IsLatin1 ? ParseAs(_Latin1.Chars, _Latin1.Size, NumFormat::Int)
-                          : ParseAs(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size(), NumFormat::Int);
+  std::optional<std::int64_t> number;
+  if (_IsLatin1)
+    number = ParseAs(_Latin1.Chars, _Latin1.Size, NumFormat::Int);
+  else if (_Lowered)
+    number = BuiltValue(_Text, NumFormat::Int);
+  else
+    number = ParseAs(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size(), NumFormat::Int);
   if (!number) return 0;
   *value = static_cast<int>(*number);
   return 1;
@@ -553,8 +577,13 @@ int ZEMUnicodeString::ConvertToNum(int* value, const char* format) const {
 int ZEMUnicodeString::ConvertToNum(std::int64_t* value, const char* format) const {
   NumFormat kind = ReadFormat(format);
   if (!value || kind == NumFormat::Unknown) return 0;
-  auto number = _IsLatin1 ? ParseAs(_Latin1.Chars, _Latin1.Size, kind)
-                          : ParseAs(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size(), kind);
+  std::optional<std::int64_t> number;
+  if (_IsLatin1)
+    number = ParseAs(_Latin1.Chars, _Latin1.Size, kind);
+  else if (_Lowered)
+    number = BuiltValue(_Text, kind);
+  else
+    number = ParseAs(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size(), kind);
   if (!number) return 0;
   *value = *number;
   return 1;
@@ -587,31 +616,38 @@ constexpr std::array<char16_t, 200> kDigitPairs = [] {
   return pairs;
 }();
 
+// Two digits ("00" to "99") written as one store.
+inline char16_t* WritePair(char16_t* at, std::uint32_t pair) {
+  std::memcpy(at, kDigitPairs.data() + 2 * pair, 2 * sizeof(char16_t));
+  return at;
+}
+
 // The decimal digits of `value`, '-' first when negative, ending at `end`; gives their start.
-// Two digits a step, in 32 bits once the rest fits.
+// Eight digits a step while more than eight are left (a date in seconds has ten), each step
+// two halves of four digits written as two pairs each; then two digits a step.
 char16_t* WriteDecimal(std::int64_t value, char16_t* end) {
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  while (magnitude > 0xFFFFFFFFu) {
-    const std::uint64_t rest = magnitude / 100;
-    const auto pair = static_cast<std::size_t>(2 * (magnitude - rest * 100));
-    *--end = kDigitPairs[pair + 1];
-    *--end = kDigitPairs[pair];
+  while (magnitude >= 100000000) {
+    const std::uint64_t rest = magnitude / 100000000;
+    const auto eight = static_cast<std::uint32_t>(magnitude - rest * 100000000);
+    const std::uint32_t high = eight / 10000, low = eight - high * 10000;
+    end -= 8;
+    WritePair(end, high / 100);
+    WritePair(end + 2, high % 100);
+    WritePair(end + 4, low / 100);
+    WritePair(end + 6, low % 100);
     magnitude = rest;
   }
   auto small = static_cast<std::uint32_t>(magnitude);
   while (small >= 100) {
     const std::uint32_t rest = small / 100;
-    const auto pair = static_cast<std::size_t>(2 * (small - rest * 100));
-    *--end = kDigitPairs[pair + 1];
-    *--end = kDigitPairs[pair];
+    end = WritePair(end - 2, small - rest * 100);
     small = rest;
   }
-  if (small >= 10) {
-    *--end = kDigitPairs[2 * small + 1];
-    *--end = kDigitPairs[2 * small];
-  } else {
+  if (small >= 10)
+    end = WritePair(end - 2, small);
+  else
     *--end = static_cast<char16_t>(u'0' + small);
-  }
   if (value < 0) *--end = u'-';
   return end;
 }
@@ -629,28 +665,31 @@ ZEMUnicodeString& ZEMUnicodeString::BuildFromNum(std::int64_t value, const char*
   NumberDigits& place = ZEMPerThread<NumberDigits>::Get();
   if (place.Buffer.isDetached()) {
     place.Used = 0;  // no text holds a part of it
-  } else if (place.Buffer.isNull() || place.Used + kMost + 1 > NumberDigits::kUnits) {
+  } else if (place.Buffer.isNull() || place.Used + kValueUnits + kMost + 1 > NumberDigits::kUnits) {
     place.Buffer = QString(NumberDigits::kUnits, Qt::Uninitialized);
     place.Used = 0;
   }
   // Written past the parts that texts hold, where no text reads (the units copied past the
   // digits too), through the buffer's pointer: QString::data() would copy a shared buffer.
+  // The value goes before the digits, so that reading the text as a number parses nothing.
   auto& buffer = place.Buffer.data_ptr();
   char16_t* out = buffer.data() + place.Used;
+  std::memcpy(out, &value, sizeof(value));
+  out += kValueUnits;
   std::memcpy(out, first, kMost * sizeof(char16_t));
   out[n] = u'\0';  // as QString ends its texts
   buffer.ref();
   QString number(QString::DataPointer(buffer.d_ptr(), out, n));
-  place.Used += n + 1;
+  place.Used += kValueUnits + n + 1;
   if (_IsLatin1) {
     Destroy();
     _IsLatin1 = false;
-    _Lowered = false;
     new (&_Text) QString(std::move(number));
     ForgetMade();
   } else {
     _Text = std::move(number);
   }
+  _Lowered = true;  // digits alone, their value before them: see ConvertToNum and ToLower
   _LowerAhead = 0;
   return *this;
 }
@@ -660,5 +699,6 @@ ZEMUnicodeString& ZEMUnicodeString::Insert(int position, const ZEMUnicodeString&
   MakeWide();
   _Text.insert(position, text.Qt());
   _LowerAhead = 0;
+  _Lowered = false;
   return *this;
 }

@@ -164,6 +164,7 @@ class ZEMUnicodeString {
     MakeWide();
     _Text += text.Qt();
     _LowerAhead = 0;
+    _Lowered = false;
     return *this;
   }
   ZEMUnicodeString& operator+=(const ZEMUnicodeString& text) { return Append(text); }
@@ -275,6 +276,8 @@ class ZEMUnicodeString {
   std::uint32_t _LowerAhead = 0;
   bool _IsLatin1 = false;
   // A Latin-1 slice lowered without a stored form: its bytes read through the lower-case
-  // table. False for every other text.
+  // table. For a UTF-16 text, a number BuildFromNum wrote and not changed since: digits
+  // alone (nothing to lower), its value kept in the four units before them. False for
+  // every other text.
   bool _Lowered = false;
 };

@@ -36,6 +36,21 @@ TEST_F(Strings, EmbeddedZeroBytesCount) {
   EXPECT_LT(a, b);
 }
 
+// Two texts are compared a word at a time, words that may overlap: texts of every length up
+// to past those words are equal only when every byte is, whichever byte differs.
+TEST_F(Strings, EqualOnlyWhenEveryByteIs) {
+  for (std::size_t length = 0; length <= 20; ++length) {
+    const std::string text = std::string("TreeNode.GenProduct:V_Name").substr(0, length);
+    EXPECT_TRUE(ZEMString(text) == ZEMString(std::string(text))) << text;
+    EXPECT_FALSE(ZEMString(text) == ZEMString(text + "s")) << text;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = text;
+      other[at] = static_cast<char>(other[at] ^ 0x20);
+      EXPECT_FALSE(ZEMString(text) == ZEMString(other)) << text << " against " << other;
+    }
+  }
+}
+
 // A text against a fixed one: equal only when both hold the same bytes, whether they differ
 // at the first byte, later, or in length.
 TEST_F(Strings, EqualsAFixedTextOnlyByteForByte) {

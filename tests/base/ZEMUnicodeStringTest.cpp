@@ -376,6 +376,43 @@ TEST_F(Numbers, BuiltNumbersKeepTheirDigits) {
   }
 }
 
+// A built number is read back and lowered without parsing or scanning its digits: once
+// changed, or read with a narrower format, it must read and lower as the same text typed in.
+TEST_F(Numbers, BuiltNumbersReadAndLowerAsTheSameTextTypedIn) {
+  struct Change {
+    const char* What;
+    void (*Apply)(ZEMUnicodeString&);
+  } changes[] = {
+      {"as built", [](ZEMUnicodeString&) {}},
+      {"copied", [](ZEMUnicodeString& t) { t = ZEMUnicodeString(t); }},
+      {"Append digit", [](ZEMUnicodeString& t) { t.Append(U("7")); }},
+      {"Append letter", [](ZEMUnicodeString& t) { t += U("X"); }},
+      {"Insert digit", [](ZEMUnicodeString& t) { t.Insert(0, U("1")); }},
+      {"Insert letter", [](ZEMUnicodeString& t) { t.Insert(1, U("A")); }},
+      {"Insert sign", [](ZEMUnicodeString& t) { t.Insert(0, U("-")); }},
+  };
+  const std::int64_t values[] = {0, 5, -5, 2147483647, 2147483648, -2147483649, 1700000000,
+                                 std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+  for (const Change& c : changes)
+    for (std::int64_t v : values) {
+      ZEMUnicodeString built;
+      built.BuildFromNum(v, "%I64d");
+      c.Apply(built);
+      const ZEMUnicodeString typed(built.ToUtf8());
+      SCOPED_TRACE(std::string(c.What) + ": " + typed.ToUtf8());
+      for (const char* format : {"%I64d", "%d"}) {
+        std::int64_t fromBuilt = 11, fromTyped = 11;
+        EXPECT_EQ(built.ConvertToNum(&fromBuilt, format), typed.ConvertToNum(&fromTyped, format)) << format;
+        EXPECT_EQ(fromBuilt, fromTyped) << format;
+      }
+      int narrowBuilt = 11, narrowTyped = 11;
+      EXPECT_EQ(built.ConvertToNum(&narrowBuilt, "%d"), typed.ConvertToNum(&narrowTyped, "%d"));
+      EXPECT_EQ(narrowBuilt, narrowTyped);
+      ZEMUnicodeString lowered = typed;
+      EXPECT_EQ(built.ToLower().ToUtf8(), lowered.ToLower().ToUtf8());
+    }
+}
+
 // Digits are read several at a time: a text of digits alone of any length reads as its
 // number, and one other character anywhere in it, also one that differs from a digit only
 // in its high bits, makes it no number; in UTF-16 and in a Latin-1 slice alike.
