@@ -11,24 +11,27 @@ ZEMPLMTypeH::ZEMPLMTypeH(const char* name, const ZEMPLMRepositoryName& repositor
     : ZEMPLMTypeH(ZEMString(name), repository) {}
 
 ZEMPLMTypeH::ZEMPLMTypeH(const ZEMString& name, const ZEMPLMRepositoryName&) {
-  if (ZEMPLMDictionary* dictionary = ZEMPLMDictionary::GetCurrent()) _pType = dictionary->FindType(name);
+  if (ZEMPLMDictionary* dictionary = ZEMPLMDictionary::GetCurrent())
+    if (ZEMPLMType* type = dictionary->FindType(name)) {
+      type->AddRef();
+      _pType = ZEMVar<ZEMPLMType>::Adopt(type);
+    }
 }
 
 ZEMPLMTypeH::ZEMPLMTypeH(const ZEMPLMTypeId& id, const ZEMPLMRepositoryName& repository) {
   // A type of the current dictionary is the one its name finds there: names are unique. An
   // identifier that a type gave names that type (neither changes afterwards), so its name
   // need not be compared again.
-  const ZEMPLMType* type = id.GetType();
-  ZEMPLMDictionary* dictionary = ZEMPLMDictionary::GetCurrent();
-  if (type && dictionary && type->Dictionary() == dictionary)
-    _pType = const_cast<ZEMPLMType*>(type);
+  if (ZEMPLMType* type = GivenBy(id))
+    _pType = type;
   else
     *this = ZEMPLMTypeH(id.GetName(), repository);
 }
 
 HRESULT ZEMPLMTypeH::GetPLMTypeId(ZEMPLMTypeId& oId) const {
   if (!_pType) return E_FAIL;
-  return _pType->GetTypeId(oId);
+  _pType->GetTypeId(oId);
+  return S_OK;
 }
 
 HRESULT ZEMPLMTypeH::GetPLMType(ZEMPLMType*& oType) const {
