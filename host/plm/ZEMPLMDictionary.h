@@ -32,8 +32,18 @@ class ZEMPLMDictionary {
   // tried first, inline (types are never removed and names never change, so it stays right
   // when types are added).
   ZEMPLMType* FindType(const ZEMString& name) const {
-    if (_pLastFound && SameName(_pLastFound->GetName().Std(), name.Std())) return _pLastFound;
+    if (ZEMPLMType* type = LastFound(name)) return type;
     return FindTypeByName(name);
+  }
+  // The last type FindType found when it has that name, else null (borrowed).
+  ZEMPLMType* LastFound(const ZEMString& name) const {
+    return _pLastFound && SameName(_pLastFound->GetName().Std(), name.Std()) ? _pLastFound : nullptr;
+  }
+  // The same for a name of 8 to 16 bytes, without a call; null for other lengths too (then
+  // FindType answers). For a caller whose usual case should save no registers.
+  ZEMPLMType* LastFoundWithoutCall(const ZEMString& name) const {
+    const std::size_t n = name.Std().size();
+    return _pLastFound && n - 8 <= 8 && SameName(_pLastFound->GetName().Std(), name.Std()) ? _pLastFound : nullptr;
   }
   ZEMPLMType* TypeByNumber(std::uint32_t number) const;
   std::uint32_t TypeNumber(const ZEMPLMType* type) const;  // 0 when not of this dictionary

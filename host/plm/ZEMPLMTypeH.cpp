@@ -10,12 +10,25 @@ ZEMPLMTypeH::ZEMPLMTypeH(ZEMIPLMComponent* component, const ZEMPLMRepositoryName
 ZEMPLMTypeH::ZEMPLMTypeH(const char* name, const ZEMPLMRepositoryName& repository)
     : ZEMPLMTypeH(ZEMString(name), repository) {}
 
+namespace {
+// The lookup of a name other than the last one found, out of line and a tail call (it throws
+// nothing): the usual case then saves no registers.
+[[gnu::noinline]] void FindByName(ZEMVar<ZEMPLMType>& oType, const ZEMPLMDictionary* dictionary,
+                                  const ZEMString& name) noexcept {
+  oType = dictionary->FindType(name);
+}
+}  // namespace
+
 ZEMPLMTypeH::ZEMPLMTypeH(const ZEMString& name, const ZEMPLMRepositoryName&) {
-  if (ZEMPLMDictionary* dictionary = ZEMPLMDictionary::GetCurrent())
-    if (ZEMPLMType* type = dictionary->FindType(name)) {
-      type->AddRef();
-      _pType = ZEMVar<ZEMPLMType>::Adopt(type);
-    }
+  // A walk asks for the same name at every node: the last type found.
+  const ZEMPLMDictionary* dictionary = ZEMPLMDictionary::GetCurrent();
+  if (!dictionary) return;
+  if (ZEMPLMType* type = dictionary->LastFoundWithoutCall(name)) {
+    type->AddRef();
+    _pType = ZEMVar<ZEMPLMType>::Adopt(type);
+    return;
+  }
+  FindByName(_pType, dictionary, name);
 }
 
 ZEMPLMTypeH::ZEMPLMTypeH(const ZEMPLMTypeId& id, const ZEMPLMRepositoryName& repository) {
@@ -30,8 +43,7 @@ ZEMPLMTypeH::ZEMPLMTypeH(const ZEMPLMTypeId& id, const ZEMPLMRepositoryName& rep
 
 HRESULT ZEMPLMTypeH::GetPLMTypeId(ZEMPLMTypeId& oId) const {
   if (!_pType) return E_FAIL;
-  _pType->GetTypeId(oId);
-  return S_OK;
+  return _pType->GetTypeId(oId);
 }
 
 HRESULT ZEMPLMTypeH::GetPLMType(ZEMPLMType*& oType) const {

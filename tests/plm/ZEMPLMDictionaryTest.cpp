@@ -276,6 +276,9 @@ TEST(DictionaryLookups, TheLastTypeFoundIsToldFromNamesDifferingInOneByte) {
       ASSERT_TRUE(dictionary.AddType(definition, {}, error)) << error.ToUtf8();
     }
     ASSERT_TRUE(dictionary.Finish(error)) << error.ToUtf8();
+    // A handle made by name tells the last type found without a call: it must agree.
+    ZEMPLMDictionary* current = ZEMPLMDictionary::GetCurrent();
+    ZEMPLMDictionary::SetCurrent(&dictionary);
     for (const std::string& before : names)
       for (const std::string& asked : names) {
         ASSERT_TRUE(dictionary.FindType(before));
@@ -283,7 +286,10 @@ TEST(DictionaryLookups, TheLastTypeFoundIsToldFromNamesDifferingInOneByte) {
         ASSERT_TRUE(found) << asked;
         EXPECT_EQ(found->GetName().Std(), asked) << "asked after " << before;
         EXPECT_FALSE(dictionary.FindType(asked + "!")) << asked;
+        ASSERT_TRUE(dictionary.FindType(before));
+        EXPECT_EQ(ZEMPLMTypeH(ZEMString(asked), ZEMPLMRepositoryName_Null).Type(), found) << "asked after " << before;
       }
+    ZEMPLMDictionary::SetCurrent(current);
   }
   EXPECT_EQ(ZEMBaseUnknown::GetLiveObjectCount(), live);
 }
