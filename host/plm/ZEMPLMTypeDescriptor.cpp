@@ -1,12 +1,13 @@
 #include "host/plm/ZEMPLMTypeDescriptor.h"
 
-ZEMPLMTypeDescriptor::ZEMPLMTypeDescriptor(const ZEMPLMTypeId& id, const ZEMPLMRepositoryName& repository) {
-  // The handle made from `id`, its usual case without a call: a walk describes the type of
-  // every node.
-  if (ZEMPLMType* type = ZEMPLMTypeH::GivenBy(id))
-    _Handle = ZEMPLMTypeH::Holding(type);
-  else
-    _Handle = ZEMPLMTypeH(id, repository);
+ZEMPLMTypeDescriptor::ZEMPLMTypeDescriptor(const ZEMPLMTypeId& id, const ZEMPLMRepositoryName& repository)
+    : _Handle(HandleOf(id, repository)) {}
+
+ZEMPLMTypeH ZEMPLMTypeDescriptor::HandleOf(const ZEMPLMTypeId& id, const ZEMPLMRepositoryName& repository) {
+  // Made in place: the usual case without a call (a walk describes the type of every node),
+  // the rest the handle's own constructor.
+  if (ZEMPLMType* type = ZEMPLMTypeH::GivenBy(id)) return ZEMPLMTypeH::Holding(type);
+  return ZEMPLMTypeH(id, repository);
 }
 
 ZEMPLMTypeDescriptor::ZEMPLMTypeDescriptor(const ZEMPLMTypeH& handle) : _Handle(handle) {}

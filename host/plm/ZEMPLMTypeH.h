@@ -37,10 +37,11 @@ class ZEMPLMTypeH {
     ZEMPLMDictionary* dictionary = ZEMPLMDictionary::GetCurrent();
     return type && dictionary && type->Dictionary() == dictionary ? const_cast<ZEMPLMType*>(type) : nullptr;
   }
-  // A handle holding `type` (one reference taken).
+  // A handle holding `type` (not null; one reference taken).
   static ZEMPLMTypeH Holding(ZEMPLMType* type) {
+    type->AddRef();
     ZEMPLMTypeH handle;
-    handle._pType = type;
+    handle._pType = ZEMVar<ZEMPLMType>::Adopt(type);
     return handle;
   }
 
