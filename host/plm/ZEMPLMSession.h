@@ -131,7 +131,7 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   // which 0: instance, representation or component; 1: reference. Inline: a walk asks every
   // occurrence for its object, and one made before is handed out from the node's record and
   // the host array; the rest is NodeObjectMade's.
-  HRESULT NodeObject(std::uint32_t index, int which, ZEMBaseUnknown_var& oObject) {
+  [[gnu::always_inline]] HRESULT NodeObject(std::uint32_t index, int which, ZEMBaseUnknown_var& oObject) {
     if (index < _Nodes.size()) {
       const NodeRec& node = _Nodes[index];
       const std::uint32_t object = which == 0 ? node.First : node.Second;
@@ -238,8 +238,13 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
   void StartValueReads(std::uint32_t object) const {
     const ObjectRec& rec = _Objects[object];
     if (const std::uint32_t count = _Layouts[rec.Layout].Count) {
-      __builtin_prefetch(&_Values[rec.FirstValue]);
-      __builtin_prefetch(&_Values[rec.FirstValue + count - 1]);
+      const ValueRec* first = &_Values[rec.FirstValue];
+      const ValueRec* last = &_Values[rec.FirstValue + count - 1];
+      __builtin_prefetch(first);
+      __builtin_prefetch(last);
+      // GCC 12 at -O2 drops prefetches under a test whose loads feed nothing else, test and
+      // all: the empty statement uses the addresses, which keeps them.
+      asm volatile("" : : "r"(first), "r"(last));
     }
   }
   bool AddObject(std::int64_t id, std::int64_t type);
