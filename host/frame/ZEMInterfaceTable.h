@@ -12,15 +12,28 @@
 template <class Self, class... Interfaces>
 class ZEMInterfaceTable {
  public:
+  // What Answer gives for an identifier that is not listed; no QueryInterface returns it.
+  static constexpr HRESULT NotListed = 0x7FFFFFFF;
+
+  // The answer for a listed `iid` (*ppv set), or NotListed. Inline and without an out
+  // argument, so that a QueryInterface built on it needs no frame or call.
+  [[gnu::always_inline]] static HRESULT Answer(Self* self, const IID& iid, void** ppv) {
+    static_assert(std::is_final_v<Self>, "the answers hold for the most derived class only");
+    HRESULT rc = NotListed;
+    (Try<Interfaces>(self, iid, ppv, rc) || ...);
+    return rc;
+  }
   // True when `iid` is a listed interface; the answer is then in *ppv and oResult.
   static bool Find(Self* self, const IID& iid, void** ppv, HRESULT& oResult) {
-    static_assert(std::is_final_v<Self>, "the answers hold for the most derived class only");
-    return (Try<Interfaces>(self, iid, ppv, oResult) || ...);
+    const HRESULT rc = Answer(self, iid, ppv);
+    if (rc == NotListed) return false;
+    oResult = rc;
+    return true;
   }
 
  private:
   template <class I>
-  static bool Try(Self* self, const IID& iid, void** ppv, HRESULT& oResult) {
+  [[gnu::always_inline]] static bool Try(Self* self, const IID& iid, void** ppv, HRESULT& oResult) {
     if (&iid != &I::ClassId()) return false;
     if (!ppv) {
       oResult = E_INVALIDARG;

@@ -103,6 +103,8 @@ void* ZEMBaseUnknown::operator new(std::size_t size) noexcept {
   return ZEMSmallObjectPool::Allocate(size);
 }
 
+void ZEMBaseUnknown::Destroy() { delete this; }
+
 void ZEMBaseUnknown::operator delete(void* p, std::size_t size) noexcept { ZEMSmallObjectPool::Free(p, size); }
 
 void ZEMBaseUnknown::FailAllocations(int skip, int count) {

@@ -35,7 +35,8 @@ class ZEMBaseUnknown {
   }
   unsigned long Release() {
     const std::uint32_t left = --_RefCount;
-    if (left == 0) delete this;
+    if (left == 0) [[unlikely]]
+      Destroy();
     return left;
   }
   // Gives one reference on the interface in *ppv, or E_NOINTERFACE and null.
@@ -79,6 +80,9 @@ class ZEMBaseUnknown {
 
  private:
   friend class ZEMBaseUnknown_WR;
+  // The end of the last reference, out of line: inline, the compiler guessed the object's
+  // destructor and placed it in every Release, which then was too large to inline itself.
+  void Destroy();
   // The object's weak block, made on first use; null when no memory is left.
   ZEMWeakBlock* WeakBlock();
   // Tells the object's weak block the object is gone, and drops it from the side table.

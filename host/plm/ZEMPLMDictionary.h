@@ -5,6 +5,7 @@
 // repository stores these numbers. The static host services answer from the current
 // dictionary, which a session sets while it is open.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,8 +32,18 @@ class ZEMPLMDictionary {
   // tried first, inline (types are never removed and names never change, so it stays right
   // when types are added).
   ZEMPLMType* FindType(const ZEMString& name) const {
-    if (_pLastFound && _pLastFound->GetName() == name) return _pLastFound;
+    if (ZEMPLMType* type = LastFound(name)) return type;
     return FindTypeByName(name);
+  }
+  // The last type FindType found when it has that name, else null (borrowed).
+  ZEMPLMType* LastFound(const ZEMString& name) const {
+    return _pLastFound && SameName(_pLastFound->GetName().Std(), name.Std()) ? _pLastFound : nullptr;
+  }
+  // The same for a name of 8 to 16 bytes, without a call; null for other lengths too (then
+  // FindType answers). For a caller whose usual case should save no registers.
+  ZEMPLMType* LastFoundWithoutCall(const ZEMString& name) const {
+    const std::size_t n = name.Std().size();
+    return _pLastFound && n - 8 <= 8 && SameName(_pLastFound->GetName().Std(), name.Std()) ? _pLastFound : nullptr;
   }
   ZEMPLMType* TypeByNumber(std::uint32_t number) const;
   std::uint32_t TypeNumber(const ZEMPLMType* type) const;  // 0 when not of this dictionary
@@ -62,6 +73,22 @@ class ZEMPLMDictionary {
   inline static ZEMPLMDictionary* _pCurrent = nullptr;  // borrowed
 
   ZEMPLMType* FindTypeByName(const ZEMString& name) const;
+  // Whether two names are the same bytes. Type names are short: up to 16 bytes they are
+  // compared as two words inline (the first eight and the last eight, overlapping), which
+  // costs less than the call to memcmp.
+  static bool SameName(const std::string& a, const std::string& b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    if (n < 8 || n > 16) return std::memcmp(p, q, n) == 0;
+    std::uint64_t x0, y0, x1, y1;
+    std::memcpy(&x0, p, 8);
+    std::memcpy(&y0, q, 8);
+    std::memcpy(&x1, p + n - 8, 8);
+    std::memcpy(&y1, q + n - 8, 8);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
 
   std::vector<ZEMVar<ZEMPLMType>> _Types;  // counted
   mutable ZEMPLMType* _pLastFound = nullptr;  // borrowed from _Types: the last FindType found

@@ -14,5 +14,5 @@ HRESULT ZEMPLMNavComponentNode::QueryInterface(const IID& iid, void** ppv) {
     if (!session || FAILED(session->NodeObject(_Index, 0, object)) || !object) return E_NOINTERFACE;
     return object->QueryInterface(iid, ppv);
   }
-  return ZEMPLMNavNode::QueryInterface(iid, ppv);
+  return QueryKnown(this, iid, ppv);
 }

@@ -7,9 +7,4 @@ class ZEMPLMNavComponentNode final : public ZEMPLMNavNode {
  public:
   using ZEMPLMNavNode::ZEMPLMNavNode;
   HRESULT QueryInterface(const IID& iid, void** ppv) override;
-
- protected:
-  bool FindKnownInterface(const IID& iid, void** ppv, HRESULT& oResult) override {
-    return KnownInterfaces<ZEMPLMNavComponentNode>::Find(this, iid, ppv, oResult);
-  }
 };

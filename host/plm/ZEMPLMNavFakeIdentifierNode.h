@@ -6,10 +6,6 @@
 class ZEMPLMNavFakeIdentifierNode final : public ZEMPLMNavNode, public virtual ZEMIImmFakeIdentifier {
  public:
   using ZEMPLMNavNode::ZEMPLMNavNode;
+  HRESULT QueryInterface(const IID& iid, void** ppv) override { return QueryKnown(this, iid, ppv); }
   HRESULT GetIdentifiedObject(ZEMBaseUnknown_var& oObject) override;
-
- protected:
-  bool FindKnownInterface(const IID& iid, void** ppv, HRESULT& oResult) override {
-    return KnownInterfaces<ZEMPLMNavFakeIdentifierNode>::Find(this, iid, ppv, oResult);
-  }
 };

@@ -42,21 +42,6 @@ ZEMListValZEMBaseUnknown_var* ZEMPLMNavNode::ListChildren() {
   return session ? session->NodeChildren(_Index) : nullptr;
 }
 
-HRESULT ZEMPLMNavNode::QueryInterface(const IID& iid, void** ppv) {
-  if (&iid == &ZEMINavigateObject::ClassId()) {
-    if (!ppv) return E_INVALIDARG;
-    *ppv = nullptr;
-    if (!_Navigable) return E_NOINTERFACE;
-    ZEMINavigateObject* p = this;
-    *ppv = p;
-    p->AddRef();
-    return S_OK;
-  }
-  HRESULT rc = E_NOINTERFACE;
-  if (FindKnownInterface(iid, ppv, rc)) return rc;
-  return ZEMBaseUnknown::QueryInterface(iid, ppv);
-}
-
 bool ZEMPLMNavNode::IsInitiallyExpanded() const {
   ZEMPLMSession* session = GetSession();
   return session && session->IsNodeExpanded(_Index);

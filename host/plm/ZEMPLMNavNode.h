@@ -25,8 +25,9 @@ class ZEMPLMNavNode : public virtual ZEMINavigateObject {
   ZEMListValZEMUnicodeString* ListNodeTexts() override;
   ZEMListValZEMBaseUnknown_var* ListChildren() override;
   // A node made not navigable offers no ZEMINavigateObject. The interfaces that walks over
-  // the tree ask every node for are answered without a dynamic_cast (FindKnownInterface).
-  HRESULT QueryInterface(const IID& iid, void** ppv) override;
+  // the tree ask every node for are answered without a dynamic_cast: each node class answers
+  // them in its own QueryInterface (QueryKnown), one function without a frame or a call.
+  HRESULT QueryInterface(const IID& iid, void** ppv) override = 0;
 
   // Whether the structure shows the node expanded when the tree is first built.
   bool IsInitiallyExpanded() const;
@@ -49,8 +50,23 @@ class ZEMPLMNavNode : public virtual ZEMINavigateObject {
   using KnownInterfaces = ZEMInterfaceTable<Self, ZEMIPLMNavOccurrence, ZEMIImmFakeIdentifier, ZEMIPLMNavRepOccurrence,
                                             ZEMPLMNavNode, ZEMIImmUITreeNode, ZEMIPLMComponent,
                                             ZEMIPLMNavEntity, ZEMICkeObject, ZEMBaseUnknown>;
-  // True when `iid` is one of KnownInterfaces; the answer is then in *ppv and oResult.
-  virtual bool FindKnownInterface(const IID& iid, void** ppv, HRESULT& oResult) = 0;
+  // ZEMINavigateObject, then KnownInterfaces, then the general path: the body of every node
+  // class's QueryInterface.
+  template <class Self>
+  static HRESULT QueryKnown(Self* self, const IID& iid, void** ppv) {
+    if (&iid == &ZEMINavigateObject::ClassId()) {
+      if (!ppv) return E_INVALIDARG;
+      *ppv = nullptr;
+      if (!self->_Navigable) return E_NOINTERFACE;
+      ZEMINavigateObject* p = self;
+      *ppv = p;
+      p->AddRef();
+      return S_OK;
+    }
+    const HRESULT rc = KnownInterfaces<Self>::Answer(self, iid, ppv);
+    if (rc != KnownInterfaces<Self>::NotListed) return rc;
+    return self->ZEMBaseUnknown::QueryInterface(iid, ppv);
+  }
 
   std::uint32_t _Index;
   // The session by its number in _Sessions (borrowed), 0 for none: four bytes instead of a

@@ -6,11 +6,7 @@
 class ZEMPLMNavOccurrenceNode final : public ZEMPLMNavNode, public virtual ZEMIPLMNavOccurrence {
  public:
   using ZEMPLMNavNode::ZEMPLMNavNode;
+  HRESULT QueryInterface(const IID& iid, void** ppv) override { return QueryKnown(this, iid, ppv); }
   HRESULT GetFirstRelatedObject(ZEMBaseUnknown_var& oObject) override;
   HRESULT GetSecondRelatedObject(ZEMBaseUnknown_var& oObject) override;
-
- protected:
-  bool FindKnownInterface(const IID& iid, void** ppv, HRESULT& oResult) override {
-    return KnownInterfaces<ZEMPLMNavOccurrenceNode>::Find(this, iid, ppv, oResult);
-  }
 };

@@ -6,10 +6,6 @@
 class ZEMPLMNavRepOccurrenceNode final : public ZEMPLMNavNode, public virtual ZEMIPLMNavRepOccurrence {
  public:
   using ZEMPLMNavNode::ZEMPLMNavNode;
+  HRESULT QueryInterface(const IID& iid, void** ppv) override { return QueryKnown(this, iid, ppv); }
   HRESULT GetRelatedObject(ZEMBaseUnknown_var& oObject) override;
-
- protected:
-  bool FindKnownInterface(const IID& iid, void** ppv, HRESULT& oResult) override {
-    return KnownInterfaces<ZEMPLMNavRepOccurrenceNode>::Find(this, iid, ppv, oResult);
-  }
 };

@@ -6,9 +6,5 @@
 class ZEMPLMNavTreeNode final : public ZEMPLMNavNode, public virtual ZEMIImmUITreeNode {
  public:
   using ZEMPLMNavNode::ZEMPLMNavNode;
-
- protected:
-  bool FindKnownInterface(const IID& iid, void** ppv, HRESULT& oResult) override {
-    return KnownInterfaces<ZEMPLMNavTreeNode>::Find(this, iid, ppv, oResult);
-  }
+  HRESULT QueryInterface(const IID& iid, void** ppv) override { return QueryKnown(this, iid, ppv); }
 };

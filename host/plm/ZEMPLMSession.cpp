@@ -978,25 +978,14 @@ bool ZEMPLMSession::FillChildren(const NodeRec& node, ZEMListValZEMBaseUnknown_v
   return !failed;
 }
 
-HRESULT ZEMPLMSession::NodeObject(std::uint32_t index, int which, ZEMBaseUnknown_var& oObject) {
+HRESULT ZEMPLMSession::NodeObjectMade(std::uint32_t index, int which, ZEMBaseUnknown_var& oObject) {
   oObject = nullptr;
   if (index >= _Nodes.size()) return E_FAIL;
   const NodeRec& node = _Nodes[index];
   const std::uint32_t object = which == 0 ? node.First : node.Second;
   if (!object) return S_FALSE;
-  ZEMPLMObject* host = nullptr;
-  if (object <= _Objects.size()) {
-    // The object's values are what a walk reads of it next, after its type: their rows are
-    // started now (its own row was when its node was listed).
-    const ObjectRec& rec = _Objects[object - 1];
-    if (const std::uint32_t count = _Layouts[rec.Layout].Count) {
-      __builtin_prefetch(&_Values[rec.FirstValue]);
-      __builtin_prefetch(&_Values[rec.FirstValue + count - 1]);
-    }
-    // Nearly always made already: a walk asks each object about three times.
-    host = _ObjectHosts[object - 1];
-  }
-  if (!host) host = ObjectHost(object - 1);
+  if (object <= _Objects.size()) StartValueReads(object - 1);
+  ZEMPLMObject* host = ObjectHost(object - 1);
   oObject = host;
   return host ? S_OK : E_OUTOFMEMORY;
 }

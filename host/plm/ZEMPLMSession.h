@@ -24,6 +24,7 @@
 #include "host/base/ZEMTextBlock.h"
 #include "host/om/ZEMBaseUnknown_WR.h"
 #include "host/om/ZEMBaseUnknown_var.h"
+#include "host/plm/ZEMPLMObject.h"
 #include "host/plm/ZEMPLMStructureFile.h"
 
 class ZEMFrmEditor;
@@ -133,8 +134,25 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
     if (index < _Nodes.size() && !_ByBranch && _Nodes[index].ChildCount == 0) return new ZEMListValZEMBaseUnknown_var;
     return ListNodeChildren(index);
   }
-  // which 0: instance, representation or component; 1: reference.
-  HRESULT NodeObject(std::uint32_t index, int which, ZEMBaseUnknown_var& oObject);
+  // which 0: instance, representation or component; 1: reference. Inline: a walk asks every
+  // occurrence for its object, and one made before is handed out from the node's record and
+  // the host array; the rest is NodeObjectMade's.
+  [[gnu::always_inline]] HRESULT NodeObject(std::uint32_t index, int which, ZEMBaseUnknown_var& oObject) {
+    if (index < _Nodes.size()) {
+      const NodeRec& node = _Nodes[index];
+      const std::uint32_t object = which == 0 ? node.First : node.Second;
+      if (object && object <= _Objects.size())
+        if (ZEMPLMObject* made = _ObjectHosts[object - 1]) {
+          ZEMBaseUnknown* host = made;
+          StartValueReads(object - 1);
+          host->AddRef();
+          ZEMBaseUnknown_var before = std::move(oObject);
+          oObject = ZEMBaseUnknown_var::Adopt(host);
+          return S_OK;
+        }
+    }
+    return NodeObjectMade(index, which, oObject);
+  }
   HRESULT NodeTarget(std::uint32_t index, ZEMBaseUnknown_var& oNode);
   bool IsNodeExpanded(std::uint32_t index) const;
   HRESULT ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeString& oNames, ZEMListValZEMUnicodeString& oValues);
@@ -219,6 +237,22 @@ class ZEMPLMSession : public virtual ZEMBaseUnknown {
 
   ZEMPLMNavNode* NodeHost(std::uint32_t index);
   ZEMPLMObject* ObjectHost(std::uint32_t index);
+  // NodeObject for an object not made yet, none, or a bad index.
+  HRESULT NodeObjectMade(std::uint32_t index, int which, ZEMBaseUnknown_var& oObject);
+  // The object's values are what a walk reads of it next, after its type: their rows are
+  // started when the object is handed out (its own row was when its node was listed).
+  void StartValueReads(std::uint32_t object) const {
+    const ObjectRec& rec = _Objects[object];
+    if (const std::uint32_t count = _Layouts[rec.Layout].Count) {
+      const ValueRec* first = &_Values[rec.FirstValue];
+      const ValueRec* last = &_Values[rec.FirstValue + count - 1];
+      __builtin_prefetch(first);
+      __builtin_prefetch(last);
+      // GCC 12 at -O2 drops prefetches under a test whose loads feed nothing else, test and
+      // all: the empty statement uses the addresses, which keeps them.
+      asm volatile("" : : "r"(first), "r"(last));
+    }
+  }
   bool AddObject(std::int64_t id, std::int64_t type);
   bool AddValue(std::int64_t object, std::int64_t attribute, std::string_view text);
   // The layout of `layout`'s attributes followed by `attribute` (made when first met), or

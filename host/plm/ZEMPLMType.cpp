@@ -12,13 +12,24 @@ ZEMPLMType::ZEMPLMType(Definition definition, ZEMPLMDictionary* dictionary)
 HRESULT ZEMPLMType::GetTypeId(ZEMPLMTypeId& oId) const {
   // The identifier points at the type's own name, which it keeps alive with the type: the
   // walk of a tree asks every node's type for its identifier.
-  if (oId._pType != this) {
-    oId._pHold = const_cast<ZEMPLMType*>(this);
-    oId._pType = this;
-    oId._pTypeName = &_Definition.Name;
-    if (!oId._Name.IsEmpty()) oId._Name = ZEMString();
-  }
+  if (oId._pType == this) return S_OK;
+  // An identifier filled before is emptied out of line, then filled: most are new.
+  if (oId._pHold || !oId._Name.IsEmpty()) [[unlikely]]
+    return Refill(oId);
+  ZEMBaseUnknown* self = const_cast<ZEMPLMType*>(this);
+  self->AddRef();
+  oId._pHold = ZEMBaseUnknown_var::Adopt(self);
+  oId._pType = this;
+  oId._pTypeName = &_Definition.Name;
   return S_OK;
+}
+
+HRESULT ZEMPLMType::Refill(ZEMPLMTypeId& oId) const noexcept {
+  oId._pHold = nullptr;
+  oId._pType = nullptr;
+  oId._pTypeName = nullptr;
+  oId._Name = ZEMString();
+  return GetTypeId(oId);
 }
 
 HRESULT ZEMPLMType::GetMetaType(int& oMeta) const {

@@ -88,6 +88,8 @@ class ZEMPLMType : public virtual ZEMIAdpType, public virtual ZEMICkeType {
 
  private:
   const ZEMListValZEMAttributeInfos& MakeAttributeInfos() const;
+  // GetTypeId for an identifier that holds a type or a name: emptied, then filled.
+  [[gnu::noinline]] HRESULT Refill(ZEMPLMTypeId& oId) const noexcept;
 
   Definition _Definition;
   ZEMVar<ZEMPLMType> _pSuper;                      // counted

@@ -1,7 +1,14 @@
 #include "host/plm/ZEMPLMTypeDescriptor.h"
 
 ZEMPLMTypeDescriptor::ZEMPLMTypeDescriptor(const ZEMPLMTypeId& id, const ZEMPLMRepositoryName& repository)
-    : _Handle(id, repository) {}
+    : _Handle(HandleOf(id, repository)) {}
+
+ZEMPLMTypeH ZEMPLMTypeDescriptor::HandleOf(const ZEMPLMTypeId& id, const ZEMPLMRepositoryName& repository) {
+  // Made in place: the usual case without a call (a walk describes the type of every node),
+  // the rest the handle's own constructor.
+  if (ZEMPLMType* type = ZEMPLMTypeH::GivenBy(id)) return ZEMPLMTypeH::Holding(type);
+  return ZEMPLMTypeH(id, repository);
+}
 
 ZEMPLMTypeDescriptor::ZEMPLMTypeDescriptor(const ZEMPLMTypeH& handle) : _Handle(handle) {}
 

@@ -19,5 +19,8 @@ class ZEMPLMTypeDescriptor {
   HRESULT IsKindOf(const ZEMPLMTypeH& kind) const;
 
  private:
+  // The handle of the type `id` names.
+  static ZEMPLMTypeH HandleOf(const ZEMPLMTypeId& id, const ZEMPLMRepositoryName& repository);
+
   ZEMPLMTypeH _Handle;
 };

@@ -2,6 +2,8 @@
 // attribute lists with their mask data, enumerations, authorised and help values.
 #include "host/plm/ZEMPLMDictionary.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "host/plm/ZEMAdpProtectedDictionaryServices.h"
@@ -247,6 +249,48 @@ TEST(DictionaryWithoutSession, ServicesAnswerFailureNotCrash) {
   ZEMListPtrZEMPLMAttribute* list = nullptr;
   EXPECT_LT(ZEMNPXNavMetadataServices::ListAttributesForQuorvel(nullptr, 32, list), 0);
   EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(ZEMBaseUnknown::GetLiveObjectCount(), live);
+}
+
+// The last type found is answered again without a lookup when the same name is asked: names
+// of every length around the compare's words, differing in one byte at the start, the middle
+// or the end, are each told from the one found before.
+TEST(DictionaryLookups, TheLastTypeFoundIsToldFromNamesDifferingInOneByte) {
+  long live = ZEMBaseUnknown::GetLiveObjectCount();
+  std::vector<std::string> names;
+  for (std::size_t length : {1, 7, 8, 9, 15, 16, 17, 24}) {
+    const std::string base = std::string("Tabcdefghijklmnopqrstuvwxyz").substr(0, length);
+    names.push_back(base);
+    for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+      std::string other = base;
+      other[at] = '#';
+      if (std::find(names.begin(), names.end(), other) == names.end()) names.push_back(other);
+    }
+  }
+  {
+    ZEMPLMDictionary dictionary;
+    ZEMUnicodeString error;
+    for (const std::string& name : names) {
+      ZEMPLMType::Definition definition;
+      definition.Name = name;
+      ASSERT_TRUE(dictionary.AddType(definition, {}, error)) << error.ToUtf8();
+    }
+    ASSERT_TRUE(dictionary.Finish(error)) << error.ToUtf8();
+    // A handle made by name tells the last type found without a call: it must agree.
+    ZEMPLMDictionary* current = ZEMPLMDictionary::GetCurrent();
+    ZEMPLMDictionary::SetCurrent(&dictionary);
+    for (const std::string& before : names)
+      for (const std::string& asked : names) {
+        ASSERT_TRUE(dictionary.FindType(before));
+        ZEMPLMType* found = dictionary.FindType(asked);
+        ASSERT_TRUE(found) << asked;
+        EXPECT_EQ(found->GetName().Std(), asked) << "asked after " << before;
+        EXPECT_FALSE(dictionary.FindType(asked + "!")) << asked;
+        ASSERT_TRUE(dictionary.FindType(before));
+        EXPECT_EQ(ZEMPLMTypeH(ZEMString(asked), ZEMPLMRepositoryName_Null).Type(), found) << "asked after " << before;
+      }
+    ZEMPLMDictionary::SetCurrent(current);
+  }
   EXPECT_EQ(ZEMBaseUnknown::GetLiveObjectCount(), live);
 }
 
