@@ -214,7 +214,10 @@ class ZEMUnicodeString {
   // block that owns its buffer, without a lower-case form beside it.
   static ZEMUnicodeString SliceOwnedLatin1(const QString& block, qsizetype offset, qsizetype length) noexcept {
     auto& from = const_cast<QString&>(block).data_ptr();
-    from.d_ptr()->ref();
+    // The block holds a count on its buffer all along, so the one taken here needs no order
+    // with other memory (as for any count taken from one already held): the compiler may keep
+    // what the caller reads in registers across it.
+    from.d_ptr()->ref_.fetchAndAddRelaxed(1);
     return ZEMUnicodeString(from.d_ptr(), reinterpret_cast<const char*>(from.data()) + offset, length, 0);
   }
   ZEMUnicodeString(QString&& text, std::uint32_t lowerAhead) noexcept : _Text(std::move(text)), _LowerAhead(lowerAhead) {}
