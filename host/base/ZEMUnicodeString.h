@@ -40,6 +40,9 @@ class ZEMUnicodeString {
     }
     for (std::size_t i = 0; i < count; ++i) new (static_cast<ZEMUnicodeString*>(to) + i) ZEMUnicodeString(from[i]);
   }
+  // True when the text holds no count and no made form (a permanent or an empty text): a copy
+  // of it is its bytes, and its end has nothing to do.
+  bool HoldsNothing() const noexcept { return !BufferOf() && !_pMade; }
   ZEMUnicodeString(ZEMUnicodeString&& other) noexcept
       : _pMade(std::move(other._pMade)), _LowerAhead(std::exchange(other._LowerAhead, 0)) {
     MoveFrom(other);

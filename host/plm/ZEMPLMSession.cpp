@@ -1013,7 +1013,7 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
   const LayoutRec& layout = _Layouts[rec.Layout];
   const auto count = static_cast<int>(layout.Count);
   if (count == 0) return S_OK;
-  oNames.Append(_LayoutNames.data() + layout.First, count);
+  oNames.AppendHoldingNothing(_LayoutNames.data() + layout.First, count);
   // Nearly always the records lie in one chunk: read them in place, else from a copy.
   const ValueRec* run = _Values.Run(rec.FirstValue, layout.Count);
   ValueRec few[16];
