@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <stdexcept>
@@ -25,7 +26,16 @@ class ZEMListVal {
 
  public:
   ZEMListVal() = default;
-  ZEMListVal(std::initializer_list<T> values) : _Items(values) {}
+  ZEMListVal(std::initializer_list<T> values) : _Items(values) { Touch(); }
+  ZEMListVal(const ZEMListVal&) = default;
+  ZEMListVal(ZEMListVal&&) = default;
+  ZEMListVal& operator=(const ZEMListVal&) = default;
+  ZEMListVal& operator=(ZEMListVal&&) = default;
+  // A list of texts that hold nothing ends them without a look at each one.
+  ~ZEMListVal() {
+    if constexpr (kTexts)
+      if (_HoldsNothing.Value) _Items.Forget();
+  }
 
   // A list made with new (as the host hands them out, one per node of a walk) comes from the
   // small-object pool; one that holds more than its inline values keeps those on the heap.
@@ -38,14 +48,22 @@ class ZEMListVal {
 
   int Size() const { return static_cast<int>(_Items.size()); }
   bool IsEmpty() const { return _Items.empty(); }
-  T& operator[](int position) { return _Items[Index(position)]; }
-  const T& operator[](int position) const { return _Items[Index(position)]; }
+  T& operator[](int position) {
+    Touch();
+    return _Items[Index(position)];
+  }
+  const T& operator[](int position) const {
+    Touch();
+    return _Items[Index(position)];
+  }
 
   ZEMListVal& Append(const T& value) {
+    Touch();
     _Items.append(value);
     return *this;
   }
   ZEMListVal& Append(T&& value) {
+    Touch();
     _Items.append(std::move(value));
     return *this;
   }
@@ -53,7 +71,8 @@ class ZEMListVal {
   // `values` must not be the list's own.
   ZEMListVal& Append(const T* values, int count) {
     if (count <= 0) return *this;
-    if constexpr (std::is_same_v<T, ZEMUnicodeString>) {
+    Touch();
+    if constexpr (kTexts) {
       _Items.reserve(_Items.size() + count);
       ZEMUnicodeString::CopyTo(values, static_cast<std::size_t>(count), _Items.data() + _Items.size());
       _Items.Grown(count);
@@ -68,10 +87,26 @@ class ZEMListVal {
   template <class Make>
   void AppendMade(int count, Make&& make) {
     if (count <= 0) return;
+    Touch();
     _Items.reserve(_Items.size() + count);
     T* room = _Items.data() + _Items.size();
     for (int i = 0; i < count; ++i) new (room + i) T(make(i));
     _Items.Grown(count);
+  }
+  // Appends the `count` texts from `values` on, which hold no count and no made form
+  // (HoldsNothing: permanent or empty texts, such as a layout's attribute names): copied as
+  // their bytes in one go, and a list that held only such texts still ends without a look
+  // at each one. `values` must not be the list's own.
+  ZEMListVal& AppendHoldingNothing(const T* values, int count)
+    requires std::is_same_v<T, ZEMUnicodeString>
+  {
+    if (count <= 0) return *this;
+    Q_ASSERT(std::all_of(values, values + count, [](const T& value) { return value.HoldsNothing(); }));
+    _Items.reserve(_Items.size() + count);
+    std::memcpy(static_cast<void*>(_Items.data() + _Items.size()), static_cast<const void*>(values),
+                static_cast<std::size_t>(count) * sizeof(T));
+    _Items.Grown(count);
+    return *this;
   }
   ZEMListVal& Append(const ZEMListVal& values) {
     if (&values == this) {
@@ -84,6 +119,7 @@ class ZEMListVal {
   // Inserts so that the value ends up at `position`; Size() + 1 appends.
   void InsertBefore(int position, const T& value) {
     const qsizetype at = position == Size() + 1 ? _Items.size() : Index(position);
+    Touch();
     T copy(value);  // `value` may be one of the list's own, moved as room is made
     _Items.insert(_Items.cbegin() + at, std::move(copy));
   }
@@ -114,6 +150,7 @@ class ZEMListVal {
   // gives some permutation of the values, never lost or repeated ones.
   template <class Compare>
   void QuickSort(Compare compare) {
+    Touch();  // the comparison may make a text's made form
     // A bottom-up merge sort of our own: the standard sorts may read outside the range when
     // the comparison contradicts itself; this one only ever takes the next value of one of
     // two runs.
@@ -140,14 +177,38 @@ class ZEMListVal {
     return a._Items.size() == b._Items.size() && std::equal(a._Items.begin(), a._Items.end(), b._Items.begin());
   }
 
-  auto begin() { return _Items.begin(); }
-  auto end() { return _Items.end(); }
-  auto begin() const { return _Items.begin(); }
-  auto end() const { return _Items.end(); }
+  auto begin() {
+    Touch();
+    return _Items.begin();
+  }
+  auto end() {
+    Touch();
+    return _Items.end();
+  }
+  auto begin() const {
+    Touch();
+    return _Items.begin();
+  }
+  auto end() const {
+    Touch();
+    return _Items.end();
+  }
   // A copy of the values, for code that works with standard containers.
   std::vector<T> Std() const { return std::vector<T>(_Items.begin(), _Items.end()); }
 
  private:
+  static constexpr bool kTexts = std::is_same_v<T, ZEMUnicodeString>;
+  // Of a list of texts: whether none of them may hold a count or a made form, so that its end
+  // has nothing to do for them. True while texts come only through AppendHoldingNothing;
+  // whatever else adds texts or hands out a text (even as const: a text makes its made form
+  // on a const call) sets it false for good.
+  struct HoldsNothingFlag {
+    mutable bool Value = true;
+  };
+  struct NoFlag {};
+  void Touch() const noexcept {
+    if constexpr (kTexts) _HoldsNothing.Value = false;
+  }
   // Inline, with the throw out of the way: every read by position goes through it.
   qsizetype Index(int position) const {
     if (static_cast<unsigned>(position) - 1u >= static_cast<unsigned>(Size())) [[unlikely]]
@@ -161,8 +222,12 @@ class ZEMListVal {
     using QVarLengthArray<T, kInline>::QVarLengthArray;
     // The `count` values after the end have been made in place: they belong to the array now.
     void Grown(qsizetype count) noexcept { this->s += count; }
+    // The values are left to end with nothing done for them: the array's end then only frees
+    // its heap room, if any.
+    void Forget() noexcept { this->s = 0; }
   };
   Items _Items;
+  [[no_unique_address]] std::conditional_t<kTexts, HoldsNothingFlag, NoFlag> _HoldsNothing;
 };
 
 // Lists of raw pointers: the list does not own what it points to; the caller says who does.

@@ -15,6 +15,7 @@
 // (ZEMUnicodeString::SliceLatin1), which lower through Latin-1's lower-case table. Its other
 // texts it keeps as UTF-16, as any block does.
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,63 @@ class ZEMTextBlock {
    private:
     const QString* _pChunks;
     const QString* _pEnd;
+  };
+
+  // Chain and Reader in one, for texts added one after the other from `firstOffset` (an
+  // object's values), read in that order. A Latin-1 text without a lower-case form that fits
+  // in the chunk the last one ended in, before its end and within what the chunk holds
+  // (nearly every value), is handed out from there with no place worked out; the others go
+  // through the chain's arithmetic and Reader::Get. Valid while the block does not change.
+  class Run {
+   public:
+    Run(const ZEMTextBlock& block, std::uint32_t firstOffset) noexcept
+        : _Reader(block), _pChunks(block._Chunks.data()), _ChunkCount(block._Chunks.size()) {
+      Enter(firstOffset);
+    }
+    // The text of `length` placed after the last one read (after `firstOffset` for the first).
+    Q_ALWAYS_INLINE ZEMUnicodeString Next(std::uint32_t length, bool hasLower, bool narrow) {
+      if (narrow && !hasLower) return NextLatin1(length);
+      return NextPlaced(length, hasLower, narrow);
+    }
+    // Next for a Latin-1 text without a lower-case form.
+    Q_ALWAYS_INLINE ZEMUnicodeString NextLatin1(std::uint32_t length) {
+      // Its bytes and '\0', rounded up to a whole unit, as Add stores them.
+      const qsizetype bytes = static_cast<qsizetype>((std::uint64_t{length} + 2) & ~std::uint64_t{1});
+      if (length != 0 && _At + bytes <= _Limit) {
+        const qsizetype at = _At;
+        _At += bytes;
+        return ZEMUnicodeString::SliceOwnedLatin1(*_pChunk, at, length);
+      }
+      return NextPlaced(length, false, true);
+    }
+    // A text placed elsewhere (a shared one): the run stays where it was.
+    Q_ALWAYS_INLINE ZEMUnicodeString Get(const Entry& entry) const { return _Reader.Get(entry); }
+
+   private:
+    // Makes `end` the place of the next text: its chunk, and the bytes of it the fast path may
+    // use (what the chunk holds, at most a chunk's units: a longer text has a buffer of its
+    // own, after which the next text starts a new chunk).
+    void Enter(std::uint64_t end) noexcept {
+      const std::uint64_t chunk = end >> ChunkShift;
+      _ChunkStart = chunk << ChunkShift;
+      _At = static_cast<qsizetype>(2 * (end & (ChunkUnits - 1)));
+      _pChunk = chunk < _ChunkCount ? _pChunks + chunk : nullptr;
+      _Limit = _pChunk ? 2 * std::min<qsizetype>(_pChunk->size(), static_cast<qsizetype>(ChunkUnits)) : 0;
+    }
+    ZEMUnicodeString NextPlaced(std::uint32_t length, bool hasLower, bool narrow) {
+      const std::uint64_t units = UnitsOf(length, hasLower, narrow);
+      const std::uint64_t start = PlaceAfter(_ChunkStart + static_cast<std::uint64_t>(_At / 2), units);
+      Enter(EndOf(start, units));
+      return _Reader.Get({static_cast<std::uint32_t>(start), length, hasLower, narrow});
+    }
+
+    Reader _Reader;
+    const QString* _pChunks;
+    std::size_t _ChunkCount;
+    const QString* _pChunk = nullptr;  // the chunk of the next text's place, null past the block
+    std::uint64_t _ChunkStart = 0;     // the place of its first unit
+    qsizetype _At = 0;                 // the next text's place in it, in bytes
+    qsizetype _Limit = 0;              // the bytes of it the fast path may use
   };
 
   // The place of the next text: a mark for Truncate.

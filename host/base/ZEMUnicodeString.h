@@ -40,6 +40,9 @@ class ZEMUnicodeString {
     }
     for (std::size_t i = 0; i < count; ++i) new (static_cast<ZEMUnicodeString*>(to) + i) ZEMUnicodeString(from[i]);
   }
+  // True when the text holds no count and no made form (a permanent or an empty text): a copy
+  // of it is its bytes, and its end has nothing to do.
+  bool HoldsNothing() const noexcept { return !BufferOf() && !_pMade; }
   ZEMUnicodeString(ZEMUnicodeString&& other) noexcept
       : _pMade(std::move(other._pMade)), _LowerAhead(std::exchange(other._LowerAhead, 0)) {
     MoveFrom(other);
@@ -215,7 +218,10 @@ class ZEMUnicodeString {
   // block that owns its buffer, without a lower-case form beside it.
   static ZEMUnicodeString SliceOwnedLatin1(const QString& block, qsizetype offset, qsizetype length) noexcept {
     auto& from = const_cast<QString&>(block).data_ptr();
-    from.d_ptr()->ref();
+    // The block holds a count on its buffer all along, so the one taken here needs no order
+    // with other memory (as for any count taken from one already held): the compiler may keep
+    // what the caller reads in registers across it.
+    from.d_ptr()->ref_.fetchAndAddRelaxed(1);
     return ZEMUnicodeString(from.d_ptr(), reinterpret_cast<const char*>(from.data()) + offset, length, 0);
   }
   ZEMUnicodeString(QString&& text, std::uint32_t lowerAhead) noexcept : _Text(std::move(text)), _LowerAhead(lowerAhead) {}

@@ -1013,7 +1013,7 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
   const LayoutRec& layout = _Layouts[rec.Layout];
   const auto count = static_cast<int>(layout.Count);
   if (count == 0) return S_OK;
-  oNames.Append(_LayoutNames.data() + layout.First, count);
+  oNames.AppendHoldingNothing(_LayoutNames.data() + layout.First, count);
   // Nearly always the records lie in one chunk: read them in place, else from a copy.
   const ValueRec* run = _Values.Run(rec.FirstValue, layout.Count);
   ValueRec few[16];
@@ -1027,13 +1027,17 @@ HRESULT ZEMPLMSession::ObjectValues(std::uint32_t index, ZEMListValZEMUnicodeStr
     _Values.Copy(rec.FirstValue, layout.Count, copy);
     run = copy;
   }
-  const ZEMTextBlock::Reader texts(_ValueTexts);
+  ZEMTextBlock::Run texts(_ValueTexts, rec.FirstText);
   const ZEMTextBlock::Entry* const shared = _SharedTexts.data();
-  ZEMTextBlock::Chain chain(rec.FirstText);
+  // Nearly every value is a Latin-1 text of its own without a lower-case form: told apart
+  // from the others by one test of its record's bits.
+  constexpr auto form = std::bit_cast<std::uint32_t>(ValueRec{0, 1, 1, 1});
+  constexpr auto latin1 = std::bit_cast<std::uint32_t>(ValueRec{0, 0, 1, 0});
   oValues.AppendMade(count, [&](int k) {
     const ValueRec value = run[k];
+    if ((std::bit_cast<std::uint32_t>(value) & form) == latin1) return texts.NextLatin1(value.Length);
     if (value.Shared) return texts.Get(shared[value.Length]);
-    return texts.Get(chain.Next(value.Length, value.Lower != 0, value.Narrow != 0));
+    return texts.Next(value.Length, value.Lower != 0, value.Narrow != 0);
   });
   return S_OK;
 }

@@ -151,6 +151,49 @@ TEST_F(Lists, TextsAppendedInOneGoAreCopiesOfEveryKind) {
   EXPECT_EQ(cases[2].Other.ToUtf8(), "Latin");
 }
 
+// A list filled with texts that hold nothing ends without a look at them; every other way a
+// text comes into it, or is handed out of it (a const one may make its made form), must
+// make it end its texts again: a count left on the block shows as a block still shared, a
+// made form left behind under the sanitizers.
+TEST_F(Lists, ListsOfTextsHoldingNothingEndWhatEveryOtherWayBringsIn) {
+  const ZEMUnicodeString names[] = {ZEMUnicodeString::Permanent("V_Name"), ZEMUnicodeString(),
+                                    ZEMUnicodeString::Permanent("V_Other")};
+  struct Case {
+    const char* What;
+    void (*Bring)(ZEMListValZEMUnicodeString& list, const ZEMUnicodeString& counted);
+  };
+  const Case cases[] = {
+      {"appended", [](auto& list, const auto& counted) { list.Append(counted); }},
+      {"appended moved", [](auto& list, const auto& counted) { list.Append(ZEMUnicodeString(counted)); }},
+      {"appended from a list", [](auto& list, const auto& counted) { list.Append(ZEMListValZEMUnicodeString{counted}); }},
+      {"appended in one go", [](auto& list, const auto& counted) { list.Append(&counted, 1); }},
+      {"made in place", [](auto& list, const auto& counted) { list.AppendMade(1, [&](int) { return counted; }); }},
+      {"inserted", [](auto& list, const auto& counted) { list.InsertBefore(1, counted); }},
+      {"put at a position", [](auto& list, const auto& counted) { list[2] = counted; }},
+      {"put through begin", [](auto& list, const auto& counted) { *list.begin() = counted; }},
+      {"put in a copy", [](auto& list, const auto& counted) {
+         ZEMListValZEMUnicodeString copy = list;
+         copy[1] = counted;
+         list = std::move(copy);
+       }},
+      {"made form of a const one", [](auto& list, const auto&) { std::as_const(list)[3].ConvertToChar(); }},
+      {"made form through const begin", [](auto& list, const auto&) { std::as_const(list).begin()->ConvertToChar(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const QString block = QString::fromUtf8("Counted text");  // a buffer of its own
+    ASSERT_TRUE(block.isDetached());
+    {
+      const ZEMUnicodeString counted(block);
+      ZEMListValZEMUnicodeString list;
+      list.AppendHoldingNothing(names, 3);
+      c.Bring(list, counted);
+      list.AppendHoldingNothing(names, 1);
+    }
+    EXPECT_TRUE(block.isDetached()) << "a count on the block outlived the list";
+  }
+}
+
 TEST_F(Lists, QuickSortOrdersByTheComparison) {
   ZEMRawCollint64 dates{30, -5, 20, 30, 0, -5, 9223372036854775807LL, 1};
   ZEMRawCollint64 expected = dates;

@@ -472,6 +472,43 @@ TEST_F(TextBlock, AChainFromAnyTextFindsTheOnesAfterIt) {
   }
 }
 
+// A run started at any text's place hands out the texts after it as Get does, also where a
+// Latin-1 text fills its chunk to the end, starts the next one or is longer than a chunk
+// (after which the next text starts a new chunk), and where a UTF-16 text comes between.
+TEST_F(TextBlock, ARunFromAnyTextReadsTheOnesAfterIt) {
+  constexpr auto C = static_cast<std::size_t>(ZEMTextBlock::ChunkUnits);
+  const std::vector<std::string> texts = {
+      std::string(2 * C - 1, 'a'),   // a whole chunk with its '\0'
+      std::string(2 * C + 7, 'L'),   // Latin-1, longer than a chunk: a buffer of its own
+      "After the long one",          // starts the chunk after it
+      "\xE6\x9D\xB1 wide",          // UTF-16 among Latin-1
+      "Odd",
+      std::string(2 * C - 20, 'b'),  // does not fit behind them: starts a chunk
+      std::string(15, 'c'),          // leaves one unit of it
+      "ef",                          // two units: starts the next chunk
+      std::string(2 * C - 8, 'g'),   // leaves one unit of it
+      "h",                           // one unit: fills it
+      "i",                           // starts the next chunk
+      "Next chunk",
+  };
+  ZEMTextBlock block(ZEMTextBlock::Latin1::Narrow);
+  std::vector<ZEMTextBlock::Entry> entries;
+  for (const std::string& text : texts) {
+    ZEMTextBlock::Entry entry;
+    ASSERT_TRUE(block.Add(text, entry));
+    entries.push_back(entry);
+  }
+  for (std::size_t from = 0; from < entries.size(); ++from) {
+    ZEMTextBlock::Run run(block, entries[from].Offset);
+    for (std::size_t i = from; i < entries.size(); ++i) {
+      const ZEMTextBlock::Entry& e = entries[i];
+      const ZEMUnicodeString text = run.Next(e.Length, e.HasLower, e.Narrow);
+      EXPECT_EQ(text.ToUtf8(), texts[i]) << "from " << from << ", text " << i;
+      EXPECT_EQ(text.IsLatin1Slice(), e.Narrow) << "from " << from << ", text " << i;
+    }
+  }
+}
+
 // Latin-1 texts around the ends of the chunks, among UTF-16 ones: each lies where Next says,
 // reads back and lowers from the block, also after a cut; and they take half the room.
 TEST_F(TextBlock, Latin1TextsFollowEachOtherAcrossTheChunks) {
