@@ -35,6 +35,18 @@ std::string LowerOf(const char* utf8) {
   return text.ToUtf8();
 }
 
+// Adds the texts in turn and gives their entries.
+std::vector<ZEMTextBlock::Entry> AddAll(ZEMTextBlock& block,
+                                        const std::vector<std::string>& texts) {
+  std::vector<ZEMTextBlock::Entry> entries;
+  for (const std::string& text : texts) {
+    ZEMTextBlock::Entry entry;
+    EXPECT_TRUE(block.Add(text, entry)) << text.size() << " bytes";
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
 struct Stored {
   std::unique_ptr<ZEMTextBlock> Block = std::make_unique<ZEMTextBlock>();
   std::vector<ZEMTextBlock::Entry> Entries;
@@ -456,12 +468,7 @@ TEST_F(TextBlock, AChainFromAnyTextFindsTheOnesAfterIt) {
       std::string(C - 3, 'e'),
   };
   ZEMTextBlock block(ZEMTextBlock::Latin1::Narrow);
-  std::vector<ZEMTextBlock::Entry> entries;
-  for (const std::string& text : texts) {
-    ZEMTextBlock::Entry entry;
-    ASSERT_TRUE(block.Add(text, entry));
-    entries.push_back(entry);
-  }
+  const std::vector<ZEMTextBlock::Entry> entries = AddAll(block, texts);
   for (std::size_t from = 0; from < entries.size(); ++from) {
     ZEMTextBlock::Chain chain(entries[from].Offset);
     for (std::size_t i = from; i < entries.size(); ++i) {
@@ -492,12 +499,7 @@ TEST_F(TextBlock, ARunFromAnyTextReadsTheOnesAfterIt) {
       "Next chunk",
   };
   ZEMTextBlock block(ZEMTextBlock::Latin1::Narrow);
-  std::vector<ZEMTextBlock::Entry> entries;
-  for (const std::string& text : texts) {
-    ZEMTextBlock::Entry entry;
-    ASSERT_TRUE(block.Add(text, entry));
-    entries.push_back(entry);
-  }
+  const std::vector<ZEMTextBlock::Entry> entries = AddAll(block, texts);
   for (std::size_t from = 0; from < entries.size(); ++from) {
     ZEMTextBlock::Run run(block, entries[from].Offset);
     for (std::size_t i = from; i < entries.size(); ++i) {
