@@ -45,11 +45,10 @@ class ZEMTextBlock {
   // first one: the end of the last text is carried along instead of worked out again.
   class Chain {
    public:
-    explicit Chain(std::uint32_t firstOffset) noexcept : _End(firstOffset) {}
+    explicit Chain(std::uint64_t firstOffset) noexcept : _End(firstOffset) {}
     static Chain After(const Entry& previous) noexcept {
-      Chain chain(0);
-      chain._End = EndOf(previous.Offset, UnitsOf(previous.Length, previous.HasLower, previous.Narrow));
-      return chain;
+      return Chain(
+          EndOf(previous.Offset, UnitsOf(previous.Length, previous.HasLower, previous.Narrow)));
     }
     // A text stays where it was placed: where it starts, it fits (or it starts a chunk).
     Entry Next(std::uint32_t length, bool hasLower, bool narrow) noexcept {
@@ -58,6 +57,8 @@ class ZEMTextBlock {
       _End = EndOf(start, units);
       return {static_cast<std::uint32_t>(start), length, hasLower, narrow};
     }
+    // Where the next text may start: the end of the last one placed.
+    std::uint64_t End() const noexcept { return _End; }
 
    private:
     std::uint64_t _End;
@@ -78,6 +79,10 @@ class ZEMTextBlock {
    public:
     explicit Reader(const ZEMTextBlock& block) noexcept
         : _pChunks(block._Chunks.data()), _pEnd(block._Chunks.data() + block._Chunks.size()) {}
+    // The chunk of that number; null past the block.
+    const QString* Chunk(std::uint64_t number) const noexcept {
+      return number < static_cast<std::uint64_t>(_pEnd - _pChunks) ? _pChunks + number : nullptr;
+    }
     // Always inline: a walk reads every value of every object through it.
     Q_ALWAYS_INLINE ZEMUnicodeString Get(const Entry& entry) const {
       const QString* chunk = _pChunks + (entry.Offset >> ChunkShift);
@@ -107,8 +112,7 @@ class ZEMTextBlock {
   // through the chain's arithmetic and Reader::Get. Valid while the block does not change.
   class Run {
    public:
-    Run(const ZEMTextBlock& block, std::uint32_t firstOffset) noexcept
-        : _Reader(block), _pChunks(block._Chunks.data()), _ChunkCount(block._Chunks.size()) {
+    Run(const ZEMTextBlock& block, std::uint32_t firstOffset) noexcept : _Reader(block) {
       Enter(firstOffset);
     }
     // The text of `length` placed after the last one read (after `firstOffset` for the first).
@@ -138,19 +142,17 @@ class ZEMTextBlock {
       const std::uint64_t chunk = end >> ChunkShift;
       _ChunkStart = chunk << ChunkShift;
       _At = static_cast<qsizetype>(2 * (end & (ChunkUnits - 1)));
-      _pChunk = chunk < _ChunkCount ? _pChunks + chunk : nullptr;
+      _pChunk = _Reader.Chunk(chunk);
       _Limit = _pChunk ? 2 * std::min<qsizetype>(_pChunk->size(), static_cast<qsizetype>(ChunkUnits)) : 0;
     }
     ZEMUnicodeString NextPlaced(std::uint32_t length, bool hasLower, bool narrow) {
-      const std::uint64_t units = UnitsOf(length, hasLower, narrow);
-      const std::uint64_t start = PlaceAfter(_ChunkStart + static_cast<std::uint64_t>(_At / 2), units);
-      Enter(EndOf(start, units));
-      return _Reader.Get({static_cast<std::uint32_t>(start), length, hasLower, narrow});
+      Chain chain(_ChunkStart + static_cast<std::uint64_t>(_At / 2));
+      const Entry entry = chain.Next(length, hasLower, narrow);
+      Enter(chain.End());
+      return _Reader.Get(entry);
     }
 
     Reader _Reader;
-    const QString* _pChunks;
-    std::size_t _ChunkCount;
     const QString* _pChunk = nullptr;  // the chunk of the next text's place, null past the block
     std::uint64_t _ChunkStart = 0;     // the place of its first unit
     qsizetype _At = 0;                 // the next text's place in it, in bytes

@@ -561,16 +561,10 @@ inline std::optional<std::int64_t> BuiltValue(const QString& digits, NumFormat k
 // A number BuildFromNum wrote (a UTF-16 text marked as lowered) keeps its value in the four
 // units before its digits: read from there, within the range of the format.
 int ZEMUnicodeString::ConvertToNum(int* value, const char* format) const {
-  if (!value || ReadFormat(format) != NumFormat::Int) return 0;
-  std::optional<std::int64_t> number;
-  if (_IsLatin1)
-    number = ParseAs(_Latin1.Chars, _Latin1.Size, NumFormat::Int);
-  else if (_Lowered)
-    number = BuiltValue(_Text, NumFormat::Int);
-  else
-    number = ParseAs(reinterpret_cast<const char16_t*>(_Text.constData()), _Text.size(), NumFormat::Int);
-  if (!number) return 0;
-  *value = static_cast<int>(*number);
+  // The 64-bit reading of "%d" keeps to the int range.
+  std::int64_t number;
+  if (!value || ReadFormat(format) != NumFormat::Int || !ConvertToNum(&number, format)) return 0;
+  *value = static_cast<int>(number);
   return 1;
 }
 

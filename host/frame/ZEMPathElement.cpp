@@ -75,15 +75,7 @@ HRESULT ZEMPathElement::AddFatherElement(ZEMBaseUnknown* object, ZEMBaseUnknown*
 
 HRESULT ZEMPathElement::AddChildElementElsewhere(ZEMBaseUnknown* object, ZEMBaseUnknown* reference) {
   if (!object) return E_INVALIDARG;
-  if (!reference) {
-    // A new leaf, as a walk adds one to each clone: only the element above can be the same.
-    if (_Size != 0 && _pElements[_Size - 1] == object) return S_FALSE;
-    if (_Size == _Capacity && !Reserve(_Size + 1)) [[unlikely]]
-      return E_OUTOFMEMORY;
-    _pElements[_Size++] = object;
-    object->AddRef();
-    return S_OK;  // the cursor stays: it points above the new leaf or past the top
-  }
+  if (!reference) return InsertAt(_Size, object);  // the same leaf, or a full room
   int at = Locate(reference);
   if (at < 0) return E_FAIL;
   return InsertAt(static_cast<std::size_t>(at) + 1, object);
