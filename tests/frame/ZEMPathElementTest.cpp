@@ -22,6 +22,16 @@ class PathElement : public ZEMLeakCheckedTest {
     root = a = leaf = x = nullptr;
     ZEMLeakCheckedTest::TearDown();
   }
+  // `count` nodes named by their number, kept in `oNodes`; gives them borrowed, in order.
+  static std::vector<ZEMBaseUnknown*> MakeNodes(int count,
+                                                std::vector<ZEMVar<ZEMTestTreeNode>>& oNodes) {
+    std::vector<ZEMBaseUnknown*> raw;
+    for (int i = 0; i < count; ++i) {
+      oNodes.push_back(ZEMTestTreeNode::Make(std::to_string(i).c_str()));
+      raw.push_back(oNodes.back());
+    }
+    return raw;
+  }
   ZEMVar<ZEMPathElement> MakePath() {
     return ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement({root, a, leaf}));
   }
@@ -98,11 +108,7 @@ TEST_F(PathElement, CloneIsIndependentAndEqual) {
 // in the middle of a long path keeps every object in its place, and the cursor on its own.
 TEST_F(PathElement, DeepPathsKeepTheirOrder) {
   std::vector<ZEMVar<ZEMTestTreeNode>> nodes;
-  std::vector<ZEMBaseUnknown*> raw;
-  for (int i = 0; i < 20; ++i) {
-    nodes.push_back(ZEMTestTreeNode::Make(std::to_string(i).c_str()));
-    raw.push_back(nodes.back());
-  }
+  const std::vector<ZEMBaseUnknown*> raw = MakeNodes(20, nodes);
   auto p = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement(std::vector<ZEMBaseUnknown*>(raw.begin() + 1, raw.end() - 1)));
   p->InitToLeafElement();
   EXPECT_EQ(p->NextFatherElement(), raw[18]);
@@ -126,11 +132,7 @@ TEST_F(PathElement, DeepPathsKeepTheirOrder) {
 // same objects, takes a child without touching its source, and gives every reference back.
 TEST_F(PathElement, ClonesAroundTheRoomKeptInside) {
   std::vector<ZEMVar<ZEMTestTreeNode>> nodes;
-  std::vector<ZEMBaseUnknown*> raw;
-  for (int i = 0; i < 26; ++i) {
-    nodes.push_back(ZEMTestTreeNode::Make(std::to_string(i).c_str()));
-    raw.push_back(nodes.back());
-  }
+  const std::vector<ZEMBaseUnknown*> raw = MakeNodes(26, nodes);
   for (int size : {0, 1, 10, 11, 12, 13, 25}) {
     SCOPED_TRACE(size);
     auto p = ZEMVar<ZEMPathElement>::Adopt(new ZEMPathElement(std::vector<ZEMBaseUnknown*>(raw.begin(), raw.begin() + size)));
